@@ -80,6 +80,7 @@
 #include "engine/call/call_by_address.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
+#include "engine/server_chain_check.h"
 #include "engine/useraccount/user_account.h"
 #include "frame/about_dialog.h"
 #include "frame/command_ids.h"
@@ -478,6 +479,13 @@ void VozeRudivApp::StartWebEngine() {
   web.downloadFolder = [this] { return settings_->GetString(L"/general/cef-download-path", L""); };
   web.storeDownloadFolder = [this](const std::wstring& folder) {
     settings_->SetString(L"/general/cef-download-path", folder, true);
+  };
+  // Pages trust what the program trusts: a company CA the user accepted
+  // holds for its pages as for its calls, though the desktop knows nothing
+  // of it.
+  web.whyUntrusted = [this](const std::vector<std::string>& chainPem, const std::string& host) {
+    if (!engine_) return std::wstring(L"no certificate store");
+    return mdl::WhyServerChainIsUntrusted(engine_->GetCertificateDirectory(), chainPem, host);
   };
   gui::WebEngine::Configure(std::move(web));
   // WebKit starts with the first page (its first panel), not here: its

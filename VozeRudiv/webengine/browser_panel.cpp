@@ -29,7 +29,7 @@ BrowserPanel::BrowserPanel(wxWindow* parent, wxWindowID id, const std::wstring& 
   }
   sizer->Add(view_, 1, wxEXPAND);
   engine.PrepareView(*view_);
-  bridge_ = std::make_unique<PageBridge>(*view_, version);
+  bridge_ = std::make_unique<PageBridge>(*view_, version, engine.Timers());
   client_ = std::make_unique<WebClientHandler>(*view_, *bridge_, options);
   engine.Register(this);
 }

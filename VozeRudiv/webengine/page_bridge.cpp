@@ -30,8 +30,8 @@ std::wstring NewToken() {
 
 }  // namespace
 
-PageBridge::PageBridge(wxWebView& view, std::wstring version)
-    : view_(view), version_(std::move(version)), token_(NewToken()) {
+PageBridge::PageBridge(wxWebView& view, std::wstring version, mdl::ITimerSource& timers)
+    : view_(view), version_(std::move(version)), token_(NewToken()), openToken_(NewToken()), gestures_(timers) {
   if (!view_.AddScriptMessageHandler(pagescripts::kMessageHandler)) {
     BLOG_ERROR(brisol::log_channel::gui) << L"The web view takes no messages from its pages: no page bridge";
   }
@@ -62,7 +62,7 @@ bool PageBridge::IsAllowed(const std::wstring& pageUrl) const {
 
 void PageBridge::InstallScripts() {
   view_.RemoveAllUserScripts();
-  view_.AddUserScript(pagescripts::WindowOpenShim(), wxWEBVIEW_INJECT_AT_DOCUMENT_START);
+  view_.AddUserScript(pagescripts::WindowOpenShim(openToken_, origins_), wxWEBVIEW_INJECT_AT_DOCUMENT_START);
   if (!origins_.empty()) {
     view_.AddUserScript(pagescripts::BridgeScript(token_, origins_, version_), wxWEBVIEW_INJECT_AT_DOCUMENT_START);
   }
@@ -93,15 +93,35 @@ void PageBridge::OnMessage(wxWebViewEvent& event) {
   } catch (const std::exception&) {
   }
   if (kind == L"open") {
-    const std::wstring url = envelope.get<std::wstring>(L"url", L"");
-    BLOG_INFO(brisol::log_channel::gui) << L"A page asked for a new window: " << brisol::StripUrlQuery(url);
-    OpenInUserBrowser(url);
+    OnOpenMessage(envelope);
   } else if (kind == L"query") {
     OnQueryMessage(view_.GetCurrentURL().ToStdWstring(), envelope);
   } else {
     // A message for the view's owner.
     event.Skip();
   }
+}
+
+void PageBridge::OnOpenMessage(const boost::property_tree::wptree& envelope) {
+  const std::wstring url = envelope.get<std::wstring>(L"url", L"");
+  if (envelope.get<std::wstring>(L"token", L"") != openToken_) {
+    ++dropped_;
+    BLOG_WARNING(brisol::log_channel::gui) << L"A new window asked for by a frame that may not open one is dropped: "
+                                           << brisol::StripUrlQuery(url);
+    return;
+  }
+  // Checked after the token: a frame without it spends no press.
+  if (!AllowWindow(url)) return;
+  BLOG_INFO(brisol::log_channel::gui) << L"A page asked for a new window: " << brisol::StripUrlQuery(url);
+  OpenInUserBrowser(url);
+}
+
+bool PageBridge::AllowWindow(const std::wstring& url) {
+  if (gestures_.Take()) return true;
+  ++dropped_;
+  BLOG_WARNING(brisol::log_channel::gui) << L"A new window asked for without the user's press is dropped: "
+                                         << brisol::StripUrlQuery(url);
+  return false;
 }
 
 void PageBridge::OnQueryMessage(const std::wstring& pageUrl, const boost::property_tree::wptree& envelope) {

@@ -9,6 +9,7 @@
 #include <boost/signals2/signal.hpp>
 
 #include "engine/webquery/javascript_query_result.h"
+#include "webengine/user_gestures.h"
 
 class wxWebView;
 class wxWebViewEvent;
@@ -29,15 +30,21 @@ namespace gui {
 // answer flag clear) sends nothing, code 0 a success, any other a failure. A
 // request that is no JSON document is failed with code 1 before any
 // consumer sees it. An answer for a document the view has left is dropped by
-// the page. GUI thread.
+// the page.
+//
+// A page's window.open reaches the user's browser only from the top frame
+// or a frame of an allowed origin (the shim's own token, which no other
+// frame holds), and only as the answer to the user's press in the view: one
+// window per press (UserGestures). Anything else is dropped. GUI thread.
 class PageBridge {
  public:
   typedef boost::signals2::signal<mdl::JavascriptQueryResult(const boost::property_tree::wptree&),
                                   boost::signals2::optional_last_value<mdl::JavascriptQueryResult>>
       QuerySignal;
 
-  // `version` is what getVersion() answers.
-  PageBridge(wxWebView& view, std::wstring version);
+  // `version` is what getVersion() answers; the timers end each press's
+  // grant.
+  PageBridge(wxWebView& view, std::wstring version, mdl::ITimerSource& timers);
   ~PageBridge();
   PageBridge(const PageBridge&) = delete;
   PageBridge& operator=(const PageBridge&) = delete;
@@ -58,19 +65,33 @@ class PageBridge {
   // the function is looked up first and nothing runs when the page lacks it.
   void CallPageFunction(const std::wstring& function, const std::wstring& argument);
 
+  // The user pressed a key or a mouse button in the view (its native
+  // input, never a page's word).
+  void UserPressed() { gestures_.Pressed(); }
+  // Whether a window the page asked for (by any way) may open: spends the
+  // latest press's grant, true once per press while it lasts; a refusal is
+  // logged and counted as a dropped message.
+  bool AllowWindow(const std::wstring& url);
+
   // Messages dropped: a wrong token, a page of no allowed origin, no
-  // envelope (for the tests and the log).
+  // envelope, a window asked for without the user's press (for the tests
+  // and the log).
   int DroppedMessages() const { return dropped_; }
 
  private:
   void InstallScripts();
   void OnMessage(wxWebViewEvent& event);
   void OnQueryMessage(const std::wstring& pageUrl, const boost::property_tree::wptree& envelope);
+  void OnOpenMessage(const boost::property_tree::wptree& envelope);
   void Answer(const std::wstring& doc, long long id, const boost::optional<mdl::JavascriptQueryResult>& result);
 
   wxWebView& view_;
   std::wstring version_;
   std::wstring token_;
+  // The window.open shim's, apart from the bridge's: frames of allowed
+  // origins below the top frame hold it, and it grants them no query.
+  std::wstring openToken_;
+  UserGestures gestures_;
   std::vector<std::wstring> origins_;
   QuerySignal queries_;
   int dropped_ = 0;

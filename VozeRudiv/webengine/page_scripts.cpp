@@ -46,14 +46,35 @@ std::wstring ErrorPage(const std::wstring& url, const std::wstring& text, int co
          HtmlEscape(text) + L" (" + std::to_wstring(code) + L").</h2></body></html>";
 }
 
-std::wstring WindowOpenShim() {
+namespace {
+
+std::wstring OriginList(const std::vector<std::wstring>& origins) {
+  std::wstring list = L"[";
+  for (const std::wstring& origin : origins) {
+    if (list.size() > 1) list += L",";
+    list += JsonString(origin);
+  }
+  return list + L"]";
+}
+
+std::wstring HandlerName() { return std::wstring(kMessageHandler, kMessageHandler + sizeof(kMessageHandler) - 1); }
+
+}  // namespace
+
+std::wstring WindowOpenShim(const std::wstring& token, const std::vector<std::wstring>& origins) {
+  // What the request needs is taken before the page's own scripts run: a
+  // page that replaces JSON.stringify or postMessage later learns nothing.
   return LR"((function () {
   var handlers = window.webkit && window.webkit.messageHandlers;
-  var handler = handlers && handlers.)" + std::wstring(kMessageHandler, kMessageHandler + sizeof(kMessageHandler) - 1) + LR"(;
+  var handler = handlers && handlers.)" + HandlerName() + LR"(;
+  var post = handler ? handler.postMessage.bind(handler) : null;
+  var stringify = JSON.stringify, Url = URL, Text = String;
+  var origins = )" + OriginList(origins) + LR"(;
+  var token = (window === window.top || origins.indexOf(window.location.origin) >= 0) ? )" + JsonString(token) + LR"( : '';
   var open = function (url) {
     try {
-      if (handler && url !== undefined && url !== null && String(url) !== '') {
-        handler.postMessage(JSON.stringify({kv: 'open', url: String(new URL(String(url), document.baseURI))}));
+      if (post && token && url !== undefined && url !== null && Text(url) !== '') {
+        post(stringify({kv: 'open', token: token, url: Text(new Url(Text(url), document.baseURI))}));
       }
     } catch (e) {}
     return null;
@@ -68,13 +89,8 @@ std::wstring WindowOpenShim() {
 
 std::wstring BridgeScript(const std::wstring& token, const std::vector<std::wstring>& origins,
                           const std::wstring& version) {
-  std::wstring originList = L"[";
-  for (const std::wstring& origin : origins) {
-    if (originList.size() > 1) originList += L",";
-    originList += JsonString(origin);
-  }
-  originList += L"]";
-  const std::wstring queryHandler(kMessageHandler, kMessageHandler + sizeof(kMessageHandler) - 1);
+  const std::wstring originList = OriginList(origins);
+  const std::wstring queryHandler = HandlerName();
   return LR"((function () {
   if (window !== window.top) return;
   var origins = )" + originList + LR"(;

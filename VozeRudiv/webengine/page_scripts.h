@@ -27,8 +27,11 @@ std::wstring ErrorPage(const std::wstring& url, const std::wstring& text, int co
 
 // Replaces window.open in every frame by a request to the program (which
 // opens web addresses in the user's browser) and returns null: WebKitGTK
-// 2.50 aborts the whole process on a real window.open().
-std::wstring WindowOpenShim();
+// 2.50 aborts the whole process on a real window.open(). Only the top frame
+// and frames of the given origins send the request, with the token; any
+// other frame's window.open does nothing (its page could post a request of
+// its own, but without the token).
+std::wstring WindowOpenShim(const std::wstring& token, const std::vector<std::wstring>& origins);
 
 // The bridge: window.KwendVozerudiv, window.cefQuery and cefQueryCancel, in
 // the top frame of the given origins only. Each query goes out with the

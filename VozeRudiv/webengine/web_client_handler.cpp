@@ -31,6 +31,8 @@ WebClientHandler::WebClientHandler(wxWebView& view, PageBridge& bridge, Options 
     Fail(-1, L"The page's process ended", url);
     if (options_.showErrorPage) native_->LoadErrorPage(pagescripts::ErrorPage(url, L"The page's process ended", -1), url);
   };
+  handlers.tlsFailure = [](const webkit::TlsFailure& failure) { return WebEngine::Instance().TrustsServer(failure); };
+  handlers.userPressed = [this] { bridge_.UserPressed(); };
   native_ = std::make_unique<webkit::NativeView>(view_, std::move(handlers));
   view_.Bind(wxEVT_WEBVIEW_TITLE_CHANGED, &WebClientHandler::OnTitle, this);
   view_.Bind(wxEVT_WEBVIEW_NEWWINDOW, &WebClientHandler::OnNewWindow, this);
@@ -181,7 +183,10 @@ void WebClientHandler::OnTitle(wxWebViewEvent& event) {
 }
 
 void WebClientHandler::OnNewWindow(wxWebViewEvent& event) {
-  OpenInUserBrowser(event.GetURL().ToStdWstring());
+  const std::wstring url = event.GetURL().ToStdWstring();
+  // A link aimed at a new window that a script clicks is the page's wish,
+  // not the user's: as for window.open, one window per press.
+  if (bridge_.AllowWindow(url)) OpenInUserBrowser(url);
 }
 
 }  // namespace gui

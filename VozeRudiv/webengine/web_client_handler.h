@@ -30,9 +30,10 @@ struct Navigation;
 // failed, told apart as wx alone cannot (a failed load there shows its own
 // page and then reports it loaded; an HTTP error status loads "fine"; a
 // download is reported as an interrupted load), titles, and the requests a
-// page makes of the program: windows it opens and links it sends elsewhere
-// go to the user's browser, navigations of the main frame to an origin the
-// bridge does not allow too, and authentication is answered only for an
+// page makes of the program: windows it opens (on the user's press, one per
+// press) and links it sends elsewhere go to the user's browser, navigations
+// of the main frame to an origin the bridge does not allow too, a server
+// certificate the desktop refused is put to the program's own check, and authentication is answered only for an
 // allowed origin, never for a proxy, and once (a rejected answer is not
 // repeated). GUI thread.
 class WebClientHandler {

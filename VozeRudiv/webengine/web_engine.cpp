@@ -55,6 +55,25 @@ void WebEngine::Configure(WebEngineSettings settings) { StoredSettings() = std::
 
 const WebEngineSettings& WebEngine::Settings() const { return StoredSettings(); }
 
+bool WebEngine::TrustsServer(const webkit::TlsFailure& failure) const {
+  const auto& whyUntrusted = StoredSettings().whyUntrusted;
+  const std::wstring host = brisol::Utf8ToWide(failure.host);
+  if (!whyUntrusted) {
+    BLOG_WARNING(brisol::log_channel::gui) << L"The desktop does not trust the certificate of " << host
+                                           << L": the page does not load";
+    return false;
+  }
+  const std::wstring problem = whyUntrusted(failure.chainPem, failure.host);
+  if (!problem.empty()) {
+    BLOG_WARNING(brisol::log_channel::gui) << L"The certificate of " << host << L" is not trusted (" << problem
+                                           << L"): the page does not load";
+    return false;
+  }
+  BLOG_INFO(brisol::log_channel::gui) << L"The program trusts the certificate of " << host
+                                      << L" (the desktop does not): the page loads again";
+  return true;
+}
+
 mdl::ITimerSource& WebEngine::Timers() const {
   return StoredSettings().timers ? *StoredSettings().timers : mdl::GlibTimerSource();
 }

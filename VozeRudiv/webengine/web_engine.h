@@ -17,6 +17,9 @@ class ITimerSource;
 namespace gui {
 
 class BrowserPanel;
+namespace webkit {
+struct TlsFailure;
+}
 
 // What the program tells the web engine before its first page.
 struct WebEngineSettings {
@@ -40,6 +43,11 @@ struct WebEngineSettings {
   std::function<std::wstring(wxWebView* view, const std::wstring& proposedPath)> chooseDownloadPath;
   // The pages' timers; null: the program's (mdl::GlibTimerSource()).
   mdl::ITimerSource* timers = nullptr;
+  // The program's own judgement of a server's chain (its certificate store):
+  // empty when it trusts the chain for the host, else why not. A page whose
+  // server the desktop does not trust loads when this trusts it; empty
+  // function: only what the desktop trusts.
+  std::function<std::wstring(const std::vector<std::string>& chainPem, const std::string& host)> whyUntrusted;
 };
 
 // The process's web engine: started once (before the first page), it
@@ -65,6 +73,9 @@ class WebEngine {
   void CloseAllBrowsers();
   std::size_t BrowserCount() const { return panels_.size(); }
   const WebEngineSettings& Settings() const;
+  // Whether a page's server the desktop refused is one the program trusts
+  // (WebEngineSettings::whyUntrusted); logs the decision.
+  bool TrustsServer(const webkit::TlsFailure& failure) const;
   mdl::ITimerSource& Timers() const;
 
   // The path proposed for a download: the last folder saved into when it

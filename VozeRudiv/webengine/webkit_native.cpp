@@ -1,6 +1,8 @@
 #include "webengine/webkit_native.h"
 
 #include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include <webkit2/webkit2.h>
@@ -19,6 +21,36 @@ std::wstring Wide(const char* text) { return text ? brisol::Utf8ToWide(text) : s
 std::map<void*, wxWebView*>& Views() {
   static std::map<void*, wxWebView*> views;
   return views;
+}
+
+// The certificates WebKit was told to accept, each with its host (leaf PEM,
+// host): WebKit keeps them for the process's life.
+std::set<std::pair<std::string, std::string>>& AllowedCertificates() {
+  static std::set<std::pair<std::string, std::string>> allowed;
+  return allowed;
+}
+
+std::vector<std::string> ChainOf(GTlsCertificate* certificate) {
+  std::vector<std::string> chain;
+  // A chain longer than this is nobody's server.
+  for (int depth = 0; certificate && depth < 10; ++depth) {
+    gchar* pem = nullptr;
+    g_object_get(certificate, "certificate-pem", &pem, nullptr);
+    if (!pem) break;
+    chain.emplace_back(pem);
+    g_free(pem);
+    certificate = g_tls_certificate_get_issuer(certificate);
+  }
+  return chain;
+}
+
+std::string HostOf(const gchar* uri) {
+  GUri* parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr;
+  if (!parsed) return std::string();
+  std::string host = g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "";
+  g_uri_unref(parsed);
+  if (host.size() > 1 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  return host;
 }
 
 DownloadEvents& Downloads() {
@@ -113,6 +145,11 @@ struct NativeView::Impl {
   bool errorPageLoading = false;
   // The load under way failed: its finish is part of the failure.
   bool failed = false;
+  // The address to load again once the load that failed on a certificate
+  // the program trusts has finished; that load starts unannounced (it
+  // continues the one the owner knows of).
+  std::string tlsRetry;
+  bool retryStarting = false;
 
   static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<Impl*>(data);
@@ -120,10 +157,19 @@ struct NativeView::Impl {
       self->errorPageLoading = self->errorPageNext;
       self->errorPageNext = false;
       self->failed = false;
-      if (!self->errorPageLoading && self->handlers.loadStarted) self->handlers.loadStarted();
+      const bool retry = self->retryStarting;
+      self->retryStarting = false;
+      if (!self->errorPageLoading && !retry && self->handlers.loadStarted) self->handlers.loadStarted();
     } else if (event == WEBKIT_LOAD_FINISHED) {
       if (self->errorPageLoading) {
         self->errorPageLoading = false;
+        return;
+      }
+      if (!self->tlsRetry.empty()) {
+        const std::string uri = std::move(self->tlsRetry);
+        self->tlsRetry.clear();
+        self->retryStarting = true;
+        webkit_web_view_load_uri(self->native, uri.c_str());
         return;
       }
       if (self->failed) return;
@@ -143,6 +189,35 @@ struct NativeView::Impl {
                                                 WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
     self->failed = true;
     return self->handlers.loadFailed && self->handlers.loadFailed(failure) ? TRUE : FALSE;
+  }
+
+  static gboolean OnTlsErrors(WebKitWebView*, gchar* uri, GTlsCertificate* certificate, GTlsCertificateFlags,
+                              gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    if (self->errorPageLoading || !certificate || !self->handlers.tlsFailure) return FALSE;
+    TlsFailure failure;
+    failure.url = Wide(uri);
+    failure.host = HostOf(uri);
+    failure.chainPem = ChainOf(certificate);
+    if (failure.host.empty() || failure.chainPem.empty()) return FALSE;
+    const auto allowed = std::make_pair(failure.chainPem.front(), failure.host);
+    // Accepted before and refused again: WebKit has its reasons, no loop.
+    if (AllowedCertificates().count(allowed) || !self->handlers.tlsFailure(failure)) return FALSE;
+    AllowedCertificates().insert(allowed);
+    webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(self->native), certificate,
+                                                      failure.host.c_str());
+    // This load still finishes (as a failure nobody is told of); the
+    // address then loads again.
+    self->failed = true;
+    self->tlsRetry = uri;
+    return TRUE;
+  }
+
+  static gboolean OnPressed(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    if (self->handlers.userPressed) self->handlers.userPressed();
+    // The page gets the press as ever.
+    return FALSE;
   }
 
   static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -224,6 +299,9 @@ NativeView::NativeView(wxWebView& view, Handlers handlers) : impl_(std::make_uni
       g_signal_connect(impl_->native, "decide-policy", G_CALLBACK(Impl::OnDecidePolicy), self),
       g_signal_connect(impl_->native, "authenticate", G_CALLBACK(Impl::OnAuthenticate), self),
       g_signal_connect(impl_->native, "web-process-terminated", G_CALLBACK(Impl::OnTerminated), self),
+      g_signal_connect(impl_->native, "load-failed-with-tls-errors", G_CALLBACK(Impl::OnTlsErrors), self),
+      g_signal_connect(impl_->native, "button-press-event", G_CALLBACK(Impl::OnPressed), self),
+      g_signal_connect(impl_->native, "key-press-event", G_CALLBACK(Impl::OnPressed), self),
   };
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class wxWebView;
 
@@ -39,6 +40,17 @@ struct Navigation {
 struct MainResponse {
   std::wstring url;
   int status = 0;
+};
+
+// A main-frame load that failed on the server's certificate, as the
+// desktop's trust (WebKit's own) judged it.
+struct TlsFailure {
+  std::wstring url;
+  // The failed address's host, an IPv6 address without brackets.
+  std::string host;
+  // The server's certificate first, then the ones it sent towards its
+  // authority, as PEM text.
+  std::vector<std::string> chainPem;
 };
 
 struct AuthChallenge {
@@ -71,6 +83,13 @@ class NativeView {
     // Empty: the request is cancelled.
     std::function<std::optional<Credentials>(const AuthChallenge&)> authenticate;
     std::function<void()> webProcessTerminated;
+    // True: the program trusts this certificate for the host. WebKit is
+    // then told to accept exactly it for exactly that host, and the address
+    // loads again (once: should it fail on the same certificate again, the
+    // failure is reported). False: the load fails as WebKit decided.
+    std::function<bool(const TlsFailure&)> tlsFailure;
+    // The user pressed a key or a mouse button in the view.
+    std::function<void()> userPressed;
   };
 
   NativeView(wxWebView& view, Handlers handlers);

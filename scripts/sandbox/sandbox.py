@@ -641,7 +641,10 @@ def widget_setting(url):
     program the sandbox's tests run."""
     if os.environ.get("VOZERUDIV_SANDBOX_WIDGETS") != "1" and not web_pages_wanted():
         return ""
-    return "<widgets><widget url=\"%s/widgets/queue-board\"/></widgets>" % url
+    # More pages of the user's own after the board (space-separated
+    # addresses in VOZERUDIV_SANDBOX_MORE_WIDGETS), each a tab of its own.
+    urls = [url + "/widgets/queue-board"] + os.environ.get("VOZERUDIV_SANDBOX_MORE_WIDGETS", "").split()
+    return "<widgets>%s</widgets>" % "".join("<widget url=\"%s\"/>" % xml_text(u) for u in urls)
 
 
 def web_pages_wanted():

@@ -21,6 +21,7 @@
 #include "collaboration/web_widget_view.h"
 #include "engine/settings/settings_batch.h"
 #include "fixtures/fake_server/fake_server.h"
+#include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
 #include "platform/linux/user_key_security.h"
@@ -134,7 +135,13 @@ TEST_F(RudovePanel, WaitsThenShowsTheRoomsAndAnswersThePagesQueriesThroughTheBri
 TEST_F(RudovePanel, AnUnansweredLivenessCheckReloadsAndWindowOpenGoesOutside) {
   access->Answer(collabtest::Good());
   ASSERT_TRUE(PumpUntil([&] { return Has(Title(*panel), "bridge object"); }, 30s)) << Title(*panel);
-  panel->RunScript(L"window.open('https://elsewhere.example/doc');");
+  // A window opens on the user's press only: a button over the whole page.
+  panel->RunScript(L"var b = document.createElement('button'); b.style.cssText = 'position:fixed;left:0;top:0;"
+                   L"width:100%;height:100%;z-index:99'; b.onclick = function () {"
+                   L"window.open('https://elsewhere.example/doc'); }; document.body.appendChild(b);"
+                   L"document.title += '|pressable';");
+  ASSERT_TRUE(PumpUntil([&] { return Has(Title(*panel), "|pressable"); }, 10s)) << Title(*panel);
+  testsupport::gui::ClickOn(*panel->GetView().GetWebView());
   ASSERT_TRUE(PumpUntil([&] { return !outside.empty(); }, 10s));
   EXPECT_EQ(L"https://elsewhere.example/doc", outside.back());
   EXPECT_TRUE(Has(Title(*panel), "rooms|")) << "the page stays";

@@ -13,6 +13,7 @@
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/weakref.h>
+#include <wx/uiaction.h>
 #include <wx/webview.h>
 
 #include "brisolutils/notification_base.h"
@@ -20,12 +21,14 @@
 #include "brisolutils/text_conversions.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "engine/rest/account_service_events.h"
+#include "engine/server_chain_check.h"
 #include "engine/webquery/call_handler.h"
 #include "engine/webquery/call_service.h"
 #include "engine/webquery/contact_handler.h"
 #include "engine/webquery/query_router.h"
 #include "fake_account.h"
 #include "fixtures/fake_server/fake_server.h"
+#include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
 #include "support/doubles/account_double.h"
@@ -35,10 +38,12 @@
 #include "support/manual_timer_source.h"
 #include "support/process_tree.h"
 #include "support/temp_dir.h"
+#include "support/test_pki.h"
 #include "webengine/browser_panel.h"
 #include "webengine/outside_browser.h"
 #include "webengine/page_bridge.h"
 #include "webengine/page_scripts.h"
+#include "webengine/user_gestures.h"
 #include "webengine/web_engine.h"
 
 namespace {
@@ -268,13 +273,28 @@ TEST_F(WebEngineTest, OtherOriginsGetNoAnswer) {
   }
 }
 
+// A press of the user's on the view: the mouse's left button at a point
+// given as fractions of the view's size.
+void PressOn(wxWindow& view, double x, double y) {
+  const wxRect area = view.GetScreenRect();
+  testsupport::gui::MovePointerTo(area.GetPosition() +
+                                  wxPoint(static_cast<int>(area.GetWidth() * x), static_cast<int>(area.GetHeight() * y)));
+  wxUIActionSimulator().MouseClick();
+  testsupport::gui::PumpIdle();
+}
+
+// What a test page's button does when pressed: the page's window.__press.
+const std::string kPressButton =
+    "<button id='press' onclick='window.__press()' style='position:fixed;left:0;top:0;width:100%;height:100%'>"
+    "press</button>";
+
 // window.open ends WebKitGTK 2.50 unless the page's own is replaced: every
-// way a page opens a window reaches the user's browser (web addresses
-// only), and the page stays.
+// way a page opens a window on the user's press reaches the user's browser
+// (web addresses only), and the page stays.
 TEST_F(WebEngineTest, WindowsAPageOpensGoToTheUsersBrowser) {
   server.Script("GET", "/opener", Html(Page("Opener page",
       "report('ready');") + "<a id='blank' target='_blank' href='/elsewhere'>new window</a>"
-      "<a id='away' href='" + foreign.Url("/away") + "'>another site</a>"));
+      "<a id='away' href='" + foreign.Url("/away") + "'>another site</a>" + kPressButton));
   foreign.Script("GET", "/away", Html(Page("Away", "")));
   gui::BrowserPanel* panel = Panel();
   panel->LoadUrl(W(server.Url("/opener")));
@@ -289,15 +309,21 @@ TEST_F(WebEngineTest, WindowsAPageOpensGoToTheUsersBrowser) {
       {"a link aimed at a new window", L"document.getElementById('blank').click();", W(server.Url("/elsewhere"))},
       {"a link to another origin", L"document.getElementById('away').click();", W(foreign.Url("/away"))},
   };
+  // Each script runs on a press of its own.
+  const auto press = [&](const std::wstring& script) {
+    reports.clear();
+    panel->Bridge().RunScript(L"window.__press = function () {" + script + L"report('done');}; report('armed');");
+    ASSERT_TRUE(Reported(L"armed"));
+    PressOn(*panel->GetWebView(), 0.5, 0.5);
+    ASSERT_TRUE(Reported(L"done"));
+  };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     opened.clear();
-    reports.clear();
+    press(row.script);
     // What is refused is followed by a window that opens: once that one is
     // in, the refused one would have been before it.
-    const std::wstring after = row.opened.empty() ? L"window.open('/after');" : L"";
-    panel->Bridge().RunScript(row.script + after + L"report('done');");
-    ASSERT_TRUE(Reported(L"done"));
+    if (row.opened.empty()) press(L"window.open('/after');");
     EXPECT_TRUE(PumpUntil([&] { return !opened.empty(); }, 10s));
     EXPECT_EQ(std::vector<std::wstring>{row.opened.empty() ? W(server.Url("/after")) : row.opened}, opened);
   }
@@ -334,6 +360,81 @@ TEST_F(WebEngineTest, EndingEveryPageTellsTheOwnersFirstAndLeavesThePanelsToThei
   testsupport::gui::PumpIdle();
   EXPECT_EQ(asked, server.RequestsTo("/page").size());
   EXPECT_EQ(std::vector<bool>{true}, viewWhenTold) << "a page ends once";
+}
+
+// A page cannot push the user's browser anywhere by itself: a window opens
+// only on the user's press (a key or a button in the view), one per press,
+// and never from another origin's frame, whether through window.open or a
+// message of its own. The top half of each page is its button, the bottom
+// half a frame of another origin with a button of its own.
+TEST_F(WebEngineTest, APageOpensAWindowOnlyOnTheUsersPressOncePerPress) {
+  enum Press { Top, Frame };
+  const std::string forged = "window.webkit.messageHandlers.kwendVozerudiv.postMessage(JSON.stringify("
+                             "{kv: 'open', url: '" + server.Url("/forged") + "'}));";
+  const struct {
+    const char* name;
+    std::string atLoad;
+    std::string onTop;
+    std::string onFrame;
+    std::vector<Press> presses;
+    std::vector<std::string> opened;
+    // Refused by the program.
+    int dropped;
+  } rows[] = {
+      {"asked for at load, unpressed", "window.open('/unasked');", "window.open('/asked');", "", {Top}, {"/asked"}, 1},
+      // WebKit's own pop-up blocking refuses it before the program is asked.
+      {"a link aimed at a new window clicked by the page", "document.getElementById('blank').click();",
+       "window.open('/asked');", "", {Top}, {"/asked"}, 0},
+      // The second press's window comes after all the first one did.
+      {"links aimed at new windows clicked in a loop after one press", "",
+       "window.__n = (window.__n || 0) + 1; if (window.__n > 1) { window.open('/asked'); } else {"
+       "for (var i = 0; i < 5; ++i) document.getElementById('blank').click(); }", "", {Top, Top},
+       {"/blank", "/asked"}, 4},
+      {"a loop after one press", "", "for (var i = 0; i < 5; ++i) window.open('/loop?' + i);", "", {Top},
+       {"/loop?0"}, 4},
+      {"from another origin's frame, pressed", "", "window.open('/asked');", "window.open('/from-frame');" + forged,
+       {Frame, Top}, {"/asked"}, 1},
+      {"a press, then a timer of the page's", "", "window.open('/asked'); setTimeout(function () {"
+       "window.open('/later'); report('later');}, 0);", "", {Top}, {"/asked"}, 1},
+      {"a press each", "", "window.open('/asked?x=1');", "", {Top, Top}, {"/asked?x=1", "/asked?x=1"}, 0},
+  };
+  int number = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string page = "/gesture" + std::to_string(++number);
+    foreign.Script("GET", page + "-frame",
+                   Html(Page("Frame", "window.__press = function () {" + row.onFrame + "report('frame pressed');};"
+                                          "report('frame loaded');") +
+                        kPressButton));
+    server.Script("GET", page,
+                  Html(Page("Top", "window.__press = function () {" + row.onTop + "report('top pressed');};") +
+                       "<a id='blank' target='_blank' href='/blank'>new window</a>" + kPressButton +
+                       "<iframe src='" + foreign.Url(page + "-frame") +
+                       "' style='position:fixed;left:0;top:50%;width:100%;height:50%;border:0'></iframe>"
+                       "<script>" + row.atLoad + "report('loaded');</script>"));
+    opened.clear();
+    reports.clear();
+    gui::BrowserPanel* panel = Panel();
+    panel->LoadUrl(W(server.Url(page)));
+    ASSERT_TRUE(Reported(L"loaded"));
+    ASSERT_TRUE(Reported(L"frame loaded"));
+    for (const Press press : row.presses) {
+      reports.clear();
+      PressOn(*panel->GetWebView(), 0.5, press == Top ? 0.25 : 0.75);
+      ASSERT_TRUE(Reported(press == Top ? L"top pressed" : L"frame pressed"));
+    }
+    std::vector<std::wstring> expected;
+    for (const std::string& path : row.opened) expected.push_back(W(server.Url(path)));
+    // Everything the page sent is in once the last window and the last
+    // refusal are: the refusals come after the window of their press.
+    EXPECT_TRUE(PumpUntil([&] {
+      return opened.size() >= expected.size() && panel->Bridge().DroppedMessages() >= row.dropped;
+    }, 10s));
+    EXPECT_EQ(expected, opened);
+    EXPECT_EQ(row.dropped, panel->Bridge().DroppedMessages());
+    panel->Destroy();
+    testsupport::gui::PumpIdle();
+  }
 }
 
 // A load is told as failed when the page asked for is not shown, and the
@@ -520,6 +621,106 @@ TEST_F(WebEngineTest, AuthenticationIsAnsweredOnceForTheAllowedOrigin) {
       EXPECT_EQ("Basic YW5uYTpzZWNyZXQ=", received.back().Header("Authorization"));  // anna:secret
     }
     panel->Destroy();
+  }
+}
+
+// A page whose server the desktop does not trust loads when the program
+// trusts the server's certificate (as a company CA the user accepted), for
+// exactly that certificate; one the program does not trust still fails.
+TEST_F(WebEngineTest, APageLoadsWhenTheProgramTrustsItsServer) {
+  testsupport::TempDir pkiFolder;
+  const testsupport::TestPki pki(pkiFolder.Path());
+  const std::wstring store = W(pki.CaDir().string());
+  std::vector<std::string> asked;
+  const auto program = [&](const std::vector<std::string>& chain, const std::string& host) {
+    asked.push_back(host);
+    return mdl::WhyServerChainIsUntrusted(store, chain, host);
+  };
+  const struct {
+    const char* name;
+    boost::filesystem::path certificate;
+    boost::filesystem::path key;
+    bool judged;
+    bool loads;
+  } rows[] = {
+      // First: nothing was accepted before it.
+      {"no judgement of the program's", pki.ServerCert(), pki.ServerKey(), false, false},
+      {"an authority the program does not trust", pki.ForeignCert(), pki.ForeignKey(), true, false},
+      {"the program's own authority", pki.ServerCert(), pki.ServerKey(), true, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    testsupport::TempDir serverFolder;
+    testsupport::FakeServer secure(serverFolder.Path(), testsupport::FakeServer::Tls{row.certificate, row.key});
+    secure.Script("GET", "/board", Html(Page("Queue board", "report('secure page');")));
+    gui::WebEngineSettings settings;
+    settings.version = L"1.0.0.0[1.0.0]";
+    if (row.judged) settings.whyUntrusted = program;
+    gui::WebEngine::Configure(settings);
+    asked.clear();
+    reports.clear();
+    gui::BrowserPanel* panel = Panel();
+    int begins = 0;
+    int ends = 0;
+    std::vector<long> failures;
+    boost::signals2::scoped_connection begin = panel->Client().ConnectOnLoadBegin([&] { ++begins; });
+    boost::signals2::scoped_connection end = panel->Client().ConnectOnLoadEnd([&](int) { ++ends; });
+    boost::signals2::scoped_connection failed = panel->Client().ConnectOnLoadFailed(
+        [&](long code, const std::wstring&, const std::wstring&) { failures.push_back(code); });
+    panel->LoadUrl(W(secure.Url("/board")));
+    ASSERT_TRUE(PumpUntil([&] { return ends + failures.size() > 0 && !panel->Client().IsLoading(); }, 30s));
+    EXPECT_EQ(row.judged ? std::vector<std::string>{"127.0.0.1"} : std::vector<std::string>{}, asked);
+    EXPECT_EQ(!row.loads, panel->Client().LastLoadFailed());
+    // The second try is part of the one load the owner asked for.
+    EXPECT_EQ(1, begins);
+    EXPECT_EQ(row.loads ? 1 : 0, ends);
+    EXPECT_EQ(row.loads ? 0u : 1u, failures.size());
+    if (row.loads) {
+      EXPECT_TRUE(Reported(L"secure page"));
+      EXPECT_EQ(L"Queue board", Eval(*panel->GetWebView(), L"document.title"));
+      EXPECT_EQ(1u, secure.RequestsTo("/board").size());
+    } else {
+      EXPECT_TRUE(secure.RequestsTo("/board").empty()) << "nothing is sent to a server that is not trusted";
+    }
+    panel->Destroy();
+    testsupport::gui::PumpIdle();
+  }
+  gui::WebEngine::Configure(gui::WebEngineSettings());
+}
+
+// What each press grants, on a clock moved by hand: "P" a press, "T" a
+// take (its result in `taken`), a number the milliseconds that pass.
+TEST(UserGestures, EachPressGrantsOneWindowForAShortWhile) {
+  const unsigned grant = gui::UserGestures::kGrantMs;
+  const struct {
+    const char* name;
+    std::vector<std::string> steps;
+    std::vector<bool> taken;
+  } rows[] = {
+      {"no press", {"T"}, {false}},
+      {"a press", {"P", "T"}, {true}},
+      {"a press, taken twice", {"P", "T", "T"}, {true, false}},
+      {"a press just in time", {"P", std::to_string(grant - 1), "T"}, {true}},
+      {"a press gone stale", {"P", std::to_string(grant), "T"}, {false}},
+      {"two presses at once", {"P", "P", "T", "T"}, {true, false}},
+      {"a press each", {"P", "T", "P", "T"}, {true, true}},
+      {"a new press renews the grant", {"P", std::to_string(grant - 1), "P", std::to_string(grant - 1), "T"}, {true}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    testsupport::ManualTimerSource timers;
+    gui::UserGestures gestures(timers);
+    std::vector<bool> taken;
+    for (const std::string& step : row.steps) {
+      if (step == "P") {
+        gestures.Pressed();
+      } else if (step == "T") {
+        taken.push_back(gestures.Take());
+      } else {
+        timers.Advance(std::stoul(step));
+      }
+    }
+    EXPECT_EQ(row.taken, taken);
   }
 }
 

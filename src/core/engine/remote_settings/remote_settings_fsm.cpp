@@ -197,6 +197,7 @@ sc::result StateGetConfig::react(const EvGetConfigDone& done) {
   RemoteSettingsManagerFsm& machine = outermost_context();
   machine.documentXml = done.body;
   machine.document = done.document;
+  machine.fromCache = false;
   const std::wstring reconfigureUrl = done.document->GetReconfigServerAddress();
   if (!reconfigureUrl.empty()) {
     manager_.UseReconfigureUrl(reconfigureUrl);
@@ -215,6 +216,7 @@ sc::result StateGetConfig::react(const EvConfigReadFromCache& read) {
   RemoteSettingsManagerFsm& machine = outermost_context();
   machine.document = read.document;
   machine.cacheEntry = read.data;
+  machine.fromCache = true;
   return DecideNextState();
 }
 

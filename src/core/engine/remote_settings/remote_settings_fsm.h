@@ -107,6 +107,9 @@ class RemoteSettingsManagerFsm : public sc::state_machine<RemoteSettingsManagerF
   IUserTicketManager& ticketManager;
   labels::IPhoneLabelManager& phoneLabelManager;
   boost::shared_ptr<RSMData> cacheEntry;
+  // The document is the one kept from an earlier download, not the server's
+  // answer now.
+  bool fromCache = false;
   std::string documentXml;
   boost::shared_ptr<RemoteSettings> document;
 

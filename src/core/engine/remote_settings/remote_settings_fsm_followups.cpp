@@ -141,7 +141,7 @@ StateGetNonCriticals::~StateGetNonCriticals() { phoneLabels_.reset(); }
 
 sc::result StateGetNonCriticals::react(const EvEntry<StateGetNonCriticals>&) {
   RemoteSettingsManagerFsm& machine = outermost_context();
-  manager_.GetConfigStateFetchCompleted(machine.cacheEntry, machine.documentXml, machine.document);
+  manager_.GetConfigStateFetchCompleted(machine.cacheEntry, machine.documentXml, machine.document, machine.fromCache);
   phoneLabels_ = machine.phoneLabelManager.FetchLabels(machine.document->GetLanguage(), &OnFetchPhoneLabelsDone);
   return discard_event();
 }

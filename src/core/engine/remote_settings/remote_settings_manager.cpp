@@ -172,7 +172,8 @@ void RemoteSettingsManager::FallBackToInitialUrl() {
 
 void RemoteSettingsManager::GetConfigStateFetchCompleted(const boost::shared_ptr<RSMData>& data,
                                                          const std::string& text,
-                                                         const boost::shared_ptr<RemoteSettings>& settings) {
+                                                         const boost::shared_ptr<RemoteSettings>& settings,
+                                                         bool fromCache) {
   if (!CalledByCurrentMachine()) {
     return;
   }
@@ -197,7 +198,9 @@ void RemoteSettingsManager::GetConfigStateFetchCompleted(const boost::shared_ptr
   if (CalledByCurrentMachine()) {
     ownFetch_ = false;
     ownFetchFailures_ = 0;
-    ScheduleGet(RefreshDelaySeconds(data->ExpiresIn(UtcNowSeconds())));
+    // A kept document may be a day old: what the server says now (a new
+    // widget, a changed feature) must not wait for it to expire.
+    ScheduleGet(fromCache ? 0 : RefreshDelaySeconds(data->ExpiresIn(UtcNowSeconds())));
   }
 }
 

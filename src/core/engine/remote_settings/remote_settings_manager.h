@@ -91,9 +91,11 @@ class RemoteSettingsManager : public IRemoteSettingsManager, private boost::nonc
   // again after 500 ms.
   void FallBackToInitialUrl();
   // Puts the document in force, tells the listeners and schedules the
-  // refresh by the record's validity.
+  // refresh by the record's validity; a document kept from an earlier
+  // download (`fromCache`) only bridges the start: the server's own is
+  // fetched at once, and it decides.
   void GetConfigStateFetchCompleted(const boost::shared_ptr<RSMData>& data, const std::string& text,
-                                    const boost::shared_ptr<RemoteSettings>& settings);
+                                    const boost::shared_ptr<RemoteSettings>& settings, bool fromCache = false);
   // `activation`: the step that failed was the device activation.
   void ReportFetchFailure(long curlCode, long responseCode, bool parseError, const std::list<std::wstring>& headers,
                           long certificateProblem, bool activation = false);

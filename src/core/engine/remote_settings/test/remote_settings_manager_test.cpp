@@ -302,6 +302,22 @@ void CacheHit(Test& t) {
   EXPECT_TRUE(t.Downloads().empty()) << "the cached document serves";
   EXPECT_EQ(t.DocumentUserId(), L"alice");
   EXPECT_EQ(t.Manager().GetConfigurationText(), Document().Xml());
+
+  // Only for the start: the server's document, changed since, is fetched at
+  // once and put in force.
+  Document changed;
+  changed.userId = "alice2";
+  t.SetDocument(changed);
+  EXPECT_EQ(t.timers_.NextDueIn(), 0u);
+  ASSERT_TRUE(t.FireTimer());
+  ASSERT_TRUE(t.WaitForOutcomes(3));
+  EXPECT_EQ(t.changes_, 3);
+  EXPECT_EQ(t.Downloads().size(), 1u);
+  EXPECT_EQ(t.DocumentUserId(), L"alice2");
+  EXPECT_EQ(t.Manager().GetConfigurationText(), changed.Xml());
+  // Then the refresh by the new document's validity (a day).
+  ASSERT_TRUE(t.timers_.NextDueIn());
+  EXPECT_GE(*t.timers_.NextDueIn(), 86399000u);
 }
 
 void CacheMissExpired(Test& t) {
