@@ -236,11 +236,15 @@ void StandardLiveAidHandler::UpdateNetworkStateLiveAidItem(const mdl::UserAccoun
         texts.status = NoticeText("Your password has expired.");
         texts.resetPasswordAction = true;
       } else {
-        texts.status = NoticeText("Sign in failed");
+        // The account tries again by itself: the sign-in has not failed for
+        // good, and the user need not act.
+        const bool retrying = info && info->failure.retryInSeconds >= 0;
+        texts.status = NoticeText(retrying ? "Connecting, please wait ..." : "Sign in failed");
         if (info && info->statusCode == 403 && info->reasonPhrase == L"Bad user agent version") {
           texts.detail = NoticeFormat("Please install version %1%.", RequiredVersion());
         } else {
-          texts.detail = NoticeText("Failed to contact the configuration server");
+          // The configuration came: it is the registrar that failed.
+          texts.detail = NoticeText("Failed to register with the telephony server");
           if (info) texts.moreInfo = NoticeFormat("The registrar returned an error: %1% %2%", info->statusCode, info->reasonPhrase);
           texts.signInAction = true;
         }
