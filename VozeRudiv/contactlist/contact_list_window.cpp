@@ -496,6 +496,9 @@ bool ContactListWindow::IsSearchAmbiguous(const std::wstring& text) const {
   for (const wchar_t* scheme : {L"sip:", L"sips:", L"tel:"}) {
     if (boost::algorithm::istarts_with(text, scheme)) return false;
   }
+  // Results of an earlier text say nothing of this one: until the server
+  // has answered, the text is taken as typed.
+  if (contacts->IsSearchPending()) return false;
   return contacts->GetLocalContacts().size() + contacts->GetRemoteContacts().size() > 1;
 }
 

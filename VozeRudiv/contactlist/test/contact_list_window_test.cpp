@@ -541,6 +541,10 @@ TEST_F(ContactListWindowTest, SearchAsYouTypeNarrowsTheListAndTheTypedNumberIsOn
       << ::testing::PrintToString(Names());
   EXPECT_TRUE(list_->CanDialFromSearch(L"5551234"));
   EXPECT_FALSE(list_->IsSearchAmbiguous(L"5551234"));
+  // Asked before the server answers, the contacts held are another text's.
+  contacts->Search(L"ann");
+  EXPECT_TRUE(contacts->IsSearchPending());
+  EXPECT_FALSE(list_->IsSearchAmbiguous(L"ann"));
   calls_.targets.clear();
   EXPECT_TRUE(list_->DialFromSearch());
   ASSERT_EQ(calls_.targets.size(), 1u);
