@@ -97,6 +97,14 @@ TEST(StandardLiveAidHandler, EachAccountEventSaysWhereTheSignInStands) {
        }),
        L"Connecting, please wait ... [Sign in]",
        L"Cannot reach 127.0.0.1:5060. (the connection was refused) Retrying in 20 s. [more...]"},
+      {"credentials refused, tried again", UserAccountEvent::SignInFailed,
+       Info([&](auto& i) {
+         i.statusCode = 401;
+         i.reasonPhrase = L"Unauthorized";
+         i.failure.problem = mdl::SignInProblem::WrongCredentials;
+         i.failure.retryInSeconds = 10;
+       }),
+       L"Sign in failed [Sign in]", L"The user name or password was refused. Retrying in 10 s. [more...]"},
       {"registrar refusing for good", UserAccountEvent::SignInFailed,
        Info([&](auto& i) {
          i.statusCode = 404;
