@@ -1,8 +1,10 @@
 // The Contacts tab in the program's own window against the sandbox: alice's
-// list with bob's presence as the sandbox's presence party changes it, a
-// search typed into the dial field (Return on a name several contacts
-// answer to calls nobody), and echo's busy lamp lit while alice calls it. The program is another process: what its rows show is read
-// from its log and its screenshots.
+// list with bob's presence as the sandbox's presence party changes it and
+// carol's as a phone that publishes none tells it (offline), a search typed
+// into the dial field (Return on a name several contacts answer to calls
+// nobody), and echo's busy lamp lit while alice calls it. The program is
+// another process: what its rows show is read from its log and its
+// screenshots.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -32,6 +34,10 @@ TEST(ContactsThroughTheSandbox, TheListShowsPresenceSearchesAsTypedAndLightsTheB
   ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Handle Remote Contacts changed: 4 shown"); }, 30s))
       << session.Log() << r.sandbox.Logs();
   ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Update Presence of Bob[^:]*: [Bb]usy"); }, 30s))
+      << session.Log();
+  // carol's phone is not signed in: her presence tells only that (PIDF
+  // basic closed, no activity), and her row says so.
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Update Presence of Carol[^:]*: Offline"); }, 30s))
       << session.Log();
   r.Screenshot("contacts-e2e-list");
   ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Update Presence of Bob[^:]*: [Aa]way"); }, 30s))
