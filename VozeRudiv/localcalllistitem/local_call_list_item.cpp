@@ -89,9 +89,8 @@ std::wstring TransferFailureReason(long code) {
     const char* text;
   };
   static const Reason kReasons[] = {
-      {403, "refused"},      {404, "not found"},       {408, "no answer"},  {480, "not available"},
-      {481, "call ended"},   {486, "busy"},            {487, "cancelled"},  {600, "busy"},
-      {603, "declined"},     {604, "not found"},
+      {403, "refused"},    {404, "not found"}, {408, "no answer"}, {480, "not available"}, {481, "call ended"},
+      {486, "busy"},       {487, "cancelled"}, {600, "busy"},      {603, "declined"},      {604, "not found"},
   };
   for (const Reason& reason : kReasons) {
     if (reason.code == code) return Tr(reason.text) + L" (" + std::to_wstring(code) + L")";
