@@ -3,7 +3,14 @@
 // program without a display.
 #include <unistd.h>
 #include <wx/app.h>
-#include <wx/msgdlg.h>
+#include <wx/artprov.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
 
 #include <cstdlib>
 #include <iostream>
@@ -35,14 +42,45 @@ void InstallCrashReport(const char* program) {
   }
 }
 
+// The theme's error sign, else the program's own.
+wxBitmap ErrorSign() {
+  const wxBitmap themed = wxArtProvider::GetBitmap(wxART_ERROR, wxART_MESSAGE_BOX);
+  if (themed.IsOk()) return themed;
+  try {
+    const wxLogNull quiet;
+    gui::ResourceLoader resources(gui::ResourceLoader::DefaultFolder());
+    return resources.GetBitmap(L"liveaid_exclamation.png", wxBITMAP_TYPE_PNG);
+  } catch (const std::exception&) {
+    return wxBitmap();
+  }
+}
+
 // The reporter of a crash (see crashreport::SetReporter): the message the
 // crashed program left, in a window of its own, and nothing else.
 class CrashMessage : public wxApp {
  public:
   CrashMessage(wxString text, wxString caption) : text_(std::move(text)), caption_(std::move(caption)) {}
   bool OnInit() override {
-    wxMessageDialog message(nullptr, text_, caption_, wxOK | wxICON_ERROR);
-    message.SetName("crash-message");
+    // A dialog of its own: GTK's message dialog shows no icon, and under a
+    // window manager its OK did not take Return.
+    wxInitAllImageHandlers();
+    wxDialog message(nullptr, wxID_ANY, caption_, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
+                     "crash-message");
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxStaticBitmap(&message, wxID_ANY, ErrorSign(), wxDefaultPosition, wxDefaultSize, 0, "icon"), 0,
+             wxALL, 12);
+    auto* text = new wxStaticText(&message, wxID_ANY, text_, wxDefaultPosition, wxDefaultSize, 0, "message");
+    text->Wrap(message.FromDIP(420));
+    row->Add(text, 1, wxTOP | wxBOTTOM | wxRIGHT | wxALIGN_CENTER_VERTICAL, 12);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(row, 1, wxEXPAND);
+    sizer->Add(message.CreateStdDialogButtonSizer(wxOK), 0, wxEXPAND | wxALL, 8);
+    message.SetSizerAndFit(sizer);
+    if (auto* ok = dynamic_cast<wxButton*>(message.FindWindow(wxID_OK))) {
+      ok->SetDefault();
+      ok->SetFocus();
+    }
+    message.SetEscapeId(wxID_OK);
     message.ShowModal();
     return false;
   }

@@ -1,6 +1,7 @@
 #include "app/resource_loader.h"
 
 #include <wx/animate.h>
+#include <wx/app.h>
 #include <wx/log.h>
 #include <wx/stdpaths.h>
 
@@ -26,6 +27,16 @@ std::wstring WithoutPngSuffix(const std::wstring& name) {
 
 wxString ToWx(const fs::path& path) { return wxString::FromUTF8(path.string()); }
 
+// The running program's file. Asked for before the application object
+// exists too (the branding's library filter, the crash reporter), where the
+// toolkit's standard paths may not be asked yet.
+fs::path ProgramFile() {
+  boost::system::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  if (!error) return self;
+  return wxTheApp != nullptr ? fs::path(wxStandardPaths::Get().GetExecutablePath().utf8_string()) : fs::path();
+}
+
 }  // namespace
 
 ResourceLoader::ResourceLoader(const fs::path& folder) : folder_(folder) {}
@@ -34,7 +45,7 @@ fs::path ResourceLoader::DefaultFolder() {
   if (const char* given = std::getenv("VOZERUDIV_RESOURCES"); given != nullptr && *given != '\0') {
     return given;
   }
-  const fs::path program = wxStandardPaths::Get().GetExecutablePath().utf8_string();
+  const fs::path program = ProgramFile();
   const fs::path installed = program.parent_path().parent_path() / "share" / "vozerudiv";
   boost::system::error_code error;
   if (fs::is_directory(installed / "images", error)) {

@@ -92,6 +92,8 @@ ContactListItem::ContactListItem(ContactListWindow& list)
   activityLine->Add(activity_, 0, wxALIGN_CENTER_VERTICAL);
   note_ = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_END, "note");
   note_->SetForegroundColour(ControlLook().GetStyleColour(L"contactlistitem-notetext", wxColour(80, 80, 80)));
+  // An empty note keeps its line while the row is open (UpdateNote).
+  note_->SetMinSize(wxSize(-1, note_->GetCharHeight()));
   column->Add(note_, 0, wxEXPAND | wxTOP, 2);
   noteEdit_ = MakeNoteEdit(noteEdited_);
   column->Add(noteEdit_, 0, wxEXPAND | wxTOP, 2);
@@ -369,7 +371,10 @@ void ContactListItem::UpdateNote() {
   for (auto [text, edit, layout] : {std::tuple{note_, noteEdit_, !compact_},
                                     std::tuple{compactNote_, compactNoteEdit_, compact_}}) {
     text->SetLabel(note);
-    text->Show(layout && !editable && !note.empty());
+    // An open row keeps the full layout's note line whether a note is
+    // there or not: the card below it stays put at every presence change.
+    const bool keepLine = text == note_ && IsExpanded();
+    text->Show(layout && !editable && (!note.empty() || keepLine));
     edit->Show(layout && editable);
     edit->SetEditable(editable);
     edit->SetHintText(editable ? _("<Enter note>") : wxString());

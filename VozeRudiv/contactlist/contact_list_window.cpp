@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include <boost/algorithm/string/predicate.hpp>
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <wx/intl.h>
 #include <wx/wupdlock.h>
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
+#include "brisolutils/text_validators.h"
 #include "brisolutils/timer_source.h"
 #include "calendarpopup/calendar_popup.h"
 #include "contactlist/contact_dialling.h"
@@ -483,6 +485,21 @@ bool ContactListWindow::CanDialFromSearch(const std::wstring& text) const {
   if (!contacts) return false;
   if (contacts->GetDirectEntryContact()) return true;
   return !text.empty() && SingleMatch(*contacts);
+}
+
+bool ContactListWindow::IsSearchAmbiguous(const std::wstring& text) const {
+  mdl::IContactListManager* contacts = services_.contacts;
+  if (!contacts || text.empty() || contacts->GetDirectEntryContact()) return false;
+  // What names an address or a number itself is called as typed, whoever
+  // else the search found.
+  if (brisol::IsPhoneNumber(text) || text.find(L'@') != std::wstring::npos) return false;
+  for (const wchar_t* scheme : {L"sip:", L"sips:", L"tel:"}) {
+    if (boost::algorithm::istarts_with(text, scheme)) return false;
+  }
+  // Results of an earlier text say nothing of this one: until the server
+  // has answered, the text is taken as typed.
+  if (contacts->IsSearchPending()) return false;
+  return contacts->GetLocalContacts().size() + contacts->GetRemoteContacts().size() > 1;
 }
 
 bool ContactListWindow::DialFromSearch() {

@@ -98,6 +98,10 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   bool DialFromSearch();
   // Whether DialFromSearch would act for the text typed.
   bool CanDialFromSearch(const std::wstring& text) const;
+  // The text is a name that several contacts of the search answer to: it
+  // is no address to call as typed, and the user picks one of them. Not
+  // while the server's answer to a search is still to come.
+  bool IsSearchAmbiguous(const std::wstring& text) const;
 
   // Rows ask.
   void Dial(const mdl::ListContact& contact, const std::wstring& number = std::wstring());

@@ -1,6 +1,9 @@
 #include "imframe/im_frame.h"
 
+#include <regex>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include <wx/button.h>
 #include <wx/clipbrd.h>
@@ -48,6 +51,21 @@ wxString Fill(const wxString& format, const wxString& first, const wxString& sec
   wxString text = Fill(format, first);
   text.Replace("%2%", second);
   return text;
+}
+
+// Where the web and mail addresses of a text lie, as [start, end): they are
+// drawn as links (the toolkit finds them to open them, but the message's
+// own colour hides them). A sentence's closing mark is no part of one.
+std::vector<std::pair<std::size_t, std::size_t>> LinksIn(const std::wstring& text) {
+  static const std::wregex link(L"(https?://|ftp://|mailto:|www\\.)[^\\s<>\"]+", std::regex::icase);
+  std::vector<std::pair<std::size_t, std::size_t>> links;
+  for (auto it = std::wsregex_iterator(text.begin(), text.end(), link); it != std::wsregex_iterator(); ++it) {
+    std::size_t start = static_cast<std::size_t>(it->position());
+    std::size_t end = start + static_cast<std::size_t>(it->length());
+    while (end > start && std::wstring(L".,;:!?)]'").find(text[end - 1]) != std::wstring::npos) --end;
+    links.emplace_back(start, end);
+  }
+  return links;
 }
 
 }  // namespace
@@ -166,6 +184,10 @@ void ImFrame::CreateTextStyles() {
   bodyStyle_ = MakeStyle(false, GetStyleColour(L"imframe-normal-text-colour", *wxBLACK), 50);
   greyBodyStyle_ = MakeStyle(false, wxColour(128, 128, 128), 50);
   greyHeadingStyle_ = MakeStyle(false, wxColour(128, 128, 128), 25);
+  linkStyle_ = MakeStyle(false, GetStyleColour(L"imframe-link-text-colour", wxColour(0, 102, 204)), 50);
+  wxFont linkFont = linkStyle_.GetFont();
+  linkFont.SetUnderlined(true);
+  linkStyle_.SetFont(linkFont);
 }
 
 wxString ImFrame::GetHistoryText() const { return history_->GetValue(); }
@@ -197,7 +219,11 @@ void ImFrame::AppendMessage(const std::wstring& sender, const std::wstring& text
     history_->AppendText("\n");
   }
   history_->SetDefaultStyle(bodyStyle_);
+  const long start = history_->GetLastPosition();
   history_->AppendText(text);
+  for (const auto& [from, to] : LinksIn(text)) {
+    history_->SetStyle(start + static_cast<long>(from), start + static_cast<long>(to), linkStyle_);
+  }
   lastSender_ = sender;
   ShowTypingNote();
   ScrollToEnd();

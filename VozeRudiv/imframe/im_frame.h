@@ -105,6 +105,8 @@ class ImFrame : public wxFrame {
   std::shared_ptr<IChatPresence> presence_;
   wxTextAttr headingStyle_;
   wxTextAttr bodyStyle_;
+  // Web and mail addresses in a message.
+  wxTextAttr linkStyle_;
   wxTextAttr greyBodyStyle_;
   wxTextAttr greyHeadingStyle_;
   wxBoxSizer* outerSizer_ = nullptr;

@@ -236,11 +236,19 @@ void StandardLiveAidHandler::UpdateNetworkStateLiveAidItem(const mdl::UserAccoun
         texts.status = NoticeText("Your password has expired.");
         texts.resetPasswordAction = true;
       } else {
-        texts.status = NoticeText("Sign in failed");
+        // A registrar away or in trouble that the account tries again by
+        // itself: the sign-in has not failed for good, and the user need not
+        // act. A refusal of the user's credentials stays a failure.
+        const mdl::SignInProblem problem = info ? info->failure.problem : mdl::SignInProblem::None;
+        const bool retrying = info && info->failure.retryInSeconds >= 0 &&
+                              (problem == mdl::SignInProblem::ServerUnreachable ||
+                               problem == mdl::SignInProblem::ConnectionLost || problem == mdl::SignInProblem::ServerError);
+        texts.status = NoticeText(retrying ? "Connecting, please wait ..." : "Sign in failed");
         if (info && info->statusCode == 403 && info->reasonPhrase == L"Bad user agent version") {
           texts.detail = NoticeFormat("Please install version %1%.", RequiredVersion());
         } else {
-          texts.detail = NoticeText("Failed to contact the configuration server");
+          // The configuration came: it is the registrar that failed.
+          texts.detail = NoticeText("Failed to register with the telephony server");
           if (info) texts.moreInfo = NoticeFormat("The registrar returned an error: %1% %2%", info->statusCode, info->reasonPhrase);
           texts.signInAction = true;
         }

@@ -81,6 +81,23 @@ std::wstring Format(const char* text, const std::wstring& argument) {
   }
 }
 
+// Why the transfer's target refused, in the user's words, with the code the
+// server gave (a support call asks for it).
+std::wstring TransferFailureReason(long code) {
+  struct Reason {
+    long code;
+    const char* text;
+  };
+  static const Reason kReasons[] = {
+      {403, "refused"},    {404, "not found"}, {408, "no answer"}, {480, "not available"}, {481, "call ended"},
+      {486, "busy"},       {487, "cancelled"}, {600, "busy"},      {603, "declined"},      {604, "not found"},
+  };
+  for (const Reason& reason : kReasons) {
+    if (reason.code == code) return Tr(reason.text) + L" (" + std::to_wstring(code) + L")";
+  }
+  return Format("error %1%", std::to_wstring(code));
+}
+
 // The picture for the row's screen (the @2x form on a high-DPI one).
 const wxBitmap& Picture(const wxWindow& row, const std::wstring& name) { return ScreenPicture(row, name); }
 
@@ -1338,29 +1355,34 @@ void LocalCallListItem::OnTransferCompleted(const boost::shared_ptr<mdl::ILocalC
     // beside it.
     liveAidStateItem_->Hide();
     liveAidCallItem_->Hide();
-    OnTransferFailed(destination);
+    OnTransferFailed(destination, responseCode);
   }
   UpdateGUI();
 }
 
-void LocalCallListItem::OnTransferFailed(const std::wstring& destination) {
+void LocalCallListItem::OnTransferFailed(const std::wstring& destination, long code) {
   std::wstring name = CallerName();
   if (name.empty() && channel_ && channel_->GetContact()) name = channel_->GetContact()->GetNumberOrAddress();
+  const std::wstring reason = TransferFailureReason(code);
   std::wstring text;
+  std::wstring feedback;
   try {
-    text = destination.empty() ? (boost::wformat(Tr("Transfer of %1% failed. ")) % name).str()
-                               : (boost::wformat(Tr("Transfer of %1% to %2% failed. ")) % name % destination).str();
+    text = destination.empty()
+               ? (boost::wformat(Tr("Transfer of %1% failed: %2%. ")) % name % reason).str()
+               : (boost::wformat(Tr("Transfer of %1% to %2% failed: %3%. ")) % name % destination % reason).str();
+    feedback = destination.empty() ? Format("Transfer failed: %1%", reason)
+                                   : (boost::wformat(Tr("Transfer to %1% failed: %2%")) % destination % reason).str();
   } catch (const std::exception& e) {
     BLOG_DEBUG(brisol::log_channel::gui) << "A CATCH_ALL exception occurred: " << e.what();
-    text = Tr(destination.empty() ? "Transfer of %1% failed. " : "Transfer of %1% to %2% failed. ");
+    text = Tr(destination.empty() ? "Transfer of %1% failed: %2%. " : "Transfer of %1% to %2% failed: %3%. ");
+    feedback = Tr("Transfer failed");
   }
   auto notice = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::MessageType, 0);
   notice->SetIcon(mdl::LiveAidItem::ExclamationIcon);
   notice->AddMember(text);
   mdl::LiveAidItem::LeaveOwnership(std::move(notice), mdl::LiveAidItem::ShortLifetime);
 
-  OnFeedbackChanged(FeedbackWarning,
-                    destination.empty() ? Tr("Transfer failed") : Format("Transfer to %1% failed", destination));
+  OnFeedbackChanged(FeedbackWarning, feedback);
   if (const auto alerts = GetCallRowServices().alertHandler) {
     alerts->RequestUserAttention();
     alerts->PlayConnectErrorTone(false);

@@ -278,7 +278,8 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   void KeepButtonsInView();
   void OnParkBtn(wxCommandEvent& event);
   void OnRequeueBtn(wxCommandEvent& event);
-  void OnTransferFailed(const std::wstring& destination);
+  // `code`: the target's refusal, as the transfer's NOTIFY or REFER gave it.
+  void OnTransferFailed(const std::wstring& destination, long code);
   void BlinkStep(int step);
   void StopBlinking();
   void OnLeftDown(wxMouseEvent& event);

@@ -151,6 +151,18 @@ PresenceLook LookOfPresence(const boost::shared_ptr<mdl::IPresentity>& presentit
       look.statusIcon = available ? L"status_green.png" : L"status_red.png";
     }
     look.text = activity;
+    // A standard SIP phone publishes no activity, only whether it is
+    // there: online and offline must not look like no presence at all.
+    if (activity.empty()) {
+      const mdl::IPresentity::Basic basic = presentity->GetBasicStatus();
+      if (basic == mdl::IPresentity::Basic::Open) {
+        look.badge = kBadgeAvailable;
+        look.statusIcon = L"status_green.png";
+        look.text = Tr("Available");
+      } else if (basic == mdl::IPresentity::Basic::Closed) {
+        look.text = Tr("Offline");
+      }
+    }
   }
   return look;
 }

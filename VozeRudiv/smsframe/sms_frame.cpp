@@ -148,7 +148,9 @@ void SmsFrame::CreateControls(const std::vector<boost::shared_ptr<mdl::Contact>>
   content->Add(senderArea, 0, wxEXPAND | wxALL, 5);
 
   auto* textRow = new wxBoxSizer(wxHORIZONTAL);
-  text_ = new brisol::TextCtrl<wxTextCtrl>(main, kTextId, wxEmptyString, wxDefaultPosition, wxSize(150, 40),
+  // Three lines: a text is read whole while it is written.
+  text_ = new brisol::TextCtrl<wxTextCtrl>(main, kTextId, wxEmptyString, wxDefaultPosition,
+                                           wxSize(150, 3 * main->GetCharHeight() + 16),
                                            wxVSCROLL | wxBORDER_NONE | wxTE_RICH | wxTE_MULTILINE | wxTE_WORDWRAP,
                                            wxDefaultValidator, "text");
   textRow->Add(text_, 1, wxEXPAND | wxLEFT | wxRIGHT, 5);
@@ -230,12 +232,12 @@ void SmsFrame::ApplyInfoState(InfoState state, const wxString& text) {
     case AllSent:
       sendButton_->SetLabel(_("Send"));
       sendButton_->UnsetToolTip();
-      sendButton_->Enable();
-      // A text change: it makes the window Ready and resets the rows on
-      // the way (see OnTextChanged), and this state then completes.
-      text_->Clear();
+      // What went stays to be read, with each row's mark; it goes once: Send
+      // comes back with an edit, and the first key typed replaces it.
+      sendButton_->Disable();
       text_->Enable();
       text_->SetFocus();
+      text_->SelectAll();
       bar(L"info-background-ok", wxColour(217, 237, 212), L"sms_sent.png", _("SMS successfully sent"),
           L"info-foreground-ok", wxColour(52, 133, 33));
       break;
@@ -307,8 +309,11 @@ void SmsFrame::OnTextChanged(wxCommandEvent& event) {
 
 void SmsFrame::OnCharInput(wxKeyEvent& event) {
   const int key = event.GetKeyCode();
-  // Return neither breaks the line nor sends.
-  if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) return;
+  // Return sends, as Send would; Shift+Return breaks the line.
+  if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.ShiftDown()) {
+    if (sendButton_->IsEnabled()) SendToRecipients();
+    return;
+  }
   const std::size_t limit = CharacterLimit();
   long from = 0, to = 0;
   text_->GetSelection(&from, &to);

@@ -29,11 +29,12 @@ SmsNumberChoices SmsNumbersOf(const mdl::Contact& contact, const mdl::ContactInf
   };
   std::optional<std::size_t> firstMobile;
   if (record) {
-    const std::pair<const std::vector<mdl::ContactNumber>*, const wchar_t*> lists[] = {
-        {&record->workNumbers, L"business"},
-        {&record->homeNumbers, L"home"},
-        {&record->mobileNumbers, L"mobile"},
-        {&record->otherNumbers, L"tel"}};
+    // The words the contact card puts before the same numbers.
+    const std::pair<const std::vector<mdl::ContactNumber>*, const char*> lists[] = {
+        {&record->workNumbers, "Work"},
+        {&record->homeNumbers, "Home"},
+        {&record->mobileNumbers, "Mobile"},
+        {&record->otherNumbers, "Other"}};
     for (const auto& [list, word] : lists) {
       for (const mdl::ContactNumber& entry : *list) {
         if (entry.number.empty()) continue;

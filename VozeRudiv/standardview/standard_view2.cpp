@@ -216,9 +216,9 @@ void StandardView2::Construct() {
   dial.dialButton = true;
   // The tabs are no tab pages: the button enables for what Return dials.
   dial.dialable = [this](const std::wstring& text) {
-    if (contactListWindow_ && tabControl_ && tabControl_->GetSelectedTabId() == TabContacts &&
-        contactListWindow_->CanDialFromSearch(text)) {
-      return true;
+    if (contactListWindow_ && tabControl_ && tabControl_->GetSelectedTabId() == TabContacts) {
+      if (contactListWindow_->CanDialFromSearch(text)) return true;
+      if (contactListWindow_->IsSearchAmbiguous(text)) return false;
     }
     return !mdl::CallAddressFromText(text, GetCurrentRemoteSettings()->GetDomain(L"")).empty();
   };
@@ -917,9 +917,14 @@ void StandardView2::OnDial(wxCommandEvent& event) {
   mdl::IUserAccount* account = Services().account;
   mdl::IContactListManager* contacts = account ? account->GetContactListManager() : nullptr;
   const bool typedEntry = contacts && contacts->GetDirectEntryContact();
-  if (contactListWindow_ && tabControl_->GetSelectedTabId() == TabContacts && !typedEntry &&
-      contactListWindow_->DialFromSearch()) {
+  const bool onContacts = contactListWindow_ && tabControl_->GetSelectedTabId() == TabContacts && !typedEntry;
+  if (onContacts && contactListWindow_->DialFromSearch()) {
     dialControlPanel_->ClearText();
+  } else if (onContacts && contactListWindow_->IsSearchAmbiguous(text)) {
+    // A name several contacts answer to is nobody's address: the user
+    // picks the one meant, and the text stays for it.
+    BLOG_INFO(eventhandler) << L"Dial: several contacts match " << text;
+    ShowStatus(_("Several contacts match. Choose one in the list.").ToStdWstring());
   } else if (Dial(text)) {
     dialControlPanel_->ClearText();
   }

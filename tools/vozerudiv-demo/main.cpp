@@ -55,6 +55,12 @@ int main(int argc, char** argv) {
   logging->EnableFileOutput(logFolder.wstring(), L"vozerudiv-demo", "VozeRudiv engine demonstration");
   if (argc > 1) {
     const std::string command = argv[1];
+    if (command == "--help" || command == "-h") {
+      // Asked for: on standard output, and no failure.
+      std::cout << demo::kUsage;
+      logging->Close();
+      return 0;
+    }
     const int status = command == "--prefill-sign-in" ? demo::PrefillSignInFromCommandLine(argc, argv)
                        : command == "--headsets"      ? demo::WatchHeadsetsFromCommandLine(argc, argv)
                        : command == "--address-book" || command == "--address-book-number"

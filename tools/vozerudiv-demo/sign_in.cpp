@@ -15,6 +15,7 @@
 #include <boost/make_shared.hpp>
 
 #include "brisolutils/text_conversions.h"
+#include "engine/activation/activation_data.h"
 #include "calendar.h"
 #include "call_timing.h"
 #include "contacts_view.h"
@@ -77,6 +78,17 @@ bool RunUntil(const std::function<bool()>& done, std::chrono::steady_clock::time
   return result;
 }
 
+const char* const kUsage =
+    "usage: vozerudiv-demo --sign-in <server address> [--user <name> --password <password>] "
+    "[--config <folder>] [--sip-port <port>] [--seconds <n>] "
+    "[--stay | --call <target> | --chat <target> | --history | --calendar <mailbox> | --presence | --cti | "
+    "--my-calls | --contacts [<query>]] [--allow-http] [--web-api <port>]\n"
+    "       vozerudiv-demo --prefill-sign-in <server address> [<user name>] [--config <folder>]\n"
+    "       vozerudiv-demo --headsets [--seconds <n>] [--replay <folder>]\n"
+    "       vozerudiv-demo --address-book <name> | --address-book-number <number> [--extended]\n"
+    "       vozerudiv-demo --help\n"
+    "       vozerudiv-demo (no arguments: a look at the engine on this machine)\n";
+
 int SignInFromCommandLine(int argc, char** argv) {
   std::map<std::string, std::string> options;
   bool allowHttp = false;
@@ -116,11 +128,7 @@ int SignInFromCommandLine(int argc, char** argv) {
     }
   }
   if (options["--sign-in"].empty()) {
-    std::cerr << "usage: vozerudiv-demo --sign-in <server address> [--user <name> --password <password>] "
-                 "[--config <folder>] [--sip-port <port>] [--seconds <n>] "
-                 "[--stay | --call <target> | --chat <target> | --history | --calendar <mailbox> | --presence | --cti | --my-calls | "
-                 "--contacts [<query>]] "
-                 "[--allow-http] [--web-api <port>]\n";
+    std::cerr << kUsage;
     return 2;
   }
   int seconds = 30;
@@ -146,7 +154,21 @@ int SignInFromCommandLine(int argc, char** argv) {
     // credentials as they were.
     mdl::SettingsBatch batch(*settings, false);
     batch.SetString(L"/server/address", brisol::Utf8ToWide(options["--sign-in"]));
-    if (!options["--user"].empty()) batch.SetString(L"/server/user-name", brisol::Utf8ToWide(options["--user"]));
+    if (!options["--user"].empty()) {
+      const std::wstring user = brisol::Utf8ToWide(options["--user"]);
+      batch.SetString(L"/server/user-name", user);
+      // A device activated for someone else signs in with its ticket as
+      // that user, whatever name is given: the name given is activated.
+      const std::wstring stored = settings->GetString(L"/server/device-activation-info", L"");
+      if (!stored.empty()) {
+        std::wstring activated;
+        try {
+          activated = mdl::ParseActivationData(brisol::WideToUtf8(stored)).userId;
+        } catch (const mdl::ActivationDataException&) {
+        }
+        if (activated != user) batch.SetString(L"/server/device-activation-info", L"");
+      }
+    }
     if (!options["--password"].empty()) {
       batch.SetString(L"/server/user-pwd", brisol::Utf8ToWide(options["--password"]));
     }

@@ -29,6 +29,8 @@ namespace demo {
 // the seconds (30 unless given or Ctrl+C came first), 2 for a command line
 // it cannot read.
 int SignInFromCommandLine(int argc, char** argv);
+// Every way the demonstration is called, one per line ("--help" prints it).
+extern const char* const kUsage;
 
 // vozerudiv-demo --prefill-sign-in <server address> [<user name>] [--config <folder>]
 // Has the program's sign-in dialog offer that server and user name (its

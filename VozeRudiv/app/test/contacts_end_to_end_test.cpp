@@ -1,8 +1,10 @@
 // The Contacts tab in the program's own window against the sandbox: alice's
-// list with bob's presence as the sandbox's presence party changes it, a
-// search typed into the dial field, and echo's busy lamp lit while alice
-// calls it. The program is another process: what its rows show is read
-// from its log and its screenshots.
+// list with bob's presence as the sandbox's presence party changes it and
+// carol's as a phone that publishes none tells it (offline), a search typed
+// into the dial field (Return on a name several contacts answer to calls
+// nobody), and echo's busy lamp lit while alice calls it. The program is
+// another process: what its rows show is read from its log and its
+// screenshots.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -33,6 +35,10 @@ TEST(ContactsThroughTheSandbox, TheListShowsPresenceSearchesAsTypedAndLightsTheB
       << session.Log() << r.sandbox.Logs();
   ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Update Presence of Bob[^:]*: [Bb]usy"); }, 30s))
       << session.Log();
+  // carol's phone is not signed in: her presence tells only that (PIDF
+  // basic closed, no activity), and her row says so.
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Update Presence of Carol[^:]*: Offline"); }, 30s))
+      << session.Log();
   r.Screenshot("contacts-e2e-list");
   ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Update Presence of Bob[^:]*: [Aa]way"); }, 30s))
       << session.Log();
@@ -48,6 +54,12 @@ TEST(ContactsThroughTheSandbox, TheListShowsPresenceSearchesAsTypedAndLightsTheB
   ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Update Presence of [^:]*Carl", searched); }, 30s))
       << session.Log();
   r.Screenshot("contacts-e2e-search");
+  // Return on a name several contacts answer to calls none of them, nor
+  // the name as an address: the window asks for a choice and keeps the text.
+  ASSERT_TRUE(Xdotool({"key", "Return"}));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Dial: several contacts match car"); }, 30s)) << session.Log();
+  EXPECT_FALSE(session.Logged("Handle Call Created")) << session.Log();
+  r.Screenshot("contacts-e2e-ambiguous-name");
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(Xdotool({"key", "BackSpace"}));
 
   // A call to echo from the dial field: on the Contacts tab (first in the

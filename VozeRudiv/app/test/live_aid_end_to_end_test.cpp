@@ -165,9 +165,10 @@ TEST_F(LiveAidEndToEnd, ALostRegistrarIsToldWithItsRetryAndClearedOnceRegistered
   // The failed sign-in after the loss: the panel's line says where, that
   // nobody took the connection (not the stack's own "503 Service
   // Unavailable", which reads as the registrar's answer) and when the
-  // program tries again.
-  const std::regex retry("Network state notice: Sign in failed / Cannot reach [^\n]*\\(the connection was refused\\) "
-                         "Retrying in [0-9]+ s\\.");
+  // program tries again; while a retry is due it is no "Sign in failed".
+  const std::regex retry(
+      "Network state notice: Connecting, please wait \\.\\.\\. / Cannot reach [^\n]*\\(the connection was refused\\) "
+      "Retrying in [0-9]+ s\\.");
   ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), retry); }, 60s)) << session.Log();
   ASSERT_TRUE(WaitFor([&] { return SpotOf("Sign in").has_value() && SpotOf("more...").has_value(); }))
       << session.Log();

@@ -2,6 +2,7 @@
 // test's X server and session bus. What it did is read from its log files
 // and from the X server.
 #include <gtest/gtest.h>
+#include <wx/image.h>
 
 #include <map>
 #include <regex>
@@ -99,7 +100,19 @@ TEST(Program, AsACrashsReporterItShowsTheMessageUntilTheUserTakesIt) {
   EXPECT_FALSE(program.ExitCode()) << "the message waits for the user";
   EXPECT_EQ(window.TitleOf(window.Id()), "VozeRudiv");
   const XWindowAttributes& area = window.Area();
-  SaveStillPicture(area, "shell-crash-message");
+  WaitForStillPicture(area);
+  const auto picture =
+      testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "shell-crash-message");
+  // An error sign beside the text: the message's only red.
+  wxImage image;
+  ASSERT_TRUE(image.LoadFile(picture.string(), wxBITMAP_TYPE_PNG)) << picture;
+  int red = 0;
+  for (int y = 0; y < image.GetHeight(); ++y) {
+    for (int x = 0; x < image.GetWidth(); ++x) {
+      if (image.GetRed(x, y) > 170 && image.GetGreen(x, y) < 110 && image.GetBlue(x, y) < 110) ++red;
+    }
+  }
+  EXPECT_GT(red, 40) << "no error sign in " << picture;
   ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}));
   ASSERT_TRUE(Xdotool({"key", "Return"}));
   EXPECT_EQ(program.WaitForExit(), 0);

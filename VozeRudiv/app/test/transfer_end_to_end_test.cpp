@@ -179,9 +179,10 @@ TEST_F(TransferEndToEnd, TheTransferButtonAndATypedNumberTransferTheCallBlind) {
 TEST_F(TransferEndToEnd, ATransferThatFailsIsReportedWithTheErrorToneAndTheRowBlinks) {
   auto carol = Party("carol", "uas_refer_notify.xml", Transferee("SIP/2.0 486 Busy Here"));
   TransferTypedTarget(*carol);
-  ASSERT_TRUE(WaitFor([&] { return session.Logged("(Transfer to 1234@127.0.0.1 failed)"); }))
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("(Transfer to 1234@127.0.0.1 failed: busy (486))"); }))
       << carol->Messages() << session.Log();
-  EXPECT_TRUE(session.Logged("Live aid notice shown: Transfer of carol@127.0.0.1 to 1234@127.0.0.1 failed. "))
+  EXPECT_TRUE(
+      session.Logged("Live aid notice shown: Transfer of carol@127.0.0.1 to 1234@127.0.0.1 failed: busy (486). "))
       << session.Log();
 
   sonvex::WaveData tone;
@@ -227,6 +228,25 @@ TEST_F(TransferEndToEnd, TransferToHereOnTheOtherCallSendsAReferWithReplaces) {
   Screenshot("e2e-transfer-to-here-offered");
   Click(kFirstRowTransferToHere);
   ExpectAReferReplacingCarolsCall(*dave, *carol);
+}
+
+// dave's side refuses the call that was to replace carol's (a 486 in the
+// final NOTIFY): dave's row says the transfer to carol failed and why, as a
+// blind transfer's failure does, and both calls stay with the user.
+TEST_F(TransferEndToEnd, AnAttendedTransferTheTargetRefusesIsReportedWithItsReason) {
+  auto carol = Party("carol", "uas_held_until_bye.xml");
+  auto dave = Party("dave", "uas_refer_notify.xml", Transferee("SIP/2.0 486 Busy Here"));
+  TwoCalls(*carol, *dave);
+  Click(kSecondRowTransfer);
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle AppStateTransferStart: "); })) << session.Log();
+  Click(kFirstRowTransferToHere);
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("(Transfer to carol@127.0.0.1 failed: busy (486))"); }, 30s))
+      << dave->Messages() << session.Log();
+  EXPECT_TRUE(
+      session.Logged("Live aid notice shown: Transfer of dave@127.0.0.1 to carol@127.0.0.1 failed: busy (486). "))
+      << session.Log();
+  Screenshot("e2e-attended-transfer-refused");
+  EXPECT_EQ(Count(carol->Messages(), "BYE sip:"), 0u) << "carol's call goes on\n" << carol->Messages();
 }
 
 // The same by dragging dave's row onto carol's with the real pointer.

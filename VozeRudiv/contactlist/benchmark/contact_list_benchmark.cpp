@@ -88,6 +88,7 @@ class ListDouble : public mdl::IContactListManager {
   std::wstring GetCurrentQuery() override { return {}; }
   std::wstring GetLocalSearchText() override { return {}; }
   std::wstring GetSearchFilter() override { return {}; }
+  bool IsSearchPending() override { return false; }
   mdl::RemoteListContacts GetRemoteContacts() override { return remote; }
   mdl::ListContacts GetLocalContacts() override { return {}; }
   boost::shared_ptr<mdl::DirectEntryListContact> GetDirectEntryContact() override { return nullptr; }

@@ -467,6 +467,19 @@ TEST_F(ContactListWindowTest, ARowCallsChatsTransfersAndOpensItsCard) {
   gui::ContactCard* card = RowOf("Bob Sandbox")->GetCard();
   Screenshot("contacts-card");
   ASSERT_FALSE(card->GetNumberLinks().empty());
+  // The note coming and going with bob's presence leaves the open card
+  // where it is: a click aimed at a number lands on it.
+  const wxPoint numberAt = card->GetNumberLinks().front()->GetScreenPosition();
+  for (const wchar_t* note : {L"back at 3", L"", L"lunch at 12", L""}) {
+    SCOPED_TRACE(brisol::WideToUtf8(note));
+    publication->Update(*ChattyDocument(L"available", note));
+    ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox")->GetNoteText()->GetLabel() == note; }, 20s));
+    testsupport::gui::PumpIdle();
+    card = RowOf("Bob Sandbox")->GetCard();
+    ASSERT_FALSE(card->GetNumberLinks().empty());
+    EXPECT_EQ(card->GetNumberLinks().front()->GetScreenPosition(), numberAt);
+    if (*note) Screenshot("contacts-card-with-note");
+  }
   calls_.targets.clear();
   ClickOn(*card->GetNumberLinks().front());
   ASSERT_TRUE(PumpUntil([&] { return !calls_.targets.empty(); }));
@@ -514,11 +527,24 @@ TEST_F(ContactListWindowTest, SearchAsYouTypeNarrowsTheListAndTheTypedNumberIsOn
   }
   EXPECT_GT(marked, 0u);
   Screenshot("contacts-search");
+  // Several contacts answer to the name: it is nobody's address, while
+  // what names an address itself still is one.
+  ASSERT_GT(Names().size(), 1u);
+  EXPECT_FALSE(list_->CanDialFromSearch(L"anna"));
+  for (const auto& [text, ambiguous] : std::vector<std::pair<std::wstring, bool>>{
+           {L"anna", true}, {L"Anna", true}, {L"anna@127.0.0.1", false}, {L"SIP:anna", false}, {L"", false}}) {
+    EXPECT_EQ(list_->IsSearchAmbiguous(text), ambiguous) << text;
+  }
 
   contacts->Search(L"5551234");
   ASSERT_TRUE(WaitMoving([&] { return !Names().empty() && Names().front() == "5551234"; }))
       << ::testing::PrintToString(Names());
   EXPECT_TRUE(list_->CanDialFromSearch(L"5551234"));
+  EXPECT_FALSE(list_->IsSearchAmbiguous(L"5551234"));
+  // Asked before the server answers, the contacts held are another text's.
+  contacts->Search(L"ann");
+  EXPECT_TRUE(contacts->IsSearchPending());
+  EXPECT_FALSE(list_->IsSearchAmbiguous(L"ann"));
   calls_.targets.clear();
   EXPECT_TRUE(list_->DialFromSearch());
   ASSERT_EQ(calls_.targets.size(), 1u);

@@ -29,6 +29,7 @@ struct PresentityDouble : mdl::IPresentity {
   std::wstring GetDiversionAccess() const override { return diversionAccess; }
   std::wstring GetNote() const override { return L"note"; }
   std::wstring GetRole() const override { return L"role"; }
+  Basic GetBasicStatus() const override { return Basic::Unknown; }
   bool activityRights = true;
   std::wstring activity = L"busy";
   std::wstring expiration = L"2030-01-02T03:04:05Z";

@@ -18,6 +18,7 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include "brisolutils/text_conversions.h"
 #include "chat_doubles.h"
 #include "engine/media/test/memory_settings.h"
 #include "engine/remote_settings/remote_settings.h"
@@ -444,6 +445,41 @@ TEST_F(ChatWindowTest, AClickOnAWebLinkOpensItOnceAndAFileLinkNothing) {
   ASSERT_TRUE(PumpUntil([&] { return !browser.Opened().empty(); }, 10s));
   PumpFor(300ms);
   EXPECT_EQ(browser.Opened(), std::vector<std::string>{"http://example.org/x"});
+}
+
+// The addresses a message holds are drawn as links, blue and underlined,
+// up to a sentence's closing mark; the words around them as the message.
+TEST_F(ChatWindowTest, WebAndMailAddressesInAMessageAreDrawnAsLinks) {
+  gui::ImFrame& frame = Open();
+  struct Row {
+    const wchar_t* message;
+    const wchar_t* link;  // empty: none
+  };
+  const Row rows[] = {
+      {L"see https://example.org/a?b=1, then", L"https://example.org/a?b=1"},
+      {L"mail mailto:ann@example.org.", L"mailto:ann@example.org"},
+      {L"(www.example.org)", L"www.example.org"},
+      {L"nothing here at example.org", L""},
+  };
+  for (const Row& row : rows) Channel().Receive(row.message);
+  auto& history = dynamic_cast<wxTextCtrl&>(*frame.FindWindow(gui::ImFrame::kHistoryId));
+  const wxString text = history.GetValue();
+  const auto underlined = [&](long position) {
+    wxTextAttr style;
+    return history.GetStyle(position, style) && style.HasFont() && style.GetFont().GetUnderlined();
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(brisol::WideToUtf8(row.message));
+    const long message = text.Find(row.message);
+    ASSERT_NE(message, wxNOT_FOUND);
+    const wxString link = row.link;
+    const long start = link.empty() ? -1 : message + wxString(row.message).Find(link);
+    for (long at = message; at < message + static_cast<long>(wxString(row.message).length()); ++at) {
+      const bool inLink = start >= 0 && at >= start && at < start + static_cast<long>(link.length());
+      EXPECT_EQ(underlined(at), inLink) << at - message;
+    }
+  }
+  testsupport::gui::SaveScreenshot(frame, "chat-links");
 }
 
 class ChatManagerTest : public ChatWindowTest {};

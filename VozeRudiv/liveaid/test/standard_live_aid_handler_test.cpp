@@ -95,8 +95,22 @@ TEST(StandardLiveAidHandler, EachAccountEventSaysWhereTheSignInStands) {
          i.reasonPhrase = L"Service Unavailable";
          i.failure = unreachable;
        }),
-       L"Sign in failed [Sign in]",
+       L"Connecting, please wait ... [Sign in]",
        L"Cannot reach 127.0.0.1:5060. (the connection was refused) Retrying in 20 s. [more...]"},
+      {"credentials refused, tried again", UserAccountEvent::SignInFailed,
+       Info([&](auto& i) {
+         i.statusCode = 401;
+         i.reasonPhrase = L"Unauthorized";
+         i.failure.problem = mdl::SignInProblem::WrongCredentials;
+         i.failure.retryInSeconds = 10;
+       }),
+       L"Sign in failed [Sign in]", L"The user name or password was refused. Retrying in 10 s. [more...]"},
+      {"registrar refusing for good", UserAccountEvent::SignInFailed,
+       Info([&](auto& i) {
+         i.statusCode = 404;
+         i.reasonPhrase = L"Not Found";
+       }),
+       L"Sign in failed [Sign in]", L"Failed to register with the telephony server [more...]"},
       {"old version", UserAccountEvent::SignInFailed,
        Info([](auto& i) {
          i.statusCode = 403;
@@ -155,7 +169,7 @@ TEST(StandardLiveAidHandler, AFailedSignInTellsItsRetryAndTheRegistrarsAnswerBeh
             L"127.0.0.1:5060 answered with an error. Retrying in 30 s. [more...]")
       << "the account's own words and retry are the line";
   EXPECT_EQ(rig.details[0],
-            L"The registrar returned an error: 500 Server Internal Error\nFailed to contact the configuration server");
+            L"The registrar returned an error: 500 Server Internal Error\nFailed to register with the telephony server");
   rig.handler->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(UserAccountEvent::SignedIn));
   EXPECT_FALSE(rig.handler->GetNetworkStateItem().IsShown()) << "signing in clears the failure";
   EXPECT_FALSE(rig.handler->GetNetworkDetailItem().IsShown());

@@ -151,10 +151,13 @@ TEST_F(CallRowTransferTest, CancelFromTheNoticeCancelsThisCallsTransfer) {
 }
 
 // The outcome: under 400 the row says where the call went; from 400 on it
-// reports the failure in a notice, the feedback line and with a sound.
+// reports the failure and the target's reason in a notice, the feedback
+// line and with a sound. An attended transfer reports from the hold it
+// went back to (it never shows the blind transfer's status).
 TEST_F(CallRowTransferTest, OutcomeIsReportedByItsCode) {
   struct Case {
     long code;
+    bool attended;
     const wchar_t* destination;
     const wchar_t* notice;     // the last notice shown
     const char* status;        // the status line, empty: the state's
@@ -162,20 +165,31 @@ TEST_F(CallRowTransferTest, OutcomeIsReportedByItsCode) {
     std::vector<std::string> sounds;
   };
   const Case cases[] = {
-      {200, L"sip:carl@example.com", L"Transferring Anna Berg to sip:carl@example.com",
+      {200, false, L"sip:carl@example.com", L"Transferring Anna Berg to sip:carl@example.com",
        "Transferring to sip:carl@example.com", "", {}},
-      {399, L"sip:carl@example.com", L"Transferring Anna Berg to sip:carl@example.com",
+      {399, false, L"sip:carl@example.com", L"Transferring Anna Berg to sip:carl@example.com",
        "Transferring to sip:carl@example.com", "", {}},
-      {400, L"sip:carl@example.com", L"Transfer of Anna Berg to sip:carl@example.com failed. ", "",
-       "Transfer to sip:carl@example.com failed", {"attention", "error"}},
-      {486, L"", L"Transfer of Anna Berg failed. ", "", "Transfer failed", {"attention", "error"}},
+      {400, false, L"sip:carl@example.com", L"Transfer of Anna Berg to sip:carl@example.com failed: error 400. ", "",
+       "Transfer to sip:carl@example.com failed: error 400", {"attention", "error"}},
+      {486, false, L"", L"Transfer of Anna Berg failed: busy (486). ", "", "Transfer failed: busy (486)",
+       {"attention", "error"}},
+      {486, true, L"Carol", L"Transfer of Anna Berg to Carol failed: busy (486). ", "",
+       "Transfer to Carol failed: busy (486)", {"attention", "error"}},
+      {603, true, L"Carol", L"Transfer of Anna Berg to Carol failed: declined (603). ", "",
+       "Transfer to Carol failed: declined (603)", {"attention", "error"}},
+      {481, true, L"Carol", L"Transfer of Anna Berg to Carol failed: call ended (481). ", "",
+       "Transfer to Carol failed: call ended (481)", {"attention", "error"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     channel_ = boost::make_shared<LocalCallChannelDouble>();
     MakeRow();
     channel_->Move(State::StateTransferring, L"Transferring");
-    channel_->Move(State::StateBlindTransferring, L"Transferring");
+    if (c.attended) {
+      channel_->Move(State::StateOnHold, L"On Hold");
+    } else {
+      channel_->Move(State::StateBlindTransferring, L"Transferring");
+    }
     alerts_->Take();
     channel_->transferCompleted(channel_, c.code, c.destination);
     ASSERT_NE(LastNotice(), nullptr);

@@ -27,9 +27,11 @@ struct PresentityDouble : mdl::IPresentity {
   std::wstring GetDiversionAccess() const override { return {}; }
   std::wstring GetNote() const override { return {}; }
   std::wstring GetRole() const override { return {}; }
+  Basic GetBasicStatus() const override { return basic; }
   std::wstring activity;
   std::wstring expiration;
   std::wstring future;
+  Basic basic = Basic::Unknown;
 };
 
 const mdl::RemoteSettings& Configuration() {
@@ -170,7 +172,9 @@ TEST(PresenceLook, TheRowsPictureBadgeAndTextFollowThePresence) {
     std::wstring icon;
     int badge;
     std::wstring text;
+    PresentityDouble::Basic basic = PresentityDouble::Basic::Unknown;
   };
+  using Basic = PresentityDouble::Basic;
   for (const Case& c : std::vector<Case>{
            {"no presentity", false, L"", false, L"empty_18x18.png", gui::kBadgeNone, L""},
            {"in a call", true, L"office", true, L"status_incall.png", gui::kBadgeInCall, L"In a call"},
@@ -178,11 +182,20 @@ TEST(PresenceLook, TheRowsPictureBadgeAndTextFollowThePresence) {
            {"an activity of neither kind", true, L"away", false, L"empty_18x18.png", gui::kBadgeNone, L"Away"},
            {"plain available", true, L"available", false, L"status_green.png", gui::kBadgeAvailable, L"available"},
            {"plain busy", true, L"busy", false, L"status_red.png", gui::kBadgeBusy, L"busy"},
-           {"an unknown activity", true, L"lunch", false, L"empty_18x18.png", gui::kBadgeNone, L"lunch"}}) {
+           {"an unknown activity", true, L"lunch", false, L"empty_18x18.png", gui::kBadgeNone, L"lunch"},
+           {"no activity, no basic status", true, L"", false, L"empty_18x18.png", gui::kBadgeNone, L""},
+           {"only basic open", true, L"", false, L"status_green.png", gui::kBadgeAvailable, L"Available", Basic::Open},
+           {"only basic closed", true, L"", false, L"empty_18x18.png", gui::kBadgeNone, L"Offline", Basic::Closed},
+           {"basic open in a call", true, L"", true, L"status_incall.png", gui::kBadgeInCall, L"In a call", Basic::Open},
+           {"an activity over basic closed", true, L"meeting", false, L"status_red.png", gui::kBadgeBusy,
+            L"In a meeting", Basic::Closed},
+           {"an unknown activity over basic open", true, L"lunch", false, L"empty_18x18.png", gui::kBadgeNone,
+            L"lunch", Basic::Open}}) {
     boost::shared_ptr<PresentityDouble> presentity;
     if (c.presentity) {
       presentity = boost::make_shared<PresentityDouble>();
       presentity->activity = c.activity;
+      presentity->basic = c.basic;
     }
     const gui::PresenceLook look = gui::LookOfPresence(presentity, c.inCall, &Configuration(), nullptr);
     EXPECT_EQ(look.statusIcon, c.icon) << c.what;

@@ -39,6 +39,7 @@ struct Presentity : mdl::IPresentity {
   std::wstring GetDiversionAccess() const override { return L""; }
   std::wstring GetNote() const override { return L""; }
   std::wstring GetRole() const override { return L""; }
+  Basic GetBasicStatus() const override { return Basic::Unknown; }
   bool activity = true, role = true, note = true;
 };
 

@@ -199,10 +199,11 @@ TEST_F(SmsWindowTest, EachAnswerOfTheServiceIsShownOnItsRecipient) {
   for (SmsContactListItem* row : rows) EXPECT_EQ(row->GetState(), SmsContactListItem::Idle);
 }
 
-// A text from a template arrives ready to send; the number goes as the
-// server dials it, and once everyone has it the field is empty again. The
-// contact keeps its one window; another account closes it.
-TEST_F(SmsWindowTest, ATextSentToEveryoneClearsTheFieldAndTheWindowStaysTheContacts) {
+// A text from a template arrives ready to send; Return sends it, the number
+// as the server dials it, and once everyone has it the text stays to be
+// read, sent once. The contact keeps its one window; another account
+// closes it.
+TEST_F(SmsWindowTest, ATextSentToEveryoneStaysToBeReadAndTheWindowStaysTheContacts) {
   SignIn();
   const auto olga = Person(L"Olga Lind", L"+49 (170) 000-00000");
   manager_->OpenSmsFrame(olga, L"", L"I'll call you back in 5 minutes");
@@ -211,28 +212,44 @@ TEST_F(SmsWindowTest, ATextSentToEveryoneClearsTheFieldAndTheWindowStaysTheConta
   EXPECT_EQ(frame.GetTextField().GetValue(), "I'll call you back in 5 minutes");
   EXPECT_TRUE(frame.GetSendButton().IsEnabled());
   EXPECT_EQ(frame.GetRows().at(0)->GetNumberBox().GetValue(), "Olga Lind +49 (170) 000-00000");
-  // Return neither sends nor breaks the line.
-  PressKey(WXK_RETURN);
+  // The field shows more than one line: a text is read whole.
+  EXPECT_GE(frame.GetTextField().GetSize().GetHeight(), 3 * frame.GetTextField().GetCharHeight());
+  // Shift+Return breaks the line and sends nothing.
+  frame.GetTextField().SetInsertionPointEnd();
+  PressKey(WXK_RETURN, wxMOD_SHIFT);
   PumpIdle();
-  EXPECT_EQ(frame.GetTextField().GetValue(), "I'll call you back in 5 minutes");
+  EXPECT_EQ(frame.GetTextField().GetValue(), "I'll call you back in 5 minutes\n");
   EXPECT_TRUE(PostedTo().empty());
+  PressKey(WXK_BACK);
+  ASSERT_TRUE(PumpGui([&] { return frame.GetTextField().GetValue() == "I'll call you back in 5 minutes"; }));
 
-  ClickOn(frame.GetSendButton());
+  // Return sends, as Send does.
+  PressKey(WXK_RETURN);
   ASSERT_TRUE(PumpGui([&] { return frame.GetInfoState() == SmsFrame::AllSent; }));
   EXPECT_EQ(PostedTo(), std::vector<std::string>{"+4917000000000"});
   EXPECT_NE(server_.RequestsTo("/api/sms/send").at(0).body.find(">I'll call you back in 5 minutes</message>"),
             std::string::npos);
   EXPECT_EQ(frame.GetInfoText(), "SMS successfully sent");
-  EXPECT_TRUE(frame.GetTextField().IsEmpty());
+  // What went stays, marked sent, and goes only once.
+  EXPECT_EQ(frame.GetTextField().GetValue(), "I'll call you back in 5 minutes");
   EXPECT_TRUE(frame.GetTextField().IsEnabled());
-  EXPECT_EQ(frame.GetRows().at(0)->GetState(), SmsContactListItem::Idle);
+  EXPECT_FALSE(frame.GetSendButton().IsEnabled());
+  EXPECT_EQ(frame.GetRows().at(0)->GetState(), SmsContactListItem::Sent);
   testsupport::gui::SaveScreenshot(frame, "sms-window-sent");
+  PressKey(WXK_RETURN);
+  PumpIdle();
+  EXPECT_EQ(PostedTo().size(), 1u);
+  // The next text replaces it at the first key.
+  TypeText("ok");
+  ASSERT_TRUE(PumpGui([&] { return frame.GetTextField().GetValue() == "ok"; })) << frame.GetTextField().GetValue();
+  EXPECT_TRUE(frame.GetSendButton().IsEnabled());
+  EXPECT_EQ(frame.GetRows().at(0)->GetState(), SmsContactListItem::Idle);
 
   // The same person again (another object): the same window, its text kept.
   manager_->OpenSmsFrame(Person(L"Olga Lind", L"+49 (170) 000-00000"), L"", L"other text");
   PumpIdle();
   EXPECT_EQ(manager_->GetFrameCount(), 1u);
-  EXPECT_TRUE(frame.GetTextField().IsEmpty());
+  EXPECT_EQ(frame.GetTextField().GetValue(), "ok");
 
   // A group window stays when another account closes the contact's.
   manager_->OpenSmsGroupFrame({olga});

@@ -29,16 +29,16 @@ TEST(SmsNumbersTest, TheRecordsNumbersComeInTheirOrderAndTheMobileOneIsChosen) {
   mdl::ContactInfo record;
   record.homeNumbers = {{L"", L""}, {L"+49 (30) 111-22", L""}};
   // A number's own label by its value; one the labels do not hold reads
-  // as its kind.
+  // as its kind, in the contact card's words.
   record.mobileNumbers = {{L"0170 333", L"MAIN"}, {L"0171 444", L"CAR"}};
   record.workNumbers = {{L"+4930999", L""}};
   const mdl::Contact ann = Person(L"Ann", L"+4930999");
   const gui::SmsNumberChoices choices = gui::SmsNumbersOf(ann, &record, L"", Labels());
   const std::vector<gui::SmsNumberChoice> expected = {
-      {L"Ann business +4930999", L"+4930999"},
-      {L"Ann home +49 (30) 111-22", L"+493011122"},
+      {L"Ann Work +4930999", L"+4930999"},
+      {L"Ann Home +49 (30) 111-22", L"+493011122"},
       {L"Ann Main 0170 333", L"0170333"},
-      {L"Ann mobile 0171 444", L"0171444"},
+      {L"Ann Mobile 0171 444", L"0171444"},
   };
   EXPECT_EQ(choices.items, expected);
   EXPECT_EQ(choices.selected, 2u);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "brisolutils/text_conversions.h"
+#include "engine/activation/activation_data.h"
 #include "engine/settings/settings_batch.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "kamailio_peer.h"
@@ -153,6 +154,43 @@ TEST(DemoSignIn, SignsInToTheServerOnItsCommandLineAndSaysSo) {
   EXPECT_NE(kamailio.Log().find("BINDING expires=0"), std::string::npos) << kamailio.Log();
 }
 
+// The user named signs in, also where the settings hold a device activated
+// for someone else (whose ticket would sign that one in): only the named
+// user's own activation is used as it stands.
+TEST(DemoSignIn, SignsInAsTheUserNamedWhateverTheSettingsActivatedBefore) {
+  const struct {
+    const char* what;
+    const wchar_t* activatedUser;
+    const wchar_t* ticket;
+    std::size_t activations;
+  } cases[] = {
+      {"activated for carol", L"carol", L"CAROL", 1u},
+      {"activated for alice", L"alice", L"ACT", 0u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    sipfixture::KamailioPeer kamailio;
+    testsupport::FakeServer server(dir.Path());
+    ServeAlice(server, kamailio);
+    {
+      const testsupport::ScopedEnv config("XDG_CONFIG_HOME", (dir.Path() / "config").string());
+      mdl::SettingsManager settings({dir.Path() / "settings" / "config.dat", dir.Path() / "settings" / "data"},
+                                    mdl::CreateSecurity());
+      mdl::SettingsBatch batch(settings, true);
+      batch.SetString(L"/server/user-name", c.activatedUser);
+      batch.SetString(L"/server/device-activation-info",
+                      mdl::SerializeActivationData({c.activatedUser, c.ticket, brisol::Utf8ToWide(server.Url("")),
+                                                    L"127.0.0.1"}));
+    }
+    const std::vector<std::string> lines = RunDemo(dir, SignInArguments(dir, server));
+    const std::string said = Joined(lines);
+    EXPECT_NE(said.find("signed in to " + server.Url("") + " as alice@127.0.0.1"), std::string::npos) << said;
+    EXPECT_EQ(lines.back(), "exit=0") << said;
+    EXPECT_EQ(server.RequestsTo("/api/device/activation/basic").size(), c.activations) << said;
+  }
+}
+
 // Left signed in, it signs in again by itself after a registrar restart,
 // and Ctrl+C signs it out: kamailio drops the binding, the exit is clean.
 TEST(DemoSignIn, StaysSignedInOverARegistrarRestartAndSignsOutOnCtrlC) {
@@ -266,6 +304,20 @@ TEST(DemoSignIn, TellsHowItIsUsedWhenTheServerIsMissing) {
   const std::string said = Joined(lines);
   EXPECT_NE(said.find("usage: vozerudiv-demo --sign-in"), std::string::npos) << said;
   EXPECT_EQ(lines.back(), "exit=2") << said;
+}
+
+// Asked how it is used, it says every way and ends without a failure.
+TEST(DemoSignIn, HelpSaysEveryWayItIsCalledAndSucceeds) {
+  for (const char* asked : {"--help", "-h"}) {
+    SCOPED_TRACE(asked);
+    testsupport::TempDir dir;
+    const std::vector<std::string> lines = RunDemo(dir, {asked});
+    const std::string said = Joined(lines);
+    for (const char* way : {"--sign-in <server address>", "--prefill-sign-in", "--headsets", "--address-book"}) {
+      EXPECT_NE(said.find(way), std::string::npos) << way << "\n" << said;
+    }
+    EXPECT_EQ(lines.back(), "exit=0") << said;
+  }
 }
 
 // The run command has the sign-in dialog offer a server and user: only a

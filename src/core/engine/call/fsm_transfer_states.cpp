@@ -296,16 +296,28 @@ sc::result AttendedTransferringReplaces::react(const EvAttendedTransferringRepla
   return discard_event();
 }
 
-sc::result AttendedTransferringReplaces::react(const EvReferFailed&) { return FallBack(*this); }
+sc::result AttendedTransferringReplaces::react(const EvReferFailed&) {
+  LocalCallChannel& channel = Channel();
+  if (const int code = channel.GetReferFailureCode(); code >= 400) channel.ReportAttendedTransferFailure(code);
+  return FallBack(*this);
+}
+
+// A refusal the sipfrag names is told before the call is held again; a
+// NOTIFY that names none leaves nothing to tell.
+template <class State>
+sc::result TakeAttendedNotifyStep(State& state, int code, NotifyStep step) {
+  if (step == NotifyStep::HoldAgain && code >= 400) state.Channel().ReportAttendedTransferFailure(code);
+  return TakeNotifyStep(state, step);
+}
 
 sc::result AttendedTransferringNotifyWaiting::react(const EvOnReferNotifyActive& e) {
   if (e.code == 0) WarnUnreadable(L"AttendedTransferringNotifyWaiting");
-  return TakeNotifyStep(*this, ActiveNotifyStep(e.code, false, true));
+  return TakeAttendedNotifyStep(*this, e.code, ActiveNotifyStep(e.code, false, true));
 }
 
 sc::result AttendedTransferringNotifyWaiting::react(const EvOnReferNotifyTerminated& e) {
   if (e.code == 0) WarnUnreadable(L"AttendedTransferringNotifyWaiting");
-  return TakeNotifyStep(*this, TerminatedNotifyStep(e.code));
+  return TakeAttendedNotifyStep(*this, e.code, TerminatedNotifyStep(e.code));
 }
 
 }  // namespace mdl

@@ -390,6 +390,13 @@ class LocalCallChannel : public ILocalCallChannel {
   // transferSucceeded or transferUnsuccessful, from a 0 ms timer: after the
   // transition that left the transfer.
   void ReportTransferOutcome(bool succeeded);
+  // The partner's party refused the call that was to replace ours (the
+  // sipfrag's `code`): told as a blind transfer's failure is, with the
+  // partner as its destination, so that the user learns why both calls
+  // are back on hold.
+  void ReportAttendedTransferFailure(int code);
+  // The code of the answer that refused our last REFER; 0 without one.
+  int GetReferFailureCode() const;
 
 
  protected:
@@ -466,6 +473,9 @@ class LocalCallChannel : public ILocalCallChannel {
   std::int32_t terminatedCode_ = 0;
   std::unique_ptr<resip::SipMessage> terminatingRequest_;
   std::unique_ptr<resip::SipMessage> referFailureResponse_;
+  // Whom the REFER with Replaces hands our party to: the partner call
+  // itself is let go once that REFER is out.
+  std::wstring attendedTarget_;
   std::unique_ptr<resip::SipMessage> referNotifyFragment_;
   ILocalCallManager& manager_;
   EncryptionSignal encryptionChanged_;

@@ -357,8 +357,25 @@ void LocalCallChannel::DoAttendedTransferringReplacesEntry() {
   if (!transferChannel_) throw std::runtime_error("No transfer channel set");
   const auto other = boost::dynamic_pointer_cast<ILocalCallChannel>(transferChannel_);
   if (!other) throw std::runtime_error("The transfer channel is of incompatible type");
+  try {
+    attendedTarget_ = RemoteId(other->GetRemoteNameAddr(), false).ToString();
+  } catch (const std::invalid_argument&) {
+    attendedTarget_.clear();
+  }
   media_->ReferWithReplaces(other->GetSession());
   transferChannel_.reset();
+}
+
+int LocalCallChannel::GetReferFailureCode() const {
+  return referFailureResponse_ ? referFailureResponse_->header(resip::h_StatusLine).responseCode() : 0;
+}
+
+void LocalCallChannel::ReportAttendedTransferFailure(int code) {
+  transferFailed_ = true;
+  try {
+    transferCompleted_(Self(), code, attendedTarget_);
+  }
+  MDL_CATCH_ALL
 }
 
 int LocalCallChannel::SetBlindTransferStatusResponse(const resip::SipMessage& notify) {

@@ -150,6 +150,8 @@ std::wstring ContactListManager::GetSearchFilter() {
   return presenceList_ ? presenceList_->GetSubscription()->GetSearchFilter() : currentQuery_;
 }
 
+bool ContactListManager::IsSearchPending() { return !savedQuery_.empty() || !searchQueue_.empty() || IsRefreshPending(); }
+
 RemoteListContacts ContactListManager::GetRemoteContacts() {
   RemoteListContacts contacts;
   contacts.reserve(remoteContacts_.size());

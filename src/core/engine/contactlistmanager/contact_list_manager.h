@@ -88,6 +88,7 @@ class ContactListManager : public IContactListManager, public Network::ServiceMa
   std::wstring GetCurrentQuery() override { return currentQuery_; }
   std::wstring GetLocalSearchText() override { return localSearchText_; }
   std::wstring GetSearchFilter() override;
+  bool IsSearchPending() override;
   RemoteListContacts GetRemoteContacts() override;
   ListContacts GetLocalContacts() override;
   boost::shared_ptr<DirectEntryListContact> GetDirectEntryContact() override { return directEntry_; }

@@ -68,6 +68,9 @@ class IContactListManager {
   virtual std::wstring GetCurrentQuery() = 0;
   virtual std::wstring GetLocalSearchText() = 0;
   virtual std::wstring GetSearchFilter() = 0;
+  // A search is queued or the server has not answered the last one yet:
+  // the server's contacts held are still those of an earlier text.
+  virtual bool IsSearchPending() = 0;
   // In URI order; in entry-id order.
   virtual RemoteListContacts GetRemoteContacts() = 0;
   virtual ListContacts GetLocalContacts() = 0;

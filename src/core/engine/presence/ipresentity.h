@@ -23,6 +23,12 @@ class IPresentity {
   virtual std::wstring GetDiversionAccess() const = 0;
   virtual std::wstring GetNote() const = 0;
   virtual std::wstring GetRole() const = 0;
+  // What the services' PIDF basic statuses say: a presence without an
+  // activity (a standard SIP phone's) tells no more than this.
+  enum class Basic { Unknown, Open, Closed };
+  // Open when any service is open, closed when every service that tells
+  // is closed, unknown when none tells or there is no document.
+  virtual Basic GetBasicStatus() const = 0;
 };
 
 }  // namespace mdl

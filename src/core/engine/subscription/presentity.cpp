@@ -149,6 +149,18 @@ bool Presentity::IsOpen() const {
   return false;
 }
 
+IPresentity::Basic Presentity::GetBasicStatus() const {
+  if (!document_) return Basic::Unknown;
+  Basic status = Basic::Unknown;
+  for (const auto& [id, tuple] : document_->GetTuples()) {
+    bool open = false;
+    if (!tuple.GetOpen(open)) continue;
+    if (open) return Basic::Open;
+    status = Basic::Closed;
+  }
+  return status;
+}
+
 bool Presentity::HasMessageCapability() const {
   if (!document_) return false;
   for (const auto& [id, tuple] : document_->GetTuples()) {

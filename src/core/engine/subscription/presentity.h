@@ -96,6 +96,7 @@ class Presentity : public IPresentity {
 
   // The services and devices.
   bool IsOpen() const;
+  Basic GetBasicStatus() const override;
   bool HasMessageCapability() const;
   bool HasSmsCapability() const;
   // Every known user-input state of the devices the MESSAGE services name

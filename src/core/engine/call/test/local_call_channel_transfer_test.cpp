@@ -107,6 +107,10 @@ struct TransferRig : CallRig {
     keep.push_back(c->ConnectOnTransferUnsuccessful(note("transferUnsuccessful")));
     states.push_back(
         c->ConnectOnStateChanged([this](Channel::Ptr ch) { seen.push_back("state " + std::to_string(ch->GetState())); }));
+    // Kept apart: a blind transfer reports at every status it shows.
+    completions.push_back(c->ConnectOnTransferCompleted([this](Channel::Ptr, long code, const std::wstring& to) {
+      completed.push_back(std::to_string(code) + " " + std::string(to.begin(), to.end()));
+    }));
   }
   static void Answer(const Channel::Ptr& c) { Impl(c).OnRemoteAnswer(nullptr, calltest::AudioSdp()); }
   // Holds `c` before the transfer and has the hold answered.
@@ -124,7 +128,12 @@ struct TransferRig : CallRig {
   Strings seen;
   std::vector<mdl::ICallControl::OutcomeSignal::Connection> keep;
   std::vector<Channel::ChannelSignal::Connection> states;
+  Strings completed;
+  std::vector<Channel::TransferCompletedSignal::Connection> completions;
 };
+
+// The party of a partner call of the rig (every call of the rig is to bob).
+const std::string kPartner = "bob@127.0.0.1";
 
 // --- blind transfer ---
 
@@ -227,6 +236,11 @@ TEST_P(TransferNotify, TheSipfragDecidesWhereTheCallGoes) {
       EXPECT_EQ(last, row.outcome == NotifyRow::Succeeds ? "transferSucceeded" : "transferUnsuccessful");
       break;
     case NotifyRow::HeldAgain:
+      // An attended transfer the target refused says so, with whom it was
+      // to reach; the blind one reports at every status.
+      if (row.attended) {
+        EXPECT_EQ(rig.completed, row.code >= 400 ? Strings{std::to_string(row.code) + " " + kPartner} : Strings{});
+      }
       EXPECT_EQ(Last(took), "DoHold");
       EXPECT_EQ(call->GetState(), Channel::StateHolding);
       EXPECT_EQ(last, "transferUnsuccessful");
@@ -423,6 +437,8 @@ TEST_P(AttendedTransferFailure, LeavesTheCallOnHoldAndReportsTheFailure) {
   EXPECT_TRUE(call->IsOnLocalHold());
   EXPECT_FALSE(call->IsTransferring());
   EXPECT_EQ(Last(rig.Seen()), "transferUnsuccessful");
+  // Only a refusal of the REFER has a reason to tell the user.
+  EXPECT_EQ(rig.completed, row.step == AttendedFailure::ReferRefused ? Strings{"403 " + kPartner} : Strings{});
   // The partner is let go: a new attended transfer can be asked for.
   EXPECT_NE(call->TransferTo(rig.Talking(rig.partner)), kNotPossible);
 }

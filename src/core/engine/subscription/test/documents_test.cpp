@@ -132,6 +132,38 @@ INSTANTIATE_TEST_SUITE_P(
                                 Device("d1", "idle"),
                             false}));
 
+struct BasicRow {
+  const char* name;
+  std::string inside;
+  mdl::IPresentity::Basic basic;
+};
+
+class BasicStatusTest : public testing::TestWithParam<BasicRow> {};
+
+// A standard phone's presence is its services' basic status alone.
+TEST_P(BasicStatusTest, AnyOpenServiceIsOpenAndOnlyClosedOnesAreClosed) {
+  mdl::Presentity presentity{resip::Uri(resip::Data(kBob))};
+  EXPECT_EQ(presentity.GetBasicStatus(), mdl::IPresentity::Basic::Unknown);
+  presentity.Update(PidfBody(Document(GetParam().inside)).get());
+  EXPECT_EQ(presentity.GetBasicStatus(), GetParam().basic) << GetParam().name;
+}
+
+std::string Tuple(const std::string& id, const std::string& basic) {
+  return "<tuple id=\"" + id + "\"><status>" + (basic.empty() ? "" : "<basic>" + basic + "</basic>") +
+         "</status></tuple>";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Services, BasicStatusTest,
+    testing::Values(BasicRow{"open", Tuple("t1", "open"), mdl::IPresentity::Basic::Open},
+                    BasicRow{"closed", Tuple("t1", "closed"), mdl::IPresentity::Basic::Closed},
+                    BasicRow{"closed and open", Tuple("t1", "closed") + Tuple("t2", "open"),
+                             mdl::IPresentity::Basic::Open},
+                    BasicRow{"closed and silent", Tuple("t1", "closed") + Tuple("t2", ""),
+                             mdl::IPresentity::Basic::Closed},
+                    BasicRow{"a status without basic", Tuple("t1", ""), mdl::IPresentity::Basic::Unknown},
+                    BasicRow{"no service", "<dm:person id=\"p\"/>", mdl::IPresentity::Basic::Unknown}));
+
 TEST(PresentityTest, TheIntercomOfTheLastServiceThatOffersOneWins) {
   mdl::Presentity presentity{resip::Uri(resip::Data(kBob))};
   presentity.Update(PidfBody(Document("<tuple id=\"a\"><status><basic>open</basic></status><contact>"

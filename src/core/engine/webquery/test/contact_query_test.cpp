@@ -97,6 +97,7 @@ class ContactList : public mdl::IContactListManager {
   std::wstring GetCurrentQuery() override { return currentQuery; }
   std::wstring GetLocalSearchText() override { return currentQuery; }
   std::wstring GetSearchFilter() override { return filter; }
+  bool IsSearchPending() override { return false; }
   mdl::RemoteListContacts GetRemoteContacts() override { return results; }
   mdl::ListContacts GetLocalContacts() override { return locals; }
   boost::shared_ptr<mdl::DirectEntryListContact> GetDirectEntryContact() override { return nullptr; }
