@@ -477,6 +477,9 @@ void VozeRudivApp::StartWebEngine() {
   web.storeDownloadFolder = [this](const std::wstring& folder) {
     settings_->SetString(L"/general/cef-download-path", folder, true);
   };
+  web.downloadFailed = [this](const std::wstring& why) {
+    ShowStatus(_("The download failed: ").ToStdWstring() + why);
+  };
   gui::WebEngine::Configure(std::move(web));
   // WebKit starts with the first page (its first panel), not here: its
   // set-up maps the GL drivers, which a start without pages must not pay.
@@ -790,16 +793,21 @@ void VozeRudivApp::OfferRemoteControl() {
     const resip::Data aor = target.uri().getAor();
     BLOG_INFO(brisol::log_channel::general) << L"Remote control: call "
                                             << brisol::Utf8ToWide(std::string(aor.data(), aor.size()));
-    if (mdl::ILocalCallManager* calls = GetLocalCallManager()) calls->CreateOutgoing(target, true);
+    mdl::ILocalCallManager* calls = GetLocalCallManager();
+    if (calls && calls->CreateOutgoing(target, true)) return true;
+    // Where the dial field says it: the other program only hears "no".
+    ShowStatus(_("The call could not be placed now.").ToStdWstring());
+    return false;
   };
   services.callFrom = [](const resip::NameAddr& target, const std::wstring& answerPlaceType) {
     const resip::Data aor = target.uri().getAor();
     BLOG_INFO(brisol::log_channel::general) << L"Remote control: call from the answer place " << answerPlaceType
                                             << L": " << brisol::Utf8ToWide(std::string(aor.data(), aor.size()));
-    // A manager of its own: the answer place is this call's alone.
+    // A manager of its own: the answer place is this call's alone. It tells
+    // the user of a call it could not place.
     mdl::CallManager calls(mdl::CallManager::ApplicationServices());
     calls.GetNextCallOptions().answerPlaceType = answerPlaceType;
-    calls.Create(target);
+    return calls.Create(target) != nullptr;
   };
   services.bringToFront = [this] {
     if (alertHandler_) alertHandler_->BringToFront(1);
