@@ -763,6 +763,24 @@ void VozeRudivApp::CreateFeatureManager() {
   services.liveAid = mdl::LiveAidManager::GetShared();
   features_ = std::make_unique<mdl::FeatureManager>(std::move(services));
   features_->ApplyLanguage(settings_->GetString(L"/locale/language", std::wstring()));
+  if (account_) {
+    // A new user's first window waits for the first configuration; when
+    // none is coming, the window shows why at once.
+    firstWindowConnection_ = account_->ConnectOnEvent([this](const mdl::UserAccountEventPtr& event) {
+      if (!event || !features_ || !features_->IsViewWaiting()) return;
+      switch (event->kind) {
+        case mdl::UserAccountEvent::SignInFailed:
+        case mdl::UserAccountEvent::SignedOut:
+        case mdl::UserAccountEvent::ConfigurationFailed:
+        case mdl::UserAccountEvent::NetworkDisconnected:
+        case mdl::UserAccountEvent::NetworkConnectionFailed:
+          features_->StartWaitingView();
+          break;
+        default:
+          break;
+      }
+    });
+  }
 }
 
 mdl::IFeatureManager* VozeRudivApp::GetFeatureManager() { return features_.get(); }

@@ -20,9 +20,15 @@ namespace callstest {
 
 // alice's program signed in at a sandbox of the test's own, her device
 // activated there; `logApi2`: the Log tab is the communication history,
-// else the call log.
+// else the call log (stored before the start).
 struct SandboxProgram {
-  explicit SandboxProgram(bool logApi2, const std::string& sandboxEnvironment = std::string()) {
+  explicit SandboxProgram(bool logApi2, const std::string& sandboxEnvironment = std::string())
+      : SandboxProgram(std::vector<std::pair<std::wstring, std::wstring>>{{L"/configuration/logapi2", logApi2 ? L"1" : L"0"}},
+                       sandboxEnvironment) {}
+  // A profile holding only the activation and `settings`: a new user's,
+  // with none of what the server's documents leave in it.
+  explicit SandboxProgram(const std::vector<std::pair<std::wstring, std::wstring>>& settings,
+                          const std::string& sandboxEnvironment = std::string()) {
     if (!sound.Started()) throw std::runtime_error(sound.WhyNot());
     const sandboxtest::Outcome started = sandbox.Start(sandboxEnvironment);
     if (started.status != 0) throw std::runtime_error(started.output);
@@ -31,8 +37,8 @@ struct SandboxProgram {
     session.extraEnvironment.push_back("SSL_CERT_FILE=" + env["VOZERUDIV_SANDBOX_TRUST"]);
     session.Store({{L"/server/device-activation-info",
                     mdl::SerializeActivationData({L"alice", brisol::Utf8ToWide(sandbox.Secret("alice", "ticket")),
-                                                  brisol::Utf8ToWide(env["VOZERUDIV_SANDBOX_SERVER"]), L"127.0.0.1"})},
-                   {L"/configuration/logapi2", logApi2 ? L"1" : L"0"}});
+                                                  brisol::Utf8ToWide(env["VOZERUDIV_SANDBOX_SERVER"]), L"127.0.0.1"})}});
+    session.Store(settings);
     program.emplace(session, std::vector<std::string>{});
   }
   bool SignedIn() {
