@@ -41,6 +41,14 @@ std::vector<std::string> SuggestedNames(WebKitURIResponse* response) {
   const char* value = headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
   if (!value) return names;
   const std::string text(value);
+  // A "/" anywhere after the first "filename", quoted ';' or not, is what
+  // libsoup would find in the name: it stands for the whole.
+  std::string lower = text;
+  for (char& c : lower) c = static_cast<char>(g_ascii_tolower(c));
+  if (const std::size_t named = lower.find("filename"); named != std::string::npos) {
+    const std::size_t slash = text.find_first_of("/\\", named);
+    if (slash != std::string::npos) names.push_back(text.substr(named));
+  }
   std::size_t at = text.find(';');
   while (at != std::string::npos) {
     const std::size_t next = text.find(';', at + 1);

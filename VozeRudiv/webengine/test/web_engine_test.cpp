@@ -393,6 +393,7 @@ TEST_F(WebEngineTest, ADownloadLandsInTheFolderOrIsToldAsFailed) {
       {"a/../../deep.txt", nullptr},
       {"..", nullptr},
       {"evil\\\\..\\\\escape.txt", nullptr},
+      {"semi;../colon.txt", nullptr},
       // The engine downloads on after a refusal.
       {"second.txt", "second.txt"},
   };
