@@ -61,7 +61,9 @@ void VozeRudivApp::MakeWebWidgetServices() {
   collab.placeCall = [this](const std::wstring& uri) {
     // A name-address that does not parse throws: the page's query fails.
     mdl::ILocalCallManager* calls = GetLocalCallManager();
-    if (!calls || !mdl::CreateOutgoingCallTo(*calls, uri)) ShowStatus(_("The call could not be placed now.").ToStdWstring());
+    if (!calls || !mdl::CreateOutgoingCallTo(*calls, uri)) {
+      ShowStatus(_("The call could not be placed now.").ToStdWstring());
+    }
   };
   collab.requestAttention = [this] {
     if (alertHandler_) alertHandler_->RequestUserAttention();

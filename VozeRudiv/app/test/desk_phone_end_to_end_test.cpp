@@ -143,11 +143,14 @@ TEST(DeskPhoneThroughTheSandbox, AMoveTheServerRefusesIsToldInTheNoticeThatGoesW
       << session.Log() << sandbox.Logs();
   const std::size_t before = session.Log().size();
   ASSERT_TRUE(ClickNewestSpot(session, r.window, moveHere)) << session.Log();
-  ASSERT_TRUE(WaitFor([&] { return session.Log().find("Move call failed with response code: 409", before) != std::string::npos; }, 20s))
+  const auto loggedSince = [&](const std::string& text) {
+    return session.Log().find(text, before) != std::string::npos;
+  };
+  ASSERT_TRUE(WaitFor([&] { return loggedSince("Move call failed with response code: 409"); }, 20s))
       << session.Log() << sandbox.Logs();
   ASSERT_TRUE(WaitFor([&] {
-    return session.Log().find("Live aid notice shown: You are currently speaking on your", before) != std::string::npos &&
-           session.Log().find("The call could not be moved here.[Move here]", before) != std::string::npos;
+    return loggedSince("Live aid notice shown: You are currently speaking on your") &&
+           loggedSince("The call could not be moved here.[Move here]");
   })) << session.Log();
   r.Screenshot("sandbox-desk-phone-move-refused");
   EXPECT_EQ(sandbox.Script("device-hangup").status, 0);

@@ -14,7 +14,7 @@ namespace {
 using namespace callstest;
 
 TEST(FirstSignInThroughTheSandbox, TheWindowFollowsTheFirstDocumentAndAsksForNoRestart) {
-  SandboxProgram r(std::vector<std::pair<std::wstring, std::wstring>>{});
+  SandboxProgram r(SandboxProgram::Settings{});
   ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
   auto& session = r.session;
   // The document's mirrors are handled in one go, the notice with them;

@@ -22,13 +22,12 @@ namespace callstest {
 // activated there; `logApi2`: the Log tab is the communication history,
 // else the call log (stored before the start).
 struct SandboxProgram {
+  using Settings = std::vector<std::pair<std::wstring, std::wstring>>;
   explicit SandboxProgram(bool logApi2, const std::string& sandboxEnvironment = std::string())
-      : SandboxProgram(std::vector<std::pair<std::wstring, std::wstring>>{{L"/configuration/logapi2", logApi2 ? L"1" : L"0"}},
-                       sandboxEnvironment) {}
+      : SandboxProgram(Settings{{L"/configuration/logapi2", logApi2 ? L"1" : L"0"}}, sandboxEnvironment) {}
   // A profile holding only the activation and `settings`: a new user's,
   // with none of what the server's documents leave in it.
-  explicit SandboxProgram(const std::vector<std::pair<std::wstring, std::wstring>>& settings,
-                          const std::string& sandboxEnvironment = std::string()) {
+  explicit SandboxProgram(const Settings& settings, const std::string& sandboxEnvironment = std::string()) {
     if (!sound.Started()) throw std::runtime_error(sound.WhyNot());
     const sandboxtest::Outcome started = sandbox.Start(sandboxEnvironment);
     if (started.status != 0) throw std::runtime_error(started.output);
