@@ -1059,6 +1059,7 @@ bool VozeRudivApp::CreateWindow(WindowKind kind) {
   views.sound = engine_ ? engine_->GetSoundSettings() : nullptr;
   WidgetServices widgets;
   widgets.callManager = callManager_.get();
+  widgets.tellNotPlaced = [this](const std::wstring& why) { ShowStatus(why); };
   widgets.remoteSettings = [this] {
     return account_ ? account_->GetRemoteSettings() : boost::shared_ptr<mdl::IRemoteSettings>();
   };
