@@ -487,6 +487,9 @@ void VozeRudivApp::StartWebEngine() {
     if (!engine_) return std::wstring(L"no certificate store");
     return mdl::WhyServerChainIsUntrusted(engine_->GetCertificateDirectory(), chainPem, host);
   };
+  web.downloadFailed = [this](const std::wstring& why) {
+    ShowStatus(_("The download failed: ").ToStdWstring() + why);
+  };
   gui::WebEngine::Configure(std::move(web));
   // WebKit starts with the first page (its first panel), not here: its
   // set-up maps the GL drivers, which a start without pages must not pay.
@@ -781,6 +784,24 @@ void VozeRudivApp::CreateFeatureManager() {
   services.liveAid = mdl::LiveAidManager::GetShared();
   features_ = std::make_unique<mdl::FeatureManager>(std::move(services));
   features_->ApplyLanguage(settings_->GetString(L"/locale/language", std::wstring()));
+  if (account_) {
+    // A new user's first window waits for the first configuration; when
+    // none is coming, the window shows why at once.
+    firstWindowConnection_ = account_->ConnectOnEvent([this](const mdl::UserAccountEventPtr& event) {
+      if (!event || !features_ || !features_->IsViewWaiting()) return;
+      switch (event->kind) {
+        case mdl::UserAccountEvent::SignInFailed:
+        case mdl::UserAccountEvent::SignedOut:
+        case mdl::UserAccountEvent::ConfigurationFailed:
+        case mdl::UserAccountEvent::NetworkDisconnected:
+        case mdl::UserAccountEvent::NetworkConnectionFailed:
+          features_->StartWaitingView();
+          break;
+        default:
+          break;
+      }
+    });
+  }
 }
 
 mdl::IFeatureManager* VozeRudivApp::GetFeatureManager() { return features_.get(); }
@@ -811,16 +832,21 @@ void VozeRudivApp::OfferRemoteControl() {
     const resip::Data aor = target.uri().getAor();
     BLOG_INFO(brisol::log_channel::general) << L"Remote control: call "
                                             << brisol::Utf8ToWide(std::string(aor.data(), aor.size()));
-    if (mdl::ILocalCallManager* calls = GetLocalCallManager()) calls->CreateOutgoing(target, true);
+    mdl::ILocalCallManager* calls = GetLocalCallManager();
+    if (calls && calls->CreateOutgoing(target, true)) return true;
+    // Where the dial field says it: the other program only hears "no".
+    ShowStatus(_("The call could not be placed now.").ToStdWstring());
+    return false;
   };
   services.callFrom = [](const resip::NameAddr& target, const std::wstring& answerPlaceType) {
     const resip::Data aor = target.uri().getAor();
     BLOG_INFO(brisol::log_channel::general) << L"Remote control: call from the answer place " << answerPlaceType
                                             << L": " << brisol::Utf8ToWide(std::string(aor.data(), aor.size()));
-    // A manager of its own: the answer place is this call's alone.
+    // A manager of its own: the answer place is this call's alone. It tells
+    // the user of a call it could not place.
     mdl::CallManager calls(mdl::CallManager::ApplicationServices());
     calls.GetNextCallOptions().answerPlaceType = answerPlaceType;
-    calls.Create(target);
+    return calls.Create(target) != nullptr;
   };
   services.bringToFront = [this] {
     if (alertHandler_) alertHandler_->BringToFront(1);
@@ -1067,6 +1093,7 @@ bool VozeRudivApp::CreateWindow(WindowKind kind) {
   views.sound = engine_ ? engine_->GetSoundSettings() : nullptr;
   WidgetServices widgets;
   widgets.callManager = callManager_.get();
+  widgets.tellNotPlaced = [this](const std::wstring& why) { ShowStatus(why); };
   widgets.remoteSettings = [this] {
     return account_ ? account_->GetRemoteSettings() : boost::shared_ptr<mdl::IRemoteSettings>();
   };

@@ -270,6 +270,8 @@ class VozeRudivApp : public wxApp,
   std::unique_ptr<mdl::LiveAidItem> upgradePrompt_;
   boost::shared_ptr<boost::signals2::scoped_connection> upgradePromptClosed_;
   std::unique_ptr<mdl::FeatureManager> features_;
+  // Declared after the manager: dropped before it goes.
+  boost::shared_ptr<boost::signals2::scoped_connection> firstWindowConnection_;
   std::shared_ptr<mdl::HeadsetIntegration> headsets_;
   bool startedOnce_ = false;
   std::unique_ptr<mdl::AppRemote> remote_;

@@ -67,7 +67,10 @@ void VozeRudivApp::MakeWebWidgetServices() {
   collab.openInBrowser = [](const std::wstring& url) { wxLaunchDefaultBrowser(url); };
   collab.placeCall = [this](const std::wstring& uri) {
     // A name-address that does not parse throws: the page's query fails.
-    if (mdl::ILocalCallManager* calls = GetLocalCallManager()) mdl::CreateOutgoingCallTo(*calls, uri);
+    mdl::ILocalCallManager* calls = GetLocalCallManager();
+    if (!calls || !mdl::CreateOutgoingCallTo(*calls, uri)) {
+      ShowStatus(_("The call could not be placed now.").ToStdWstring());
+    }
   };
   collab.requestAttention = [this] {
     if (alertHandler_) alertHandler_->RequestUserAttention();

@@ -10,11 +10,10 @@ namespace mdl {
 AppRemote::Placed AppRemote::PlaceCall(const std::wstring& number) {
   if (!services_.signedIn()) return Placed::notSignedIn;
   try {
-    services_.callHere(MakeDialUri(number, services_.domain()));
+    return services_.callHere(MakeDialUri(number, services_.domain())) ? Placed::yes : Placed::notPlaced;
   } catch (const std::invalid_argument&) {
     return Placed::invalidNumber;
   }
-  return Placed::yes;
 }
 
 AppRemote::Placed AppRemote::PlaceCallUsingAnswerPlace(const std::wstring& number,
@@ -22,11 +21,11 @@ AppRemote::Placed AppRemote::PlaceCallUsingAnswerPlace(const std::wstring& numbe
   if (!services_.signedIn()) return Placed::notSignedIn;
   services_.bringToFront();
   try {
-    services_.callFrom(MakeDialUri(number, services_.domain()), answerPlaceType);
+    return services_.callFrom(MakeDialUri(number, services_.domain()), answerPlaceType) ? Placed::yes
+                                                                                        : Placed::notPlaced;
   } catch (const std::invalid_argument&) {
     return Placed::invalidNumber;
   }
-  return Placed::yes;
 }
 
 std::optional<IRemoteSettings::AnswerPlaces> AppRemote::GetAnswerPlaces() const {

@@ -21,17 +21,19 @@ namespace mdl {
 class AppRemote {
  public:
   enum Status : unsigned { SignedIn = 0, SignedOut = 1 };
-  enum class Placed { yes, notSignedIn, invalidNumber };
+  // notPlaced: the program could not place it now (and told the user).
+  enum class Placed { yes, notSignedIn, invalidNumber, notPlaced };
 
   struct Services {
     std::function<bool()> signedIn;
     // The account's SIP domain, which completes a bare number.
     std::function<std::wstring()> domain;
     std::function<IRemoteSettings::AnswerPlaces()> answerPlaces;
-    // A call of this device.
-    std::function<void(const resip::NameAddr& target)> callHere;
-    // A call as the GUI places it, from the answer place of that type.
-    std::function<void(const resip::NameAddr& target, const std::wstring& answerPlaceType)> callFrom;
+    // A call of this device; false when none was placed.
+    std::function<bool(const resip::NameAddr& target)> callHere;
+    // A call as the GUI places it, from the answer place of that type;
+    // false when none was placed.
+    std::function<bool(const resip::NameAddr& target, const std::wstring& answerPlaceType)> callFrom;
     std::function<void()> bringToFront;
   };
 

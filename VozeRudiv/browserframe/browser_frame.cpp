@@ -43,9 +43,18 @@ void BrowserFrame::CreateMenu() {
 
 void BrowserFrame::CallUri(const std::wstring& uri) {
   BLOG_INFO(brisol::log_channel::gui) << L"Handle Call " << uri;
-  if (mdl::ILocalCallManager* calls = services_.localCallManager ? services_.localCallManager() : nullptr) {
-    mdl::CreateOutgoingCallTo(*calls, uri);
+  mdl::ILocalCallManager* calls = services_.localCallManager ? services_.localCallManager() : nullptr;
+  if (!calls || !mdl::CreateOutgoingCallTo(*calls, uri)) TellNotPlaced(Tr("The call could not be placed now."));
+}
+
+void BrowserFrame::TellNotPlaced(const wxString& why) {
+  BLOG_INFO(brisol::log_channel::gui) << L"A page's call was not placed: " << why.ToStdWstring();
+  if (services_.tellNotPlaced) {
+    services_.tellNotPlaced(this, why.ToStdWstring());
+    return;
   }
+  // A child of the frame: it goes with it.
+  (new MessageDialog(this, Tr("Call"), why, wxOK, wxART_WARNING))->Show();
 }
 
 bool BrowserFrame::OnPageCallRequest(const std::wstring& pageUrl, const std::wstring& uri) {
@@ -59,6 +68,7 @@ bool BrowserFrame::OnPageCallRequest(const std::wstring& pageUrl, const std::wst
       CallUri(uri);
     } catch (const std::exception& e) {
       BLOG_MESSAGE(brisol::log_channel::unknown) << L"Can't call " << uri << L": " << brisol::Utf8ToWide(e.what());
+      TellNotPlaced(Tr("That is no number or address to call."));
     }
   };
   if (services_.confirmCall) {

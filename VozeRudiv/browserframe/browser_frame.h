@@ -23,6 +23,9 @@ struct BrowserFrameServices {
   // Empty: a modeless question over the frame.
   // optional: the question over the frame by default; tests answer it themselves
   std::function<void(wxWindow* parent, const std::wstring& uri, std::function<void()> yes)> confirmCall;
+  // Tells the user that the page's call was not placed, and why. Empty: a
+  // modeless message over the frame.
+  std::function<void(wxWindow* parent, const std::wstring& why)> tellNotPlaced;
 };
 
 // A frame for a page of the server's services, outside the main window. It
@@ -43,6 +46,7 @@ class BrowserFrame : public wxFrame {
   void CreateMenu();
 
   // Places a call to a SIP name-address; throws for a text that is not one.
+  // A call the program cannot place now is told to the user.
   void CallUri(const std::wstring& uri);
   // A page's request for a call: refused unless the page comes from the
   // server's origin, and placed only after the user said yes. A page could
@@ -57,6 +61,7 @@ class BrowserFrame : public wxFrame {
   void OnClose(wxCloseEvent& event);
   void OnMenuClose(wxCommandEvent& event);
   void EmitClosedAndDestroy();
+  void TellNotPlaced(const wxString& why);
 
   BrowserFrameServices services_;
   boost::signals2::signal<void(BrowserFrame*)> closed_;

@@ -138,6 +138,9 @@ boost::shared_ptr<ILocalCallChannel> CallManager::Create(const resip::NameAddr& 
     }
     BLOG_INFO(brisol::log_channel::general) << L"Create Local Call";
     call = calls->CreateOutgoing(AddCallWithParameters(target), true);
+    // Another call being set up, or the engine not started: the page or
+    // program that asked gets no call, and the user is told.
+    if (!call) ReportNotPlaced(L"The call could not be placed now.");
   } else {
     ReportNotPlaced(L"No account to call with");
   }

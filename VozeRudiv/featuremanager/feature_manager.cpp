@@ -26,6 +26,12 @@ const wchar_t kLanguageKey[] = L"/locale/language";
 // Both documents are read with it: a document without a domain then equals
 // another without one.
 const wchar_t kNoDomain[] = L"no-domain.invalid";
+// The Log tab's mirror: stored by every document, so absent only in a
+// profile no document has reached yet.
+const wchar_t kFirstMirrorKey[] = L"/configuration/logapi2";
+// A first window held back for the first document is not held for longer
+// (the sign-in's failure starts it earlier).
+constexpr unsigned kFirstDocumentWaitMs = 15000;
 
 bool IsStandardWindowView(const std::wstring& name) {
   return name == kStandard || name == kAttendant || name == kRazeverIdiravuri;
@@ -84,6 +90,22 @@ void FeatureManager::EnsureStandardWindow() {
 }
 
 void FeatureManager::StartView(const std::wstring& name, bool show) {
+  // A new user's window built now would be built from defaults and asked
+  // to restart as soon as the document came: it waits for the document.
+  const ISettingsManager& settings = *services_.settings;
+  const bool neverMirrored = settings.GetBool(kFirstMirrorKey, true) != settings.GetBool(kFirstMirrorKey, false);
+  if (!waitOver_ && services_.remoteSettings && !ViewRuns() && neverMirrored) {
+    BLOG_INFO(s_channel) << L"The first window waits for the first configuration: " << name;
+    waitingView_ = WaitingView{name, show};
+    if (!waitingTimer_) {
+      waitingTimer_ = services_.timers->StartOneShot(kFirstDocumentWaitMs, [this] {
+        const auto expired = std::move(waitingTimer_);
+        BLOG_INFO(s_channel) << L"No configuration came: the first window starts without it";
+        StartWaitingView();
+      });
+    }
+    return;
+  }
   BLOG_INFO(s_channel) << L"Starting view: " << name << L". Current: " << currentViewName_;
   IViewHost& host = *services_.host;
   if (ViewRuns()) host.SaveLayout();
@@ -122,6 +144,15 @@ void FeatureManager::StartView(const std::wstring& name, bool show) {
   if (currentViewName_ == kAcd) host.GrowWindow(10, 10);
 }
 
+void FeatureManager::StartWaitingView() {
+  waitOver_ = true;
+  waitingTimer_.reset();
+  if (!waitingView_) return;
+  const WaitingView view = std::move(*waitingView_);
+  waitingView_.reset();
+  StartView(view.name, view.show);
+}
+
 void FeatureManager::CloseRunningView() {
   if (ViewRuns()) services_.host->CloseWindow();
   currentViewName_.clear();
@@ -154,6 +185,8 @@ void FeatureManager::ChangeView(const std::wstring& name) {
 void FeatureManager::StopView(bool dropRestartNotice) {
   if (dropRestartNotice) restartNotice_.reset();
   pendingStart_.reset();
+  waitingView_.reset();
+  waitingTimer_.reset();
   CloseRunningView();
 }
 
@@ -204,12 +237,13 @@ void FeatureManager::OnRemoteSettingsUpdated(const IRemoteSettings& current, con
 
   // The acd flag only governs the menu: leaving the ACD view follows the
   // attendant flag.
+  // A window waiting for this document is the one the checks are for.
+  const std::wstring view = waitingView_ ? waitingView_->name : currentViewName_;
   restartViewName_.clear();
-  if ((currentViewName_ == kAttendant || currentViewName_ == kAcd || currentViewName_ == kRazeverIdiravuri) &&
-      !attendant) {
+  if ((view == kAttendant || view == kAcd || view == kRazeverIdiravuri) && !attendant) {
     restartViewName_ = kStandard;
   }
-  if (!services_.razeverIdiravuriOption && currentViewName_ == kRazeverIdiravuri && premiumUrl.empty()) {
+  if (!services_.razeverIdiravuriOption && view == kRazeverIdiravuri && premiumUrl.empty()) {
     restartViewName_ = kStandard;
   }
 
@@ -217,7 +251,11 @@ void FeatureManager::OnRemoteSettingsUpdated(const IRemoteSettings& current, con
   const bool languageRestart = ApplyLanguage(language);
   const bool viewRestart = NeedsViewRestart(current);
   const bool engineRestart = NeedsEngineRestart(current, previous);
-  if (!restartViewName_.empty()) {
+  if (waitingView_) {
+    // Nothing was built yet: the window is built as the document says, and
+    // there is nothing to restart.
+    if (!restartViewName_.empty()) waitingView_->name = restartViewName_;
+  } else if (!restartViewName_.empty()) {
     ShowRestartViewMessage(restartViewName_, engineRestart);
   } else if (languageRestart || viewRestart || engineRestart) {
     ShowRestartViewMessage(currentViewName_, engineRestart);
@@ -232,6 +270,7 @@ void FeatureManager::OnRemoteSettingsUpdated(const IRemoteSettings& current, con
   mirror(L"/configuration/personalcontactapi", !current.GetPersonalContactApiUrl().empty());
   mirror(L"/configuration/buddylistapi", !current.GetFavoriteApiUrl().empty());
   if (services_.upgrade) services_.upgrade->Check(current, action);
+  StartWaitingView();
 }
 
 bool FeatureManager::NeedsEngineRestart(const IRemoteSettings& current, const IRemoteSettings& previous) const {
@@ -278,8 +317,13 @@ bool FeatureManager::NeedsViewRestart(const IRemoteSettings& current) {
   bool restart = false;
   SettingsBatch batch(settings, true);
   for (const Row& row : rows) {
-    if (settings.GetBool(row.key, row.fallback) == row.server) continue;
+    const bool stored = settings.GetBool(row.key, row.fallback);
+    // Stored also when it is the default: the profile then shows that a
+    // document reached it.
+    const bool absent = stored != settings.GetBool(row.key, !row.fallback);
+    if (stored == row.server && !absent) continue;
     batch.SetBool(row.key, row.server);
+    if (stored == row.server) continue;
     if (row.message) BLOG_INFO(s_channel) << row.message;
     restart = true;
   }

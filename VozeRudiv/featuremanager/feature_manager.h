@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <boost/noncopyable.hpp>
@@ -70,6 +71,11 @@ class FeatureManager : public IFeatureManager, private boost::noncopyable {
   // Closes what runs and starts the view from the GUI loop; a newer request
   // replaces one not yet run.
   void StartViewAsync(std::wstring name);
+  // Starts the first window held back for the sign-in's first document
+  // now (the sign-in failed, or the account went away); nothing when none
+  // waits.
+  void StartWaitingView();
+  bool IsViewWaiting() const { return waitingView_.has_value(); }
   // The user picked a view in the View menu.
   void ChangeView(const std::wstring& name);
   // Sign-out and shutdown.
@@ -100,6 +106,15 @@ class FeatureManager : public IFeatureManager, private boost::noncopyable {
   std::wstring currentViewName_;
   std::unique_ptr<IOneShotTimer> pendingStart_;
   bool languageBuilt_ = false;
+  // A profile no document has reached builds its first window only with
+  // the first document's mirrors in place.
+  struct WaitingView {
+    std::wstring name;
+    bool show = true;
+  };
+  std::optional<WaitingView> waitingView_;
+  std::unique_ptr<IOneShotTimer> waitingTimer_;
+  bool waitOver_ = false;
   Views availableViews_;
   std::unique_ptr<LiveAidItem> restartNotice_;
   std::array<bool, 3> refreshFlags_{};

@@ -68,6 +68,7 @@ const wchar_t* FailureText(mdl::ICTICallChannel::FailedRequest request) {
     case Failed::Hold: return L"Hold failed";
     case Failed::Resume: return L"Resume failed";
     case Failed::Park: return L"Park failed";
+    case Failed::Move: return L"Move failed";
   }
   return L"Request failed";
 }

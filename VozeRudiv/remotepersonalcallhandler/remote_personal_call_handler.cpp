@@ -34,14 +34,22 @@ RemotePersonalCallItem::RemotePersonalCallItem(const boost::shared_ptr<mdl::ICTI
       devices_(devices),
       notice_(std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::StateType, mdl::LiveAidItem::CloseByType)) {
   stateChangedConnection_ = ctiCall_->ConnectOnStateChanged([this](auto) { UpdateCtiNotice(); });
+  requestFailedConnection_ = ctiCall_->ConnectOnRequestFailed([this](mdl::ICTICallChannel::FailedRequest request) {
+    if (request != mdl::ICTICallChannel::FailedRequest::Move) return;
+    BLOG_INFO(brisol::log_channel::gui) << L"The call could not be moved here";
+    moveFailed_ = true;
+    UpdateCtiNotice();
+  });
   UpdateCtiNotice();
 }
 
 RemotePersonalCallItem::~RemotePersonalCallItem() {
   updatedConnection_.reset();
   stateChangedConnection_.reset();
+  requestFailedConnection_.reset();
   moveHereConnection_.reset();
   notice_->Hide();
+  BLOG_DEBUG(brisol::log_channel::gui) << L"The notice of the call on another device is gone";
 }
 
 void RemotePersonalCallItem::OnUpdated() {
@@ -97,6 +105,8 @@ void RemotePersonalCallItem::UpdateCtiNotice() {
   }
   notice_->ClearMembers();
   notice_->AddMember(GetSpeakingOnText(ctiCall_->GetCurrentDeviceId()));
+  // Said where the user clicked; "Move here" stays for another try.
+  if (moveFailed_) notice_->AddMember(Translated("The call could not be moved here."));
   auto& moveHere = notice_->AddMember(Translated("Move here"));
   moveHere.SetToolTip(Translated("Move call here"));
   moveHereConnection_ = moveHere.ConnectOnClicked([this] { MoveCallToVozerudiv(); });
@@ -109,6 +119,9 @@ void RemotePersonalCallItem::MoveCallToVozerudiv() {
   // The device chosen for call control is this program's own.
   const mdl::CTIDeviceInfo selected = devices_->GetSelectedDeviceInfo();
   if (selected.deviceId.empty()) return;
+  // The notice is not rebuilt inside its own click: the next report or the
+  // answer does it.
+  moveFailed_ = false;
   ctiCall_->MoveCall({selected.deviceId, selected.deviceType, L""});
 }
 

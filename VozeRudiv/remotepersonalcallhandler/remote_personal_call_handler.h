@@ -10,6 +10,7 @@
 #include "brisolutils/signal.h"
 #include "engine/call/imy_calls_manager.h"
 #include "engine/call/iremote_call_channel.h"
+#include "engine/cti/icti_call_channel.h"
 
 namespace mdl {
 class ICTICallChannel;
@@ -56,6 +57,9 @@ class RemotePersonalCallItem {
   mdl::IRemoteCallChannel::NotifySignal::Connection updatedConnection_;
   Signal<void(boost::shared_ptr<mdl::ILocalCallChannel>)>::Connection stateChangedConnection_;
   Signal<void()>::Connection moveHereConnection_;
+  mdl::ICTICallChannel::RequestFailedSignal::Connection requestFailedConnection_;
+  // The last "Move here" was refused.
+  bool moveFailed_ = false;
   std::unique_ptr<mdl::LiveAidItem> notice_;
 };
 

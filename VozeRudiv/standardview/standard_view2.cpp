@@ -625,7 +625,9 @@ void StandardView2::RemoveCallsTab() {
 
 void StandardView2::AddLogTab() {
   if (logPanel_) return;
-  if (settings::IsLogApi2Enabled(*Services().settings, false)) {
+  const bool history = settings::IsLogApi2Enabled(*Services().settings, false);
+  BLOG_INFO(brisol::log_channel::gui) << L"Log tab: " << (history ? L"communication history" : L"call log");
+  if (history) {
     commHistoryPanel_ = new CommHistoryPanel(tabControl_, MakeHistoryServices());
     logPanel_ = commHistoryPanel_;
   } else {

@@ -112,6 +112,7 @@ WebEngine::WebEngine() {
   downloads.finished = [this](wxWebView* view, const std::wstring& path) { DownloadFinished(view, path); };
   downloads.failed = [](wxWebView*, const std::wstring& text) {
     BLOG_WARNING(brisol::log_channel::gui) << L"Download failed: " << text;
+    if (StoredSettings().downloadFailed) StoredSettings().downloadFailed(text);
   };
   webkit::SetDownloadEvents(std::move(downloads));
   BLOG_INFO(brisol::log_channel::gui) << L"Context is now initialised";

@@ -41,6 +41,8 @@ struct WebEngineSettings {
   // Lets the user confirm or change where a download goes, starting at the
   // proposed path; empty answer: cancelled. Empty: a save dialog.
   std::function<std::wstring(wxWebView* view, const std::wstring& proposedPath)> chooseDownloadPath;
+  // Tells the user that a download did not land, and why (WebKit's text).
+  std::function<void(const std::wstring& why)> downloadFailed;
   // The pages' timers; null: the program's (mdl::GlibTimerSource()).
   mdl::ITimerSource* timers = nullptr;
   // The program's own judgement of a server's chain (its certificate store):

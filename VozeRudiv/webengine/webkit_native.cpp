@@ -1,5 +1,6 @@
 #include "webengine/webkit_native.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <utility>
@@ -59,6 +60,62 @@ DownloadEvents& Downloads() {
 }
 
 WebKitWebView* NativeOf(wxWebView& view) { return WEBKIT_WEB_VIEW(view.GetNativeBackend()); }
+
+// The file names the response's Content-Disposition suggests ("filename"
+// and "filename*", unquoted and %-decoded), read here: libsoup's reader
+// (soup_message_headers_get_content_disposition, which WebKit's
+// webkit_uri_response_get_suggested_filename and its network process use)
+// frees a pointer it does not own for a name with "/", which ends the
+// process that reads it.
+std::vector<std::string> SuggestedNames(WebKitURIResponse* response) {
+  std::vector<std::string> names;
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  const char* value = headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+  if (!value) return names;
+  const std::string text(value);
+  // A "/" anywhere after the first "filename", quoted ';' or not, is what
+  // libsoup would find in the name: it stands for the whole.
+  std::string lower = text;
+  for (char& c : lower) c = static_cast<char>(g_ascii_tolower(c));
+  if (const std::size_t named = lower.find("filename"); named != std::string::npos) {
+    const std::size_t slash = text.find_first_of("/\\", named);
+    if (slash != std::string::npos) names.push_back(text.substr(named));
+  }
+  std::size_t at = text.find(';');
+  while (at != std::string::npos) {
+    const std::size_t next = text.find(';', at + 1);
+    std::string param = text.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+    at = next;
+    const std::size_t equals = param.find('=');
+    if (equals == std::string::npos) continue;
+    std::string key = param.substr(0, equals);
+    std::erase_if(key, [](char c) { return c == ' ' || c == '\t'; });
+    for (char& c : key) c = static_cast<char>(g_ascii_tolower(c));
+    if (key != "filename" && key != "filename*") continue;
+    std::string name = param.substr(equals + 1);
+    while (!name.empty() && (name.front() == ' ' || name.front() == '"')) name.erase(name.begin());
+    while (!name.empty() && (name.back() == ' ' || name.back() == '"')) name.pop_back();
+    if (key == "filename*") {
+      // charset'language'value
+      const std::size_t quote = name.rfind('\'');
+      if (quote != std::string::npos) name = name.substr(quote + 1);
+    }
+    if (char* decoded = g_uri_unescape_string(name.c_str(), nullptr)) {
+      name = decoded;
+      g_free(decoded);
+    }
+    names.push_back(name);
+  }
+  return names;
+}
+
+// A suggested name that holds folder parts or is one: WebKit's network
+// process ends on a download named so (nothing is told, no file lands), and
+// no such name is saved under anyway.
+bool IsUnsafeSuggestedName(const std::string& name) {
+  return name.find('/') != std::string::npos || name.find('\\') != std::string::npos || name == "." ||
+         name == "..";
+}
 
 std::wstring OriginText(WebKitSecurityOrigin* origin) {
   if (!origin) return std::wstring();
@@ -225,8 +282,20 @@ struct NativeView::Impl {
     auto* self = static_cast<Impl*>(data);
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
       auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
       WebKitURIResponse* answer = webkit_response_policy_decision_get_response(response);
+      const std::vector<std::string> names = SuggestedNames(answer);
+      const auto unsafe = std::find_if(names.begin(), names.end(), IsUnsafeSuggestedName);
+      if (unsafe != names.end()) {
+        const std::string suggested = *unsafe;
+        BLOG_WARNING(brisol::log_channel::gui) << L"Download refused: the suggested name " << Wide(suggested.c_str())
+                                               << L" holds folder parts";
+        webkit_policy_decision_ignore(decision);
+        if (Downloads().failed) {
+          Downloads().failed(self->view, L"The file's name is not one to save under: " + Wide(suggested.c_str()));
+        }
+        return TRUE;
+      }
+      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
       MainResponse main{Wide(webkit_uri_response_get_uri(answer)),
                         static_cast<int>(webkit_uri_response_get_status_code(answer))};
       if (self->handlers.mainResponse && self->handlers.mainResponse(main)) {

@@ -7,6 +7,7 @@
 #include <boost/property_tree/ptree.hpp>
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
+#include <wx/translation.h>
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_mask.h"
@@ -130,7 +131,8 @@ mdl::JavascriptQueryResult WidgetPanel::OnScriptQuery(const boost::property_tree
         services_.callManager->Create(mdl::MakeDialUri(uri, settings ? settings->GetDomain(L"") : std::wstring()));
       }
     } catch (const std::exception& e) {
-      BLOG_DEBUG(brisol::log_channel::gui) << L"A page's call was not placed: " << brisol::Utf8ToWide(e.what());
+      BLOG_INFO(brisol::log_channel::gui) << L"A page's call was not placed: " << brisol::Utf8ToWide(e.what());
+      if (services_.tellNotPlaced) services_.tellNotPlaced(_("That is no number or address to call.").ToStdWstring());
     }
   }
   return mdl::JavascriptQueryResult(std::wstring());

@@ -24,6 +24,9 @@ struct WidgetServices {
   mdl::ITimerSource* timers = nullptr;
   // Places a page's "CallUri"; null: the page's calls go nowhere.
   mdl::ICallManager* callManager = nullptr;
+  // Tells the user why a page's "CallUri" was not placed (an address that
+  // is none; the call manager tells its own refusals). Empty: logged only.
+  std::function<void(const std::wstring& why)> tellNotPlaced;
   // The configuration in force (the loading pages' language and country).
   std::function<boost::shared_ptr<mdl::IRemoteSettings>()> remoteSettings;
   // The resources' "locales" folder and the resource folder itself (the

@@ -174,28 +174,53 @@ TEST_F(CallsEndToEnd, ANumberTypedIntoTheDialFieldWithReturnIsCalled) {
   EXPECT_TRUE(busy.callee.Passed()) << busy.callee.Messages() << busy.callee.Errors();
 }
 
+// What the running program's remote-control object answers a call of
+// another program of the session, as gdbus prints it.
+std::string RemoteControl(const std::string& call) {
+  const std::string command =
+      "gdbus call --session --dest com.brisol.VozeRudiv.Instance --object-path /com/brisol/VozeRudiv/AppRemote "
+      "--method com.brisol.VozeRudiv.AppRemote1." + call + " 2>&1";
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  char buffer[512];
+  while (pipe && fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  if (pipe) pclose(pipe);
+  return output;
+}
+
 // Another program of the user's session asks the running program on the
 // session bus: signed in, and a "tel:" link with separators is called.
 TEST_F(CallsEndToEnd, AProgramOfTheSessionPlacesACallOverTheRemoteControlObject) {
   Busy1234 busy(kamailio);
   ASSERT_TRUE(WaitFor([&] { return kamailio.Bindings("1234@127.0.0.1").size() == 1; }))
       << busy.registration.Messages() << busy.registration.Errors();
-  const auto remote = [](const std::string& call) {
-    const std::string command =
-        "gdbus call --session --dest com.brisol.VozeRudiv.Instance --object-path /com/brisol/VozeRudiv/AppRemote "
-        "--method com.brisol.VozeRudiv.AppRemote1." + call + " 2>&1";
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[512];
-    while (pipe && fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    if (pipe) pclose(pipe);
-    return output;
-  };
+  const auto remote = RemoteControl;
   EXPECT_EQ(remote("GetStatus"), "(uint32 0,)\n");
   EXPECT_EQ(remote("PlaceCall 'tel:12-34'"), "(true,)\n");
   ASSERT_TRUE(WaitFor([&] { return !busy.callee.Running(); }, 30s)) << busy.callee.Messages() << session.Log();
   EXPECT_TRUE(busy.callee.Passed()) << busy.callee.Messages() << busy.callee.Errors();
   EXPECT_NE(remote("PlaceCall 'sip:'").find("com.brisol.VozeRudiv.AppRemote1.Error.InvalidNumber"), std::string::npos);
+}
+
+// While the user's own call to carol is still ringing the engine places no
+// other: another program asking over the session bus hears "no", and the
+// window's status line says why, as it does for a dial.
+TEST_F(CallsEndToEnd, ARemoteCallTheProgramCannotPlaceAnswersFalseAndIsShown) {
+  sipfixture::SippPeer ringing("uas_ringing.xml");
+  sipfixture::SippPeer registrar("uac_register_contact.xml",
+                                 {"-s", "carol", "-au", "carol", "-ap", sipfixture::KamailioPeer::Password(), "-key",
+                                  "contact_port", std::to_string(ringing.Port()),
+                                  "127.0.0.1:" + std::to_string(kamailio.TcpPort())});
+  ASSERT_TRUE(WaitFor([&] { return kamailio.Bindings("carol@127.0.0.1").size() == 1; }))
+      << registrar.Messages() << registrar.Errors();
+  Dial("carol");
+  ASSERT_TRUE(WaitFor([&] { return ringing.Messages().find("SIP/2.0 180 Ringing") != std::string::npos; }))
+      << ringing.Messages() << session.Log();
+  EXPECT_EQ(RemoteControl("PlaceCall '1234'"), "(false,)\n");
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("The call could not be placed now."); })) << session.Log();
+  Screenshot("calls-e2e-remote-call-not-placed");
+  Key("ctrl+h");
+  ASSERT_TRUE(WaitFor([&] { return !ringing.Running(); }, 30s)) << ringing.Messages();
 }
 
 // A call to a busy party: the call fails with "Busy" and the busy tone.

@@ -52,6 +52,26 @@ inline void GiveSound(Session& session, const testsupport::PulseDaemon& sound) {
   session.extraEnvironment.push_back("VOZERUDIV_AUDIO_DEVICE=file:" + (session.Scratch() / "tones.wav").string());
 }
 
+// The newest screen spot the program logged for `what` ("<what> at x,y";
+// `what` holds no pattern characters).
+inline std::optional<std::pair<int, int>> NewestSpot(const std::string& log, const std::string& what) {
+  const std::regex spot(what + " at (-?[0-9]+),(-?[0-9]+)");
+  std::optional<std::pair<int, int>> last;
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), spot); it != std::sregex_iterator(); ++it) {
+    last = std::make_pair(std::stoi((*it)[1]), std::stoi((*it)[2]));
+  }
+  return last;
+}
+
+// Clicks the newest spot of `what` with the real pointer, once logged, and
+// moves away again, so that no tool tip shows as another window.
+inline bool ClickNewestSpot(const Session& session, const X11Window& window, const std::string& what) {
+  std::optional<std::pair<int, int>> spot;
+  return WaitFor([&] { return (spot = NewestSpot(session.Log(), what)).has_value(); }) &&
+         Xdotool({"mousemove", std::to_string(spot->first), std::to_string(spot->second), "click", "1"}) &&
+         Xdotool({"mousemove", "--window", std::to_string(window.Id()), "5", "5"});
+}
+
 class CallsEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -148,4 +148,38 @@ TEST(DeskPhoneThroughTheSandbox, ARemoteCallIsAnnouncedWithItsSoundWhenTheSettin
   EXPECT_TRUE(WaitFor([&] { return session.Logged("Stop remote call sound"); }, 20s)) << session.Log();
 }
 
+// Without call control the desk phone's call has its notice, "You are
+// currently speaking on your ... desk phone", with "Move here". The server
+// refuses the move (409: this program is no device a call can be moved to):
+// the notice says so where the user clicked, and keeps "Move here"; when
+// the call ends on the desk phone, the notice goes with it.
+TEST(DeskPhoneThroughTheSandbox, AMoveTheServerRefusesIsToldInTheNoticeThatGoesWithTheCall) {
+  DeskPhoneProgram r(L"Attendant", false);
+  auto& session = r.session;
+  auto& sandbox = r.sandbox;
+  ASSERT_TRUE(r.SignedIn()) << session.Log() << sandbox.Logs();
+  const sandboxtest::Outcome call = sandbox.Script("device-call");
+  ASSERT_EQ(call.status, 0) << call.output;
+  const std::string moveHere = "Live aid action \"Move here\"";
+  ASSERT_TRUE(WaitFor([&] { return NewestSpot(session.Log(), moveHere).has_value(); }, 30s))
+      << session.Log() << sandbox.Logs();
+  const std::size_t before = session.Log().size();
+  ASSERT_TRUE(ClickNewestSpot(session, r.window, moveHere)) << session.Log();
+  const auto loggedSince = [&](const std::string& text) {
+    return session.Log().find(text, before) != std::string::npos;
+  };
+  ASSERT_TRUE(WaitFor([&] { return loggedSince("Move call failed with response code: 409"); }, 20s))
+      << session.Log() << sandbox.Logs();
+  ASSERT_TRUE(WaitFor([&] {
+    return loggedSince("Live aid notice shown: You are currently speaking on your") &&
+           loggedSince("The call could not be moved here.[Move here]");
+  })) << session.Log();
+  r.Screenshot("sandbox-desk-phone-move-refused");
+  EXPECT_EQ(sandbox.Script("device-hangup").status, 0);
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle CTI Call Terminated"); }, 20s)) << session.Log();
+  EXPECT_TRUE(WaitFor([&] { return session.Logged("The notice of the call on another device is gone"); }))
+      << session.Log();
+  r.Screenshot("sandbox-desk-phone-move-refused-call-ended");
+}
+
 }  // namespace

@@ -26,21 +26,9 @@ class LiveAidEndToEnd : public CallsEndToEnd {
   // The newest screen spot the program logged for `what` ("<what> at x,y";
   // `what` holds no pattern characters).
   std::optional<std::pair<int, int>> NewestSpot(const std::string& what) const {
-    const std::string log = session.Log();
-    const std::regex spot(what + " at (-?[0-9]+),(-?[0-9]+)");
-    std::optional<std::pair<int, int>> last;
-    for (auto it = std::sregex_iterator(log.begin(), log.end(), spot); it != std::sregex_iterator(); ++it) {
-      last = std::make_pair(std::stoi((*it)[1]), std::stoi((*it)[2]));
-    }
-    return last;
+    return callstest::NewestSpot(session.Log(), what);
   }
-  void ClickSpot(const std::string& what) {
-    std::optional<std::pair<int, int>> spot;
-    ASSERT_TRUE(WaitFor([&] { return (spot = NewestSpot(what)).has_value(); })) << session.Log();
-    ASSERT_TRUE(Xdotool({"mousemove", std::to_string(spot->first), std::to_string(spot->second), "click", "1"}));
-    // Away again, so that no tool tip shows as another window.
-    ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(window.Id()), "5", "5"}));
-  }
+  void ClickSpot(const std::string& what) { ASSERT_TRUE(ClickNewestSpot(session, window, what)) << session.Log(); }
   // The panel's link with that label.
   std::optional<std::pair<int, int>> SpotOf(const std::string& label) const {
     return NewestSpot("Live aid action \"" + label + "\"");
@@ -55,7 +43,8 @@ class LiveAidEndToEnd : public CallsEndToEnd {
 class ViewRestartEndToEnd : public LiveAidEndToEnd {
  protected:
   ViewRestartEndToEnd() {
-    extraSettings = {{L"/general/view", L"Attendant"}};
+    // A returning user: an earlier document left its mirrors.
+    extraSettings = {{L"/general/view", L"Attendant"}, {L"/configuration/logapi2", L"0"}};
     configurationSettings = "<attendant-view enabled=\"false\"/>";
   }
 };

@@ -36,9 +36,13 @@ struct Account {
     services.signedIn = [this] { return signedIn; };
     services.domain = [] { return std::wstring(L"example.org"); };
     services.answerPlaces = [this] { return places; };
-    services.callHere = [this](const resip::NameAddr& target) { calls.push_back("here " + Text(target)); };
+    services.callHere = [this](const resip::NameAddr& target) {
+      calls.push_back("here " + Text(target));
+      return canPlace;
+    };
     services.callFrom = [this](const resip::NameAddr& target, const std::wstring& type) {
       calls.push_back("from '" + brisol::WideToUtf8(type) + "' " + Text(target));
+      return canPlace;
     };
     services.bringToFront = [this] { calls.push_back("front"); };
     return services;
@@ -50,6 +54,8 @@ struct Account {
   }
 
   bool signedIn = true;
+  // Whether the program can place the calls it is asked for now.
+  bool canPlace = true;
   mdl::IRemoteSettings::AnswerPlaces places;
   std::vector<std::string> calls;
 };
@@ -204,6 +210,24 @@ TEST_F(AppRemoteOnBus, CallsArePlacedToTheAddressTheRequestNames) {
     gboolean placed = FALSE;
     g_variant_get(reply->value, "(b)", &placed);
     EXPECT_TRUE(placed);
+  }
+}
+
+// The program could not place the call (another is being set up): the
+// client hears "not placed", not "placed".
+TEST_F(AppRemoteOnBus, ACallTheProgramCannotPlaceNowAnswersFalse) {
+  account.canPlace = false;
+  for (const auto& [method, parameters] :
+       std::vector<std::pair<const char*, GVariant*>>{{"PlaceCall", g_variant_new("(s)", "1234")},
+                                                      {"PlaceCallUsingAnswerPlace", g_variant_new("(ss)", "1234", "soft")}}) {
+    SCOPED_TRACE(method);
+    account.calls.clear();
+    const auto reply = Remote(method, parameters);
+    ASSERT_EQ(reply->error, "");
+    gboolean placed = TRUE;
+    g_variant_get(reply->value, "(b)", &placed);
+    EXPECT_FALSE(placed);
+    EXPECT_FALSE(account.calls.empty()) << "it was asked";
   }
 }
 

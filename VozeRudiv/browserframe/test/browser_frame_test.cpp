@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <boost/make_shared.hpp>
 #include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 #include <wx/menu.h>
@@ -16,6 +17,7 @@
 #include "gui/screenshot.h"
 #include "resip/data.h"
 #include "resip/name_addr.h"
+#include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/local_call_manager_double.h"
 #include "support/temp_dir.h"
 #include "test_look.h"
@@ -30,8 +32,11 @@ struct CallsDouble : doubles::LocalCallManagerDouble {
   mdl::ILocalCallChannel::Ptr CreateOutgoing(const resip::NameAddr& target, bool holdOthers) override {
     calls.push_back(std::string(target.uri().user().c_str()) + "@" + target.uri().host().c_str() +
                     (holdOthers ? " hold" : ""));
-    return {};
+    if (refuse) return {};
+    return boost::make_shared<doubles::LocalCallChannelDouble>();
   }
+  // As the engine answers while another call is being set up.
+  bool refuse = false;
   std::vector<std::string> calls;
 };
 
@@ -49,6 +54,7 @@ class BrowserFrameTest : public testing::Test {
       asked.push_back(uri);
       if (answerYes) yes();
     };
+    s.tellNotPlaced = [this](wxWindow*, const std::wstring& why) { told.push_back(why); };
     return s;
   }
 
@@ -56,6 +62,7 @@ class BrowserFrameTest : public testing::Test {
   CallsDouble calls;
   std::wstring server = L"https://pbx.example.org";
   std::vector<std::wstring> asked;
+  std::vector<std::wstring> told;
   bool answerYes = true;
 };
 
@@ -87,25 +94,33 @@ TEST_F(BrowserFrameTest, ThePagesCallIsPlacedOnceAfterTheUserSaidYes) {
     bool yes;
     std::vector<std::wstring> asked;
     std::vector<std::string> calls;
+    bool refused;
+    std::vector<std::wstring> told;
   } rows[] = {
       {"the server's page, yes", L"https://pbx.example.org/app", LR"({"eventType": "CallUri", "uri": "sip:bob@example.org"})",
-       true, {L"sip:bob@example.org"}, {"bob@example.org hold"}},
+       true, {L"sip:bob@example.org"}, {"bob@example.org hold"}, false, {}},
       {"the server's page, no", L"https://pbx.example.org/app", LR"({"eventType": "CallUri", "uri": "sip:bob@example.org"})",
-       false, {L"sip:bob@example.org"}, {}},
+       false, {L"sip:bob@example.org"}, {}, false, {}},
       {"another site's page", L"https://evil.test/", LR"({"eventType": "CallUri", "uri": "sip:premium@example.org"})",
-       true, {}, {}},
+       true, {}, {}, false, {}},
       {"not a name-address", L"https://pbx.example.org/", LR"({"eventType": "CallUri", "uri": "<<not"})", true,
-       {L"<<not"}, {}},
-      {"no uri", L"https://pbx.example.org/", LR"({"eventType": "CallUri"})", true, {}, {}},
+       {L"<<not"}, {}, false, {L"That is no number or address to call."}},
+      {"no uri", L"https://pbx.example.org/", LR"({"eventType": "CallUri"})", true, {}, {}, false, {}},
+      {"yes, but the engine places none now", L"https://pbx.example.org/app",
+       LR"({"eventType": "CallUri", "uri": "sip:bob@example.org"})", true, {L"sip:bob@example.org"},
+       {"bob@example.org hold"}, true, {L"The call could not be placed now."}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     asked.clear();
+    told.clear();
     calls.calls.clear();
+    calls.refuse = row.refused;
     answerYes = row.yes;
     EXPECT_FALSE(frame->HandlePageQuery(row.page, brisol::ReadJsonTree(row.message)).handled) << "never answered";
     EXPECT_EQ(row.asked, asked);
     EXPECT_EQ(row.calls, calls.calls);
+    EXPECT_EQ(row.told, told);
   }
   EXPECT_TRUE(frame->IsShownOnScreen() || !frame->IsShown()) << "the frame stays";
   frame->Destroy();

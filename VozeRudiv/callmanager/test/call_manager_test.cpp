@@ -26,8 +26,11 @@ struct RecordingCalls : doubles::LocalCallManagerDouble {
     remote.uri().encode(text);
     targets.push_back(text.str());
     holds.push_back(holdOthers);
+    if (refuse) return nullptr;
     return boost::make_shared<doubles::LocalCallChannelDouble>();
   }
+  // As the engine answers while another call is being set up.
+  bool refuse = false;
   std::vector<std::string> targets;
   std::vector<bool> holds;
 };
@@ -117,6 +120,21 @@ TEST(CallManager, TheNextCallsOptionsTravelAsUriParametersOnceAndOnlyOnce) {
   EXPECT_TRUE(options.transferBypassDiversion) << "the transfer flags are the rows'";
   EXPECT_TRUE(options.transferToVoicemail);
 
+  mdl::LiveAidManager::Get().DropAdopted();
+}
+
+// The engine places no call now (another is being set up): whoever asked
+// (a page, another program) hears of it in the window, once.
+TEST(CallManager, ACallTheEngineRefusesIsReported) {
+  Rig rig;
+  rig.calls.refuse = true;
+  const std::size_t before = rig.FailureNotices();
+  EXPECT_EQ(rig.manager.Create(Target()), nullptr);
+  EXPECT_EQ(rig.calls.targets.size(), 1u);
+  EXPECT_EQ(rig.FailureNotices(), before + 1);
+  rig.calls.refuse = false;
+  EXPECT_NE(rig.manager.Create(Target()), nullptr);
+  EXPECT_EQ(rig.FailureNotices(), before + 1) << "a placed call tells nothing";
   mdl::LiveAidManager::Get().DropAdopted();
 }
 

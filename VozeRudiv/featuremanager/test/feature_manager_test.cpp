@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,7 +95,11 @@ struct Document {
 };
 
 struct Rig {
-  explicit Rig(bool acdWindow = false, bool premiumOption = false, mdl::SoftwareUpgrade* upgrade = nullptr) {
+  // `returning`: a profile an earlier document reached (its mirrors
+  // stored); else a new user's.
+  explicit Rig(bool acdWindow = false, bool premiumOption = false, mdl::SoftwareUpgrade* upgrade = nullptr,
+               bool returning = true) {
+    if (returning) settings.SetString(L"/configuration/logapi2", L"0");
     FeatureManager::Services services;
     services.upgrade = upgrade;
     services.remoteSettings = &remote;
@@ -409,6 +414,112 @@ TEST(FeatureManagerRestart, CallControlAndHistoryRowsAndTheServerMirrors) {
   rig.remote.Apply(ctiv5.Text());
   EXPECT_TRUE(rig.settings.GetBool(L"/configuration/remoteCallControl", false));
   EXPECT_EQ(rig.settings.GetString(L"/advanced-call-options/device-info-device-id", L"?"), L"desk-2");
+}
+
+// A new user's first window waits for the sign-in's first document and is
+// built with what it brings, asking for no restart; a later change of
+// server does ask, and its restart builds the same (the Log tab stays the
+// history). A view the document no longer offers is simply not the one
+// built.
+TEST(FeatureManagerFirstWindow, ANewUsersWindowIsBuiltWithTheFirstDocument) {
+  struct Case {
+    const char* what;
+    std::wstring view;
+    bool shown;
+    std::string features;
+    std::string configuration;
+    std::string attendantView;
+    const wchar_t* key;
+    int layout;
+  };
+  const std::string cti = Document().features;
+  const std::vector<Case> cases = {
+      {"history", L"Standard2", true, cti, "<comm-log-url>https://log.example.org</comm-log-url>", "true",
+       L"/configuration/logapi2", 1},
+      {"future presence, in the background", L"Standard2", false,
+       cti + "<feature><name>scheduledPresence</name><enabled>true</enabled></feature>", "", "true",
+       L"/configuration/presenceapi", 1},
+      {"no call control", L"Standard2", true, "", "", "true", nullptr, 1},
+      {"an attendant view no longer offered", L"Attendant", true, cti, "", "false", nullptr, 1},
+      {"the attendant view", L"Attendant", true, cti, "", "true", nullptr, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig(false, false, nullptr, false);
+    rig.settings.SetString(L"/general/enable-call-control", L"1");
+    rig.manager->StartView(c.view, c.shown);
+    EXPECT_TRUE(rig.host.calls.empty()) << "nothing is built before the document";
+    EXPECT_TRUE(rig.manager->IsViewWaiting());
+    Document first;
+    first.features = c.features;
+    first.extraConfiguration = c.configuration;
+    first.attendantView = c.attendantView;
+    rig.remote.Apply(first.Text());
+    EXPECT_EQ(rig.noticesPosted, 0);
+    EXPECT_EQ(rig.manager->GetRestartNotice(), nullptr);
+    if (c.key) EXPECT_TRUE(rig.settings.GetBool(c.key, false));
+    ASSERT_FALSE(rig.host.calls.empty());
+    EXPECT_EQ(rig.host.calls.front(), "create standard");
+    EXPECT_EQ(rig.host.calls.back(), c.shown ? "show" : "hidden");
+    EXPECT_EQ(rig.host.layout, c.layout);
+    EXPECT_FALSE(rig.manager->IsViewWaiting());
+
+    rig.host.calls.clear();
+    rig.remote.Apply(first.Text());
+    rig.timers.Advance(0);
+    EXPECT_TRUE(rig.host.calls.empty()) << "the same document again";
+    EXPECT_EQ(rig.noticesPosted, 0);
+    Document moved = first;
+    moved.proxy = "pbx2.example.org";
+    rig.remote.Apply(moved.Text());
+    EXPECT_EQ(rig.Notice(), kRestartText);
+    rig.ClickRestart();
+    rig.timers.Advance(0);
+    if (c.key) EXPECT_TRUE(rig.settings.GetBool(c.key, false));
+    EXPECT_EQ(rig.host.calls.back(), "show");
+  }
+}
+
+// No document comes (the sign-in failed): the program starts the waiting
+// window at once; without word from it, the window does not wait for
+// longer than a while. A returning user's window never waits.
+TEST(FeatureManagerFirstWindow, AWaitingWindowStartsWithoutADocumentWhenNoneComes) {
+  {
+    Rig rig(false, false, nullptr, false);
+    rig.manager->StartView(L"Standard2", true);
+    rig.manager->StartWaitingView();
+    EXPECT_EQ(rig.host.calls.front(), "create standard");
+    rig.manager->StartWaitingView();
+    EXPECT_EQ(std::count(rig.host.calls.begin(), rig.host.calls.end(), "create standard"), 1);
+  }
+  {
+    Rig rig(false, false, nullptr, false);
+    rig.manager->StartView(L"Standard2", true);
+    rig.timers.Advance(14999);
+    EXPECT_TRUE(rig.host.calls.empty());
+    rig.timers.Advance(1);
+    EXPECT_EQ(rig.host.calls.front(), "create standard");
+  }
+  {
+    Rig rig(false, false, nullptr, false);
+    rig.manager->StartView(L"Standard2", true);
+    rig.manager->StopView(true);
+    rig.timers.Advance(20000);
+    EXPECT_TRUE(rig.host.calls.empty()) << "signed out before any window";
+  }
+  {
+    Rig rig;
+    rig.manager->StartView(L"Standard2", true);
+    EXPECT_FALSE(rig.host.calls.empty());
+    EXPECT_FALSE(rig.manager->IsViewWaiting());
+  }
+  {
+    // A server without a history: its document still leaves the mark of a
+    // profile it reached, so the next start does not wait.
+    Rig rig(false, false, nullptr, false);
+    rig.remote.Apply(Document().Text());
+    EXPECT_EQ(rig.settings.GetString(L"/configuration/logapi2", L"?"), L"0");
+  }
 }
 
 TEST(FeatureManagerRestart, ANewerMessageReplacesTheNoticeAndItsView) {

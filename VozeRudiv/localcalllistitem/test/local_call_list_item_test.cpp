@@ -472,7 +472,8 @@ TEST_F(LocalCallRowTest, TheRowOfAServerCallSaysWhichRequestFailed) {
   const std::vector<std::pair<Failed, wxString>> rows = {{Failed::HangUp, "Hang-up failed"},
                                                          {Failed::Hold, "Hold failed"},
                                                          {Failed::Resume, "Resume failed"},
-                                                         {Failed::Park, "Park failed"}};
+                                                         {Failed::Park, "Park failed"},
+                                                         {Failed::Move, "Move failed"}};
   for (const auto& [request, text] : rows) {
     SCOPED_TRACE(text.ToStdString());
     cti->requestFailed(request);

@@ -9,6 +9,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "brisolutils/text_conversions.h"
 #include "engine/call/icall_media_source.h"
 #include "engine/cti/cti_device_info_manager.h"
 #include "engine/cti/test/cti_rig.h"
@@ -142,22 +143,29 @@ TEST_F(RemotePersonalCallsTest, CallsUpBeforeTheHandlerGetTheirNotice) {
   EXPECT_TRUE(mdl::LiveAidManager::Get().GetShown().empty()) << "the notices go with the handler";
 }
 
+// The user's devices as the server lists them: the desk phone and this
+// program's own, chosen for call control.
+void ListDevicesWithOwnChosen(ctitest::Rig& rig, mdl::CTIDeviceInfoManager& devices) {
+  rig.server.Script("GET", "/api/device/info/v1/shortlist/*",
+                    testsupport::FakeAnswer(200).Json(R"([
+      {"deviceId": "desk-1", "deviceType": "DESKPHONE", "deviceName": "Desk phone"},
+      {"deviceId": "own-1", "deviceType": "VOZERUDIV", "deviceName": "My Vozerudiv"}])"));
+  devices.FetchDeviceInfoList();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return devices.GetCTIDeviceInfoList().size() >= 2; }));
+  mdl::CTIDeviceInfo own;
+  ASSERT_TRUE(devices.GetCTIDeviceInfoByDeviceId(L"own-1", own));
+  devices.SetSelectedDeviceInfo(own);
+}
+
 // A call the server controls, talking on the desk phone while call control
 // is off here: its notice names the desk phone and moves the call to this
 // program's device; it keeps one notice while it is held and loses it when
 // it ends.
 TEST(RemotePersonalCtiCalls, ACallOnTheDeskPhoneIsMovedHere) {
   ctitest::Rig rig;
-  rig.server.Script("GET", "/api/device/info/v1/shortlist/*",
-                    testsupport::FakeAnswer(200).Json(R"([
-      {"deviceId": "desk-1", "deviceType": "DESKPHONE", "deviceName": "Desk phone"},
-      {"deviceId": "own-1", "deviceType": "VOZERUDIV", "deviceName": "My Vozerudiv"}])"));
   mdl::CTIDeviceInfoManager devices(rig.account, rig.timers);
-  devices.FetchDeviceInfoList();
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return devices.GetCTIDeviceInfoList().size() >= 2; }));
-  mdl::CTIDeviceInfo own;
-  ASSERT_TRUE(devices.GetCTIDeviceInfoByDeviceId(L"own-1", own));
-  devices.SetSelectedDeviceInfo(own);
+  ListDevicesWithOwnChosen(rig, devices);
+  if (HasFatalFailure()) return;
   doubles::MyCallsManagerDouble myCalls;
   gui::RemotePersonalCallHandler handler(myCalls, [] { return nullptr; }, &rig.manager, &devices);
 
@@ -182,6 +190,41 @@ TEST(RemotePersonalCtiCalls, ACallOnTheDeskPhoneIsMovedHere) {
   EXPECT_EQ(handler.FindItem(call), item) << "one notice for the call";
   rig.Report({ctitest::Call("c1", "TERMINATED", ctitest::kOnDesk)}, true);
   EXPECT_EQ(handler.FindItem(call), nullptr);
+}
+
+// The server refuses the move (409): the notice says so beside "Move here",
+// which stays for another try; the next click takes the text away at the
+// call's next report.
+TEST(RemotePersonalCtiCalls, AMoveTheServerRefusesIsToldInTheNotice) {
+  ctitest::Rig rig;
+  rig.server.Script("POST", "/api/call/control/v1/move/*",
+                    {testsupport::FakeAnswer(409).Json(
+                         R"({"validationResult": {"deviceId": {"code": "NOT_REACHABLE"}}})"),
+                     testsupport::FakeAnswer(200)});
+  mdl::CTIDeviceInfoManager devices(rig.account, rig.timers);
+  ListDevicesWithOwnChosen(rig, devices);
+  if (HasFatalFailure()) return;
+  doubles::MyCallsManagerDouble myCalls;
+  gui::RemotePersonalCallHandler handler(myCalls, [] { return nullptr; }, &rig.manager, &devices);
+  rig.Report({ctitest::Call("c1", "ACTIVE", ctitest::kOnDesk)});
+  const auto call = rig.manager.GetCTICallChannel(L"c1");
+  ASSERT_TRUE(call);
+  const gui::RemotePersonalCallItem* item = handler.FindItem(call);
+  ASSERT_NE(item, nullptr);
+  const std::wstring speaking = L"You are currently speaking on your Desk phone";
+  EXPECT_EQ(item->GetNotice().GetText(), speaking + L"[Move here]");
+  item->GetNotice().FindMember(L"Move here")->Click();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] {
+    return item->GetNotice().GetText().find(L"The call could not be moved here.") != std::wstring::npos;
+  })) << brisol::WideToUtf8(item->GetNotice().GetText());
+  EXPECT_TRUE(item->GetNotice().IsShown());
+  ASSERT_NE(item->GetNotice().FindMember(L"Move here"), nullptr) << "another try";
+
+  item->GetNotice().FindMember(L"Move here")->Click();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return rig.control->GetMoveCallStatus() !=
+                                                     mdl::callcontrol::RequestStatus::Pending; }));
+  rig.Report({ctitest::Call("c1", "HELD", ctitest::kOnDesk)});
+  EXPECT_EQ(item->GetNotice().GetText(), speaking + L"[Move here]");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -509,6 +510,58 @@ TEST_F(WebEngineTest, AFailedLoadIsToldApartFromSuccess) {
   EXPECT_EQ(W((downloads.Path() / "report.txt").string()), finished[0]);
   EXPECT_EQ(std::vector<std::wstring>{W(downloads.Path().string())}, saved);
   EXPECT_TRUE(failures.empty());
+  gui::WebEngine::Configure(gui::WebEngineSettings());
+}
+
+// A download always ends in something the user sees: a file in the folder,
+// or a failure told. A name with folder parts ("../") would end WebKit's
+// network process, with no file and nothing told: it is refused, and told.
+TEST_F(WebEngineTest, ADownloadLandsInTheFolderOrIsToldAsFailed) {
+  const struct {
+    const char* suggested;
+    const char* landed;  // null: told as failed
+  } rows[] = {
+      {"report.txt", "report.txt"},
+      {"../escape.txt", nullptr},
+      {"a/../../deep.txt", nullptr},
+      {"..", nullptr},
+      {"evil\\\\..\\\\escape.txt", nullptr},
+      {"semi;../colon.txt", nullptr},
+      // The engine downloads on after a refusal.
+      {"second.txt", "second.txt"},
+  };
+  testsupport::TempDir downloads;
+  std::vector<std::wstring> told;
+  gui::WebEngineSettings settings;
+  settings.version = L"1.0.0.0[1.0.0]";
+  settings.downloadFolder = [&] { return W(downloads.Path().string()); };
+  settings.chooseDownloadPath = [](wxWebView*, const std::wstring& proposed) { return proposed; };
+  settings.downloadFailed = [&](const std::wstring& why) { told.push_back(why); };
+  gui::WebEngine::Configure(settings);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.suggested);
+    server.Script("GET", "/file", FakeAnswer(200, "the file")
+                                      .Header("Content-Disposition", std::string("attachment; filename=\"") +
+                                                                         row.suggested + "\""));
+    told.clear();
+    gui::BrowserPanel* panel = Panel();
+    std::vector<std::wstring> finished;
+    boost::signals2::scoped_connection done = gui::WebEngine::Instance().ConnectOnDownloadFinished(
+        [&](wxWebView*, const std::wstring& path) { finished.push_back(path); });
+    panel->LoadUrl(W(server.Url("/file")));
+    ASSERT_TRUE(PumpUntil([&] { return !finished.empty() || !told.empty(); }, 30s));
+    if (row.landed) {
+      ASSERT_EQ(finished.size(), 1u);
+      EXPECT_EQ(W((downloads.Path() / row.landed).string()), finished[0]);
+      EXPECT_TRUE(told.empty());
+    } else {
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_EQ(told[0].rfind(L"The file's name is not one to save under: ", 0), 0u) << brisol::WideToUtf8(told[0]);
+      EXPECT_TRUE(finished.empty());
+    }
+    panel->Destroy();
+  }
+  EXPECT_FALSE(std::filesystem::exists((downloads.Path().parent_path() / "escape.txt").string()));
   gui::WebEngine::Configure(gui::WebEngineSettings());
 }
 

@@ -336,7 +336,8 @@ TEST_F(WidgetTest, AFailingWidgetTabShowsTheServersLoadingPageAndWaitsWhileNotSh
 }
 
 // The page asks through the bridge: "CallUri" places one call through the
-// call manager; a query without "eventType" is failed with code 1.
+// call manager, and one to no address is told; a query without "eventType"
+// is failed with code 1.
 TEST_F(WidgetTest, APagesQueriesReachThePanel) {
   if (!HasWebEngine()) GTEST_SKIP() << "no web engine";
   struct Calls : doubles::CallManagerDouble {
@@ -347,8 +348,11 @@ TEST_F(WidgetTest, APagesQueriesReachThePanel) {
     std::vector<std::string> called;
   } calls;
   services.callManager = &calls;
+  std::vector<std::wstring> told;
+  services.tellNotPlaced = [&](const std::wstring& why) { told.push_back(why); };
   server.Script("GET", "/widget", Html(R"(<html><head><title>start</title></head><body>Widget<script>
     window.KwendVozerudiv.CallUri('sip:bob@example.org');
+    window.KwendVozerudiv.CallUri('sip:');
     window.KwendVozerudiv.CallUri('tel:100');
     window.cefQuery({request: JSON.stringify({noType: 1}),
                      onSuccess: function () { document.title = 'answered'; },
@@ -363,6 +367,7 @@ TEST_F(WidgetTest, APagesQueriesReachThePanel) {
   ASSERT_TRUE(PumpUntil([&] { return calls.called.size() >= 2; }));
   EXPECT_EQ((std::vector<std::string>{"bob@example.org", "100@example.com"}), calls.called)
       << "a number is a user of the account's domain";
+  EXPECT_EQ(told, std::vector<std::wstring>{L"That is no number or address to call."}) << "no address is told";
 }
 
 TEST_F(WidgetTest, TheResellerPageShowsTheConfiguredAddressOnce) {

@@ -39,9 +39,13 @@ struct Account {
     services.signedIn = [this] { return signedIn; };
     services.domain = [] { return std::wstring(L"example.org"); };
     services.answerPlaces = [this] { return places; };
-    services.callHere = [this](const resip::NameAddr& target) { calls.push_back("here " + Text(target)); };
+    services.callHere = [this](const resip::NameAddr& target) {
+      calls.push_back("here " + Text(target));
+      return true;
+    };
     services.callFrom = [this](const resip::NameAddr& target, const std::wstring& type) {
       calls.push_back("from '" + brisol::WideToUtf8(type) + "' " + Text(target));
+      return true;
     };
     services.bringToFront = [] {};
     return services;

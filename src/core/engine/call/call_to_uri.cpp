@@ -7,9 +7,9 @@
 
 namespace mdl {
 
-void CreateOutgoingCallTo(ILocalCallManager& calls, const std::wstring& uri) {
+bool CreateOutgoingCallTo(ILocalCallManager& calls, const std::wstring& uri) {
   const resip::NameAddr target(resip::Data(brisol::WideToUtf8(uri)));
-  calls.CreateOutgoing(target, true);
+  return calls.CreateOutgoing(target, true) != nullptr;
 }
 
 }  // namespace mdl

@@ -95,6 +95,7 @@ CTICallChannel::CTICallChannel(IUserAccount& account, ITimerSource& timers, cons
       callControl_->ConnectOnHangupCallStatusChanged(
           Own(Request::HangUp, &CTICallChannel::OnCallControlHangupCallStatus)),
       callControl_->ConnectOnParkCallStatusChanged(Own(Request::Park, &CTICallChannel::OnParkCallStatusChanged)),
+      callControl_->ConnectOnMoveCallStatusChanged(Own(Request::Move, &CTICallChannel::OnMoveCallStatusChanged)),
       callControl_->ConnectOnHoldCallStatusChanged(Own(Request::Hold, &CTICallChannel::OnHoldCallStatusChanged)),
       callControl_->ConnectOnResumeCallStatusChanged(
           Own(Request::Resume, &CTICallChannel::OnResumeHoldedCallStatusChanged)),
@@ -352,7 +353,7 @@ ICallControl::OperationResult CTICallChannel::TransferTo(boost::shared_ptr<ICall
 int CTICallChannel::MoveCall(const callcontrol::ICallControlManager::RegisteredDevice& device) {
   Parameters p;
   if (callControl_ && GetParameters(p)) {
-    callControl_->MoveCall(p.serverUrl, p.domain, p.userId, p.ticket, p.callId, device);
+    Send(Request::Move, [&] { callControl_->MoveCall(p.serverUrl, p.domain, p.userId, p.ticket, p.callId, device); });
   }
   return 1;
 }
@@ -469,6 +470,12 @@ void CTICallChannel::OnParkCallStatusChanged(RequestStatus status, const callcon
   BLOG_DEBUG(brisol::log_channel::cticallchannel) << L"Call park status " << static_cast<int>(status);
   if (status == RequestStatus::Completed && Unsuccessful(result)) requestFailed_(FailedRequest::Park);
   if (status == RequestStatus::Completed) parkCompleted_(Self());
+}
+
+void CTICallChannel::OnMoveCallStatusChanged(RequestStatus status, const callcontrol::OperationResult& result) {
+  BLOG_DEBUG(brisol::log_channel::cticallchannel) << L"Call move status " << static_cast<int>(status);
+  // The call stays where it is: the user who asked for it here is told.
+  if (status == RequestStatus::Completed && Unsuccessful(result)) requestFailed_(FailedRequest::Move);
 }
 
 void CTICallChannel::OnAddToConferenceStatusChanged(RequestStatus status, const callcontrol::OperationResult& result) {

@@ -204,7 +204,7 @@ class CTICallChannel : public ICTICallChannel {
  private:
   // The requests of the account's call control whose answers the channel
   // follows, when it made them.
-  enum class Request { None, Make, HangUp, Hold, Resume, Park, AddToConference, RemoveFromConference,
+  enum class Request { None, Make, HangUp, Hold, Resume, Park, Move, AddToConference, RemoveFromConference,
                        LeaveConference, Recording, RecordingAction, Dtmf };
   struct Parameters {
     std::wstring serverUrl, domain, userId, ticket, callId;
@@ -242,6 +242,7 @@ class CTICallChannel : public ICTICallChannel {
   void OnHoldCallStatusChanged(callcontrol::RequestStatus status, const callcontrol::OperationResult& r);
   void OnResumeHoldedCallStatusChanged(callcontrol::RequestStatus status, const callcontrol::OperationResult& r);
   void OnParkCallStatusChanged(callcontrol::RequestStatus status, const callcontrol::OperationResult& r);
+  void OnMoveCallStatusChanged(callcontrol::RequestStatus status, const callcontrol::OperationResult& r);
   void OnAddToConferenceStatusChanged(callcontrol::RequestStatus status, const callcontrol::OperationResult& r);
   void OnRemoveFromConferenceStatusChanged(callcontrol::RequestStatus status, const callcontrol::OperationResult& r);
   void OnLeaveConferenceStatusChanged(callcontrol::RequestStatus status, const callcontrol::OperationResult& r);

@@ -46,7 +46,7 @@ class ICTICallChannel : public ILocalCallChannel {
   // The channel and the server's status of the request.
   using ResultSignal = Signal<void(ILocalCallChannel::Ptr, long)>;
   // The requests whose failure the call's row tells.
-  enum class FailedRequest { HangUp, Hold, Resume, Park };
+  enum class FailedRequest { HangUp, Hold, Resume, Park, Move };
   using RequestFailedSignal = Signal<void(FailedRequest)>;
 
   virtual int ResumeParkedCall(int slot) = 0;

@@ -276,6 +276,10 @@ TEST_F(CTICallChannelTest, AFailedRequestIsToldToTheCallThatAsked) {
       {"hang-up done", "DELETE", "/api/call/control/v1/delete/*", 200, [](auto& c) { c.Hangup(); }, {}},
       {"hold refused", "POST", "/api/call/control/v1/hold/*", 503, [](auto& c) { c.HoldClick(); }, {Failed::Hold}},
       {"park refused", "POST", "/api/call/control/v1/park/*", 500, [](auto& c) { c.ParkClick(); }, {Failed::Park}},
+      {"move refused", "POST", "/api/call/control/v1/move/*", 409,
+       [](auto& c) { c.MoveCall({L"soft-1", L"soft", L""}); }, {Failed::Move}},
+      {"move done", "POST", "/api/call/control/v1/move/*", 200,
+       [](auto& c) { c.MoveCall({L"soft-1", L"soft", L""}); }, {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -297,7 +301,8 @@ TEST_F(CTICallChannelTest, AFailedRequestIsToldToTheCallThatAsked) {
       const auto& control = rig_.control;
       return control->GetHangupCallStatus() != mdl::callcontrol::RequestStatus::Pending &&
              control->GetHoldCallStatus() != mdl::callcontrol::RequestStatus::Pending &&
-             control->GetParkCallStatus() != mdl::callcontrol::RequestStatus::Pending;
+             control->GetParkCallStatus() != mdl::callcontrol::RequestStatus::Pending &&
+             control->GetMoveCallStatus() != mdl::callcontrol::RequestStatus::Pending;
     });
     EXPECT_EQ(told, row.told);
     EXPECT_TRUE(toldOther.empty());
