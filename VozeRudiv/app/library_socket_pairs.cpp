@@ -1,6 +1,7 @@
-// Two libraries the program uses make socket pairs without close-on-exec
+// Three libraries the program uses make socket pairs without close-on-exec
 // that live as long as the process: libcurl's multi handle its wake-up pair
-// (curl_multi_init) and sofia's event ports their mailbox pair. Every
+// (curl_multi_init), sofia's event ports their mailbox pair and Thrift's
+// servers and clients the pair that interrupts their blocking calls. Every
 // process the program starts (the web engine's, the address book helper)
 // would hold both ends of each. Their calls go through the PLT, so this
 // socketpair(), found in the program before the C library's, sees them and
@@ -25,7 +26,8 @@ class LibraryCode {
     dl_iterate_phdr(
         [](dl_phdr_info* info, std::size_t, void* data) {
           if (!info->dlpi_name) return 0;
-          if (!std::strstr(info->dlpi_name, "/libcurl.so") && !std::strstr(info->dlpi_name, "/libsofia-sip-ua.so")) {
+          if (!std::strstr(info->dlpi_name, "/libcurl.so") && !std::strstr(info->dlpi_name, "/libsofia-sip-ua.so") &&
+              !std::strstr(info->dlpi_name, "/libthrift")) {
             return 0;
           }
           auto& ranges = static_cast<LibraryCode*>(data)->ranges_;
