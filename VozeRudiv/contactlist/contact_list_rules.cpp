@@ -72,6 +72,12 @@ std::wstring NoResultText(const std::wstring& query) {
   return (_("Sorry, no match found for your search") + " '" + query + "'").ToStdWstring();
 }
 
+std::wstring FailedSearchText(const std::wstring& query) {
+  return wxString::Format(_("The search for '%s' failed: the server did not answer"),
+                          query)
+      .ToStdWstring();
+}
+
 bool IsPlainEmailAddress(const std::wstring& address) {
   if (address.find(L'@') == std::wstring::npos) return false;
   return std::none_of(address.begin(), address.end(), [](wchar_t c) {

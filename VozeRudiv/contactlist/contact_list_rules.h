@@ -37,6 +37,8 @@ std::vector<boost::shared_ptr<mdl::RemoteListContact>> ShownServerContacts(
 // list itself is the "Favourites"; an empty group says so.
 std::wstring ServerHeadingCaption(const std::wstring& query);
 std::wstring NoResultText(const std::wstring& query);
+// A search the server never answered, not even asked again.
+std::wstring FailedSearchText(const std::wstring& query);
 
 // Whether a record's e-mail address may go into the list's e-mail: one
 // with an "@" and nothing that would add recipients or headers to the

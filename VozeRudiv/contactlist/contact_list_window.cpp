@@ -70,6 +70,20 @@ ContactListWindow::ContactListWindow(wxWindow* parent, ContactListServices servi
   operations_ = std::make_unique<ContactListOperations>(std::move(operations));
   server_.caption = rules::ServerHeadingCaption(L"");
   local_.caption = _("Search Result").ToStdWstring();
+  for (const Key key : {kServerHeadingKey, kLocalHeadingKey}) {
+    Heading& heading = key == kServerHeadingKey ? server_ : local_;
+    heading.progress = std::make_unique<SearchProgress>(
+        Timers(),
+        [this, key, &heading] {
+          heading.searching = true;
+          RefreshRow(key);
+        },
+        [this, key, &heading](const std::wstring& query) {
+          heading.searching = false;
+          heading.message = rules::NoResultText(query);
+          RefreshRow(key);
+        });
+  }
   if (mdl::IContactListManager* contacts = services_.contacts) {
     highlight_ = contacts->GetHighlight();
     Keep(contacts->ConnectOnHighlightSettingChanged([this](const auto&, bool on) {
@@ -80,6 +94,7 @@ ContactListWindow::ContactListWindow(wxWindow* parent, ContactListServices servi
     Keep(contacts->ConnectOnRemoteContactsChanged([this](const auto&, const auto&) { OnRemoteContactsChanged(); }));
     Keep(contacts->ConnectOnRemoteContactsRemoved([this](long) { OnRemoteContactsChanged(); }));
     Keep(contacts->ConnectOnRemoteContactSearchStarted([this](const std::wstring& q) { OnServerSearchStarted(q); }));
+    Keep(contacts->ConnectOnRemoteContactSearchFailed([this](const std::wstring& q) { OnServerSearchFailed(q); }));
     Keep(contacts->ConnectOnLocalContactSearchStarted([this](const std::wstring& q) { OnLocalSearchStarted(q); }));
     Keep(contacts->ConnectOnLocalContactsAdded([this](const auto&, unsigned) { OnLocalContactsChanged(); }));
     Keep(contacts->ConnectOnLocalContactsTerminated([this](const auto&) { OnLocalContactsChanged(); }));
@@ -270,6 +285,7 @@ void ContactListWindow::OnRemoteContactsChanged() {
   changes += DropRowsNotIn(rules::kServerContact, kept);
   const std::wstring query = contacts->GetSearchFilter();
   server_.caption = rules::ServerHeadingCaption(query);
+  server_.progress->Stop();
   server_.searching = false;
   server_.message = shown.empty() ? rules::NoResultText(query) : std::wstring();
   server_.shown = !shown.empty() || (services_.account && services_.account->IsSignedIn());
@@ -293,6 +309,7 @@ void ContactListWindow::OnLocalContactsChanged() {
   const std::wstring text = contacts->GetLocalSearchText();
   std::wstring store = contacts->GetLocalStoreName();
   local_.caption = store.empty() ? _("Search Result").ToStdWstring() : store;
+  local_.progress->Stop();
   local_.searching = false;
   local_.message = kept.empty() ? rules::NoResultText(text) : std::wstring();
   local_.shown = !kept.empty() || (!text.empty() && !store.empty());
@@ -318,14 +335,29 @@ void ContactListWindow::OnServerSearchStarted(const std::wstring& query) {
   BLOG_DEBUG(eventhandler) << L"Remote search started for " << query;
   if (query == lastServerQuery_) return;
   lastServerQuery_ = query;
-  server_.searching = true;
+  server_.query = query;
   server_.caption = rules::ServerHeadingCaption(query);
+  StartSearchProgress(kServerHeadingKey);
   RefreshRow(kServerHeadingKey);
+}
+
+void ContactListWindow::OnServerSearchFailed(const std::wstring& query) {
+  BLOG_DEBUG(eventhandler) << L"Remote search failed for " << query;
+  server_.progress->Stop();
+  server_.searching = false;
+  server_.message = rules::FailedSearchText(query);
+  RefreshRow(kServerHeadingKey);
+}
+
+void ContactListWindow::StartSearchProgress(Key key) {
+  Heading& heading = key == kServerHeadingKey ? server_ : local_;
+  heading.progress->Start(heading.query);
 }
 
 void ContactListWindow::OnLocalSearchStarted(const std::wstring& query) {
   BLOG_DEBUG(eventhandler) << L"Local search started for " << query;
-  local_.searching = true;
+  local_.query = query;
+  StartSearchProgress(kLocalHeadingKey);
   local_.message.clear();
   if (!local_.shown) {
     local_.shown = true;

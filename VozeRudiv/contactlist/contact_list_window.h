@@ -14,6 +14,7 @@
 
 #include "contactlist/contact_list_rules.h"
 #include "contactlist/contact_list_services.h"
+#include "contactlist/search_progress.h"
 #include "controls/menu_content.h"
 #include "frame/call_device_look.h"
 #include "frame/command_ids.h"
@@ -83,6 +84,7 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   // The heading's caption and its message ("" while the group has rows).
   std::wstring GetHeadingCaption(Key key) const;
   std::wstring GetHeadingMessage(Key key) const;
+  // Whether its busy indicator shows (a search's answer late by 500 ms).
   bool IsHeadingSearching(Key key) const;
 
   // The contact of the focused and of the selected row; null for none.
@@ -208,6 +210,10 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   void OnDirectEntryAdded(const boost::shared_ptr<mdl::DirectEntryListContact>& entry);
   void OnDirectEntryRemoved();
   void OnServerSearchStarted(const std::wstring& query);
+  void OnServerSearchFailed(const std::wstring& query);
+  // The heading's search runs: the indicator later, the fall-back to no
+  // match after a minute without an answer.
+  void StartSearchProgress(Key key);
   void OnLocalSearchStarted(const std::wstring& query);
   // Makes or keeps the contact's row in the group; true for a new row.
   bool Adopt(const boost::shared_ptr<mdl::ListContact>& contact, int group, std::set<Key>& kept);
@@ -229,12 +235,16 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
 
   ContactListServices services_;
   std::unordered_map<Key, std::unique_ptr<ContactRow>> rows_;
-  // The headings' look: caption, message, whether a search runs.
+  // The headings' look: caption, message, whether the busy indicator
+  // shows; the progress of the search the heading waits for.
   struct Heading {
     std::wstring caption;
     std::wstring message;
     bool searching = false;
     bool shown = false;
+    // The text searched for.
+    std::wstring query;
+    std::unique_ptr<SearchProgress> progress;
   };
   Heading server_;
   Heading local_;

@@ -10,6 +10,7 @@
 #include "brisolutils/log_channels.h"
 #include "controls/control_look.h"
 #include "controls/static_bitmap_ex.h"
+#include "controls/throbber_control.h"
 #include "lists/virtual_list_window.h"
 
 namespace gui {
@@ -26,8 +27,11 @@ ContactsSeparatorItem::ContactsSeparatorItem(VirtualListWindow& list)
   caption_->SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold());
   caption_->SetForegroundColour(ControlLook().GetStyleColour(L"listseparatoritem-text", *wxBLACK));
   line->Add(caption_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
-  searching_ = new wxStaticText(this, wxID_ANY, _("Searching..."), wxDefaultPosition, wxDefaultSize, 0, "searching");
-  line->Add(searching_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 10);
+  searching_ = new wxThrobberControl(this, true);
+  searching_->SetName("searching");
+  searching_->SetToolTip(_("Searching..."));
+  searching_->Hide();
+  line->Add(searching_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 20);
   line->AddStretchSpacer(1);
   sms_ = new wxStaticBitmapEx(this, wxID_ANY, ControlLook().GetBitmap(L"sms_all_n.png"), wxDefaultPosition,
                               wxDefaultSize, 0, "staticBitmap");
@@ -55,18 +59,22 @@ ContactsSeparatorItem::ContactsSeparatorItem(VirtualListWindow& list)
 void ContactsSeparatorItem::ShowHeading(const std::wstring& caption, const std::wstring& message, bool searching,
                                         std::function<void()> smsToGroup) {
   caption_->SetLabel(caption);
-  searching_->Show(searching);
+  if (searching != searching_->IsRunning()) {
+    if (searching) {
+      searching_->Start(true);
+    } else {
+      searching_->Stop(true);
+    }
+  }
   smsToGroup_ = std::move(smsToGroup);
-  sms_->Show(smsToGroup_ && !searching && message.empty());
+  sms_->Show(smsToGroup_ && message.empty());
   message_->SetLabel(message);
-  panel_->Show(!searching && !message.empty());
+  panel_->Show(!message.empty());
   Layout();
 }
 
 wxString ContactsSeparatorItem::GetCaption() const { return caption_->GetLabel(); }
 wxString ContactsSeparatorItem::GetMessage() const { return panel_->IsShown() ? message_->GetLabel() : wxString(); }
-wxString ContactsSeparatorItem::GetSearchingText() const {
-  return searching_->IsShown() ? searching_->GetLabel() : wxString();
-}
+bool ContactsSeparatorItem::IsSearching() const { return searching_->IsShown(); }
 
 }  // namespace gui

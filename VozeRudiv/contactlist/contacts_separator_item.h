@@ -11,12 +11,14 @@ class wxPanel;
 
 namespace gui {
 
+class wxThrobberControl;
 class VirtualListWindow;
 
-// The heading above a group of the contact list: its caption, "Searching..."
-// while a search of the group runs, and a message panel while the group is
-// empty ("No favourites", or that nothing matched the search). It takes no
-// focus and no hover colour.
+// The heading above a group of the contact list: its caption, a small busy
+// indicator while the group's search is late, and a message panel while the
+// group is empty ("No favourites", that nothing matched the search, or that
+// the search failed). A search leaves the panel and the SMS button as they
+// were. It takes no focus and no hover colour.
 class ContactsSeparatorItem : public ListItem {
  public:
   explicit ContactsSeparatorItem(VirtualListWindow& list);
@@ -32,7 +34,8 @@ class ContactsSeparatorItem : public ListItem {
 
   wxString GetCaption() const;
   wxString GetMessage() const;
-  wxString GetSearchingText() const;
+  // Whether the busy indicator shows.
+  bool IsSearching() const;
   wxStaticBitmapEx* GetSmsButton() const { return sms_; }
 
  protected:
@@ -41,7 +44,7 @@ class ContactsSeparatorItem : public ListItem {
 
  private:
   wxStaticText* caption_;
-  wxStaticText* searching_;
+  wxThrobberControl* searching_;
   wxPanel* panel_;
   wxStaticText* message_;
   wxStaticBitmapEx* sms_;

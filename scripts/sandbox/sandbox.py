@@ -801,25 +801,57 @@ def rls_services(owner, service, entries):
 
 
 def presence_database(folder):
-    """kamailio's presence tables: published states survive a kamailio that
-    starts again; the lists are written afresh at each start."""
+    """kamailio's presence tables, written afresh at each start: nothing in
+    them must outlive a stop (every party, the list server and the program
+    publish and subscribe again when they start or sign in), and what a
+    stopped kamailio leaves there can end the next one at once: a saved
+    "pua" row of a call's dialog state, or the thousands of "rls_presentity"
+    rows of a big list, make it crash while it loads them."""
     os.makedirs(folder, exist_ok=True)
     for table in PRESENCE_TABLES:
-        path = os.path.join(folder, table)
         with open(os.path.join(KAMAILIO_DB_SCHEMA, table)) as schema:
             lines = schema.read().split("\n", 1)
         # db_text writes an empty text back as nothing and reads that as null:
-        # every text column takes null, so a restart reads what it wrote.
+        # every text column takes null, so a kamailio started again by hand
+        # reads what it wrote.
         columns = lines[0].replace("(string)", "(string,null)")
-        rows = lines[1] if len(lines) > 1 else ""
+        rows = ""
         if table == "xcap":
             rows = rls_services("alice", ALICE_LIST_URI, ALICE_LIST)
-        elif table != "version" and os.path.exists(path):
-            # What kamailio kept (published states) stays.
-            with open(path) as kept:
-                rows = kept.read().partition("\n")[2]
-        with open(path, "w") as out:
+        elif table == "version":
+            rows = lines[1] if len(lines) > 1 else ""
+        with open(os.path.join(folder, table), "w") as out:
             out.write(columns + "\n" + rows)
+    check_presence_tables(folder)
+
+
+def db_text_fields(row):
+    """How many fields a db_text row has: colons split them, but not
+    escaped ones."""
+    fields, escaped = 1, False
+    for character in row:
+        if escaped:
+            escaped = False
+        elif character == "\\":
+            escaped = True
+        elif character == ":":
+            fields += 1
+    return fields
+
+
+def check_presence_tables(folder):
+    """Every table as kamailio will read it: its header, and as many fields
+    in each row as the header has columns; a table that is not so is
+    refused here rather than by a crash of kamailio."""
+    for table in PRESENCE_TABLES:
+        path = os.path.join(folder, table)
+        with open(path) as text:
+            header, _, rows = text.read().partition("\n")
+        columns = len(header.split())
+        for number, row in enumerate(rows.split("\n"), 2):
+            if row and db_text_fields(row) != columns:
+                raise SandboxError("kamailio's table %s, line %d, has %d fields, not %d"
+                                   % (path, number, db_text_fields(row), columns))
 
 
 def exchange_state():
@@ -1003,11 +1035,7 @@ def start(layout):
 
 def start_services(layout, users):
     secret = users["sip-secret"]
-    config, run = kamailio_config(layout, secret)
-    log = os.path.join(layout.logs, "kamailio.log")
-    kamailio = spawn(layout, "kamailio", ["kamailio", "-f", config, "-DD", "-E", "-Y", run, "-w", run,
-                                          "-m", "32", "-M", "8"], run)
-    wait_until(lambda: accepts(layout.sip_tcp) and accepts(layout.sip_tls), kamailio, "kamailio", log)
+    start_kamailio(layout, secret)
 
     state = os.path.join(layout.root, "server-state.json")
     write_private(state, json.dumps(server_state(layout, users), indent=2) + "\n")
@@ -1039,6 +1067,33 @@ def start_services(layout, users):
     log = os.path.join(layout.logs, "watch.log")
     watcher = spawn(layout, "watch", [sys.executable, "-u", "-B", os.path.abspath(__file__), "watch"], layout.root)
     wait_until(lambda: watching(log), watcher, "the watch", log)
+
+
+def start_kamailio(layout, secret):
+    """kamailio on fresh presence tables. One that still ends at once is
+    started once more with its whole database folder made anew (the old one
+    kept beside it, for its log's reader), and the user is told so."""
+    for attempt in (1, 2):
+        config, run = kamailio_config(layout, secret)
+        log = os.path.join(layout.logs, "kamailio.log")
+        # Shared memory holds each connection's 4 MB read buffer and the
+        # presence of every member of alice's lists; a process builds a
+        # big list's NOTIFY in its own.
+        kamailio = spawn(layout, "kamailio", ["kamailio", "-f", config, "-DD", "-E", "-Y", run, "-w", run,
+                                              "-m", "512", "-M", "64"], run)
+        try:
+            wait_until(lambda: accepts(layout.sip_tcp) and accepts(layout.sip_tls), kamailio, "kamailio", log)
+            return
+        except SandboxError:
+            if attempt == 2 or kamailio.poll() is None:
+                raise
+            db = os.path.join(layout.root, "kamailio", "db")
+            aside = db + ".failed"
+            shutil.rmtree(aside, ignore_errors=True)
+            if os.path.isdir(db):
+                os.rename(db, aside)
+            say("kamailio ended at once (exit %s); starting it once more on fresh presence tables (the old ones "
+                "are in %s)" % (kamailio.returncode, aside))
 
 
 def start_list_server(layout):

@@ -62,6 +62,17 @@ TEST(ContactsThroughTheSandbox, TheListShowsPresenceSearchesAsTypedAndLightsTheB
   r.Screenshot("contacts-e2e-ambiguous-name");
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(Xdotool({"key", "BackSpace"}));
 
+  // A search of many matches: the directory's 50 "berg"s in one NOTIFY,
+  // which the sandbox's kamailio once dropped for its size (the heading
+  // then said no match); the list shows as many as it keeps (40).
+  ASSERT_TRUE(Xdotool({"type", "--delay", "40", "berg"}));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Searching: berg"); }, 30s)) << session.Log();
+  const std::size_t many = session.Log().find("Searching: berg");
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Handle Remote Contacts changed: 40 shown", many); }, 30s))
+      << session.Log().substr(many) << r.sandbox.Logs();
+  r.Screenshot("contacts-e2e-search-berg");
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(Xdotool({"key", "BackSpace"}));
+
   // A call to echo from the dial field: on the Contacts tab (first in the
   // strip) echo's busy lamp is lit while the call lasts.
   ASSERT_TRUE(Xdotool({"type", "--delay", "40", "echo"}));

@@ -50,6 +50,9 @@ class ListDouble : public mdl::IContactListManager {
   TextSignal::Connection ConnectOnRemoteContactSearchStarted(const TextSignal::Slot& slot) override {
     return text.Connect(slot);
   }
+  TextSignal::Connection ConnectOnRemoteContactSearchFailed(const TextSignal::Slot& slot) override {
+    return failed.Connect(slot);
+  }
   LocalContactsAddedSignal::Connection ConnectOnLocalContactsAdded(const LocalContactsAddedSignal::Slot& slot) override {
     return localAdded.Connect(slot);
   }
@@ -101,6 +104,7 @@ class ListDouble : public mdl::IContactListManager {
   RemoteContactsChangedSignal changed;
   CodeSignal code;
   TextSignal text;
+  TextSignal failed;
   LocalContactsAddedSignal localAdded;
   LocalContactsTerminatedSignal localEnded;
   LocalSearchFailedSignal failed;

@@ -35,6 +35,7 @@
 #include "contactlist/contact_list_window.h"
 #include "presencesetter/presence_setter.h"
 #include "contactlist/contacts_separator_item.h"
+#include "contactlist/search_progress.h"
 #include "controls/bitmap_button_ex.h"
 #include "controls/static_bitmap_ex.h"
 #include "controls/look_helpers.h"
@@ -206,7 +207,7 @@ class ContactListWindowTest : public ::testing::Test, public accounttest::Accoun
   std::string ListServerConfiguration() const {
     return R"({"domain": "127.0.0.1", "lists": {"alice-contacts": {"owner": "alice", "entries": [["bob", "Bob Sandbox"],
         ["carol", "Carol"]]}}, "directory": {"size": 300, "named": [["bob", "Bob Sandbox"], ["carol", "Carol"]]},
-        "vcardBase": ")" + server_.Url("") + R"(", "limit": 50})";
+        "vcardBase": ")" + server_.Url("") + R"(", "limit": 50, "unanswered": ["zzsilent"]})";
   }
   // `features`: the user's features; `settings`: more of the configuration's
   // settings.
@@ -561,6 +562,91 @@ TEST_F(ContactListWindowTest, SearchAsYouTypeNarrowsTheListAndTheTypedNumberIsOn
   ASSERT_TRUE(WaitMoving([&] { return Names() == std::vector<std::string>{"Bob Sandbox", "Carol"}; }))
       << ::testing::PrintToString(Names());
   EXPECT_EQ(ServerHeading()->GetCaption(), "Favourites");
+}
+
+// A search's progress on a hand-moved clock: the indicator after 500 ms,
+// the fall-back after 60 s, neither once the search stopped or started
+// again.
+TEST(SearchProgress, ShowsTheIndicatorLateAndGivesUpAfterAMinute) {
+  struct {
+    const char* what;
+    unsigned stoppedAfterMs;  // 0: never stopped
+    unsigned restartedAfterMs;  // 0: never started again
+    unsigned waitedMs;
+    bool indicated;
+    bool gaveUp;
+  } const cases[] = {
+      {"an answer within 500 ms", 499, 0, 60000, false, false},
+      {"an answer late by 500 ms", 500, 0, 60000, true, false},
+      {"no answer for 59.999 s", 0, 0, 59999, true, false},
+      {"no answer for a minute", 0, 0, 60000, true, true},
+      {"a new text after 40 s, no answer to it for 59.999 s", 0, 40000, 40000 + 59999, true, false},
+      {"a new text after 40 s, no answer to it for a minute", 0, 40000, 40000 + 60000, true, true},
+  };
+  for (const auto& c : cases) {
+    testsupport::ManualTimerSource timers;
+    int indicated = 0;
+    std::vector<std::wstring> gaveUp;
+    gui::SearchProgress progress(timers, [&] { ++indicated; }, [&](const std::wstring& q) { gaveUp.push_back(q); });
+    progress.Start(L"berg");
+    for (unsigned at = 1; at <= c.waitedMs; ++at) {
+      timers.Advance(1);
+      if (at == c.stoppedAfterMs) progress.Stop();
+      if (at == c.restartedAfterMs) progress.Start(L"bergs");
+    }
+    EXPECT_EQ(indicated > 0, c.indicated) << c.what;
+    EXPECT_EQ(gaveUp.size(), c.gaveUp ? 1u : 0u) << c.what;
+    if (c.gaveUp) EXPECT_EQ(gaveUp.at(0), c.restartedAfterMs ? L"bergs" : L"berg") << c.what;
+    EXPECT_EQ(progress.IsRunning(), !c.gaveUp && c.stoppedAfterMs == 0) << c.what;
+  }
+}
+
+// A quick answer never shows the busy indicator; a search whose answer
+// never comes (the list server takes it and never answers, as when a proxy
+// drops the answer) shows it from 500 ms on, and after the list's one
+// restart is shown as failed, not as "no match".
+TEST_F(ContactListWindowTest, ALateSearchShowsTheBusyIndicatorAndAnUnansweredOneFails) {
+  Serve(lists_.ListUri("alice-contacts"));
+  SignInAndShow();
+  mdl::IContactListManager* contacts = account_->GetContactListManager();
+  contacts->Search(L"anna");
+  ASSERT_TRUE(PumpUntil([&] { return !Names().empty() && Names().front() != "Bob Sandbox"; }, 20s))
+      << ::testing::PrintToString(Names()) << lists_.Events();
+  timers_.Advance(gui::SearchProgress::kIndicatorDelayMs);
+  EXPECT_FALSE(ServerHeading()->IsSearching());
+
+  contacts->Search(L"zzsilent");
+  ASSERT_TRUE(PumpUntil([&] { return lists_.HasEvent("unanswered presence alice-contacts zzsilent"); }, 20s))
+      << lists_.Events();
+  timers_.Advance(gui::SearchProgress::kIndicatorDelayMs - 1);
+  EXPECT_FALSE(ServerHeading()->IsSearching());
+  timers_.Advance(1);
+  ASSERT_TRUE(PumpUntil([&] { return ServerHeading()->IsSearching(); }));
+  // The matches of the search before stay until the answer.
+  EXPECT_FALSE(Names().empty());
+  Screenshot("contacts-search-busy");
+
+  // The manager's one restart asks again; that goes unanswered too.
+  const auto asked = [this] {
+    const std::string events = lists_.Events();
+    std::size_t count = 0;
+    for (auto at = events.find("unanswered presence"); at != std::string::npos;
+         at = events.find("unanswered presence", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  timers_.Advance(10000 - gui::SearchProgress::kIndicatorDelayMs);
+  ASSERT_TRUE(WaitMoving([&] { return asked() == 2; })) << lists_.Events();
+  const std::string failed = "The search for 'zzsilent' failed: the server did not answer";
+  timers_.Advance(10000);
+  ASSERT_TRUE(PumpUntil([&] { return ServerHeading() && ServerHeading()->GetMessage() == failed; }, 20s))
+      << ServerHeading()->GetMessage() << lists_.Events();
+  EXPECT_FALSE(ServerHeading()->IsSearching());
+  Screenshot("contacts-search-failed");
+  // The minute's fall-back went with the failure: the text stays.
+  timers_.Advance(gui::SearchProgress::kGiveUpMs);
+  EXPECT_EQ(ServerHeading()->GetMessage(), failed);
 }
 
 // With the server's SMS service, bob's presence taking SMS: his row offers

@@ -11,12 +11,14 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "sandbox_runner.h"
 
@@ -216,6 +218,54 @@ TEST(SandboxScript, ThePartiesRegisterAgainWhenKamailioStartsAgain) {
 }
 
 // What keeps it from starting is said plainly, and nothing is left running.
+// A sandbox that was used (calls, chats, presence, a search of many hits)
+// starts again after a stop, and is used again. What a stopped kamailio
+// leaves of a call still ringing, its dialog state's row in "pua", once
+// crashed the next kamailio while it loaded it. The search's answer (50
+// people) and a 64 KB chat message over alice's TLS connection are more
+// than kamailio's read buffer once took: it dropped them.
+TEST(SandboxScript, StartsAgainAfterItWasUsed) {
+  Sandbox sandbox;
+  ASSERT_EQ(sandbox.Start().status, 0);
+  const std::string trust = sandbox.Env()["VOZERUDIV_SANDBOX_TRUST"];
+  testsupport::TempDir typed;
+  const std::string lines = (typed.Path() / "lines").string();
+  std::ofstream(lines) << "hi echo\n";
+  const std::string longLine(64 * 1024, 'x');
+  const std::string longLines = (typed.Path() / "long").string();
+  std::ofstream(longLines) << longLine << "\nafter the long one\n";
+  struct {
+    const char* user;
+    std::string options;
+    std::vector<std::string> said;
+  } const uses[] = {
+      {"bob", "--call sip:echo@127.0.0.1", {"call timing: create to INVITE "}},
+      {"alice", "--chat sip:echo@127.0.0.1 < " + Quoted(lines), {"echo@127.0.0.1: hi echo"}},
+      {"alice", "--chat sip:echo@127.0.0.1 < " + Quoted(longLines),
+       {"echo@127.0.0.1: " + longLine + "\n", "echo@127.0.0.1: after the long one"}},
+      {"alice", "--presence", {"bob@127.0.0.1"}},
+      {"alice", "--contacts berg", {"search: \"berg\" found 50\n"}}};
+  const auto use = [&](const char* when) {
+    for (const auto& u : uses) {
+      const Outcome demo = sandbox.SignIn(u.user, sandbox.Password(u.user), trust, 20, u.options);
+      for (const std::string& said : u.said) {
+        EXPECT_NE(demo.output.find(said), std::string::npos)
+            << when << ", " << u.options << ", " << said.substr(0, 40) << ":\n" << demo.output.substr(0, 4000);
+      }
+    }
+  };
+  use("first start");
+  ASSERT_EQ(sandbox.Script("stop").status, 0);
+
+  const fs::path pua = sandbox.Root() / "kamailio" / "db" / "pua";
+  const std::string header = ReadFile(pua).substr(0, ReadFile(pua).find('\n') + 1);
+  std::ofstream(pua.string()) << header << "1:sip\\:bob@127.0.0.1:DIALOG_PUBLISH.1:32:" << (time(nullptr) + 600)
+                              << ":600:256:a.1.0::::::0::::0:\n";
+  const Outcome again = sandbox.Script("start");
+  ASSERT_EQ(again.status, 0) << again.output << ReadFile(sandbox.Root() / "logs" / "kamailio.log");
+  use("started again");
+}
+
 TEST(SandboxScript, SaysWhatKeepsItFromStarting) {
   Sandbox sandbox;
   ASSERT_EQ(sandbox.Start().status, 0);

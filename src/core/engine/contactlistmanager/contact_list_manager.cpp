@@ -130,6 +130,7 @@ ContactListManager::~ContactListManager() {
 CONNECT(ConnectOnRemoteContactsChanged, RemoteContactsChangedSignal, remoteContactsChanged_)
 CONNECT(ConnectOnRemoteContactsRemoved, CodeSignal, remoteContactsRemoved_)
 CONNECT(ConnectOnRemoteContactSearchStarted, TextSignal, remoteContactSearchStarted_)
+CONNECT(ConnectOnRemoteContactSearchFailed, TextSignal, remoteContactSearchFailed_)
 CONNECT(ConnectOnLocalContactsAdded, LocalContactsAddedSignal, localContactsAdded_)
 CONNECT(ConnectOnLocalContactsTerminated, LocalContactsTerminatedSignal, localContactsTerminated_)
 CONNECT(ConnectOnLocalContactSearchStarted, TextSignal, localContactSearchStarted_)
@@ -355,6 +356,7 @@ void ContactListManager::OnPresentitiesChanged(const PresentityMap& added, const
     return;
   }
   watchdogTimer_.reset();
+  unansweredQuery_.reset();
   listRetryMs_ = kListRetryFirstMs;
   RemoteListContacts addedContacts;
   RemoteListContacts removedContacts;
@@ -533,8 +535,21 @@ void ContactListManager::SendSearchRequest(const std::wstring& text, bool highli
   // Watched only when a refresh went out: the same text again sends
   // nothing, and would otherwise restart the manager 10 s later.
   if (subscription->IsRefreshRequestPending()) {
-    watchdogTimer_ = timers_.StartOneShot(kWatchdogMs, [this] { RestartService(); });
+    watchdogTimer_ = timers_.StartOneShot(kWatchdogMs, [this] { OnSearchUnanswered(); });
   }
+}
+
+void ContactListManager::OnSearchUnanswered() {
+  const std::wstring query = currentQuery_;
+  if (unansweredQuery_ != query) {
+    BLOG_WARNING(contactListChannel) << L"No answer to the search for '" << query << L"': restarting";
+    unansweredQuery_ = query;
+    RestartService();
+    return;
+  }
+  BLOG_WARNING(contactListChannel) << L"No answer to the search for '" << query << L"' again: it failed";
+  unansweredQuery_.reset();
+  Guarded([this, &query] { remoteContactSearchFailed_(query); });
 }
 
 void ContactListManager::OnLocalSearchResult(const std::wstring& query, unsigned int count,

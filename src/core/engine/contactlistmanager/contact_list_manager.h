@@ -46,7 +46,10 @@ struct RemoteSettingsAction;
 // typed number. Searches go one at a time through the list subscription:
 // the newest waiting text wins, one that gets no answer for 10 s (or finds
 // the subscription refreshing for 10 s) restarts the manager, which
-// searches for it again 1 s after its new start. A child of the account's
+// searches for it again 1 s after its new start. A text that gets no answer
+// after that restart either is reported failed, once: a server that drops
+// its answers (one too big for a proxy on the way) would otherwise have the
+// manager restart every 10 s for as long as the text stays. A child of the account's
 // service tree; GUI thread.
 //
 // A presence list the server refuses (any code but those of a lost dialog,
@@ -69,6 +72,7 @@ class ContactListManager : public IContactListManager, public Network::ServiceMa
       const RemoteContactsChangedSignal::Slot& slot) override;
   CodeSignal::Connection ConnectOnRemoteContactsRemoved(const CodeSignal::Slot& slot) override;
   TextSignal::Connection ConnectOnRemoteContactSearchStarted(const TextSignal::Slot& slot) override;
+  TextSignal::Connection ConnectOnRemoteContactSearchFailed(const TextSignal::Slot& slot) override;
   LocalContactsAddedSignal::Connection ConnectOnLocalContactsAdded(const LocalContactsAddedSignal::Slot& slot) override;
   LocalContactsTerminatedSignal::Connection ConnectOnLocalContactsTerminated(
       const LocalContactsTerminatedSignal::Slot& slot) override;
@@ -135,12 +139,16 @@ class ContactListManager : public IContactListManager, public Network::ServiceMa
   void OnRemoteSettingsUpdated(const IRemoteSettings& before, const IRemoteSettings& after);
   bool IsRefreshPending() const;
   void ArmSearchTimer();
+  // The watchdog of a search sent: restarts the manager, or reports the
+  // search failed when it went unanswered before.
+  void OnSearchUnanswered();
   // The remote contacts in URI order, as the calendar polling sees them.
   std::vector<CalendarPolledContact> CalendarContacts() const;
 
   RemoteContactsChangedSignal remoteContactsChanged_;
   CodeSignal remoteContactsRemoved_;
   TextSignal remoteContactSearchStarted_;
+  TextSignal remoteContactSearchFailed_;
   LocalContactsAddedSignal localContactsAdded_;
   LocalContactsTerminatedSignal localContactsTerminated_;
   LocalContactListUpdatedSignal localContactListUpdated_;
@@ -163,6 +171,9 @@ class ContactListManager : public IContactListManager, public Network::ServiceMa
   std::wstring currentQuery_;
   std::wstring localSearchText_;
   std::wstring savedQuery_;
+  // The search that went unanswered once and restarted the manager: its
+  // second silence is a failure, not another restart.
+  std::optional<std::wstring> unansweredQuery_;
   IUserAccount& account_;
   ITimerSource& timers_;
   IPresenceListUac* presenceListUac_ = nullptr;

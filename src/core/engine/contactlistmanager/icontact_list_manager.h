@@ -42,6 +42,9 @@ class IContactListManager {
   virtual CodeSignal::Connection ConnectOnRemoteContactsRemoved(const CodeSignal::Slot& slot) = 0;
   // The text the server was asked to filter the list by.
   virtual TextSignal::Connection ConnectOnRemoteContactSearchStarted(const TextSignal::Slot& slot) = 0;
+  // The server answered that text's search neither at first nor after the
+  // manager started again: it failed, and is not asked for again.
+  virtual TextSignal::Connection ConnectOnRemoteContactSearchFailed(const TextSignal::Slot& slot) = 0;
   virtual LocalContactsAddedSignal::Connection ConnectOnLocalContactsAdded(
       const LocalContactsAddedSignal::Slot& slot) = 0;
   virtual LocalContactsTerminatedSignal::Connection ConnectOnLocalContactsTerminated(

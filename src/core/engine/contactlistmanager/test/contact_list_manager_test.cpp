@@ -321,6 +321,41 @@ TEST_F(ContactListTest, ASearchWithoutAnAnswerRestartsTheManagerWhichSearchesAga
   EXPECT_EQ(manager.GetCurrentQuery(), L"carol");
 }
 
+// A server whose answers never arrive (a proxy drops them): one restart,
+// then the search is told failed, and nothing restarts again for as long as
+// the text stays; an answer later still shows.
+TEST_F(ContactListTest, ASearchUnansweredAfterTheRestartFailsAndRestartsNoMore) {
+  std::vector<std::wstring> failed;
+  const auto failure = manager.ConnectOnRemoteContactSearchFailed([&](const std::wstring& q) { failed.push_back(q); });
+  Run();
+  manager.Search(L"berg");
+  timers.Advance(10000);
+  ASSERT_TRUE(Restarted(2));
+  Take();
+  Notify(0, {{"bob", "Bob"}});
+  EXPECT_NE(Take().at(0).find("query=\"berg\""), std::string::npos);
+  EXPECT_TRUE(failed.empty());
+
+  timers.Advance(9999);
+  EXPECT_TRUE(failed.empty());
+  timers.Advance(1);
+  EXPECT_EQ(failed, std::vector<std::wstring>{L"berg"});
+  for (int quiet = 0; quiet < 6; ++quiet) timers.Advance(10000);
+  EXPECT_EQ(uacs.presenceLists.size(), 2u);
+  EXPECT_EQ(failed.size(), 1u);
+  EXPECT_EQ(manager.GetCurrentQuery(), L"berg");
+
+  // A late answer is the list.
+  Notify(1, {{"anna", "Anna Berg"}});
+  EXPECT_EQ(Users(manager.GetRemoteContacts()), std::vector<std::string>{"anna@example.org"});
+
+  // Another text that goes unanswered is again first restarted for.
+  manager.Search(L"ik");
+  timers.Advance(10000);
+  ASSERT_TRUE(Restarted(3));
+  EXPECT_EQ(failed.size(), 1u);
+}
+
 TEST_F(ContactListTest, ASearchAskedForBeforeTheListStartsRunsOnceItHas) {
   manager.Search(L"bob");
   tree.Start();

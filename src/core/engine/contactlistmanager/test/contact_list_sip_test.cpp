@@ -187,4 +187,43 @@ TEST_F(ContactListSipTest, TheContactListShowsPresenceBusyLampsSearchesAndCards)
   ASSERT_TRUE(SignOut(*account));
 }
 
+// A search of many hits is one NOTIFY of megabytes (about 1.2 KB an
+// entry) from the list server through kamailio: it reaches the program
+// whole, where kamailio's read buffer once dropped one of more than ~20.
+struct BigSearch {
+  const char* query;
+  int directory;
+  std::size_t found;
+};
+void PrintTo(const BigSearch& search, std::ostream* out) { *out << '"' << search.query << '"'; }
+class ContactListBigSearchTest : public ContactListSipTest, public ::testing::WithParamInterface<BigSearch> {};
+
+TEST_P(ContactListBigSearchTest, ComesThroughKamailioWhole) {
+  const BigSearch& search = GetParam();
+  sipfixture::ListServerPeer lists(
+      R"({"domain": "127.0.0.1", "lists": {"alice-contacts": {"owner": "alice", "entries": [["bob", "Bob Sandbox"]]}},
+      "directory": {"size": )" + std::to_string(search.directory) + R"(, "named": [["bob", "Bob Sandbox"]]}, "limit": )" +
+          std::to_string(search.found) + "}",
+      kamailio_.InternalPort());
+  Serve(lists.ListUri("alice-contacts"));
+  const auto publication = colleagues_.publish.CreatePublication(
+      resip::NameAddr(PresenceRig::Aor("bob")), colleagues_.Profile("bob"),
+      *PresenceRig::Document("bob", L"available", L""), L"presence", 600, std::nullopt);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return lists.HasEvent("backend presence bob notify"); }, 20s))
+      << lists.Events();
+  const auto account = SignIn({"bob@127.0.0.1"});
+  mdl::IContactListManager* list = account->GetContactListManager();
+  list->Search(brisol::Utf8ToWide(search.query));
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return list->GetRemoteContacts().size() == search.found; }, 30s))
+      << list->GetRemoteContacts().size() << "\n" << lists.Events();
+  EXPECT_EQ(kamailio_.Log().find("buffer overrun"), std::string::npos);
+  ASSERT_TRUE(SignOut(*account));
+}
+
+INSTANTIATE_TEST_SUITE_P(Searches, ContactListBigSearchTest,
+                         ::testing::Values(BigSearch{"berg", 300, 50}, BigSearch{"a", 4000, 2000}),
+                         [](const ::testing::TestParamInfo<BigSearch>& info) {
+                           return std::to_string(info.param.found) + "Hits";
+                         });
+
 }  // namespace

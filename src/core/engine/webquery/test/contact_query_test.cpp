@@ -55,6 +55,9 @@ class ContactList : public mdl::IContactListManager {
   TextSignal::Connection ConnectOnRemoteContactSearchStarted(const TextSignal::Slot& slot) override {
     return text.Connect(slot);
   }
+  TextSignal::Connection ConnectOnRemoteContactSearchFailed(const TextSignal::Slot& slot) override {
+    return failed.Connect(slot);
+  }
   LocalContactsAddedSignal::Connection ConnectOnLocalContactsAdded(const LocalContactsAddedSignal::Slot& slot) override {
     return localAdded.Connect(slot);
   }
@@ -115,6 +118,7 @@ class ContactList : public mdl::IContactListManager {
   RemoteContactsChangedSignal changed;
   CodeSignal code;
   TextSignal text;
+  TextSignal failed;
   LocalContactsAddedSignal localAdded;
   LocalContactsTerminatedSignal localEnded;
   LocalSearchFailedSignal localFailed;
