@@ -314,6 +314,13 @@ void ContactListItem::UpdatePresence() {
   compactStatus_->SetBitmap(status_->GetBitmap());
   const std::wstring& text = look.text;
   BLOG_DEBUG(brisol::log_channel::gui) << L"Update Presence of " << contact.GetDisplayName() << L": " << text;
+  if (IsShownOnScreen()) {
+    // Where the name is on the screen: what a test driving the program
+    // from outside clicks to open the card.
+    const wxRect area = name_->GetScreenRect();
+    BLOG_DEBUG(brisol::log_channel::gui) << L"Contact row \"" << contact.GetDisplayName() << L"\" at "
+                                         << area.x + area.width / 2 << L"," << area.y + area.height / 2;
+  }
   // A link while the menu behind it can change something.
   const bool changeable = IsPresenceChangeable();
   for (wxStaticText* shown : {activity_, compactActivity_}) {
