@@ -155,10 +155,7 @@ std::vector<ContactCard::MenuEntry> ContactCard::MenuOf(const Line& line) {
   return entries;
 }
 
-void ContactCard::RunMenuEntry(std::size_t index, int id) {
-  if (index >= lines_.size()) return;
-  // A copy: carrying the entry out may make the card again.
-  const std::wstring value = lines_[index].value;
+void ContactCard::RunMenuEntry(const std::wstring& value, int id) {
   BLOG_DEBUG(brisol::log_channel::gui) << L"Card menu " << id << L" on " << value;
   switch (id) {
     case kDial:
@@ -185,10 +182,13 @@ void ContactCard::RunMenuEntry(std::size_t index, int id) {
 
 void ContactCard::ShowFieldMenu(std::size_t index) {
   if (index >= lines_.size()) return;
+  // A copy: a presence or record coming while the menu is open makes the
+  // card (and its lines) again.
+  const Line line = lines_[index];
   wxMenu menu;
-  menu.Append(wxID_ANY, lines_[index].value)->Enable(false);
+  menu.Append(wxID_ANY, line.value)->Enable(false);
   menu.AppendSeparator();
-  for (const MenuEntry& entry : MenuOf(lines_[index])) {
+  for (const MenuEntry& entry : MenuOf(line)) {
     if (entry.id == kSeparator) {
       menu.AppendSeparator();
     } else {
@@ -196,7 +196,7 @@ void ContactCard::ShowFieldMenu(std::size_t index) {
     }
   }
   const int chosen = GetPopupMenuSelectionFromUser(menu);
-  if (chosen != wxID_NONE) RunMenuEntry(index, chosen);
+  if (chosen != wxID_NONE) RunMenuEntry(line.value, chosen);
 }
 
 void ContactCard::AddMenuButton(std::size_t index) {
@@ -339,7 +339,8 @@ void ContactCard::Build() {
     }
     // A number keeps its width (and its link only its text); any other
     // value fills its cell.
-    grid->Add(shown, 0, line.callable ? wxALIGN_CENTER_VERTICAL : wxEXPAND);
+    const int cell = line.callable ? int{wxALIGN_CENTER_VERTICAL} : int{wxEXPAND};
+    grid->Add(shown, 0, cell);
     shown->Bind(wxEVT_RIGHT_UP, [this, index](wxMouseEvent&) {
       BLOG_DEBUG(brisol::log_channel::gui) << L"Got right click event";
       ShowFieldMenu(index);

@@ -34,8 +34,8 @@ class wxThrobberControl;
 // as a link that calls it (or hands the call waiting for a target to it),
 // the faxes, the e-mail addresses, the IM address and the place. Every
 // value has a menu (right-click on it, or its button, which the keyboard
-// reaches) to dial it, write to it, search for it or copy it. Made again from the record whenever it changes;
-// while the record is still being fetched a busy picture turns. With the
+// reaches) to dial it, write to it, search for it or copy it. Made again
+// from the record whenever it changes; while the record is still being fetched a busy picture turns. With the
 // list marking search matches, the matched parts of the text fields are
 // marked; a closed row's card shows only the text fields that matched.
 class ContactCard : public wxPanel {
@@ -77,8 +77,6 @@ class ContactCard : public wxPanel {
   // The menu a line's value offers, after its value as a disabled title:
   // its action, then Search, then Copy to clipboard, with separators.
   static std::vector<MenuEntry> MenuOf(const Line& line);
-  // Carries out a menu entry for the line at `index` of GetLines.
-  void RunMenuEntry(std::size_t index, int id);
   // The values that carry search marks, by their line's label.
   const std::vector<std::pair<std::wstring, wxStaticTextEx*>>& GetMarkedValues() const { return marked_; }
   // Null while the contact has no role with a name, or the card is closed.
@@ -114,6 +112,7 @@ class ContactCard : public wxPanel {
   void LogMenuSpots() const;
   // Pops the line's menu up at the mouse and carries out the choice.
   void ShowFieldMenu(std::size_t index);
+  void RunMenuEntry(const std::wstring& value, int id);
   boost::shared_ptr<mdl::IRemoteSettings> RemoteSettings() const;
 
   ContactListWindow& list_;
