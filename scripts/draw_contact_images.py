@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the contact rows' chat button in its looks (a speech bubble), the
-edit line's pencil, the calendar button (red while busy, amber when soon
+edit line's pencil, the contact card's field menu button (a chevron), the calendar button (red while busy, amber when soon
 busy), the intercom (a speaker grille) and camp-on (a queue) buttons and the
 dial button of each device calls can be made with into the resource folder, with the history buttons' looks and the sign-in
 pictures' PNG writer. Standard library only; run it again after changing
@@ -86,6 +86,12 @@ def mobile_glyph(x, y, s=1.0):
     return body and not screen
 
 
+def chevron_left_glyph(x, y, s=1.0):
+    # The contact card's field menu button: a "<" pointing at the value.
+    x, y = x / s, y / s
+    return segment_distance(x, y, 10, 3.5, 5.5, 8) <= 1.2 or segment_distance(x, y, 5.5, 8, 10, 12.5) <= 1.2
+
+
 def device_glyph(letter):
     # The handset with a small mark of the device kind at its lower right.
     marks = {
@@ -107,6 +113,7 @@ def main():
     for look in LOOKS:
         png(folder / f"chat_small_{look}.png", 24, 24, button(bubble_glyph, look, 24))
         png(folder / f"edit_contact_small_{look}.png", 20, 20, button(pencil_glyph, look, 20))
+        png(folder / f"chevron_left_{look}.png", 16, 16, button(chevron_left_glyph, look, 16))
     for look in LOOKS:
         png(folder / f"intercom_small_{look}.png", 24, 24, button(intercom_glyph, look, 24))
         png(folder / f"park_small_{look}.png", 24, 24, button(queue_glyph, look, 24))

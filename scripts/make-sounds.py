@@ -3,8 +3,9 @@
 plain tones (mono, 16-bit, 8 kHz, as ring.wav): the busy tone, the
 congestion tone of a failed connection, the hang-up sound, the call-waiting
 ring, the ring-back tone a caller hears while the far end rings, the
-sound of a call answered by itself, and the two alerts of a call of the
-user's ringing on another device. Run again after changing a cadence; the
+sound of a call answered by itself, the two alerts of a call of the
+user's ringing on another device, the chat message chime (and its softer
+form while a call is on) and the swoosh. Run again after changing a cadence; the
 files are kept in the repository so that a build needs no generator."""
 import math
 import pathlib
@@ -23,6 +24,18 @@ def tone(frequencies, milliseconds):
         ramp = min(1.0, i / fade, (frames - 1 - i) / fade) if fade else 1.0
         value = sum(math.sin(2 * math.pi * f * i / RATE) for f in frequencies) / len(frequencies)
         samples.append(int(LEVEL * ramp * value))
+    return samples
+
+
+def sweep(start, end, milliseconds):
+    # A tone gliding from `start` to `end` Hz, with the same soft ramps.
+    frames = RATE * milliseconds // 1000
+    fade = min(RATE // 200, frames // 2)
+    samples, phase = [], 0.0
+    for i in range(frames):
+        ramp = min(1.0, i / fade, (frames - 1 - i) / fade) if fade else 1.0
+        phase += 2 * math.pi * (start + (end - start) * i / frames) / RATE
+        samples.append(int(LEVEL * ramp * math.sin(phase)))
     return samples
 
 
@@ -50,6 +63,12 @@ SOUNDS = {
     # played once; softer and shorter while a call of this device is on.
     "remote_call.wav": tone([523], 150) + silence(50) + tone([659], 150) + silence(50) + tone([784], 250),
     "remote_call_alert_soft.wav": [v // 3 for v in tone([659], 120) + silence(40) + tone([784], 160)],
+    # A chat message came: a short high chime, two notes down; the same at
+    # a third of the level while a call is on.
+    "message.wav": tone([1047], 90) + silence(25) + tone([784], 140),
+    "messagedimmed.wav": [v // 3 for v in tone([1047], 90) + silence(25) + tone([784], 140)],
+    # A window slides away: a quick rising sweep.
+    "swosh.wav": sweep(300, 1200, 180),
 }
 
 

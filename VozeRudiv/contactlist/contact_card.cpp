@@ -1,6 +1,10 @@
 #include "contactlist/contact_card.h"
 
+#include <algorithm>
+
+#include <wx/clipbrd.h>
 #include <wx/intl.h>
+#include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -9,11 +13,14 @@
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "contactlist/contact_list_window.h"
+#include "controls/bitmap_button_ex.h"
 #include "controls/link_button.h"
+#include "controls/control_look.h"
 #include "controls/static_text.h"
 #include "controls/throbber_control.h"
 #include "engine/contact/contact_info.h"
 #include "engine/account/iuser_account.h"
+#include "engine/contactlistmanager/icontact_list_manager.h"
 #include "engine/contact/list_contact.h"
 #include "engine/labels/iphone_label_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
@@ -22,6 +29,9 @@
 namespace gui {
 
 namespace {
+
+// The narrowest a value is squeezed to in a narrow row.
+constexpr int kShortestValue = 60;
 
 // The search's names of the card's text fields.
 const wchar_t* const kDepartmentField = L"vCard:Orgunit";
@@ -32,8 +42,8 @@ void AddNumbers(std::vector<ContactCard::Line>& lines, const std::vector<mdl::Co
                 const wxString& kind, bool callable, mdl::labels::IPhoneLabelManager* labels) {
   for (const mdl::ContactNumber& number : numbers) {
     if (number.number.empty()) continue;
-    lines.push_back(
-        {mdl::labels::PhoneLabelText(labels, number.label, kind.ToStdWstring()), number.number, callable, {}});
+    lines.push_back({mdl::labels::PhoneLabelText(labels, number.label, kind.ToStdWstring()), number.number, callable,
+                     {}, ContactCard::kDial});
   }
 }
 
@@ -72,16 +82,22 @@ std::vector<ContactCard::Line> ContactCard::LinesOf(const mdl::ContactInfo* reco
   if (!record->department.empty()) role.fields.emplace_back(kDepartmentField, Append(role.value, record->department, L", "));
   if (!role.value.empty()) lines.push_back(role);
   if (!record->company.empty()) lines.push_back({_("Company").ToStdWstring(), record->company, false, {{kCompanyField, 0}}});
+  if (!record->preferredNumber.empty()) {
+    lines.push_back({_("primary number").ToStdWstring(), record->preferredNumber, true, {}, kDial});
+  }
   AddNumbers(lines, record->workNumbers, _("Work"), true, labels);
   AddNumbers(lines, record->mobileNumbers, _("Mobile"), true, labels);
   AddNumbers(lines, record->homeNumbers, _("Home"), true, labels);
   AddNumbers(lines, record->otherNumbers, _("Other"), true, labels);
-  AddNumbers(lines, record->workFaxNumbers, _("Work fax"), false, labels);
-  AddNumbers(lines, record->homeFaxNumbers, _("Home fax"), false, labels);
+  // A fax is not a link (a click should not ring a fax machine), but its
+  // menu still dials it.
+  AddNumbers(lines, record->workFaxNumbers, _("business fax"), false, labels);
+  AddNumbers(lines, record->homeFaxNumbers, _("home fax"), false, labels);
+  AddNumbers(lines, record->otherFaxNumbers, _("other fax"), false, labels);
   for (const std::wstring* mail : {&record->email, &record->email2, &record->email3}) {
-    if (!mail->empty()) lines.push_back({_("E-mail").ToStdWstring(), *mail, false, {}});
+    if (!mail->empty()) lines.push_back({_("E-mail").ToStdWstring(), *mail, false, {}, kEmail});
   }
-  if (!record->sipAddress.empty()) lines.push_back({_("Address").ToStdWstring(), record->sipAddress, false, {}});
+  if (!record->sipAddress.empty()) lines.push_back({_("IM address").ToStdWstring(), record->sipAddress, false, {}});
   Line place{_("Location").ToStdWstring(), std::wstring(), false, {}};
   const std::wstring* parts[] = {&record->street, &record->postalCode, &record->city, &record->country};
   for (std::size_t i = 0; i < std::size(parts); ++i) {
@@ -104,7 +120,100 @@ bool ContactCard::HasTextMatches(mdl::ListContact& contact) {
 ContactCard::ContactCard(wxWindow* parent, ContactListWindow& list)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "ContactInfoControl"),
       list_(list) {
-  SetSizer(new wxFlexGridSizer(2, wxSize(12, 2)));
+  auto* grid = new wxFlexGridSizer(3, wxSize(12, 2));
+  grid->AddGrowableCol(1);
+  SetSizer(grid);
+  // Consumed: a right-click on the card outside a value opens no menu, and
+  // the row's own menu does not come up from inside the card either.
+  Bind(wxEVT_CONTEXT_MENU, [](wxContextMenuEvent&) {});
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    CallAfter([this] { LogMenuSpots(); });
+  });
+}
+
+void ContactCard::LogMenuSpots() const {
+  if (!IsShownOnScreen()) return;
+  // Where each value's menu button is on the screen: what a test driving
+  // the program from outside clicks.
+  for (std::size_t i = 0; i < menuButtons_.size() && i < lines_.size(); ++i) {
+    const wxRect area = menuButtons_[i]->GetScreenRect();
+    const wxPoint centre = area.GetPosition() + wxPoint(area.width / 2, area.height / 2);
+    BLOG_DEBUG(brisol::log_channel::gui) << L"Contact card menu \"" << lines_[i].value << L"\" at " << centre.x << L","
+                                         << centre.y;
+  }
+}
+
+std::vector<ContactCard::MenuEntry> ContactCard::MenuOf(const Line& line) {
+  std::vector<MenuEntry> entries;
+  if (line.action == kDial) entries.push_back({kDial, _("Dial").ToStdWstring()});
+  if (line.action == kEmail) entries.push_back({kEmail, _("Email").ToStdWstring()});
+  if (!entries.empty()) entries.push_back({kSeparator, {}});
+  entries.push_back({kSearch, _("Search").ToStdWstring()});
+  entries.push_back({kSeparator, {}});
+  entries.push_back({kCopy, _("Copy to clipboard").ToStdWstring()});
+  return entries;
+}
+
+void ContactCard::RunMenuEntry(const std::wstring& value, int id) {
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Card menu " << id << L" on " << value;
+  switch (id) {
+    case kDial:
+      OnNumber(value);
+      break;
+    case kEmail:
+      list_.SendEmailTo(value);
+      break;
+    case kSearch:
+      if (mdl::IContactListManager* contacts = list_.Services().contacts) contacts->Search(value);
+      break;
+    case kCopy:
+      if (wxTheClipboard->Open()) {
+        wxTheClipboard->SetData(new wxTextDataObject(value));
+        wxTheClipboard->Close();
+        // Kept after the program ends.
+        wxTheClipboard->Flush();
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void ContactCard::ShowFieldMenu(std::size_t index) {
+  if (index >= lines_.size()) return;
+  // A copy: a presence or record coming while the menu is open makes the
+  // card (and its lines) again.
+  const Line line = lines_[index];
+  wxMenu menu;
+  menu.Append(wxID_ANY, line.value)->Enable(false);
+  menu.AppendSeparator();
+  for (const MenuEntry& entry : MenuOf(line)) {
+    if (entry.id == kSeparator) {
+      menu.AppendSeparator();
+    } else {
+      menu.Append(entry.id, entry.text);
+    }
+  }
+  const int chosen = GetPopupMenuSelectionFromUser(menu);
+  if (chosen != wxID_NONE) RunMenuEntry(line.value, chosen);
+}
+
+void ContactCard::AddMenuButton(std::size_t index) {
+  auto* grid = static_cast<wxFlexGridSizer*>(GetSizer());
+  auto* button = new wxBitmapButtonEx(this, wxID_ANY, ControlLook().GetBitmap(L"chevron_left_n.png"), wxDefaultPosition,
+                                      wxDefaultSize, wxBORDER_NONE, wxDefaultValidator, "fieldMenu");
+  button->SetBitmapName(L"chevron_left");
+  button->SetToolTip(_("More actions"));
+  // Known before the button is first shown: the card's width, and with it
+  // the row's, is fixed from the sizes of its windows as they are made.
+  button->SetMinSize(button->GetBitmap().GetSize());
+  button->Bind(wxEVT_BUTTON, [this, index](wxCommandEvent&) {
+    BLOG_DEBUG(brisol::log_channel::gui) << L"Auxiliary Button";
+    ShowFieldMenu(index);
+  });
+  menuButtons_.push_back(button);
+  grid->Add(button, 0, wxALIGN_CENTER);
 }
 
 boost::shared_ptr<mdl::IRemoteSettings> ContactCard::RemoteSettings() const {
@@ -159,6 +268,8 @@ void ContactCard::Build() {
   // The record's parts change as a whole: made again, not edited.
   DestroyChildren();
   links_.clear();
+  values_.clear();
+  menuButtons_.clear();
   marked_.clear();
   roleLink_ = nullptr;
   throbber_ = nullptr;
@@ -184,10 +295,13 @@ void ContactCard::Build() {
     throbber_->SetToolTip(_("Loading contact information..."));
     grid->Add(throbber_, 0, wxALL, 10);
     grid->AddSpacer(0);
+    grid->AddSpacer(0);
     throbber_->Start(true);
   }
   const wxColour grey(90, 96, 104);
-  for (const Line& line : lines_) {
+  for (std::size_t index = 0; index < lines_.size(); ++index) {
+    const Line& line = lines_[index];
+    wxWindow* shown = nullptr;
     auto* label = new wxStaticText(this, wxID_ANY, line.label + ":", wxDefaultPosition, wxDefaultSize, 0, "label");
     label->SetForegroundColour(grey);
     grid->Add(label, 0, wxALIGN_CENTER_VERTICAL);
@@ -198,7 +312,7 @@ void ContactCard::Build() {
       const std::wstring number = line.value;
       link->ConnectClicked([this, number] { OnNumber(number); });
       links_.push_back(link);
-      grid->Add(link, 0, wxALIGN_CENTER_VERTICAL);
+      shown = link;
     } else if (Matched(line, matches)) {
       auto* value = new wxStaticTextEx(this, wxID_ANY, line.value, wxDefaultPosition, wxDefaultSize, 0, "value");
       bool first = true;
@@ -212,14 +326,32 @@ void ContactCard::Build() {
         }
       }
       marked_.emplace_back(line.label, value);
-      grid->Add(value, 0, wxALIGN_CENTER_VERTICAL);
+      shown = value;
     } else {
-      grid->Add(new wxStaticText(this, wxID_ANY, line.value, wxDefaultPosition, wxDefaultSize, 0, "value"), 0,
-                wxALIGN_CENTER_VERTICAL);
+      shown = new wxStaticText(this, wxID_ANY, line.value, wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_END,
+                               "value");
     }
+    // A long value gives way (cut short with an ellipsis) rather than push
+    // its menu button out of a narrow row; the menu still copies it whole.
+    if (!line.callable) {
+      shown->SetMinSize(wxSize(std::min(shown->GetBestSize().x, kShortestValue), -1));
+      shown->SetToolTip(line.value);
+    }
+    // A number keeps its width (and its link only its text); any other
+    // value fills its cell.
+    const int cell = line.callable ? int{wxALIGN_CENTER_VERTICAL} : int{wxEXPAND};
+    grid->Add(shown, 0, cell);
+    shown->Bind(wxEVT_RIGHT_UP, [this, index](wxMouseEvent&) {
+      BLOG_DEBUG(brisol::log_channel::gui) << L"Got right click event";
+      ShowFieldMenu(index);
+    });
+    values_.push_back(shown);
+    AddMenuButton(index);
   }
+  InvalidateBestSize();
   Layout();
   Fit();
+  CallAfter([this] { LogMenuSpots(); });
 }
 
 void ContactCard::AddRoleLine(const PresenceLook& look) {
@@ -237,6 +369,7 @@ void ContactCard::AddRoleLine(const PresenceLook& look) {
     roleLink_->ConnectMenuItemSelected([this](int index, const std::wstring&) { ChooseRole(index); });
   }
   grid->Add(roleLink_, 0, wxALIGN_CENTER_VERTICAL);
+  grid->AddSpacer(0);
 }
 
 std::vector<MenuContent> ContactCard::RoleMenuEntries() const {

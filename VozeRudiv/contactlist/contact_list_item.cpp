@@ -211,6 +211,12 @@ void ContactListItem::ForwardMouse(wxWindow* child) {
   child->Bind(wxEVT_MOTION, &ContactListItem::OnDragMotion, this);
 }
 
+void ContactListItem::LogOnce(std::wstring& last, std::wstring line) {
+  if (line == last) return;
+  BLOG_DEBUG(brisol::log_channel::gui) << line;
+  last = std::move(line);
+}
+
 void ContactListItem::ShowRow(const ContactRow* row) {
   // A note being typed is committed to its own contact before the window
   // shows another.
@@ -315,11 +321,15 @@ void ContactListItem::UpdatePresence() {
   }
   compactStatus_->SetBitmap(status_->GetBitmap());
   const std::wstring& text = look.text;
-  // Every row is updated on every change of the list: only a row whose
-  // text changed is worth a line.
-  if (!loggedPresence_ || *loggedPresence_ != text) {
-    BLOG_DEBUG(brisol::log_channel::gui) << L"Update Presence of " << contact.GetDisplayName() << L": " << text;
-    loggedPresence_ = text;
+  // Every row is updated on every change of the list: only a line that
+  // differs from the one this window wrote last is worth writing.
+  LogOnce(loggedPresence_, L"Update Presence of " + contact.GetDisplayName() + L": " + text);
+  if (IsShownOnScreen()) {
+    // Where the name is on the screen: what a test driving the program
+    // from outside clicks to open the card.
+    const wxRect area = name_->GetScreenRect();
+    LogOnce(loggedSpot_, L"Contact row \"" + contact.GetDisplayName() + L"\" at " +
+                             std::to_wstring(area.x + area.width / 2) + L"," + std::to_wstring(area.y + area.height / 2));
   }
   // A link while the menu behind it can change something.
   const bool changeable = IsPresenceChangeable();
@@ -395,13 +405,10 @@ void ContactListItem::UpdateCalendarFreeBusy() {
     event = found;
   }
   const int threshold = remote ? remote->GetExchangeBusyThreshold() : 3600;
-  const auto before = calendarLook_.kind;
   calendarLook_ = contact_rules::DecideCalendar(event, row_->contact->GetCalendarState(),
                                                 list_.Now(), threshold);
-  if (calendarLook_.kind != before) {
-    BLOG_DEBUG(brisol::log_channel::gui) << L"Calendar of " << row_->contact->GetDisplayName() << L": "
-                                         << static_cast<int>(calendarLook_.kind);
-  }
+  LogOnce(loggedCalendar_, L"Calendar of " + row_->contact->GetDisplayName() + L": " +
+                               std::to_wstring(static_cast<int>(calendarLook_.kind)));
   if (calendarLook_.kind == contact_rules::CalendarLook::kBusy) {
     calendar_->SetBitmapName(L"calendar_busy");
     calendar_->SetToolTip(_("Exchange: The user is busy.\nClick to open today's calendar."));

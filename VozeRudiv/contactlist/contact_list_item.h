@@ -149,6 +149,8 @@ class ContactListItem : public ListItem {
   void RestoreNormalColour() override;
 
  private:
+  // Writes `line` unless it is the one `last` holds, and keeps it there.
+  static void LogOnce(std::wstring& last, std::wstring line);
   bool IsCompactSetting() const;
   // The full or the compact layout, as the setting and the opening say.
   void ApplyLayout();
@@ -230,8 +232,10 @@ class ContactListItem : public ListItem {
   wxImage photo_;
   wxColour avatarBackground_;
   std::wstring statusIcon_;
-  // The presence text the log last had for this row.
-  std::optional<std::wstring> loggedPresence_;
+  // The lines this window last wrote of its presence, calendar and place.
+  std::wstring loggedPresence_;
+  std::wstring loggedCalendar_;
+  std::wstring loggedSpot_;
   int badge_ = 0;
   bool leftDownOnChild_ = false;
   wxWindow* defaultItem_ = nullptr;

@@ -140,6 +140,19 @@ void ContactListWindow::SendEmailToList() {
   }
 }
 
+void ContactListWindow::SendEmailTo(const std::wstring& address) {
+  BLOG_INFO(brisol::log_channel::gui) << L"Handle Send email to " << address;
+  // A card's value is shown as stored: only a plain address goes into the
+  // mailto text, so that a stored text cannot add recipients or headers.
+  if (!contact_rules::IsPlainEmailAddress(address)) return;
+  if (services_.settings && !EnsureEmailClientChosen(this, *services_.settings)) return;
+  if (services_.openMail) {
+    services_.openMail(address);
+  } else {
+    OpenMailTo(address);
+  }
+}
+
 void ContactListWindow::MoveContactFocus(int step) {
   const auto& order = GetRows();
   std::optional<std::size_t> at;

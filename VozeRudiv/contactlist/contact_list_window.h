@@ -162,6 +162,9 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   // The server takes SMS ("send-sms-url"): the headings offer their button.
   bool CanSendSmsToGroups() const;
   void SendEmailToList();
+  // An e-mail to one address (a card's "Email"), asking for the e-mail
+  // application first as the list's e-mail does.
+  void SendEmailTo(const std::wstring& address);
   // Under one heading only when given.
   std::vector<boost::shared_ptr<mdl::Contact>> SmsRecipients(std::optional<Key> heading = std::nullopt) const;
   // The addresses, sorted, once each, joined the way the e-mail

@@ -1,5 +1,6 @@
 // What the alert handler plays, heard through the program's file output:
 // VOZERUDIV_AUDIO_DEVICE=file:<path> writes what a sound card would play.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -109,7 +110,7 @@ class AlertHandlerSound : public ::testing::Test {
     if (!handler) {
       mdl::AlertHandler::Services services;
       services.settings = &settings;
-      services.soundsFolder = sounds_.wstring();
+      services.soundsFolder = folder_.wstring();
       services.localesFolder = (temp_.Path() / "locales").wstring();
       services.callCount = [this] { return calls; };
       services.language = [this] { return language; };
@@ -133,6 +134,8 @@ class AlertHandlerSound : public ::testing::Test {
   testsupport::TempDir temp_;
   fs::path sounds_ = temp_.Path() / "sounds";
   fs::path output_ = temp_.Path() / "played.wav";
+  // Where the handler takes its sounds from.
+  fs::path folder_ = sounds_;
   std::map<std::string, Bytes> sounds;
   mediatest::MemorySettings settings;
   std::size_t calls = 0;
@@ -235,6 +238,44 @@ TEST_F(AlertHandlerSound, TonesPlayTheirFiles) {
     if (c.loops) {
       EXPECT_GT(Output().size(), sounds[c.file].size()) << c.what;
     }
+  }
+}
+
+// The sounds the program ships: each one the handler plays is there and
+// plays as the file holds it.
+TEST_F(AlertHandlerSound, EverySoundItPlaysIsShipped) {
+  folder_ = VOZERUDIV_SOURCE_SOUNDS;
+  struct Case {
+    const char* file;
+    std::function<void(mdl::AlertHandler&)> play;
+    std::size_t calls;
+  };
+  const std::vector<Case> cases = {
+      {"ring.wav", [](mdl::AlertHandler& h) { h.StartAlertRing(); }, 0},
+      {"ringincall.wav", [](mdl::AlertHandler& h) { h.StartAlertRingInCall(); }, 1},
+      {"autoanswer.wav", [](mdl::AlertHandler& h) { h.PlayAutoAnswerSound(); }, 1},
+      {"hangup.wav", [](mdl::AlertHandler& h) { h.PlayHangupSound(); }, 0},
+      {"swosh.wav", [](mdl::AlertHandler& h) { h.PlaySwoosh(); }, 0},
+      {"busy.wav", [](mdl::AlertHandler& h) { h.PlayBusyTone(); }, 1},
+      {"connect_error.wav", [](mdl::AlertHandler& h) { h.PlayConnectErrorTone(false); }, 1},
+      {"message.wav", [](mdl::AlertHandler& h) { h.AlertMessage(); }, 0},
+      {"messagedimmed.wav", [](mdl::AlertHandler& h) { h.AlertMessage(); }, 1},
+  };
+  settings.SetInt(L"/notifications/chat-sound", 1);
+  settings.SetInt(L"/notifications/chat-sound-while-in-call", 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Bytes shipped = WaveData(folder_ / c.file);
+    ASSERT_FALSE(shipped.empty()) << "not shipped";
+    calls = c.calls;
+    ForgetOutput();
+    c.play(Handler());
+    // The first tenth of a second is enough to tell the file (the ring
+    // tone lasts seconds).
+    const std::size_t heard = std::min<std::size_t>(shipped.size(), 1600);
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Output().size() >= heard; }));
+    Handler().StopSound();
+    EXPECT_TRUE(IsRepeatOf(Output(), shipped));
   }
 }
 

@@ -1,6 +1,7 @@
 // Chat in the program itself: a colleague (linphone, through kamailio)
 // writes to the signed-in user; the program opens the conversation's
-// window by itself, asks for attention, and the answer typed there arrives.
+// window by itself, asks for attention with the message chime, and the
+// answer typed there arrives.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,6 +25,9 @@ TEST_F(CallsEndToEnd, AColleaguesChatOpensItsWindowAndTheAnswerTypedThereArrives
   ASSERT_TRUE(WaitFor([&] { return chat.FindOf(program->Pid(), window.Id(), "carol@127.0.0.1"); }, 30s))
       << session.Log() << carol.Log();
   EXPECT_TRUE(WaitFor([&] { return chat.Urgent(); }));
+  // With the message chime, which the program has (no call is on).
+  EXPECT_TRUE(WaitFor([&] { return session.Logged("Play sound message.wav"); })) << session.Log();
+  EXPECT_FALSE(session.Logged("AlertHandler::PlaySound, ")) << session.Log();
 
   // The user opens it from the task bar (no window manager here: mapped and
   // focused by hand).

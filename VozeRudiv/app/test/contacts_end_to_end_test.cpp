@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "sandbox_program.h"
 
@@ -87,6 +89,57 @@ TEST(ContactsThroughTheSandbox, TheListShowsPresenceSearchesAsTypedAndLightsTheB
   r.Screenshot("contacts-e2e-echo-busy");
   ASSERT_TRUE(Xdotool({"key", "ctrl+h"}));
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Local Call Terminated: "); })) << session.Log();
+  kill(r.program->Pid(), SIGTERM);
+  EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
+}
+
+// The newest screen spot the program logged for `what` (a pattern with one
+// group, the value; then the spot), as value and spot.
+std::optional<std::tuple<std::string, int, int>> NewestSpot(Session& session, const std::string& what) {
+  const std::string log = session.Log();
+  const std::regex spot(what + " at (-?[0-9]+),(-?[0-9]+)");
+  std::optional<std::tuple<std::string, int, int>> last;
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), spot); it != std::sregex_iterator(); ++it) {
+    last = std::make_tuple((*it)[1].str(), std::stoi((*it)[2]), std::stoi((*it)[3]));
+  }
+  return last;
+}
+
+// Bob's card opened from his row: the menu of one of his numbers (the one
+// laid out last) copies it, and the number pasted into the dial field is
+// what the program searches for.
+TEST(ContactsThroughTheSandbox, ACardsNumberIsCopiedFromItsMenuAndPastedIntoTheDialField) {
+  SandboxProgram r(true);
+  ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
+  auto& session = r.session;
+  auto& window = r.window;
+  std::optional<std::tuple<std::string, int, int>> row;
+  ASSERT_TRUE(WaitFor([&] { return (row = NewestSpot(session, "Contact row \"(Bob[^\"]*)\"")).has_value(); }, 30s))
+      << session.Log() << r.sandbox.Logs();
+  ASSERT_TRUE(Xdotool({"mousemove", std::to_string(std::get<1>(*row)), std::to_string(std::get<2>(*row)), "click", "1"}));
+  std::optional<std::tuple<std::string, int, int>> number;
+  ASSERT_TRUE(WaitFor([&] { return (number = NewestSpot(session, "Contact card menu \"(\\+[0-9 ]+)\"")).has_value(); },
+                      30s))
+      << session.Log();
+  // The card laid out: its newest spots.
+  ASSERT_TRUE(WaitForStillPicture(window.Area()));
+  number = NewestSpot(session, "Contact card menu \"(\\+[0-9 ]+)\"");
+  const std::size_t before = session.Log().size();
+  ASSERT_TRUE(Xdotool({"mousemove", std::to_string(std::get<1>(*number)), std::to_string(std::get<2>(*number)),
+                       "click", "1"}));
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Auxiliary Button", before); })) << session.Log();
+  // The menu is a window of its own over the main one: the screen around it.
+  XWindowAttributes area = window.Area();
+  area.width += 240;
+  SaveStillPicture(area, "contacts-e2e-card-menu");
+  // The number (disabled), Dial, Search, Copy to clipboard.
+  ASSERT_TRUE(Xdotool({"key", "Down", "Down", "Down", "Return"}));
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Card menu 6001 on \\" + std::get<0>(*number), before); }))
+      << session.Log();
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}));
+  ASSERT_TRUE(Xdotool({"key", "ctrl+f"}));
+  ASSERT_TRUE(Xdotool({"key", "ctrl+v"}));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Searching: " + std::get<0>(*number)); }, 30s)) << session.Log();
   kill(r.program->Pid(), SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
 }

@@ -9,13 +9,17 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/dnd.h>
+#include <wx/menu.h>
 #include <wx/toplevel.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -993,6 +997,176 @@ TEST_F(ContactListWindowTest, AnOpenedCardTurnsItsBusyPictureUntilTheRecordComes
       },
       20s))
       << server_.Log();
+}
+
+// Which lines a record gives the card and what each value's menu offers:
+// numbers and faxes dial, e-mail addresses write, every value is searched
+// for and copied; the primary number first, the faxes by their kind and
+// the IM address under its name.
+TEST(ContactCardLines, EachFieldKindHasItsLabelAndMenu) {
+  mdl::ContactInfo record;
+  record.preferredNumber = L"+46 10 555 00 00";
+  record.workNumbers = {{L"+46 10 100 00 00", L""}};
+  record.mobileNumbers = {{L"+46 70 200 00 00", L""}};
+  record.workFaxNumbers = {{L"+46 10 100 00 01", L""}};
+  record.homeFaxNumbers = {{L"+46 40 100 00 02", L""}};
+  record.otherFaxNumbers = {{L"+46 40 100 00 03", L""}};
+  record.email = L"bob@brisol.example";
+  record.sipAddress = L"bob@127.0.0.1";
+  record.company = L"Brisol Systems";
+  const std::vector<std::wstring> dial{L"Dial", L"", L"Search", L"", L"Copy to clipboard"};
+  const std::vector<std::wstring> email{L"Email", L"", L"Search", L"", L"Copy to clipboard"};
+  const std::vector<std::wstring> plain{L"Search", L"", L"Copy to clipboard"};
+  const struct {
+    std::wstring label, value;
+    bool link;
+    std::vector<std::wstring> menu;
+  } expected[] = {
+      {L"Company", L"Brisol Systems", false, plain},
+      {L"primary number", L"+46 10 555 00 00", true, dial},
+      {L"Work", L"+46 10 100 00 00", true, dial},
+      {L"Mobile", L"+46 70 200 00 00", true, dial},
+      {L"business fax", L"+46 10 100 00 01", false, dial},
+      {L"home fax", L"+46 40 100 00 02", false, dial},
+      {L"other fax", L"+46 40 100 00 03", false, dial},
+      {L"E-mail", L"bob@brisol.example", false, email},
+      {L"IM address", L"bob@127.0.0.1", false, plain},
+  };
+  const std::vector<gui::ContactCard::Line> lines = gui::ContactCard::LinesOf(&record);
+  ASSERT_EQ(lines.size(), std::size(expected));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(brisol::WideToUtf8(expected[i].label));
+    EXPECT_EQ(lines[i].label, expected[i].label);
+    EXPECT_EQ(lines[i].value, expected[i].value);
+    EXPECT_EQ(lines[i].callable, expected[i].link);
+    std::vector<std::wstring> menu;
+    for (const auto& entry : gui::ContactCard::MenuOf(lines[i])) {
+      EXPECT_EQ(entry.id == gui::ContactCard::kSeparator, entry.text.empty());
+      menu.push_back(entry.text);
+    }
+    EXPECT_EQ(menu, expected[i].menu);
+  }
+}
+
+// The texts of the next menu `owner` pops up (its disabled title first),
+// and the entry `downs` places down taken with Return, as a user takes it;
+// `first` runs while the menu is open, before the keys.
+std::shared_ptr<std::vector<std::string>> ReadAndPickWhenOpened(wxWindow& owner, int downs,
+                                                                std::function<void()> first = {}) {
+  auto texts = std::make_shared<std::vector<std::string>>();
+  auto opened = std::make_shared<bool>(false);
+  owner.Bind(wxEVT_MENU_OPEN, [texts, opened, downs, first](wxMenuEvent& event) {
+    event.Skip();
+    if (*opened || !event.GetMenu()) return;
+    *opened = true;
+    for (const wxMenuItem* item : event.GetMenu()->GetMenuItems()) {
+      texts->push_back(item->IsSeparator() ? "-" : (item->IsEnabled() ? "" : "(off) ") + item->GetItemLabelText().utf8_string());
+    }
+    wxTheApp->CallAfter([downs, first] {
+      if (first) first();
+      for (int i = 0; i < downs; ++i) testsupport::gui::PressKey(WXK_DOWN);
+      testsupport::gui::PressKey(WXK_RETURN);
+    });
+  });
+  return texts;
+}
+
+std::wstring ClipboardText() {
+  wxClipboardLocker clipboard;
+  if (!clipboard) return L"<no clipboard>";
+  wxTextDataObject data;
+  if (!wxTheClipboard->GetData(data)) return L"<no text>";
+  return data.GetText().ToStdWstring();
+}
+
+// Bob's opened card: each value's menu, opened by a right-click on the
+// value, by its button or by the keyboard on its button, carries out what
+// the user picks: Dial calls through the call manager, Email hands the
+// address to the mail program, Search runs the contact search and Copy
+// puts the value on the clipboard.
+TEST_F(ContactListWindowTest, EachValueOfTheCardHasAMenuThatDialsWritesSearchesAndCopies) {
+  Serve(lists_.ListUri("alice-contacts"));
+  SignInAndShow();
+  settings_->SetString(L"/general/e-mail-client", L"Other");
+  ClickOn(*RowOf("Bob Sandbox")->GetNameText());
+  const auto lineOf = [&](const std::wstring& value) -> std::optional<std::size_t> {
+    const gui::ContactCard* card = RowOf("Bob Sandbox") ? RowOf("Bob Sandbox")->GetCard() : nullptr;
+    if (!card || !card->IsShown()) return std::nullopt;
+    for (std::size_t i = 0; i < card->GetLines().size(); ++i) {
+      if (card->GetLines()[i].value == value) return i;
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        timers_.Advance(gui::ContactListWindow::kRefreshDelayMs);
+        return lineOf(L"Brisol Systems").has_value();
+      },
+      20s));
+  enum class Open { RightClick, Button, Keyboard };
+  const struct {
+    const char* what;
+    std::wstring value;
+    Open open;
+    int downs;
+    std::vector<std::string> menu;
+    std::function<bool()> done;
+  } cases[] = {
+      {"dial the work number", L"+46 10 100 00 00", Open::RightClick, 1,
+       {"(off) +46 10 100 00 00", "-", "Dial", "-", "Search", "-", "Copy to clipboard"},
+       [&] { return calls_.targets == std::vector<std::string>{"+46101000000@127.0.0.1"}; }},
+      {"copy the mobile number", L"+46 70 200 00 00", Open::Button, 3,
+       {"(off) +46 70 200 00 00", "-", "Dial", "-", "Search", "-", "Copy to clipboard"},
+       [&] { return ClipboardText() == L"+46 70 200 00 00"; }},
+      {"write to the e-mail address", L"bob@brisol.example", Open::Button, 1,
+       {"(off) bob@brisol.example", "-", "Email", "-", "Search", "-", "Copy to clipboard"},
+       [&] { return mails_ == std::vector<std::wstring>{L"bob@brisol.example"}; }},
+      {"copy the e-mail address by right-click", L"bob@brisol.example", Open::RightClick, 3,
+       {"(off) bob@brisol.example", "-", "Email", "-", "Search", "-", "Copy to clipboard"},
+       [&] { return ClipboardText() == L"bob@brisol.example"; }},
+      // Last: the search changes the list.
+      {"search for the company", L"Brisol Systems", Open::Keyboard, 1,
+       {"(off) Brisol Systems", "-", "Search", "-", "Copy to clipboard"},
+       [&] {
+         timers_.Advance(20);
+         return account_->GetContactListManager()->GetSearchFilter() == L"Brisol Systems";
+       }},
+  };
+  bool shot = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<std::size_t> line = lineOf(c.value);
+    ASSERT_TRUE(line) << brisol::WideToUtf8(c.value);
+    gui::ContactCard* card = RowOf("Bob Sandbox")->GetCard();
+    std::function<void()> first;
+    if (!shot && c.open == Open::Button) {
+      // The card with the menu open, as the user sees it (the menu is a
+      // window of its own: the screen's area around the list's window).
+      shot = true;
+      first = [this] {
+        const wxRect area(frame_->GetScreenPosition(), frame_->GetSize() + wxSize(200, 0));
+        testsupport::gui::WaitForStillScreenArea(area.x, area.y, area.width, area.height);
+        testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "contacts-card-field-menu");
+      };
+    }
+    const auto texts = ReadAndPickWhenOpened(*card, c.downs, first);
+    switch (c.open) {
+      case Open::RightClick:
+        ClickOn(*card->GetValueWindows()[*line], wxMOUSE_BTN_RIGHT);
+        break;
+      case Open::Button:
+        ClickOn(*card->GetMenuButtons()[*line]);
+        break;
+      case Open::Keyboard:
+        card->GetMenuButtons()[*line]->SetFocus();
+        ASSERT_TRUE(PumpUntil([&] { return card->GetMenuButtons()[*line]->HasFocus(); }));
+        testsupport::gui::PressKey(WXK_SPACE);
+        break;
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !texts->empty(); })) << "no menu";
+    EXPECT_EQ(*texts, c.menu);
+    ASSERT_TRUE(PumpUntil(c.done, 20s));
+  }
 }
 
 // The server's names of the states, and the edit line's pictures of them.
