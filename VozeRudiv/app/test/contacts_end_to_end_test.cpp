@@ -95,7 +95,7 @@ TEST(ContactsThroughTheSandbox, TheListShowsPresenceSearchesAsTypedAndLightsTheB
 
 // The newest screen spot the program logged for `what` (a pattern with one
 // group, the value; then the spot), as value and spot.
-std::optional<std::tuple<std::string, int, int>> NewestSpot(Session& session, const std::string& what) {
+std::optional<std::tuple<std::string, int, int>> NewestSpotAndText(Session& session, const std::string& what) {
   const std::string log = session.Log();
   const std::regex spot(what + " at (-?[0-9]+),(-?[0-9]+)");
   std::optional<std::tuple<std::string, int, int>> last;
@@ -114,16 +114,16 @@ TEST(ContactsThroughTheSandbox, ACardsNumberIsCopiedFromItsMenuAndPastedIntoTheD
   auto& session = r.session;
   auto& window = r.window;
   std::optional<std::tuple<std::string, int, int>> row;
-  ASSERT_TRUE(WaitFor([&] { return (row = NewestSpot(session, "Contact row \"(Bob[^\"]*)\"")).has_value(); }, 30s))
+  ASSERT_TRUE(WaitFor([&] { return (row = NewestSpotAndText(session, "Contact row \"(Bob[^\"]*)\"")).has_value(); }, 30s))
       << session.Log() << r.sandbox.Logs();
   ASSERT_TRUE(Xdotool({"mousemove", std::to_string(std::get<1>(*row)), std::to_string(std::get<2>(*row)), "click", "1"}));
   std::optional<std::tuple<std::string, int, int>> number;
-  ASSERT_TRUE(WaitFor([&] { return (number = NewestSpot(session, "Contact card menu \"(\\+[0-9 ]+)\"")).has_value(); },
+  ASSERT_TRUE(WaitFor([&] { return (number = NewestSpotAndText(session, "Contact card menu \"(\\+[0-9 ]+)\"")).has_value(); },
                       30s))
       << session.Log();
   // The card laid out: its newest spots.
   ASSERT_TRUE(WaitForStillPicture(window.Area()));
-  number = NewestSpot(session, "Contact card menu \"(\\+[0-9 ]+)\"");
+  number = NewestSpotAndText(session, "Contact card menu \"(\\+[0-9 ]+)\"");
   const std::size_t before = session.Log().size();
   ASSERT_TRUE(Xdotool({"mousemove", std::to_string(std::get<1>(*number)), std::to_string(std::get<2>(*number)),
                        "click", "1"}));
