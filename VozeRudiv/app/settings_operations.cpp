@@ -1,5 +1,7 @@
 #include "app/settings_operations.h"
 
+#include <utility>
+
 #include "engine/settings/isettings_manager.h"
 #include "engine/settings/settings_batch.h"
 #include "platform/user_folders.h"
@@ -17,6 +19,19 @@ bool IsLogApi2Enabled(const mdl::ISettingsManager& store, bool defaultValue) {
 
 bool IsCallControlEnabled(const mdl::ISettingsManager& store) {
   return store.GetInt(L"/general/enable-call-control", 0) == 1;
+}
+
+void ApplyChoicesForThisStart(mdl::ISettingsManager& store) {
+  static const std::pair<const wchar_t*, const wchar_t*> kPending[] = {
+      {L"/general/enable-call-control_upon_restart", L"/general/enable-call-control"},
+      {L"/general/enable-pa-preview-mode-upon-restart", L"/general/enable-pa-preview-mode"},
+  };
+  for (const auto& [pending, setting] : kPending) {
+    const std::wstring value = store.GetString(pending, L"");
+    if (value != L"0" && value != L"1") continue;
+    store.SetString(setting, value);
+    store.SetString(pending, L"");
+  }
 }
 
 bool IsPreviewModeEnabled(const mdl::ISettingsManager& store, int kind) {

@@ -17,6 +17,10 @@ std::wstring GetEffectiveString(const mdl::ISettingsManager& store, const std::w
 bool IsLogApi2Enabled(const mdl::ISettingsManager& store, bool defaultValue);
 // "/general/enable-call-control" is 1.
 bool IsCallControlEnabled(const mdl::ISettingsManager& store);
+// The choices Tools > Options keeps for the next start (call control,
+// the preview mode) take effect: each pending "0" or "1" becomes its
+// setting, and is pending no more. Once at start, before the first window.
+void ApplyChoicesForThisStart(mdl::ISettingsManager& store);
 // Kind 1: "/general/enable-pa-preview-mode" is 1; every other kind: false.
 bool IsPreviewModeEnabled(const mdl::ISettingsManager& store, int kind);
 // "/general/answer-with-enter"; when it is not set, whether the branding's

@@ -292,6 +292,7 @@ void VozeRudivApp::LogLoadFilter() {
 void VozeRudivApp::OpenSettings() {
   branding_ = std::make_unique<AppSettings>(ResourceLoader::DefaultFolder() / "appsettings.dat");
   settings_ = boost::make_shared<mdl::SettingsManager>(mdl::DefaultSettingsLocation(), mdl::CreateSecurity());
+  settings::ApplyChoicesForThisStart(*settings_);
   applicationName_ = branding_->GetApplicationName();
   if (!options_.activationHost.empty()) {
     branding_->SetActivationHostOverride(options_.activationHost);
@@ -661,6 +662,10 @@ boost::shared_ptr<mdl::IAlertHandler> VozeRudivApp::GetAlertHandler() { return a
 mdl::ICallManager* VozeRudivApp::GetCallManager() { return callManager_.get(); }
 
 mdl::IUserAccount* VozeRudivApp::GetUserAccount() { return account_.get(); }
+
+mdl::IRemoteSettings* VozeRudivApp::GetRemoteSettings() {
+  return account_ ? account_->GetRemoteSettings().get() : nullptr;
+}
 
 void VozeRudivApp::OnLogout(wxCommandEvent&) {
   if (signIn_ && !signIn_->IsLogoutPending()) {

@@ -113,7 +113,9 @@ class VozeRudivApp : public wxApp,
   mdl::ICTICallManager* GetCTICallManager() override;
   mdl::ICallManager* GetCallManager() override;
   boost::shared_ptr<mdl::IAlertHandler> GetAlertHandler() override;
-  mdl::IRemoteSettings* GetRemoteSettings() override { return nullptr; }
+  // The account's current configuration document: callers use it at once
+  // (a refresh replaces it); one kept longer holds the account's shared one.
+  mdl::IRemoteSettings* GetRemoteSettings() override;
   IImFrameManager* GetImFrameManager() override;
   ISmsFrameManager* GetSmsFrameManager() override;
   InfoMessageManager* GetInfoMessageManager() override;

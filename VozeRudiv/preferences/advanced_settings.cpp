@@ -56,8 +56,11 @@ AdvancedSettings::AdvancedSettings(wxWindow* parent, const PreferenceServices& s
       box->Enable(false);
     }
   }
-  if (HasCallControlFeature())
+  if (HasCallControlFeature()) {
     callControl_ = MakePageCheckBox(this, _("Enable monitored calls and call control"), settings::IsCallControlEnabled(settings));
+    BLOG_DEBUG(brisol::log_channel::gui) << L"Advanced page: the call control box, "
+                                         << (callControl_->GetValue() ? L"ticked" : L"unticked");
+  }
   if (IsAttendantViewAvailable())
     keepBlind_ = MakePageCheckBox(this, 
         _("Keep blind transferred calls in Attendant View until completed"),

@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include <boost/shared_ptr.hpp>
+
 #include "platform/wave_device_ids.h"
 
 class AutoStartManager;
@@ -43,6 +45,9 @@ struct PreferenceServices {
   mdl::ISettingsManager* settings = nullptr;          // required
   const mdl::IAppSettings* branding = nullptr;        // null: no branding defaults
   const mdl::IRemoteSettings* remoteSettings = nullptr;  // null: no configuration document yet
+  // Keeps `remoteSettings` while the dialog is open, when it is a document
+  // a refresh may replace.
+  boost::shared_ptr<const mdl::IRemoteSettings> remoteSettingsHeld;
   // The main views the user may run: 0 standard, 1 attendant, 2 razever idiravuri.
   std::set<int> availableViews{0};
   std::wstring applicationName;

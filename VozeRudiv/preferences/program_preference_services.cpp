@@ -11,6 +11,7 @@
 #include "brisolutils/text_conversions.h"
 #include "desktop/auto_start_manager.h"
 #include "desktop/call_to_manager.h"
+#include "engine/account/iuser_account.h"
 #include "engine/contact/contact_search.h"
 #include "engine/iengine.h"
 #include "engine/media/audio/isound_settings.h"
@@ -34,7 +35,8 @@ PreferenceServices ProgramPreferenceServices(wxWindow* mainWindow) {
   PreferenceServices services;
   services.settings = app->GetSettingsManager();
   services.branding = app->GetAppSettings();
-  services.remoteSettings = app->GetRemoteSettings();
+  if (mdl::IUserAccount* account = app->GetUserAccount()) services.remoteSettingsHeld = account->GetRemoteSettings();
+  services.remoteSettings = services.remoteSettingsHeld.get();
   if (app->GetAppInformation()) services.applicationName = app->GetAppInformation()->GetApplicationName();
   services.configFolder = settings::GetConfigFolder(false);
   if (IGuiServices* gui = GetGuiServices()) services.soundsFolder = gui->GetResourceLoader().GetSoundsFolder();

@@ -30,6 +30,9 @@ TEST(CallLinksThroughTheProgram, AFreshAccountSeesTheBoxUntickedAndOkRegistersNo
   // The side bar's last item, Advanced (the dialog's size is its own).
   ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(options.Id()), "55", "300", "click", "1"}));
   SaveStillPicture(options.Area(), "call-links-options-advanced");
+  // alice's account has call control: the page offers it, as the
+  // configuration the program signed in with says.
+  EXPECT_TRUE(r.session.Logged("Advanced page: the call control box, unticked")) << r.session.Log();
   EXPECT_NE(desktoptest::ReadText(calls).find("query default x-scheme-handler/callto"), std::string::npos)
       << "the box asks the desktop";
   // OK, at the dialog's bottom right.

@@ -27,6 +27,35 @@ TEST_F(SettingsOperationsTest, SwitchesAreOnOnlyForTheirValue) {
   EXPECT_TRUE(ops::IsCallControlEnabled(store));
 }
 
+// The Options dialog stores call control and the preview mode for the next
+// start: that start applies each once, and a later start leaves the
+// setting as the user may have changed it since.
+TEST_F(SettingsOperationsTest, ChoicesKeptForTheNextStartTakeEffectThereOnce) {
+  const struct {
+    const wchar_t* pending;
+    const wchar_t* setting;
+    const wchar_t* stored;
+    const wchar_t* before;
+    const wchar_t* after;
+  } rows[] = {
+      {L"/general/enable-call-control_upon_restart", L"/general/enable-call-control", L"1", L"0", L"1"},
+      {L"/general/enable-call-control_upon_restart", L"/general/enable-call-control", L"0", L"1", L"0"},
+      {L"/general/enable-pa-preview-mode-upon-restart", L"/general/enable-pa-preview-mode", L"1", L"0", L"1"},
+      // Nothing a start could take for a choice.
+      {L"/general/enable-call-control_upon_restart", L"/general/enable-call-control", L"yes", L"0", L"0"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(brisol::WideToUtf8(std::wstring(row.pending) + L"=" + row.stored));
+    store.SetString(row.setting, row.before);
+    store.SetString(row.pending, row.stored);
+    ops::ApplyChoicesForThisStart(store);
+    EXPECT_EQ(store.GetString(row.setting, L""), row.after);
+    store.SetString(row.setting, row.before);
+    ops::ApplyChoicesForThisStart(store);
+    EXPECT_EQ(store.GetString(row.setting, L""), row.before) << "applied once";
+  }
+}
+
 TEST_F(SettingsOperationsTest, AnswerWithEnterFallsBackToTheBrandingOnlyWhenNotSet) {
   const AppSettings brandedOn = Branding("[defaults]\nanswer-with-enter=true\n");
   EXPECT_TRUE(ops::GetAnswerWithEnter(store, brandedOn));
