@@ -268,7 +268,9 @@ TEST_F(TargetInfoPanelTest, AShortAddressShowsNothingAndAnUnknownPartyNoCard) {
   auto* other = new gui::TargetInfoPanel(frame, &delegate, {&account, &settings, &clock, &parties});
   other->Init("\"Nobody\" <sip:nobody@example.org>");
   ASSERT_TRUE(PumpUntil([&] { return !parties.asked.empty(); }));
-  EXPECT_EQ(RequestsTo("/api/contacts/info/example.org/nobody@example.org/vcard"), 1u);
+  // The watch and the vCard request leave together; the server may see the
+  // request a moment later.
+  ASSERT_TRUE(PumpUntil([&] { return RequestsTo("/api/contacts/info/example.org/nobody@example.org/vcard") == 1; }));
   PumpIdle();
   EXPECT_TRUE(other->GetNameText()->GetLabel().empty()) << "a refused vCard leaves the panel as it was";
   EXPECT_TRUE(other->GetCardTexts().empty());
