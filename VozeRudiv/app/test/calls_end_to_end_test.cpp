@@ -180,12 +180,7 @@ std::string RemoteControl(const std::string& call) {
   const std::string command =
       "gdbus call --session --dest com.brisol.VozeRudiv.Instance --object-path /com/brisol/VozeRudiv/AppRemote "
       "--method com.brisol.VozeRudiv.AppRemote1." + call + " 2>&1";
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  char buffer[512];
-  while (pipe && fgets(buffer, sizeof buffer, pipe)) output += buffer;
-  if (pipe) pclose(pipe);
-  return output;
+  return OutputOf(command);
 }
 
 // Another program of the user's session asks the running program on the

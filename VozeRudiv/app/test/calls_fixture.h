@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <optional>
 #include <regex>
+#include <string>
 
 #include "brisolutils/text_conversions.h"
 #include "fixtures/fake_server/fake_server.h"
@@ -50,6 +52,18 @@ inline void GiveSound(Session& session, const testsupport::PulseDaemon& sound) {
   sound.Pactl({"set-default-source", "microphone"});
   session.extraEnvironment.push_back("PULSE_SERVER=" + sound.Address());
   session.extraEnvironment.push_back("VOZERUDIV_AUDIO_DEVICE=file:" + (session.Scratch() / "tones.wav").string());
+}
+
+// What a shell command prints on its standard output (a peer's answer read
+// with curl or gdbus).
+inline std::string OutputOf(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    pclose(pipe);
+  }
+  return output;
 }
 
 // The newest screen spot the program logged for `what` ("<what> at x,y";

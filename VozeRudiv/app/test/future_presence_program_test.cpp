@@ -10,7 +10,6 @@
 #include <csignal>
 #include <ctime>
 #include <optional>
-#include <regex>
 #include <string>
 
 #include "sandbox_program.h"
@@ -24,13 +23,7 @@ class FuturePresenceThroughTheSandbox : public testing::Test {
   // The newest screen spot the program logged for `what` (no pattern
   // characters in it).
   std::optional<std::pair<int, int>> NewestSpot(const std::string& what) const {
-    const std::string log = r.session.Log();
-    const std::regex spot(what + " at (-?[0-9]+),(-?[0-9]+)");
-    std::optional<std::pair<int, int>> last;
-    for (auto it = std::sregex_iterator(log.begin(), log.end(), spot); it != std::sregex_iterator(); ++it) {
-      last = std::make_pair(std::stoi((*it)[1]), std::stoi((*it)[2]));
-    }
-    return last;
+    return callstest::NewestSpot(r.session.Log(), what);
   }
   void ClickSpot(const std::string& what) {
     std::optional<std::pair<int, int>> spot;
@@ -58,13 +51,7 @@ class FuturePresenceThroughTheSandbox : public testing::Test {
                                 r.env.at("VOZERUDIV_SANDBOX_SERVER") +
                                 "/api/schedule/127.0.0.1/alice@127.0.0.1/presence?t=" +
                                 r.sandbox.Secret("alice", "ticket") + "'";
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buffer[4096];
-      for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-      pclose(pipe);
-    }
-    return text;
+    return OutputOf(command);
   }
   // The stored presence that names `name`, or empty.
   std::string HeldNamed(const std::string& name) const {

@@ -284,13 +284,7 @@ class OwnPresenceShortcutsEndToEnd : public OwnPresenceEndToEnd {
   std::string HeldShortcuts() const {
     const std::string command =
         "curl -s --max-time 20 '" + server.Url("/api/presence/shortcut/127.0.0.1/alice?t=T-alice") + "'";
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buffer[4096];
-      for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-      pclose(pipe);
-    }
-    return text;
+    return OutputOf(command);
   }
 };
 

@@ -78,13 +78,7 @@ class WebContactActionsProgramTest : public CallsEndToEnd {
     const std::string command = "curl -s --max-time 20 -o - -w '\\n%{http_code}' -H 'Content-Type: application/json' "
                                 "--data-binary '" +
                                 document + "' http://127.0.0.1:" + std::to_string(Port()) + "/api/query";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buffer[4096];
-      std::size_t n = 0;
-      while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-      pclose(pipe);
-    }
+    const std::string output = OutputOf(command);
     const std::size_t cut = output.rfind('\n');
     if (cut == std::string::npos) return {output, ""};
     return {output.substr(cut + 1), output.substr(0, cut)};
