@@ -536,7 +536,9 @@ bool ContactListWindow::IsSearchAmbiguous(const std::wstring& text) const {
 
 bool ContactListWindow::DialFromSearch() {
   mdl::IContactListManager* contacts = services_.contacts;
-  if (!contacts) return false;
+  // Until the server has answered, what the list holds is an earlier text's:
+  // the caller takes the text as typed.
+  if (!contacts || contacts->IsSearchPending()) return false;
   if (const auto entry = contacts->GetDirectEntryContact()) {
     Dial(*entry);
     return true;

@@ -546,14 +546,14 @@ TEST_F(ContactListWindowTest, SearchAsYouTypeNarrowsTheListAndTheTypedNumberIsOn
       << ::testing::PrintToString(Names());
   EXPECT_TRUE(list_->CanDialFromSearch(L"5551234"));
   EXPECT_FALSE(list_->IsSearchAmbiguous(L"5551234"));
-  // Asked before the server answers, the contacts held are another text's.
+  // Asked before the server answers, the contacts held are another text's:
+  // neither the earlier number nor an earlier match is called for this one.
   contacts->Search(L"ann");
   EXPECT_TRUE(contacts->IsSearchPending());
   EXPECT_FALSE(list_->IsSearchAmbiguous(L"ann"));
   calls_.targets.clear();
-  EXPECT_TRUE(list_->DialFromSearch());
-  ASSERT_EQ(calls_.targets.size(), 1u);
-  EXPECT_NE(calls_.targets.front().find("5551234"), std::string::npos) << calls_.targets.front();
+  EXPECT_FALSE(list_->DialFromSearch());
+  EXPECT_TRUE(calls_.targets.empty()) << ::testing::PrintToString(calls_.targets);
 
   contacts->Search(L"zzqqxx");
   ASSERT_TRUE(WaitMoving(
