@@ -30,6 +30,7 @@ namespace {
 using testsupport::gui::ClickOn;
 using testsupport::gui::PumpIdle;
 using testsupport::gui::PumpUntil;
+using namespace std::chrono_literals;
 
 // A text shown on the screen somewhere inside the window.
 bool ShowsText(wxWindow& window, const wxString& text) {
@@ -172,19 +173,31 @@ TEST_F(AcdViewTest, TheMenusOfTheDockedBarOpenAtTheirTitles) {
     SCOPED_TRACE(c.name);
     if (c.menu) Menu(c.menu);
     ASSERT_TRUE(PumpUntil([&] { return view_->IsShownOnScreen(); }));
-    const acdtest::Area bar = Bar();
+    // A loaded X server moves the bar a while after the dock changed: the
+    // click waits until the bar has stayed where it went.
+    acdtest::Area bar = Bar();
+    int still = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+      const acdtest::Area now = Bar();
+      still = now == bar ? still + 1 : 0;
+      bar = now;
+      return still >= 3 && (c.menu ? bar.y > 0 : bar.y == 0);
+    })) << "the bar at y " << bar.y;
     // The first title, "File", at the bar's top left corner.
     const wxPoint title(bar.x + 16, bar.y + 10);
     wxUIActionSimulator pointer;
     testsupport::gui::MovePointerTo(title);
     pointer.MouseClick();
     acdtest::Area menu;
-    ASSERT_TRUE(PumpUntil([&] {
-      const auto popups = acdtest::PopupAreas();
-      if (popups.empty()) return false;
-      menu = popups.back();
-      return true;
-    })) << "no menu opened";
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          const auto popups = acdtest::PopupAreas();
+          if (popups.empty()) return false;
+          menu = popups.back();
+          return true;
+        },
+        20s))
+        << "no menu opened";
     testsupport::gui::SaveScreenArea(0, 0, bar.width, 1024, std::string("acd-view-menu-") + c.name);
     testsupport::gui::PressKey(WXK_ESCAPE);
     PumpUntil([&] { return acdtest::PopupAreas().empty(); });
