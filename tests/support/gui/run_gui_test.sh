@@ -4,7 +4,7 @@
 #
 #   run_gui_test.sh [--window-manager] [--session-bus] [--scale N] [--text-scale F] [--] program [args...]
 #
-# The screen is fixed (1280x1024, 24 bits, 96 DPI), as are the locale and
+# The screen is fixed (1280x1024, 24 bits, 96 DPI, no key repeat), as are the locale and
 # the GTK theme, so that layouts and screenshots come out the same on every
 # machine. --window-manager starts openbox first, for tests in which
 # activation, stacking or iconizing matter; --session-bus runs the program on
@@ -93,8 +93,11 @@ read_line_of() {
 # 40 s (a start under full load takes some 20), then a fresh one is started.
 mkfifo "$scratch/display"
 started=0
+# The keyboard repeats a key only once it has been held a minute: on a busy
+# machine the release of a simulated key press can come late, and a repeat
+# would type the letter twice.
 for attempt in 1 2 3; do
-  Xvfb -displayfd 3 -screen 0 "$((1280 * scale))x$((1024 * scale))x24" -dpi 96 -nolisten tcp -noreset \
+  Xvfb -displayfd 3 -screen 0 "$((1280 * scale))x$((1024 * scale))x24" -dpi 96 -ardelay 60000 -nolisten tcp -noreset \
     3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
   xvfb_pid=$!
   if read_line_of "$scratch/display" "$xvfb_pid" 40; then
