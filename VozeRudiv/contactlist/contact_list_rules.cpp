@@ -67,6 +67,13 @@ std::wstring ServerHeadingCaption(const std::wstring& query) {
   return (query.empty() ? _("Favourites") : _("Contacts")).ToStdWstring();
 }
 
+std::wstring LocalHeadingCaption(const std::wstring& store) {
+  // The translated text keeps its place holder where the language puts it.
+  wxString caption = _("%1% Search Result");
+  caption.Replace("%1%", store);
+  return caption.Strip(wxString::both).ToStdWstring();
+}
+
 std::wstring NoResultText(const std::wstring& query) {
   if (query.empty()) return _("No favourites").ToStdWstring();
   return (_("Sorry, no match found for your search") + " '" + query + "'").ToStdWstring();

@@ -36,6 +36,8 @@ std::vector<boost::shared_ptr<mdl::RemoteListContact>> ShownServerContacts(
 // The heading's texts: a server search names its matches "Contacts", the
 // list itself is the "Favourites"; an empty group says so.
 std::wstring ServerHeadingCaption(const std::wstring& query);
+// The desktop store's heading: "%1% Search Result" with the store's name.
+std::wstring LocalHeadingCaption(const std::wstring& store);
 std::wstring NoResultText(const std::wstring& query);
 // A search the server never answered, not even asked again.
 std::wstring FailedSearchText(const std::wstring& query);

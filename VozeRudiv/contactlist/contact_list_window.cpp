@@ -69,7 +69,7 @@ ContactListWindow::ContactListWindow(wxWindow* parent, ContactListServices servi
   operations.parent = this;
   operations_ = std::make_unique<ContactListOperations>(std::move(operations));
   server_.caption = rules::ServerHeadingCaption(L"");
-  local_.caption = _("Search Result").ToStdWstring();
+  local_.caption = rules::LocalHeadingCaption(L"");
   for (const Key key : {kServerHeadingKey, kLocalHeadingKey}) {
     Heading& heading = key == kServerHeadingKey ? server_ : local_;
     heading.progress = std::make_unique<SearchProgress>(
@@ -308,7 +308,7 @@ void ContactListWindow::OnLocalContactsChanged() {
   DropRowsNotIn(rules::kLocalContact, kept);
   const std::wstring text = contacts->GetLocalSearchText();
   std::wstring store = contacts->GetLocalStoreName();
-  local_.caption = store.empty() ? _("Search Result").ToStdWstring() : store;
+  local_.caption = rules::LocalHeadingCaption(store);
   local_.progress->Stop();
   local_.searching = false;
   local_.message = kept.empty() ? rules::NoResultText(text) : std::wstring();

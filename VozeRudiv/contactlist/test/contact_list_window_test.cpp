@@ -75,6 +75,7 @@
 #include "smsframe/sms_frame.h"
 #include "smsframe/sms_frame_manager.h"
 #include "support/doubles/call_manager_double.h"
+#include "engine/contact/test/fake_contact_store.h"
 #include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/local_call_manager_double.h"
 #include "support/doubles/queue_manager_double.h"
@@ -566,6 +567,45 @@ TEST_F(ContactListWindowTest, SearchAsYouTypeNarrowsTheListAndTheTypedNumberIsOn
   ASSERT_TRUE(WaitMoving([&] { return Names() == std::vector<std::string>{"Bob Sandbox", "Carol"}; }))
       << ::testing::PrintToString(Names());
   EXPECT_EQ(ServerHeading()->GetCaption(), "Favourites");
+}
+
+// The desktop store's matches come under a heading of their own that names
+// the store; a text it finds nothing for says so there.
+TEST_F(ContactListWindowTest, TheDesktopStoresMatchesComeUnderAHeadingNamingIt) {
+  contacttest::ScopedContactStore desktop;
+  Serve(lists_.ListUri("alice-contacts"));
+  SignInAndShow();
+  mdl::IContactListManager* contacts = account_->GetContactListManager();
+  const auto answer = [&](const std::wstring& text, const std::vector<::Contact>& records) {
+    std::optional<std::size_t> asked;
+    EXPECT_TRUE(PumpUntil([&] {
+      for (std::size_t i = 0; i < desktop.store.lookups.size(); ++i) {
+        if (desktop.store.lookups[i].byName && desktop.store.lookups[i].text == text) asked = i;
+      }
+      return asked.has_value();
+    }))
+        << "the store was not asked for " << brisol::WideToUtf8(text);
+    if (asked) desktop.store.Answer(*asked, records);
+  };
+  const auto localHeading = [&] { return list_->FindHeadingWindow(gui::ContactListWindow::kLocalHeadingKey); };
+
+  contacts->Search(L"xylo");
+  answer(L"xylo", {contacttest::FakeContactStore::Record(L"1", L"Xylo Desk", L"+4610111")});
+  ASSERT_TRUE(WaitMoving([&] {
+    const auto names = Names();
+    return std::find(names.begin(), names.end(), "Xylo Desk") != names.end();
+  })) << ::testing::PrintToString(Names());
+  ASSERT_NE(localHeading(), nullptr);
+  EXPECT_EQ(localHeading()->GetCaption(), "Test contacts Search Result");
+  EXPECT_EQ(localHeading()->GetMessage(), "");
+  Screenshot("contacts-desktop-search");
+
+  contacts->Search(L"zzqqxx");
+  answer(L"zzqqxx", {});
+  ASSERT_TRUE(WaitMoving([&] {
+    return localHeading() && localHeading()->GetMessage() == "Sorry, no match found for your search 'zzqqxx'";
+  })) << (localHeading() ? localHeading()->GetMessage() : std::string("no heading"));
+  EXPECT_EQ(localHeading()->GetCaption(), "Test contacts Search Result");
 }
 
 // A search's progress on a hand-moved clock: the indicator after 500 ms,
