@@ -287,8 +287,14 @@ void AcdView::OnCallWindow(wxCommandEvent&) {
 
 void AcdView::OnRudoveButton(wxCommandEvent&) {
   CreateCallWindow();
-  if (callWindow_) callWindow_->RunRudoveScript(L"");
+  if (callWindow_) callWindow_->ShowMoxtraRudove(L"");
 }
+
+bool AcdView::ShowMoxtraCollaboration(mdl::ListContact& contact) {
+  return callWindow_ && callWindow_->ShowMoxtraCollaboration(contact);
+}
+
+MoxtraDetails* AcdView::GetMoxtraDetails() { return callWindow_ ? callWindow_->GetMoxtraDetails() : nullptr; }
 
 void AcdView::OnHelpMe(wxCommandEvent&) {
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button " << L"Help me";

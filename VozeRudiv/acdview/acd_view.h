@@ -57,6 +57,10 @@ class AcdView : public wxDockingFrame {
   void DoShowVoicemail() override;
   void ShowCalls() override;
   void ShowContacts(bool focusList) override;
+  // A contact's conversation goes to the call window's collaboration page
+  // when the window is open; none is opened for it.
+  bool ShowMoxtraCollaboration(mdl::ListContact& contact) override;
+  MoxtraDetails* GetMoxtraDetails() override;
   void UpdateViewMenuChecks() override;
   void OnUserAccountEvent(const mdl::UserAccountEventPtr& event) override;
   void OnRemoteSettingsUpdated(const mdl::IRemoteSettings& now, const mdl::IRemoteSettings& before) override;

@@ -39,6 +39,7 @@ namespace gui {
 class AbstractPanel;
 class AcceleratorHelper;
 class ApplicationDataRefresherFsm;
+class MoxtraDetails;
 class PersonalContactFrameManager;
 
 // What switching diagnostic logging on or off came to: 1 on (text: the
@@ -78,10 +79,16 @@ class AbstractView : public wxFrame, private IRefresherHost {
   virtual void ShowMissedCalls() {}
   virtual void DoShowInbox() {}
   virtual void DoShowVoicemail() {}
+  // The collaboration tab: a script run in its page, with or without
+  // bringing the tab forward; nothing where the view has none.
   virtual void RunRudoveScript(const std::wstring&) {}
+  virtual void ShowMoxtraRudove(const std::wstring&) {}
   // Shows the contact's conversation in the collaboration tab; false where
   // the view has none (nothing is shown then).
   virtual bool ShowMoxtraCollaboration(mdl::ListContact&) { return false; }
+  // The collaboration service's details of the window; null where the view
+  // keeps none.
+  virtual MoxtraDetails* GetMoxtraDetails() { return nullptr; }
   // What the keyboard's transfers read: the call and contact rows selected
   // or focused, and the contact search; empty where the view has none.
   virtual boost::shared_ptr<mdl::ILocalCallChannel> GetSelectedCall() const { return {}; }

@@ -26,6 +26,7 @@ StandardView::StandardView(wxWindow* parent, FrameServices services, StandardVie
 
 void StandardView::ConstructCallWindow() {
   if (tabPanel_) return;
+  moxtraDetails_.Init();
   AbstractPanel* content = GetContentPanel();
   DialControlServices dial = DialFieldServices(*this, Services());
   dial.currentTabPage = [this]() -> TabPage* { return tabPanel_ ? tabPanel_->GetTabControl()->GetCurrentTabPage() : nullptr; };
@@ -109,6 +110,21 @@ void StandardView::DoShowInbox() {
 void StandardView::DoShowVoicemail() {
   if (tabPanel_ && tabPanel_->GetTabControl()->HasCommHistoryLog())
     tabPanel_->GetTabControl()->Select(StandardViewTabControl::kVoicemail);
+}
+
+void StandardView::RunRudoveScript(const std::wstring& script) {
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Run specific script on Rudove tab\r\n" << script;
+  if (tabPanel_) tabPanel_->RunRudoveScript(script);
+}
+
+void StandardView::ShowMoxtraRudove(const std::wstring& script) {
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Show Rudove tab with specific script\r\n" << script;
+  if (tabPanel_) tabPanel_->ShowMoxtraRudove(script);
+}
+
+bool StandardView::ShowMoxtraCollaboration(mdl::ListContact& contact) {
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Show contact in Rudove tab";
+  return tabPanel_ && tabPanel_->ShowMoxtraCollaboration(contact, &moxtraDetails_);
 }
 
 boost::shared_ptr<mdl::ILocalCallChannel> StandardView::GetFocusedCall() const {

@@ -4,6 +4,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "callservices/moxtra_details.h"
 #include "frame/abstract_view.h"
 #include "standardview/standard_view_services.h"
 
@@ -40,6 +41,12 @@ class StandardView : public AbstractView {
   boost::shared_ptr<mdl::ILocalCallChannel> GetFocusedCall() const override;
   boost::shared_ptr<mdl::ILocalCallChannel> GetSelectedCall() const override;
   DialControlPanel* GetDialControlPanel() const { return dialControlPanel_; }
+  // The collaboration page of the notebook (the queue view's collaboration
+  // button and a page's "chat" reach it through these).
+  void RunRudoveScript(const std::wstring& script) override;
+  void ShowMoxtraRudove(const std::wstring& script) override;
+  bool ShowMoxtraCollaboration(mdl::ListContact& contact) override;
+  MoxtraDetails* GetMoxtraDetails() override { return &moxtraDetails_; }
 
  private:
   void OnDialFieldDownArrow();
@@ -47,6 +54,7 @@ class StandardView : public AbstractView {
   StandardViewServices viewServices_;
   StandardViewTabPanel* tabPanel_ = nullptr;
   DialControlPanel* dialControlPanel_ = nullptr;
+  MoxtraDetails moxtraDetails_;
   std::vector<boost::shared_ptr<boost::signals2::scoped_connection>> connections_;
 };
 

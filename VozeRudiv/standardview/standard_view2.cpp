@@ -65,6 +65,7 @@
 #include "brisolutils/text_conversions.h"
 #include "engine/contact/list_contact.h"
 #include "engine/webquery/contact_lookup.h"
+#include "standardview/binder_script.h"
 
 namespace gui {
 
@@ -842,17 +843,7 @@ bool StandardView2::ShowMoxtraCollaboration(mdl::ListContact& contact) {
     BLOG_DEBUG(brisol::log_channel::gui) << L"ShowMoxtraCollaboration called when we dont have the widget";
     return false;
   }
-  std::wstring address = mdl::UserIdOf(contact);
-  if (address.empty()) address = contact.GetAddress();
-  const std::size_t at = address.find(L'@');
-  const std::wstring domain = at == std::wstring::npos ? std::wstring() : address.substr(at + 1);
-  const std::wstring organisation = domain.empty() ? std::wstring() : moxtraDetails_.GetOrgidForDomain(domain);
-  // The address and the organisation are outside text: string literals
-  // they cannot leave.
-  std::wstring script = L"showOrCreateBinder(" + pagescripts::JsonString(address);
-  if (!organisation.empty()) script += L", " + pagescripts::JsonString(organisation);
-  script += L")";
-  page->RunScript(script);
+  page->RunScript(BinderScriptFor(contact, &moxtraDetails_));
   tabControl_->SelectTab(TabRudove, true);
   Layout();
   return true;

@@ -100,12 +100,12 @@ class StandardView2 : public AbstractView {
   // bringing the tab forward.
   void OnShowStream(wxCommandEvent& event);
   void RunRudoveScript(const std::wstring& script) override;
-  void ShowMoxtraRudove(const std::wstring& script);
+  void ShowMoxtraRudove(const std::wstring& script) override;
   // "showOrCreateBinder" of the contact's address (and the organisation of
   // its domain, when the collaboration service links one) in the Rudove
   // tab, brought forward.
   bool ShowMoxtraCollaboration(mdl::ListContact& contact) override;
-  MoxtraDetails& GetMoxtraDetails() { return moxtraDetails_; }
+  MoxtraDetails* GetMoxtraDetails() override { return &moxtraDetails_; }
 
   // Calls a number or address as typed: true when a call was placed.
   bool Dial(const std::wstring& text);

@@ -14,7 +14,9 @@
 #include "frame/abstract_view.h"
 #include "history/history_tab_pages.h"
 #include "contactlist/contacts_tab_page.h"
+#include "standardview/binder_script.h"
 #include "widgets/widget_tab_manager.h"
+#include "widgets/widget_tab_page.h"
 
 namespace gui {
 
@@ -97,6 +99,29 @@ boost::shared_ptr<mdl::ILocalCallChannel> StandardViewTabControl::GetFocusedCall
 
 boost::shared_ptr<mdl::ILocalCallChannel> StandardViewTabControl::GetSelectedCall() const {
   return callsPage_->GetSelectedCall();
+}
+
+WidgetTabPage* StandardViewTabControl::CollaborationPage() const {
+  return widgetTabs_ ? dynamic_cast<WidgetTabPage*>(widgetTabs_->FindTabPage(WidgetTabManager::kCollaborationPageKey))
+                     : nullptr;
+}
+
+void StandardViewTabControl::RunRudoveScript(const std::wstring& script) {
+  WidgetTabPage* page = CollaborationPage();
+  if (page && !script.empty()) page->RunScript(script);
+}
+
+void StandardViewTabControl::ShowMoxtraRudove(const std::wstring& script) {
+  if (widgetTabs_) widgetTabs_->SelectTabPage(WidgetTabManager::kCollaborationPageKey);
+  RunRudoveScript(script);
+}
+
+bool StandardViewTabControl::ShowMoxtraCollaboration(mdl::ListContact& contact, MoxtraDetails* details) {
+  WidgetTabPage* page = CollaborationPage();
+  if (!page) return false;
+  widgetTabs_->SelectTabPage(WidgetTabManager::kCollaborationPageKey);
+  page->RunScript(BinderScriptFor(contact, details));
+  return true;
 }
 
 }  // namespace gui

@@ -17,12 +17,15 @@ class IAppStateManager;
 class ICTICallManager;
 class ILocalCallChannel;
 class ISettingsManager;
+class ListContact;
 }  // namespace mdl
 
 namespace gui {
 
 class AbstractView;
 class CallsTabPage;
+class MoxtraDetails;
+class WidgetTabPage;
 class TabPage;
 class WidgetTabManager;
 
@@ -58,10 +61,18 @@ class StandardViewTabControl : public TabControl {
   bool HasCommHistoryLog() const { return commHistory_; }
   void Select(Index index);
   WidgetTabManager* GetWidgetTabManager() const { return widgetTabs_.get(); }
+  // The collaboration page, while the configuration gives the notebook one:
+  // a script run in it (an empty one is not), the same after bringing the
+  // page forward, and a contact's conversation brought forward (false,
+  // and nothing run, without the page).
+  void RunRudoveScript(const std::wstring& script);
+  void ShowMoxtraRudove(const std::wstring& script);
+  bool ShowMoxtraCollaboration(mdl::ListContact& contact, MoxtraDetails* details);
 
  private:
   void OnCallCreated();
   void RestoreTabAfterCalls();
+  WidgetTabPage* CollaborationPage() const;
 
   AbstractView* view_;
   StandardViewTabServices services_;

@@ -16,6 +16,11 @@ class StandardViewTabPanel : public AbstractPanel {
   StandardViewTabControl* GetTabControl() const { return tabControl_; }
   boost::shared_ptr<mdl::ILocalCallChannel> GetFocusedCall() const { return tabControl_->GetFocusedCall(); }
   boost::shared_ptr<mdl::ILocalCallChannel> GetSelectedCall() const { return tabControl_->GetSelectedCall(); }
+  void RunRudoveScript(const std::wstring& script) { tabControl_->RunRudoveScript(script); }
+  void ShowMoxtraRudove(const std::wstring& script) { tabControl_->ShowMoxtraRudove(script); }
+  bool ShowMoxtraCollaboration(mdl::ListContact& contact, MoxtraDetails* details) {
+    return tabControl_->ShowMoxtraCollaboration(contact, details);
+  }
 
  private:
   StandardViewTabControl* tabControl_;

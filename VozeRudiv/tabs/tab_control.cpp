@@ -101,6 +101,12 @@ void TabControl::OnSelChanged(wxBookCtrlEvent& event) {
   if (event.GetEventObject() != this) {
     return;
   }
+  // The notebook going takes its widget pages first, and GTK then shows
+  // another page: none is activated then, as what pages act on (the
+  // view's dial field) may be gone already.
+  if (IsBeingDeleted()) {
+    return;
+  }
   const int old = event.GetOldSelection();
   if (old != wxNOT_FOUND) {
     BLOG_MESSAGE(brisol::log_channel::gui) << L"TabControl::OnSelChanged: Hiding " << old;

@@ -549,7 +549,7 @@ TEST_F(StandardView2Test, AContactsConversationOpensInTheCollaborationTab) {
   mdl::moxtra::IMoxtra::Result linked;
   linked.hasCredentials = linked.hasToken = true;
   linked.credentials.linkedOrganisations = {{L"partner.example", L"org-7"}};
-  view->GetMoxtraDetails().OnMoxtraCredsFetchCompleted(nullptr, linked);
+  view->GetMoxtraDetails()->OnMoxtraCredsFetchCompleted(nullptr, linked);
 
   struct Row {
     const char* uri;

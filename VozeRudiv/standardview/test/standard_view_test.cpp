@@ -11,9 +11,14 @@
 
 #include "gui/pump.h"
 #include "gui/screenshot.h"
+#include "engine/contact/list_contact.h"
+#include "engine/subscription/presentity.h"
+#include "engine/remote_settings/remote_settings.h"
 #include "standardview/standard_view.h"
 #include "standardview/standard_view_tab_control.h"
 #include "tabs/tab_page.h"
+#include "widgets/widget_tab_manager.h"
+#include "widgets/widget_tab_page.h"
 #include "view_parts.h"
 
 namespace {
@@ -30,8 +35,8 @@ class StandardViewTest : public ::testing::Test, protected viewtest::ViewParts {
     PumpIdle();
   }
 
-  gui::StandardView& Make() {
-    view = new gui::StandardView(owner, Services(), {});
+  gui::StandardView& Make(gui::StandardViewServices viewServices = {}) {
+    view = new gui::StandardView(owner, Services(), std::move(viewServices));
     view->ConstructCallWindow();
     view->SetSize(400, 560);
     view->Show();
@@ -118,6 +123,71 @@ TEST_F(StandardViewTest, ItCannotGetSmallerThan370By500AndClosingEndsItWithItsPl
   ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return destroyed; }));
   view = nullptr;
   EXPECT_NE(settings.GetInt(L"/view/Standard/w", -1), -1);
+}
+
+// The call window's collaboration page: a script runs in it, the queue
+// view's button brings it forward, and a page's "chat" opens a contact's
+// conversation there; without the page nothing runs and the chat is not
+// taken.
+TEST_F(StandardViewTest, TheCollaborationPageRunsScriptsAndShowsAContactsConversation) {
+  struct RecordingPage : gui::WidgetTabPage {
+    using gui::WidgetTabPage::WidgetTabPage;
+    void RunScript(const std::wstring& script) override { scripts.push_back(script); }
+    std::vector<std::wstring> scripts;
+  };
+  struct Unmanaged : gui::IWidgetTabPageManager {
+    void Start() override {}
+    void Stop() override {}
+    mdl::JavascriptQueryResult OnJavascriptQueryCallback(const boost::property_tree::wptree&) override { return {}; }
+    void OnTabPageActivated(gui::TabPage*, bool) override {}
+    void DoHandleCallback(const std::wstring&, const boost::property_tree::wptree&) override {}
+  };
+  const auto contact = [&](const char* uri) {
+    auto presentity = boost::make_shared<mdl::Presentity>(resip::Uri(resip::Data(uri)));
+    return boost::make_shared<mdl::ListContact>(&account, mdl::RemoteId(resip::NameAddr(presentity->GetUri()), false),
+                                                presentity, brisol::Utf8ToWide(uri));
+  };
+  for (const bool collaboration : {false, true}) {
+    SCOPED_TRACE(collaboration ? "with the page" : "without it");
+    const auto remote = boost::make_shared<mdl::RemoteSettings>(
+        std::string("<user-info><user-settings><user-id>alice</user-id>") +
+        (collaboration ? "<features><feature><name>collaboration</name><enabled>true</enabled></feature></features>"
+                       : "") +
+        "</user-settings><configuration-settings><rudove-url>http://127.0.0.1:9/rooms</rudove-url>"
+        "</configuration-settings></user-info>");
+    RecordingPage* page = nullptr;
+    gui::StandardViewServices viewServices;
+    viewServices.widgetTabs = [&](gui::TabControl* tabs) {
+      gui::WidgetTabServices services;
+      services.widget.remoteSettings = [remote] { return boost::shared_ptr<mdl::IRemoteSettings>(remote); };
+      services.createCollaborationTab = [&](gui::WidgetTabManager& owner, gui::TabControl& control,
+                                            gui::WidgetTabPage*& made) {
+        made = page = new RecordingPage(&control, L"", L"", L"", gui::WidgetTabManager::kCollaborationPageKey,
+                                        owner.GetServices().widget);
+        return std::unique_ptr<gui::IWidgetTabPageManager>(new Unmanaged);
+      };
+      return std::make_unique<gui::WidgetTabManager>(tabs, std::move(services));
+    };
+    Make(std::move(viewServices));
+    ASSERT_EQ(page != nullptr, collaboration);
+    gui::AbstractView& asView = *view;
+    asView.RunRudoveScript(L"updateSelectedDeviceID(\"d1\")");
+    EXPECT_EQ(Control().GetSelection(), 0) << "a script alone leaves the page where it is";
+    asView.ShowMoxtraRudove(L"");
+    const int collaborationIndex = 3;  // after Contacts, Calls and the log
+    EXPECT_EQ(Control().GetSelection(), collaboration ? collaborationIndex : 0);
+    Control().SetSelection(0);
+    EXPECT_EQ(asView.ShowMoxtraCollaboration(*contact("sip:ann@example.com:5070")), collaboration);
+    EXPECT_EQ(Control().GetSelection(), collaboration ? collaborationIndex : 0);
+    ASSERT_NE(asView.GetMoxtraDetails(), nullptr);
+    if (page) {
+      EXPECT_EQ(page->scripts, (std::vector<std::wstring>{L"updateSelectedDeviceID(\"d1\")",
+                                                          L"showOrCreateBinder(\"ann@example.com\")"}));
+    }
+    view->Destroy();
+    view = nullptr;
+    PumpIdle();
+  }
 }
 
 }  // namespace
