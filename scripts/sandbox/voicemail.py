@@ -456,14 +456,16 @@ class Service:
         """The queue as `user` sees it: "active" says whether the user is
         logged in; the agents counted are the members logged in."""
         waits = [time.monotonic() - call["since"] for call in self.calls.values() if call["kind"] == "queue"]
-        longest = int(max(waits)) if waits else 0
+        # "next": since when the longest waiting caller waits (the panel
+        # counts up from there on the server's clock); empty with nobody.
+        since = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(time.time() - max(waits))) if waits else ""
         return ('<?xml version="1.0" encoding="UTF-8"?>\n<queues timestamp="%s">'
                 '<queue id="%s" domain="%s" queue-type="ACD" active="%s"><description>%s</description>'
-                '<statistics length="%d" next="00:%02d:%02d" last="00:00:00" agents="%d" free-agents="%d"/></queue>'
+                '<statistics length="%d" next="%s" last="" agents="%d" free-agents="%d"/></queue>'
                 '</queues>'
                 % (time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime()), QUEUE_ID, DOMAIN,
                    "true" if user in self.agents else "false", QUEUE_DESCRIPTION,
-                   len(waits), longest // 60, longest % 60, len(self.agents), len(self.agents)))
+                   len(waits), since, len(self.agents), len(self.agents)))
 
     def read_agents(self):
         """The members logged in to the queue, as the agents file says
