@@ -659,12 +659,25 @@ def widget_setting(url):
     widget, the fake server's queue board, which the main window shows in a
     tab of its own. Off by default: the web engine would start in every
     program the sandbox's tests run."""
-    if os.environ.get("VOZERUDIV_SANDBOX_WIDGETS") != "1" and not web_pages_wanted():
+    if not widgets_wanted():
         return ""
     # More pages of the user's own after the board (space-separated
     # addresses in VOZERUDIV_SANDBOX_MORE_WIDGETS), each a tab of its own.
     urls = [url + "/widgets/queue-board"] + os.environ.get("VOZERUDIV_SANDBOX_MORE_WIDGETS", "").split()
     return "<widgets>%s</widgets>" % "".join("<widget url=\"%s\"/>" % xml_text(u) for u in urls)
+
+
+def widgets_wanted():
+    return os.environ.get("VOZERUDIV_SANDBOX_WIDGETS") == "1" or web_pages_wanted()
+
+
+def serves_widgets(layout):
+    """Whether the running configuration server names the widget page."""
+    try:
+        with open(os.path.join(layout.root, "server-state.json")) as text:
+            return "/widgets/queue-board" in text.read()
+    except OSError:
+        return False
 
 
 def web_pages_wanted():
@@ -1037,6 +1050,8 @@ def start(layout):
     now = running(layout)
     if all(now.values()):
         say("already running")
+        if widgets_wanted() and not serves_widgets(layout):
+            say("it was started without the widget page; scripts/sandbox.sh stop, then start it again to have it")
         return status(layout)
     if any(now.values()):
         say("partly running; stopping what runs first")
