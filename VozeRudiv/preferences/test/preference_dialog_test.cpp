@@ -96,6 +96,8 @@ TEST_F(Preferences, okWritesExactlyTheKeysOfThePagesAndNothingElse) {
       {L"/general/e-mail-client", L"Microsoft Outlook"},
       // Nothing handles the call links yet: the box was unticked.
       {L"/general/handle-callto", L"0"},
+      {L"/general/use-F8-key-to-dial", L"0"},
+      {L"/general/show-queue-in-standard", L"0"},
       {L"/general/second-incoming-call-playsound", L"1"},
       {L"/general/contact-search-delay-millisecond", L"50"},
       {L"/general/disabled-autostart", L"1"},
