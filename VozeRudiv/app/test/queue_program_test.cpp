@@ -67,24 +67,27 @@ TEST(QueueThroughTheSandbox, TheBoxShowsThePanelWhereAliceLogsInTakesAQueueCallA
   EXPECT_NE(agents().find("alice"), std::string::npos) << agents();
   r.Screenshot("queue-e2e-logged-in");
 
-  // bob calls the queue: it rings alice's program.
+  // bob calls the queue: it rings alice's program, until bob gives up (the
+  // demonstration ends its call when its time is up).
+  const XWindowAttributes area = r.window.Area();
   const std::size_t before = session.Log().size();
   testsupport::SpawnedProcess bob(
-      r.sandbox.DemoCommand("bob", r.env["VOZERUDIV_SANDBOX_TRUST"], 40, {"--call", "sip:queue@127.0.0.1"}),
+      r.sandbox.DemoCommand("bob", r.env["VOZERUDIV_SANDBOX_TRUST"], 12, {"--call", "sip:queue@127.0.0.1"}),
       (session.Scratch() / "bob-calls-the-queue.log").string());
   ASSERT_TRUE(WaitFor([&] { return session.Log().find("Handle Local Call Created", before) != std::string::npos; },
                       30s))
       << session.Log().substr(before) << r.sandbox.Logs();
   EXPECT_NE(r.VoicemailLog().find("a caller for the queue goes to its agent alice"), std::string::npos)
       << r.VoicemailLog();
-  r.Screenshot("queue-e2e-queue-call-rings");
-  bob.Stop();
+  // The main window's part of the screen: the call's notice is a window
+  // of its own over it.
+  SaveStillPicture(area, "queue-e2e-queue-call-rings");
   ASSERT_TRUE(WaitFor([&] { return session.Log().find("Handle Local Call Terminated", before) != std::string::npos; },
-                      30s))
-      << session.Log().substr(before);
+                      45s))
+      << session.Log().substr(before) << sandboxtest::ReadFile(session.Scratch() / "bob-calls-the-queue.log");
 
   // Logged out again: the button is released, the queue has no agent.
-  ASSERT_TRUE(WaitForStillPicture(r.window.Area()));
+  ASSERT_TRUE(WaitForStillPicture(area));
   ASSERT_TRUE(Click(*QueueButton(session, "pressed")));
   ASSERT_TRUE(WaitFor([&] { return session.Log().find("Queue button \"Sandbox support line\" released", before) !=
                                    std::string::npos; }, 30s))
