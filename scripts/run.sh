@@ -44,7 +44,9 @@ if [ -z "$server" ]; then
   if [ -n "$known" ] && ! bash "$repo_root/scripts/sandbox.sh" serves "$known"; then
     echo "run: the program is set up for $known; the sandbox stays off (scripts/run.sh --server URL for another)" >&2
   else
-    bash "$repo_root/scripts/sandbox.sh" start
+    # A newcomer sees every tab: the sandbox names its widget page (the
+    # queue board) unless VOZERUDIV_SANDBOX_WIDGETS says otherwise.
+    VOZERUDIV_SANDBOX_WIDGETS="${VOZERUDIV_SANDBOX_WIDGETS:-1}" bash "$repo_root/scripts/sandbox.sh" start
     # shellcheck source=/dev/null
     . "$state/sandbox.env"
     export SSL_CERT_FILE="$VOZERUDIV_SANDBOX_TRUST"

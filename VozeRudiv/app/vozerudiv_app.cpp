@@ -105,6 +105,7 @@
 #include "platform/platform_utils.h"
 #include "platform/user_folders.h"
 #include "preferences/preference_dialog.h"
+#include "dialkey/dial_key.h"
 #include "remotepersonalcallhandler/remote_personal_call_handler.h"
 #include "serversettings/dialog_managers.h"
 #include "settings/app_settings.h"
@@ -234,6 +235,7 @@ bool VozeRudivApp::OnInit() {
   CreateHelp();
   StartTrayIcon();
   CreateProgramExit();
+  CreateDialKey();
   // Before the first window: the sign-in dialog may be up for long, and a
   // signal must end the program from there too.
   InstallSignalHandlers();
@@ -1251,6 +1253,15 @@ void VozeRudivApp::PlaceCallRequest(const std::wstring& uri) {
   dtmfSender_->QueueDtmfString(call, digits);
 }
 
+void VozeRudivApp::CreateDialKey() {
+  gui::DialKeyServices services;
+  services.settings = settings_.get();
+  // As a call request from outside the window: it follows in the window.
+  services.dial = [this](const std::wstring& number) { PlaceCallRequest(number); };
+  services.tell = [this](const std::wstring& text) { ShowStatus(text); };
+  dialKey_ = std::make_unique<gui::DialKey>(std::move(services));
+}
+
 void VozeRudivApp::OnCommandExit(wxCommandEvent&) {
   if (exit_) exit_->Request(ProgramExit::Asker::user);
 }
@@ -1405,6 +1416,7 @@ void VozeRudivApp::ExitCleanUp() {
   StopRpcServer();
   accountEventConnection_.reset();
   dtmfSender_.reset();
+  dialKey_.reset();
   answerWithEnter_.reset();
   remotePersonalCalls_.reset();
   muteStateResetter_.reset();

@@ -51,6 +51,7 @@ class CallManager;
 namespace gui {
 
 class AnswerWithEnter;
+class DialKey;
 class DtmfSender;
 class HelpManager;
 class MuteStateResetter;
@@ -187,6 +188,7 @@ class VozeRudivApp : public wxApp,
   // or "," sent when it connects.
   void HandleOpenUrl(const std::wstring& uri);
   void PlaceCallRequest(const std::wstring& uri);
+  void CreateDialKey();
   void CreateServerDialogManagers();
   void OnCommandExit(wxCommandEvent& event);
   // The program's end (see ProgramExit): made before the first window.
@@ -253,6 +255,8 @@ class VozeRudivApp : public wxApp,
   // Made on the first digits to send, over the local calls of the account
   // of that moment.
   std::unique_ptr<DtmfSender> dtmfSender_;
+  // F8 dials the selected number (the Options box).
+  std::unique_ptr<gui::DialKey> dialKey_;
   boost::weak_ptr<mdl::UserAccount> dtmfSenderAccount_;
   std::wstring pendingCallRequest_;
   boost::shared_ptr<boost::signals2::scoped_connection> accountEventConnection_;

@@ -44,6 +44,9 @@ AdvancedSettings::AdvancedSettings(wxWindow* parent, const PreferenceServices& s
                              callToAsRead_);
   callTo_->Enable(callToAvailable);
   if (!callToAvailable) callTo_->SetToolTip(_("xdg-mime (the package xdg-utils) is not installed"));
+  dialKey_ = MakePageCheckBox(this, _("Use F8 to dial the selected number"), IntIsOne(settings, L"/general/use-F8-key-to-dial", 0));
+  queue_ = MakePageCheckBox(this, _("Show queue information in standard view"),
+                            IntIsOne(settings, L"/general/show-queue-in-standard", 0));
   micGain_ = MakePageCheckBox(this, _("Automatic adjustment of microphone gain"),
                           IntIsOne(settings, L"/general/automatic-mic-gain", 1));
   extSearch_ = MakePageCheckBox(this, _("Show extended search information"), IntIsOne(settings, L"/general/show-ext-search", 1));
@@ -69,9 +72,7 @@ AdvancedSettings::AdvancedSettings(wxWindow* parent, const PreferenceServices& s
     preview_ = MakePageCheckBox(this, _("Enable Razever Idiravuri preview mode"), settings::IsPreviewModeEnabled(settings, 1));
   secondCall_ = MakePageCheckBox(this, _("Play sound for second incoming call"),
                              IntIsOne(settings, L"/general/second-incoming-call-playsound", 1));
-  // No box for F8 dialling or queue information in the standard view: the
-  // program has neither, and a box that changes nothing is a dead click.
-  for (ICheckBox* box : {callTo_, micGain_, extSearch_, extTarget_, callControl_, keepBlind_, preview_,
+  for (ICheckBox* box : {callTo_, dialKey_, queue_, micGain_, extSearch_, extTarget_, callControl_, keepBlind_, preview_,
                          secondCall_})
     if (box) main->Add(box, 0, wxALL, 5);
 
@@ -133,6 +134,7 @@ SettingsList AdvancedSettings::GetSettings() {
   const mdl::ISettingsManager& settings = *services_.settings;
   delay_->ChangeValue(CorrectSearchDelay(delay_->GetValue().ToStdWstring()));
   SettingsList list;
+  list.emplace_back(L"/general/show-queue-in-standard", BoolText(queue_->GetValue()));
   list.emplace_back(L"/general/automatic-mic-gain", BoolText(micGain_->GetValue()));
   // Boxes the configuration keeps disabled say nothing of the user's wish:
   // their stored values stay for when the attendant view comes back.
@@ -140,6 +142,7 @@ SettingsList AdvancedSettings::GetSettings() {
   if (extTarget_->IsEnabled()) list.emplace_back(L"/general/show-ext-target", BoolText(extTarget_->GetValue()));
   list.emplace_back(L"/general/e-mail-client", EmailClientChoiceValue(*emailClient_));
   if (callTo_->IsEnabled()) list.emplace_back(L"/general/handle-callto", BoolText(callTo_->GetValue()));
+  list.emplace_back(L"/general/use-F8-key-to-dial", BoolText(dialKey_->GetValue()));
   list.emplace_back(L"/general/second-incoming-call-playsound", BoolText(secondCall_->GetValue()));
   list.emplace_back(L"/general/contact-search-delay-millisecond", delay_->GetValue().ToStdWstring());
   if (callControl_ && HasCallControlFeature() && callControl_->GetValue() != settings::IsCallControlEnabled(settings))

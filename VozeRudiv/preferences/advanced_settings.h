@@ -12,7 +12,8 @@ namespace gui {
 
 class ICheckBox;
 
-// The advanced page: call links, microphone gain, the attendant view's
+// The advanced page: call links, F8 dialling, the queue panel in the
+// standard view, microphone gain, the attendant view's
 // options, call control, a sound for a second call, the contact-search
 // delay and the editors of external applications and message templates.
 // Writes no setting itself.
@@ -33,6 +34,8 @@ class AdvancedSettings : public wxOutbarPanel {
   // The user changed the call-link box (it is off without xdg-mime): only
   // then are the links registered or given up.
   bool CallToChanged() const;
+  ICheckBox* GetDialKeyCheckBox() const { return dialKey_; }
+  ICheckBox* GetQueueCheckBox() const { return queue_; }
   ICheckBox* GetExtendedSearchCheckBox() const { return extSearch_; }
   ICheckBox* GetTargetCheckBox() const { return extTarget_; }
   ICheckBox* GetCallControlCheckBox() const { return callControl_; }
@@ -49,6 +52,8 @@ class AdvancedSettings : public wxOutbarPanel {
   void OnTemplateButton(wxCommandEvent& event);
 
   PreferenceServices services_;
+  ICheckBox* dialKey_ = nullptr;
+  ICheckBox* queue_ = nullptr;
   ICheckBox* micGain_ = nullptr;
   ICheckBox* extSearch_ = nullptr;
   ICheckBox* extTarget_ = nullptr;

@@ -141,6 +141,17 @@ void QueueInfoItem::UpdateGUI() {
     button_->SetToolTip(toolTip_);
   }
   itemSizer_->Layout();
+  if (button_->IsShownOnScreen()) {
+    // Where the button is on the screen and what it shows: what a test
+    // driving the program from outside clicks and checks. Once per change:
+    // this runs every second.
+    const wxRect area = button_->GetScreenRect();
+    const std::wstring spot = L"Queue button \"" + queue_.description + L"\" " +
+                              (queue_.active ? L"pressed" : L"released") + L" at " +
+                              std::to_wstring(area.x + area.width / 2) + L"," + std::to_wstring(area.y + area.height / 2);
+    if (spot != loggedSpot_) BLOG_DEBUG(gui) << spot;
+    loggedSpot_ = spot;
+  }
 }
 
 void QueueInfoItem::OnStatusBtn(wxCommandEvent&) {

@@ -58,6 +58,8 @@ class QueueInfoItem : public wxPanel {
   wxBoxSizer* closedSizer_ = nullptr;
   wxBoxSizer* lineSizer_ = nullptr;
   std::wstring toolTip_;
+  // The last spot line written (see UpdateGUI).
+  std::wstring loggedSpot_;
   std::unique_ptr<mdl::IOneShotTimer> refresh_;
   std::unique_ptr<mdl::IOneShotTimer> missingUpdate_;
   struct Request;

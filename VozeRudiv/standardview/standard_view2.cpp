@@ -152,6 +152,9 @@ void StandardView2::Construct() {
                                        wxTAB_TRAVERSAL, "QueueInfoPanel");
   sizer->Add(queueInfoPanel_, 0, wxEXPAND);
   OnShowQueueSettingsChanged();
+  // The Options dialog's box: shown or hidden as soon as OK stores it.
+  if (Services().settings)
+    Keep(Services().settings->ConnectOnChanged(kShowQueueKey, [this] { OnShowQueueSettingsChanged(); }));
 
   // Everything the program has to tell the user besides the call rows.
   liveAidPanel_ = new LiveAidPanel(mdl::LiveAidManager::GetShared(), content, nullptr, wxHORIZONTAL);

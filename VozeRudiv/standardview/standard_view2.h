@@ -127,6 +127,7 @@ class StandardView2 : public AbstractView {
   DialControlPanel* GetDialControlPanel() const { return dialControlPanel_; }
   AudioControlPanel* GetAudioControlPanel() const { return audioControlPanel_; }
   LiveAidPanel* GetLiveAidPanel() const { return liveAidPanel_; }
+  QueueInfoPanel* GetQueueInfoPanel() const { return queueInfoPanel_; }
   wxSplitterWindow* GetSplitter() const { return splitter_; }
   const std::vector<int>& GetWidgetTabIds() const { return widgetTabIds_; }
   int GetResellerTabId() const { return resellerTabId_; }

@@ -74,6 +74,9 @@ FAKE_SERVER = os.path.join(REPO, "tests", "fixtures", "fake_server", "fake_serve
 # The SIP publication of a presence, shared with the configuration server.
 sys.path.insert(0, os.path.dirname(FAKE_SERVER))
 from sip_publisher import Publisher  # noqa: E402
+# The queue and its members, as the queue service (voicemail.py, beside this
+# script) has them.
+from voicemail import QUEUE_ID, QUEUE_MEMBERS  # noqa: E402
 LIST_SERVER = os.path.join(REPO, "tests", "fixtures", "sip", "list_server", "list_server.py")
 KAMAILIO_TEMPLATES = os.path.join(REPO, "tests", "fixtures", "sip", "kamailio")
 KAMAILIO_MODULES = "/usr/lib/x86_64-linux-gnu/kamailio/modules"
@@ -168,10 +171,12 @@ onreply_route[ECHO_ANSWER] {
 # subscriptions among the authenticated routes, ahead of kamailio's own
 # presence server, which would take the message summaries). A call to a
 # sandbox user that rings NO_ANSWER_S unanswered goes to voicemail, into
-# the user's mailbox.
+# the user's mailbox. The queue redirects a call to the agent logged in,
+# whose registered phones then ring.
 VOICEMAIL_ROUTES = """    if ($rU == "voicemail" || $rU == "queue") {
         record_route();
         $du = "sip:127.0.0.1:VOICEMAIL_PORT;transport=tcp";
+        if ($rU == "queue") t_on_failure("QUEUE_AGENT");
         t_relay();
         exit;
     }
@@ -186,7 +191,16 @@ VOICEMAIL_SUBSCRIPTIONS = """    if (is_method("SUBSCRIBE") && $hdr(Event) =~ "^
         t_relay();
         exit;
     }"""
-VOICEMAIL_BLOCKS = """failure_route[NO_ANSWER] {
+VOICEMAIL_BLOCKS = """failure_route[QUEUE_AGENT] {
+    if (t_is_canceled()) exit;
+    if (!t_check_status("302") || $T_rpl($hdr(X-Sandbox-Agent)) == $null) exit;
+    $rU = $T_rpl($hdr(X-Sandbox-Agent));
+    xlog("L_INFO", "QUEUE call to its agent $rU\\n");
+    $du = $null;
+    if (!lookup("location")) { t_reply("480", "Agent Not Registered"); exit; }
+    t_relay();
+}
+failure_route[NO_ANSWER] {
     if (t_is_canceled()) exit;
     if (!t_check_status("408|480")) exit;
     xlog("L_INFO", "NO ANSWER from $avp(mailbox): to voicemail\\n");
@@ -259,6 +273,12 @@ class Layout:
     @property
     def mailboxes(self):
         return os.path.join(self.root, "voicemail")
+
+    @property
+    def queue_agents(self):
+        """Who is logged in to the queue: the configuration server writes
+        it, the voicemail's queue reads it."""
+        return os.path.join(self.root, "queue-agents.json")
 
     def server_url(self):
         return "https://%s:%d" % (DOMAIN, self.http)
@@ -624,13 +644,13 @@ def user_document(layout, user, secret):
             "<tickets-url>%s/api/tickets</tickets-url><phone-labels-uri>%s/api/personal_contacts/phone_labels"
             "</phone-labels-uri><comm-log-url>%s/api/commlog</comm-log-url>"
             "<history-url>%s/api/calllog/%s/%s</history-url><send-sms-url>%s/api/sms/send</send-sms-url>"
-            "<presence-uri>%s/api/schedule</presence-uri>"
+            "<presence-uri>%s/api/schedule</presence-uri><acd-login-url>%s/api/acd</acd-login-url>"
             "<brand-name>VozeRudiv sandbox</brand-name>%s%s"
             "</configuration-settings>"
             "<security-settings><tls-support>%s</tls-support><srtp-support>%s</srtp-support></security-settings>"
             "%s</user-info>"
             % (user["display"], user["name"], a1(user["name"], secret), url, user_settings(user), DOMAIN, port, user["transport"], DOMAIN,
-               DOMAIN, url, url, url, url, DOMAIN, user["name"], url, url, list_setting(layout, user["name"]), web_pages_setting(url),
+               DOMAIN, url, url, url, url, DOMAIN, user["name"], url, url, url, list_setting(layout, user["name"]), web_pages_setting(url),
                "mandatory" if user["transport"] == "tls" else "off", user["srtp"], widget_setting(url)))
 
 
@@ -639,12 +659,25 @@ def widget_setting(url):
     widget, the fake server's queue board, which the main window shows in a
     tab of its own. Off by default: the web engine would start in every
     program the sandbox's tests run."""
-    if os.environ.get("VOZERUDIV_SANDBOX_WIDGETS") != "1" and not web_pages_wanted():
+    if not widgets_wanted():
         return ""
     # More pages of the user's own after the board (space-separated
     # addresses in VOZERUDIV_SANDBOX_MORE_WIDGETS), each a tab of its own.
     urls = [url + "/widgets/queue-board"] + os.environ.get("VOZERUDIV_SANDBOX_MORE_WIDGETS", "").split()
     return "<widgets>%s</widgets>" % "".join("<widget url=\"%s\"/>" % xml_text(u) for u in urls)
+
+
+def widgets_wanted():
+    return os.environ.get("VOZERUDIV_SANDBOX_WIDGETS") == "1" or web_pages_wanted()
+
+
+def serves_widgets(layout):
+    """Whether the running configuration server names the widget page."""
+    try:
+        with open(os.path.join(layout.root, "server-state.json")) as text:
+            return "/widgets/queue-board" in text.read()
+    except OSError:
+        return False
 
 
 def web_pages_wanted():
@@ -715,6 +748,8 @@ def server_state(layout, users):
         "cti": cti_state(layout, users),
         "commLog": {"tickets": owners, "mailboxes": layout.mailboxes, "mediaUrl": layout.server_url() + "/api/commlog/media"},
         "callLog": {"tickets": owners, "passwords": passwords, "mailboxes": layout.mailboxes},
+        # The queue's members log in and out here; the queue follows.
+        "acd": {"tickets": owners, "queues": {QUEUE_ID: list(QUEUE_MEMBERS)}, "agentsFile": layout.queue_agents},
         "phoneLabels": {"tickets": tickets,
                         "labels": {"en": [["WORK", "Work"], ["HOME", "Home"], ["MOBILE", "Mobile"]]}},
         # The directory's vCards and pictures, alice's personal contacts and
@@ -1015,6 +1050,8 @@ def start(layout):
     now = running(layout)
     if all(now.values()):
         say("already running")
+        if widgets_wanted() and not serves_widgets(layout):
+            say("it was started without the widget page; scripts/sandbox.sh stop, then start it again to have it")
         return status(layout)
     if any(now.values()):
         say("partly running; stopping what runs first")
@@ -1054,7 +1091,8 @@ def start_services(layout, users):
     voicemail = spawn(layout, "voicemail",
                       [sys.executable, "-u", "-B", VOICEMAIL, "--port", str(layout.voicemail),
                        "--proxy-port", str(layout.sip_tcp), "--mailboxes", layout.mailboxes,
-                       "--rtp-ports", "%d-%d" % (layout.port + VOICEMAIL_RTP, layout.port + VOICEMAIL_RTP + VOICEMAIL_RTP_PORTS - 1)],
+                       "--rtp-ports", "%d-%d" % (layout.port + VOICEMAIL_RTP, layout.port + VOICEMAIL_RTP + VOICEMAIL_RTP_PORTS - 1),
+                       "--agents", layout.queue_agents],
                       layout.root)
     wait_until(lambda: accepts(layout.voicemail), voicemail, "the voicemail", log)
 
@@ -1276,7 +1314,8 @@ def status(layout):
     print('call           "echo" (hears you and says it back), "tone" (a %d Hz tone; takes DTMF)' % TONE_HZ)
     print('               "voicemail" (records a message for you; so does a call you leave ringing %d s),'
           % NO_ANSWER_S)
-    print('               "queue" (waits; alice\'s queue statistics count it)')
+    print('               "queue" (rings alice while she is logged in to it, in her queue panel; else waits,'
+          ' and her queue statistics count it)')
     print('chat           "echo" (says back what you write, typing first); alice and bob chat with each other')
     print("sms            every number takes it, but +4917000000001 to +4917000000005 and +4917000000009 (refused, one way each)")
     print("presence list  %s (alice's): %s; bob's presence changes now and then"

@@ -13,15 +13,20 @@ sandbox's kamailio (Python's standard library only).
     mailbox's counts (Voice-Message new/old, and Missed-Calls-Message for
     the calls diverted to it) at once and whenever they change (a new
     message, one played, seen or deleted through the server).
-  - "queue": a call to it waits (180 Ringing, never answered; after
-    QUEUE_WAIT_S it is turned away with 480). The queue's members
-    ("brisol-queue-statistics" subscribers listed in QUEUE_MEMBERS) are
-    told its statistics at once and whenever a caller comes or goes.
+  - "queue": its members (QUEUE_MEMBERS) log in and out through the
+    configuration server (endpoints/acd.py), which keeps who is logged in
+    in the agents file (--agents). A call to it while a member is logged
+    in is redirected to that agent (302 with X-Sandbox-Agent, which
+    kamailio follows); with nobody logged in it waits (180 Ringing, never
+    answered; after QUEUE_WAIT_S it is turned away with 480). The members
+    ("brisol-queue-statistics" subscribers) are told its statistics, each
+    whether they are logged in, at once and whenever a caller comes or
+    goes or an agent logs in or out.
 
 kamailio relays these requests here (see sandbox.py) and takes our NOTIFYs
 and BYEs back to the user over its record-route.
 
-  voicemail.py --port P --proxy-port K --mailboxes DIR --rtp-ports A-B
+  voicemail.py --port P --proxy-port K --mailboxes DIR --rtp-ports A-B [--agents FILE]
 """
 
 import argparse
@@ -161,8 +166,10 @@ class Connection:
 
 
 class Service:
-    def __init__(self, port, proxy_port, mailboxes, rtp_first, rtp_last):
+    def __init__(self, port, proxy_port, mailboxes, rtp_first, rtp_last, agents_file=None):
         self.port = port
+        self.agents_file = agents_file
+        self.agents = self.read_agents()
         self.proxy = (DOMAIN, proxy_port)
         self.mailboxes = mailboxes
         self.rtp_ports = list(range(rtp_first, rtp_last + 1))
@@ -308,6 +315,12 @@ class Service:
     def on_invite(self, connection, request):
         called = user_of(request.uri)
         self.reply(connection, request, 100, "Trying")
+        if called == "queue" and self.agents:
+            agent = self.agents[0]
+            self.reply(connection, request, 302, "Moved Temporarily",
+                       ["Contact: <sip:%s@%s>" % (agent, DOMAIN), "X-Sandbox-Agent: " + agent], local_tag=token())
+            log("a caller for the queue goes to its agent %s" % agent)
+            return
         if called == "queue":
             tag = token()
             self.calls[request.get("call-id")] = {
@@ -414,7 +427,7 @@ class Service:
                     % ("yes" if new else "no", subscription["user"], DOMAIN, new, old, missed, missed_seen))
             kind = "application/simple-message-summary"
         else:
-            body = self.queue_document()
+            body = self.queue_document(subscription["user"])
             kind = "application/brisol-queue-statistics+xml"
         self.send_request(subscription["dialog"], "NOTIFY",
                           ["Event: " + subscription["event"], "Subscription-State: " + state,
@@ -439,15 +452,32 @@ class Service:
     def waiting(self):
         return sum(1 for call in self.calls.values() if call["kind"] == "queue")
 
-    def queue_document(self):
+    def queue_document(self, user):
+        """The queue as `user` sees it: "active" says whether the user is
+        logged in; the agents counted are the members logged in."""
         waits = [time.monotonic() - call["since"] for call in self.calls.values() if call["kind"] == "queue"]
-        longest = int(max(waits)) if waits else 0
+        # "next": since when the longest waiting caller waits (the panel
+        # counts up from there on the server's clock); empty with nobody.
+        since = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(time.time() - max(waits))) if waits else ""
         return ('<?xml version="1.0" encoding="UTF-8"?>\n<queues timestamp="%s">'
-                '<queue id="%s" domain="%s" queue-type="ACD"><description>%s</description>'
-                '<statistics length="%d" next="00:%02d:%02d" last="00:00:00" agents="%d" free-agents="%d"/></queue>'
+                '<queue id="%s" domain="%s" queue-type="ACD" active="%s"><description>%s</description>'
+                '<statistics length="%d" next="%s" last="" agents="%d" free-agents="%d"/></queue>'
                 '</queues>'
-                % (time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime()), QUEUE_ID, DOMAIN, QUEUE_DESCRIPTION,
-                   len(waits), longest // 60, longest % 60, len(QUEUE_MEMBERS), len(QUEUE_MEMBERS)))
+                % (time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime()), QUEUE_ID, DOMAIN,
+                   "true" if user in self.agents else "false", QUEUE_DESCRIPTION,
+                   len(waits), since, len(self.agents), len(self.agents)))
+
+    def read_agents(self):
+        """The members logged in to the queue, as the agents file says
+        ({"<queue id>": ["<user>", ...]}); nobody without one."""
+        if not self.agents_file:
+            return []
+        try:
+            with open(self.agents_file) as text:
+                logged_in = json.load(text).get(QUEUE_ID, [])
+        except (OSError, ValueError, AttributeError):
+            return []
+        return [user for user in QUEUE_MEMBERS if user in logged_in]
 
     def notify_queue(self):
         for subscription in list(self.subscriptions.values()):
@@ -520,6 +550,11 @@ class Service:
             if now > subscription["until"]:
                 self.notify(subscription, terminated=True)
                 del self.subscriptions[call_id]
+        agents = self.read_agents()
+        if agents != self.agents:
+            self.agents = agents
+            log("agents logged in to the queue: %s" % (", ".join(agents) or "none"))
+            self.notify_queue()
         # A message recorded, played or deleted: its box's subscribers hear.
         for subscription in list(self.subscriptions.values()):
             if subscription["event"] != "message-summary":
@@ -568,12 +603,13 @@ def main(argv):
     parser.add_argument("--proxy-port", type=int, required=True)
     parser.add_argument("--mailboxes", required=True)
     parser.add_argument("--rtp-ports", required=True)
+    parser.add_argument("--agents", help="the file of the queue's agents logged in (endpoints/acd.py writes it)")
     args = parser.parse_args(argv[1:])
     first, _, last = args.rtp_ports.partition("-")
     # Messages are the user's own: nobody else on the machine reads them.
     os.umask(0o077)
     os.makedirs(args.mailboxes, mode=0o700, exist_ok=True)
-    Service(args.port, args.proxy_port, args.mailboxes, int(first), int(last or first)).run()
+    Service(args.port, args.proxy_port, args.mailboxes, int(first), int(last or first), args.agents).run()
 
 
 if __name__ == "__main__":

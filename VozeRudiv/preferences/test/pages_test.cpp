@@ -11,6 +11,7 @@
 #include <wx/textctrl.h>
 
 #include "app/app_commands.h"
+#include "brisolutils/text_conversions.h"
 #include "controls/bitmap_button_ex.h"
 #include "controls/check_box.h"
 #include "controls/message_dialog.h"
@@ -352,6 +353,38 @@ TEST_F(Pages, advancedAttendantOptionsFollowTheConfigurationAndTheViews) {
     EXPECT_EQ(c.extEnabled ? L"1" : L"<absent>", ValueOf(list, L"/general/show-ext-search"));
     EXPECT_EQ(L"<absent>", ValueOf(list, L"/general/enable-call-control_upon_restart")) << "not toggled";
     EXPECT_EQ(c.preview ? L"0" : L"<absent>", ValueOf(list, L"/general/enable-pa-preview-mode-upon-restart"));
+    page->Destroy();
+    PumpIdle();
+  }
+}
+
+// The F8 box and the queue box: ticked only by a stored 1 (both are off by
+// default), and what the user leaves them at is written either way.
+TEST_F(Pages, advancedDialKeyAndQueueBoxesShowAndWriteTheirKeys) {
+  using Box = gui::ICheckBox* (gui::AdvancedSettings::*)() const;
+  const struct {
+    const char* key;
+    Box box;
+    const char* stored;  // nullptr: nothing stored
+    bool shown;
+  } cases[] = {
+      {"use-F8-key-to-dial", &gui::AdvancedSettings::GetDialKeyCheckBox, nullptr, false},
+      {"use-F8-key-to-dial", &gui::AdvancedSettings::GetDialKeyCheckBox, "1", true},
+      {"use-F8-key-to-dial", &gui::AdvancedSettings::GetDialKeyCheckBox, "2", false},
+      {"show-queue-in-standard", &gui::AdvancedSettings::GetQueueCheckBox, nullptr, false},
+      {"show-queue-in-standard", &gui::AdvancedSettings::GetQueueCheckBox, "1", true},
+      {"show-queue-in-standard", &gui::AdvancedSettings::GetQueueCheckBox, "0", false},
+  };
+  for (const auto& c : cases) {
+    const std::wstring key = L"/general/" + brisol::Utf8ToWide(c.key);
+    WriteConfig(c.stored ? std::string("[general]\n") + c.key + "=" + c.stored + "\n" : std::string());
+    auto* page = Make<gui::AdvancedSettings>();
+    gui::ICheckBox* box = (page->*c.box)();
+    ASSERT_NE(box, nullptr) << c.key;
+    EXPECT_EQ(c.shown, box->GetValue()) << c.key << " " << (c.stored ? c.stored : "-");
+    EXPECT_EQ(c.shown ? L"1" : L"0", ValueOf(page->GetSettings(), key)) << c.key;
+    box->SetValue(!c.shown);
+    EXPECT_EQ(c.shown ? L"0" : L"1", ValueOf(page->GetSettings(), key)) << c.key << " toggled";
     page->Destroy();
     PumpIdle();
   }

@@ -96,6 +96,8 @@ TEST_F(Preferences, okWritesExactlyTheKeysOfThePagesAndNothingElse) {
       {L"/general/e-mail-client", L"Microsoft Outlook"},
       // Nothing handles the call links yet: the box was unticked.
       {L"/general/handle-callto", L"0"},
+      {L"/general/use-F8-key-to-dial", L"0"},
+      {L"/general/show-queue-in-standard", L"0"},
       {L"/general/second-incoming-call-playsound", L"1"},
       {L"/general/contact-search-delay-millisecond", L"50"},
       {L"/general/disabled-autostart", L"1"},
@@ -373,13 +375,13 @@ TEST_F(Preferences, noPageOffersAnEntryTheProgramCannotActOn) {
   }
   CollectTexts(dialog, texts);
   ASSERT_FALSE(texts.empty());
-  const char* const dead[] = {"Use F8 to dial the selected number", "Show queue information in standard view",
-                              "Chat messages"};
+  const char* const dead[] = {"Chat messages"};
   for (const char* entry : dead)
     EXPECT_EQ(texts.end(), std::find(texts.begin(), texts.end(), wxString(entry))) << entry;
   // What stays is still there.
   for (const char* entry : {"Automatically answer incoming calls", "Compact contact list", "Remote calls",
-                            "Play sound for second incoming call", "Email application:"})
+                            "Play sound for second incoming call", "Email application:",
+                            "Use F8 to dial the selected number", "Show queue information in standard view"})
     EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), wxString(entry))) << entry;
   Press(dialog, wxID_CANCEL);
 }

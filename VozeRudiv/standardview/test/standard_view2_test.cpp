@@ -36,6 +36,7 @@
 #include "liveaid/live_aid_list_item.h"
 #include "liveaid/live_aid_panel.h"
 #include "liveaid/live_aid_window.h"
+#include "queueinfo/queue_info_panel.h"
 #include "localcalllistitem/call_row_services.h"
 #include "engine/media/test/memory_settings.h"
 #include "support/doubles/rest_account_double.h"
@@ -231,6 +232,28 @@ TEST_F(StandardView2Test, TheRazeverIdiravuriMenuIsOffAndLeavingTheLayoutTurnsTh
 
 // The first call brings Calls forward; the end of the last one brings back
 // the tab shown before, unless the user moved on meanwhile.
+// The queue panel over the tabs follows the Options box's key while the
+// window is open; the attendant layout has its own under the calls.
+TEST_F(StandardView2Test, TheQueuePanelFollowsItsSettingInTheStandardLayoutOnly) {
+  const struct {
+    View::ViewLayout layout;
+    const wchar_t* stored;
+    bool shown;
+  } cases[] = {
+      {View::LayoutStandard, L"1", true},
+      {View::LayoutStandard, L"0", false},
+      {View::LayoutAttendant, L"1", false},
+  };
+  Make();
+  EXPECT_FALSE(view->GetQueueInfoPanel()->IsShown()) << "off by default";
+  for (const auto& c : cases) {
+    view->SetLayout(c.layout);
+    settings.SetString(L"/general/show-queue-in-standard", c.stored);
+    PumpIdle();
+    EXPECT_EQ(c.shown, view->GetQueueInfoPanel()->IsShown()) << c.layout << " " << c.stored;
+  }
+}
+
 TEST_F(StandardView2Test, CallsBringTheCallsTabForwardAndTheLastEndBringsBackTheTabBefore) {
   using namespace viewtest;
   Make(View::LayoutStandard);

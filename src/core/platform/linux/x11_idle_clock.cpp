@@ -5,60 +5,11 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
+#include "platform/linux/x_request_guard.h"
 
 namespace {
 
 brisol::LogChannel s_channel(L"idledetector");
-
-// Xlib's error handlers belong to the whole process, and both its own and the GUI toolkit's end the
-// process. The clock's stand in only while its own requests run, one at a time on its thread, and
-// hand whatever concerns another display to the handlers they replaced. A broken connection is then
-// told to the display's exit handler (XSetIOErrorExitHandler), which returns instead of exiting, and
-// Xlib returns from the request that met the break. A longjmp out of the handler, the way older
-// programs survived, would leave Xlib's state for the display half-updated (so that even closing it
-// is unsafe) and skip the destructors of the frames it jumps over.
-class XRequestGuard {
- public:
-  explicit XRequestGuard(Display* display)
-      : display_(display), previousError_(XSetErrorHandler(&OnError)), previousIoError_(XSetIOErrorHandler(&OnIoError)) {
-    s_active = this;
-  }
-  ~XRequestGuard() {
-    s_active = nullptr;
-    XSetIOErrorHandler(previousIoError_);
-    XSetErrorHandler(previousError_);
-  }
-  XRequestGuard(const XRequestGuard&) = delete;
-  XRequestGuard& operator=(const XRequestGuard&) = delete;
-
-  // The error code of a request of the display that the server refused, 0 when none was.
-  int Refused() const { return refused_; }
-
- private:
-  static int OnError(Display* display, XErrorEvent* event) {
-    if (s_active && display == s_active->display_) {
-      s_active->refused_ = event->error_code;
-      return 0;
-    }
-    return s_active && s_active->previousError_ ? s_active->previousError_(display, event) : 0;
-  }
-  static int OnIoError(Display* display) {
-    if (s_active && display == s_active->display_) {
-      return 0;
-    }
-    return s_active && s_active->previousIoError_ ? s_active->previousIoError_(display) : 0;
-  }
-
-  static XRequestGuard* s_active;
-  Display* const display_;
-  const XErrorHandler previousError_;
-  const XIOErrorHandler previousIoError_;
-  int refused_ = 0;
-};
-
-XRequestGuard* XRequestGuard::s_active = nullptr;
-
-void OnConnectionBroken(Display*, void* broken) { *static_cast<bool*>(broken) = true; }
 
 }  // namespace
 
@@ -68,11 +19,11 @@ struct X11IdleClock::Connection {
   };
 
   explicit Connection(Display* opened) : display(opened) {
-    XSetIOErrorExitHandler(display, &OnConnectionBroken, &broken);
+    XSetIOErrorExitHandler(display, &platform::OnConnectionBroken, &broken);
   }
   ~Connection() {
     // After a break Xlib only frees what it holds.
-    XRequestGuard guard(display);
+    platform::XRequestGuard guard(display);
     XCloseDisplay(display);
   }
   Connection(const Connection&) = delete;
@@ -121,7 +72,7 @@ X11IdleClock::Opened X11IdleClock::Open() {
   int errorBase = 0;
   bool hasExtension = false;
   {
-    XRequestGuard guard(display);
+    platform::XRequestGuard guard(display);
     hasExtension = XScreenSaverQueryExtension(display, &eventBase, &errorBase);
   }
   if (connection->broken) {
@@ -160,7 +111,7 @@ bool X11IdleClock::LastInputTime(std::uint32_t& tickMs) {
   bool answered = false;
   int refused = 0;
   {
-    XRequestGuard guard(display);
+    platform::XRequestGuard guard(display);
     answered = XScreenSaverQueryInfo(display, DefaultRootWindow(display), connection_->info.get());
     refused = guard.Refused();
   }
