@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include <wx/bmpbuttn.h>
 #include <wx/intl.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
@@ -110,9 +111,12 @@ ChatPeerCard::~ChatPeerCard() = default;
 void ChatPeerCard::BuildHeader(wxBoxSizer* card) {
   header_ = new wxBoxSizer(wxHORIZONTAL);
   const int centred = wxALIGN_CENTER_VERTICAL | wxLEFT | wxTOP | wxBOTTOM;
-  chevron_ = new wxStaticBitmap(this, wxID_ANY, PictureOr(*this, L"chevron_up.png", kNoPresence), wxDefaultPosition,
-                                wxDefaultSize, 0, "DetailsChevron");
-  chevron_->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) { ToggleDetails(); });
+  // A button, not a picture: the toolkit gives a picture no clicks, and the
+  // keyboard reaches a button.
+  chevron_ = new wxBitmapButton(this, wxID_ANY, PictureOr(*this, L"chevron_up.png", kNoPresence), wxDefaultPosition,
+                                wxDefaultSize, wxBORDER_NONE, wxDefaultValidator, "DetailsChevron");
+  ShowChevron(L"chevron_up.png");
+  chevron_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ToggleDetails(); });
   header_->Add(chevron_, 0, centred, 5);
   presenceBitmap_ = new wxStaticBitmap(this, wxID_ANY, PictureOr(*this, kNoPresence, kNoPresence), wxDefaultPosition,
                                        wxDefaultSize, 0, "PresenceIcon");
@@ -173,6 +177,15 @@ void ChatPeerCard::UpdatePresence() {
   Layout();
 }
 
+void ChatPeerCard::ShowChevron(const std::wstring& picture) {
+  // The arrow looks the same pointed at and pressed.
+  const wxBitmap arrow = PictureOr(*this, picture, kNoPresence);
+  chevron_->SetBitmapLabel(arrow);
+  chevron_->SetBitmapCurrent(arrow);
+  chevron_->SetBitmapPressed(arrow);
+  chevron_->SetBitmapFocus(arrow);
+}
+
 void ChatPeerCard::ToggleDetails() {
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Expand/Collapse";
   ShowDetails(!expanded_);
@@ -180,7 +193,7 @@ void ChatPeerCard::ToggleDetails() {
 
 void ChatPeerCard::ShowDetails(bool shown) {
   expanded_ = shown;
-  chevron_->SetBitmap(PictureOr(*this, shown ? L"chevron_down.png" : L"chevron_up.png", kNoPresence));
+  ShowChevron(shown ? L"chevron_down.png" : L"chevron_up.png");
   chevron_->SetToolTip(shown ? _("Hide contact details") : _("Show contact details"));
   if (shown) {
     MakeDetails();

@@ -11,6 +11,7 @@
 #include "brisolutils/signal.h"
 #include "imframe/chat_services.h"
 
+class wxBitmapButton;
 class wxBitmapButtonEx;
 class wxBoxSizer;
 class wxScrolledWindow;
@@ -54,7 +55,7 @@ class ChatPeerCard : public wxPanel {
   wxBitmapButtonEx* GetSmsButton() const { return sms_; }
   // Null without a way to call.
   wxBitmapButtonEx* GetDialButton() const { return dial_; }
-  wxStaticBitmap* GetChevron() const { return chevron_; }
+  wxBitmapButton* GetChevron() const { return chevron_; }
   bool AreDetailsShown() const;
   // The details' lines (label, value) once they are made.
   const std::vector<std::pair<std::wstring, std::wstring>>& GetDetailLines() const { return detailLines_; }
@@ -62,6 +63,7 @@ class ChatPeerCard : public wxPanel {
  private:
   void BuildHeader(wxBoxSizer* card);
   void UpdateDialButton();
+  void ShowChevron(const std::wstring& picture);
   void ShowDetails(bool shown);
   // Makes the details pane once the contact has its record; till then the
   // contact's next change tries again.
@@ -75,7 +77,7 @@ class ChatPeerCard : public wxPanel {
   const wxColour detailText_;
   wxStaticText* name_ = nullptr;
   wxStaticText* address_ = nullptr;
-  wxStaticBitmap* chevron_ = nullptr;
+  wxBitmapButton* chevron_ = nullptr;
   wxStaticBitmap* presenceBitmap_ = nullptr;
   wxStaticText* status_ = nullptr;
   wxStaticText* note_ = nullptr;

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
-#include <wx/statbmp.h>
+#include <wx/bmpbuttn.h>
 
 #include "chat_doubles.h"
 #include "controls/bitmap_button_ex.h"
@@ -101,9 +101,8 @@ class ChatPeerCardTest : public ::testing::Test {
     card_ = new gui::ChatPeerCard(frame_, contact_, presence, services_, *wxBLACK, wxColour(138, 138, 138),
                                   wxColour(150, 150, 150));
     frame_->GetSizer()->Add(card_, 0, wxEXPAND);
-    frame_->Show();
     frame_->Layout();
-    PumpIdle();
+    EXPECT_TRUE(testsupport::gui::ShowAndActivate(*frame_));
     return *card_;
   }
 
