@@ -88,6 +88,7 @@
 #include "imframe/im_frame_manager.h"
 #include "imframe/presentity_chat_presence.h"
 #include "engine/contact/list_contact.h"
+#include "engine/contact/remote_list_contact.h"
 #include "engine/contactlistmanager/icontact_list_manager.h"
 #include "engine/sms/isms_manager.h"
 #include "smsframe/sms_frame_manager.h"
@@ -567,10 +568,15 @@ void VozeRudivApp::StartMessageWindows() {
   };
   chat.referenceWindow = [this]() -> wxWindow* { return frame_; };
   // The peer's presence from the account's contact list, looked up when the
-  // window opens.
+  // window opens: its own entries and the contact list server's (where the
+  // colleagues of a server-kept list are).
   chat.presence = [this](const boost::shared_ptr<mdl::Contact>& peer) {
     mdl::IContactListManager* list = account_ ? account_->GetContactListManager() : nullptr;
-    return FindChatPresence(peer, list ? list->GetLocalContacts() : mdl::ListContacts());
+    mdl::ListContacts listed = list ? list->GetLocalContacts() : mdl::ListContacts();
+    if (list) {
+      for (const auto& remote : list->GetRemoteContacts()) listed.push_back(remote);
+    }
+    return FindChatPresence(peer, listed);
   };
   // The head of the window: the call goes as any call from the window does,
   // with the device the dial buttons show; the SMS as from the contact list.

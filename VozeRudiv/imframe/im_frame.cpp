@@ -280,7 +280,7 @@ void ImFrame::ScrollToEnd() {
 }
 
 void ImFrame::OnMessageReceived(const std::wstring& text) {
-  BLOG_TRACE(brisol::log_channel::gui) << L"ImFrame: message received";
+  BLOG_DEBUG(brisol::log_channel::gui) << L"ImFrame: message received";
   AppendMessage(PeerName(), text);
   if (!IsActive() || IsIconized()) {
     if (services_.alertHandler) services_.alertHandler->AlertMessage();

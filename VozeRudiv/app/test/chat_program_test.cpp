@@ -60,8 +60,6 @@ TEST(ChatThroughTheSandbox, AChatStartedFromEchosRowGetsItsAnswerAndShowsItsPres
   ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
   auto& session = r.session;
   auto& window = r.window;
-  ASSERT_TRUE(WaitFor([&] { return session.Logged("Update Presence of Echo: says back what you write"); }, 30s))
-      << session.Log() << r.sandbox.Logs();
   // The pointer on the row shows its buttons; the chat button is one of them.
   std::optional<std::pair<int, int>> row;
   ASSERT_TRUE(WaitFor([&] { return (row = NewestSpot(session.Log(), "Contact row \"Echo\"")).has_value(); }, 30s))
@@ -72,7 +70,8 @@ TEST(ChatThroughTheSandbox, AChatStartedFromEchosRowGetsItsAnswerAndShowsItsPres
   // The user's own chat opens in front, its head showing echo as the list does.
   X11Window chat;
   ASSERT_TRUE(WaitFor([&] { return chat.FindOf(r.program->Pid(), window.Id(), "Echo"); }, 30s)) << session.Log();
-  ASSERT_TRUE(WaitFor([&] { return session.Logged("Chat card of Echo: says back what you write"); })) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Chat card of Echo: Available - says back what you write"); }))
+      << session.Log();
   ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(chat.Id())}));
   ASSERT_TRUE(Xdotool({"type", "--delay", "20", "hi echo"}));
   ASSERT_TRUE(Xdotool({"key", "Return"}));
