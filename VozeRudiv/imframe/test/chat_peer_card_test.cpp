@@ -19,6 +19,7 @@
 #include "engine/contact/contact_info.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "engine/subscription/presentity.h"
+#include "frame/call_device_look.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
@@ -198,6 +199,39 @@ TEST_F(ChatPeerCardTest, FollowsThePresenceWhenTheWindowTellsOfAChange) {
   EXPECT_EQ(card.GetNoteText(), "- till 3");
   EXPECT_TRUE(card.GetSmsButton()->IsShown());
 }
+
+struct DeviceRow {
+  const char* name;
+  const wchar_t* answerPlace;
+  const char* tooltip;
+  const wchar_t* picture;
+};
+
+std::ostream& operator<<(std::ostream& out, const DeviceRow& row) { return out << row.name; }
+
+class ChatPeerCardDevice : public ChatPeerCardTest, public ::testing::WithParamInterface<DeviceRow> {};
+
+// A new head's dial button names whom it calls; once the user picks another
+// device to call with, it shows that device and names it.
+TEST_P(ChatPeerCardDevice, TheDialButtonFollowsTheDeviceCallsAreMadeWith) {
+  const DeviceRow& row = GetParam();
+  services_.call = [](const boost::shared_ptr<mdl::Contact>&) {};
+  services_.callDevice = [this] { return gui::LookOfCallDevice(&settings_, false, nullptr); };
+  gui::ChatPeerCard& card = Make(nullptr);
+  ASSERT_NE(card.GetDialButton(), nullptr);
+  EXPECT_EQ(card.GetDialButton()->GetToolTipText(), "Call anna@example.org");
+  settings_.SetString(L"/advanced-call-options/answer-place-type", row.answerPlace);
+  EXPECT_EQ(card.GetDialButton()->GetToolTipText(), row.tooltip);
+  EXPECT_TRUE(card.GetDialButton()->GetBitmapLabel().IsSameAs(look_.GetBitmap(row.picture)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChatPeerCardDevice,
+    ::testing::Values(DeviceRow{"ThisProgram", L"soft", "Call Using Vozerudiv", L"phone_small_n.png"},
+                      DeviceRow{"DeskPhone", L"desktop", "Call Using Desktop phone",
+                                L"device_deskphone_shadow_n.png"},
+                      DeviceRow{"Mobile", L"mobile", "Call Using Mobile Phone", L"device_mobile_shadow_n.png"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct DetailsRow {
   const char* name;
