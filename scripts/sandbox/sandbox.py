@@ -1317,7 +1317,8 @@ def status(layout):
     print('               "voicemail" (records a message for you; so does a call you leave ringing %d s),'
           % NO_ANSWER_S)
     print('               "queue" (waits; alice\'s queue statistics count it)')
-    print('chat           "echo" (says back what you write, typing first); alice and bob chat with each other')
+    print('chat           "echo" (says back what you write, typing first; its row\'s chat button starts one); '
+          'alice and bob chat with each other')
     print("sms            every number takes it, but +4917000000001 to +4917000000005 and +4917000000009 (refused, one way each)")
     print("presence list  %s (alice's): %s; bob's presence changes now and then"
           % (ALICE_LIST_URI, ", ".join(user for user, _ in ALICE_LIST)))
