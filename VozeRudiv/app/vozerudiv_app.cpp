@@ -83,11 +83,14 @@
 #include "engine/server_chain_check.h"
 #include "engine/useraccount/user_account.h"
 #include "frame/about_dialog.h"
+#include "frame/call_device_look.h"
 #include "frame/command_ids.h"
 #include "imframe/im_frame_manager.h"
 #include "imframe/presentity_chat_presence.h"
 #include "engine/contact/list_contact.h"
+#include "engine/contact/remote_list_contact.h"
 #include "engine/contactlistmanager/icontact_list_manager.h"
+#include "engine/sms/isms_manager.h"
 #include "smsframe/sms_frame_manager.h"
 #include "infomessage/info_message_manager.h"
 #include "acdview/acd_view.h"
@@ -567,10 +570,35 @@ void VozeRudivApp::StartMessageWindows() {
   };
   chat.referenceWindow = [this]() -> wxWindow* { return frame_; };
   // The peer's presence from the account's contact list, looked up when the
-  // window opens.
+  // window opens: its own entries and the contact list server's (where the
+  // colleagues of a server-kept list are).
   chat.presence = [this](const boost::shared_ptr<mdl::Contact>& peer) {
     mdl::IContactListManager* list = account_ ? account_->GetContactListManager() : nullptr;
-    return FindChatPresence(peer, list ? list->GetLocalContacts() : mdl::ListContacts());
+    mdl::ListContacts listed = list ? list->GetLocalContacts() : mdl::ListContacts();
+    if (list) {
+      for (const auto& remote : list->GetRemoteContacts()) listed.push_back(remote);
+    }
+    return FindChatPresence(peer, listed);
+  };
+  // The head of the window: the call goes as any call from the window does,
+  // with the device the dial buttons show; the SMS as from the contact list.
+  chat.call = [this](const boost::shared_ptr<mdl::Contact>& peer) {
+    if (callManager_ && peer) callManager_->Create(peer->GetRemoteId().GetNameAddr());
+  };
+  chat.callDevice = [this] {
+    const auto remote = account_ ? account_->GetRemoteSettings() : nullptr;
+    return LookOfCallDevice(settings_.get(), remote && remote->IsCtiv5Enabled(),
+                            account_ ? account_->GetCTIDeviceInfoManager() : nullptr);
+  };
+  chat.smsStarted = [this] {
+    mdl::ISmsManager* manager = account_ ? account_->GetSmsManager() : nullptr;
+    return smsFrames_ && manager && manager->IsRunning();
+  };
+  chat.sendSms = [this](const boost::shared_ptr<mdl::Contact>& peer) {
+    if (smsFrames_ && peer) smsFrames_->OpenSmsFrame(peer, std::wstring(), std::wstring());
+  };
+  chat.phoneLabels = [this]() -> mdl::labels::IPhoneLabelManager* {
+    return account_ ? account_->GetPhoneLabelManager() : nullptr;
   };
   SmsServices sms;
   sms.settings = settings_.get();

@@ -236,6 +236,7 @@ class ContactListItem : public ListItem {
   std::wstring loggedPresence_;
   std::wstring loggedCalendar_;
   std::wstring loggedSpot_;
+  std::wstring loggedChatSpot_;
   int badge_ = 0;
   bool leftDownOnChild_ = false;
   wxWindow* defaultItem_ = nullptr;

@@ -6,15 +6,20 @@
 #include <boost/shared_ptr.hpp>
 
 #include "brisolutils/signal.h"
+#include "frame/call_device_look.h"
 
 class wxWindow;
 
 namespace mdl {
 class Contact;
+class Presentity;
 class IAlertHandler;
 class IRemoteSettings;
 class ISettingsManager;
 class ITimerSource;
+namespace labels {
+class IPhoneLabelManager;
+}
 }  // namespace mdl
 
 namespace gui {
@@ -30,6 +35,9 @@ class IChatPresence {
   virtual bool IsOpen() const = 0;
   virtual bool IsIdle() const = 0;
   virtual bool SupportsCollaboration() const = 0;
+  // The presence document's reader, for what the window's head shows of it
+  // (the contact list's look, the note, the SMS capability); null: none.
+  virtual boost::shared_ptr<mdl::Presentity> GetPresentity() const = 0;
   virtual ChangedSignal::Connection ConnectOnChanged(const ChangedSignal::Slot& slot) = 0;
 };
 
@@ -49,6 +57,18 @@ struct ChatServices {
   std::function<std::shared_ptr<IChatPresence>(const boost::shared_ptr<mdl::Contact>&)> presence;
   // Where the time-stamp notes' waits come from; null: the GUI loop.
   mdl::ITimerSource* timers = nullptr;
+  // Calls the peer (the call-with choice applies); empty: no dial button.
+  std::function<void(const boost::shared_ptr<mdl::Contact>&)> call;
+  // The device calls are made with, for the dial button's picture and
+  // label; empty: this program.
+  std::function<CallDeviceLook()> callDevice;
+  // Whether the SMS service is on, and the SMS window to the peer; either
+  // empty: no SMS button.
+  std::function<bool()> smsStarted;
+  std::function<void(const boost::shared_ptr<mdl::Contact>&)> sendSms;
+  // The names of the phone labels, for the numbers of the contact's
+  // details; empty or null: the numbers' kinds.
+  std::function<mdl::labels::IPhoneLabelManager*()> phoneLabels;
 };
 
 }  // namespace gui

@@ -128,7 +128,8 @@ void ImFrame::CreateControls() {
   innerSizer_ = new wxBoxSizer(wxVERTICAL);
   panel->SetSizer(innerSizer_);
 
-  card_ = new ChatPeerCard(panel, *channel_->GetContact(), GetStyleColour(L"imframe-headertext", *wxBLACK),
+  card_ = new ChatPeerCard(panel, channel_->GetContact(), presence_, services_,
+                           GetStyleColour(L"imframe-headertext", *wxBLACK),
                            GetStyleColour(L"imframe-notetext", wxColour(138, 138, 138)),
                            GetStyleColour(L"imframe-detailtext-header", wxColour(150, 150, 150)));
   innerSizer_->Add(card_, 0, wxEXPAND);
@@ -279,7 +280,7 @@ void ImFrame::ScrollToEnd() {
 }
 
 void ImFrame::OnMessageReceived(const std::wstring& text) {
-  BLOG_TRACE(brisol::log_channel::gui) << L"ImFrame: message received";
+  BLOG_DEBUG(brisol::log_channel::gui) << L"ImFrame: message received";
   AppendMessage(PeerName(), text);
   if (!IsActive() || IsIconized()) {
     if (services_.alertHandler) services_.alertHandler->AlertMessage();
@@ -304,6 +305,7 @@ void ImFrame::OnPeerIdle() {
 }
 
 void ImFrame::OnPresenceChanged() {
+  card_->UpdatePresence();
   UpdateFrameIcon();
   UpdateTitle();
   UpdateOlderVersionNote();

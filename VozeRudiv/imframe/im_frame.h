@@ -57,6 +57,8 @@ class ImFrame : public wxFrame {
   bool IsTypingNoteShown() const { return typingNotePosition_ >= 0; }
   bool IsAttentionRequested() const { return attention_; }
   bool IsOlderVersionNoteShown() const;
+  // The head: the peer, its presence, the SMS and dial buttons, the details.
+  ChatPeerCard& GetPeerCard() const { return *card_; }
   // Sends what the input field holds (the Send button, Enter).
   void Send();
 

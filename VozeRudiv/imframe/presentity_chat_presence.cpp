@@ -17,6 +17,7 @@ class PresentityChatPresence final : public IChatPresence {
   bool IsOpen() const override { return presentity_->IsOpen(); }
   bool IsIdle() const override { return presentity_->IsIdle(); }
   bool SupportsCollaboration() const override { return presentity_->HasCollaborationCapability(); }
+  boost::shared_ptr<mdl::Presentity> GetPresentity() const override { return presentity_; }
   ChangedSignal::Connection ConnectOnChanged(const ChangedSignal::Slot& slot) override {
     return presentity_->ConnectOnChanged(slot);
   }

@@ -20,12 +20,15 @@ Everything runs on 127.0.0.1 and nothing is fetched from outside:
     personal contacts and buddy list;
   - a presence party that changes bob's presence now and then (available,
     busy, away, with a note), every VOZERUDIV_SANDBOX_PRESENCE_SECONDS
-    (20 unless set);
+    (20 unless set), and keeps echo's published (available, "says back
+    what you write"); both say they take MESSAGE, which the contact list's
+    chat button asks of a contact;
   - a chat party (chat_party.py beside this script) that kamailio hands
     every MESSAGE for "echo": it says back what it gets, typing first;
   - alice's desk phone, a baresip registered as alice that the
     configuration server controls (its CTI module): the program sees its
-    calls and acts on them through the server's call control;
+    calls and acts on them through the server's call control; calls to
+    alice ring on both, texts to her go to the program alone;
   - the voicemail and the call queue (voicemail.py): a call to "voicemail",
     or one a user leaves unanswered for NO_ANSWER_S, records a message into
     the user's mailbox, the message-waiting lamp follows, and the
@@ -135,6 +138,8 @@ LISTS_OFFSET = 44
 BOB_STATES = [("available", ""), ("busy", "in a meeting"), ("away", "back at 3"),
               ("available", "working from home")]
 PRESENCE_PERIOD_S = 20
+# echo's presence: the chat party answers every text.
+ECHO_STATE = ("available", "says back what you write")
 # How often the watch looks for a new kamailio.
 WATCH_PERIOD_S = 0.2
 # The program writes DTMF relay bodies as "Signal= 5" (the form its servers
@@ -920,8 +925,10 @@ def kamailio_config(layout, secret):
             "REQUEST_FIXUPS": "\n".join([DTMF_RELAY_FIXUP, chat_fixup(layout), ECHO_DIRECTION_FIXUP]),
             "AUTHENTICATED_ROUTES": "\n".join([
                 cti_route(layout), VOICEMAIL_SUBSCRIPTIONS.replace("VOICEMAIL_PORT", str(layout.voicemail))]),
-            "SANDBOX_ROUTES": VOICEMAIL_ROUTES.replace("VOICEMAIL_PORT", str(layout.voicemail)),
-            "ROUTES": ECHO_ANSWER_ROUTE + "\n" + VOICEMAIL_BLOCKS.replace("VOICEMAIL_PORT", str(layout.voicemail)),
+            "SANDBOX_ROUTES": "\n".join([VOICEMAIL_ROUTES.replace("VOICEMAIL_PORT", str(layout.voicemail)),
+                                         desk_message_route(layout)]),
+            "ROUTES": "\n".join([ECHO_ANSWER_ROUTE, VOICEMAIL_BLOCKS.replace("VOICEMAIL_PORT", str(layout.voicemail)),
+                                  desk_message_branch(layout)]),
             "LOAD_TLS": "loadmodule \"tls.so\"\nmodparam(\"tls\", \"config\", \"%s\")" % tls_config})
     path = os.path.join(folder, "kamailio.cfg")
     write_private(path, config)
@@ -945,6 +952,26 @@ def cti_route(layout):
     server's call-state notifier."""
     return ('    if (is_method("SUBSCRIBE") && $hdr(Event) == "call") { record_route(); '
             '$du = "sip:%s:%d;transport=tcp"; t_relay(); exit; }' % (DOMAIN, layout.port + DESK["notifier"]))
+
+
+def desk_message_route(layout):
+    """alice's texts go to the program alone: her desk phone, registered as
+    her too, reads none (baresip takes every MESSAGE and shows it nowhere).
+    Her calls still fork to both. With the program not signed in the text
+    finds nobody (480), as for any user who is away."""
+    return ('    if (is_method("MESSAGE") && $rU == "%s") {\n'
+            '        if (!lookup("location")) { sl_send_reply("404", "Not Found"); exit; }\n'
+            '        t_on_branch("NOT_TO_THE_DESK_PHONE");\n'
+            '        if (!t_relay()) t_reply("480", "Temporarily Unavailable");\n'
+            '        exit;\n'
+            '    }' % DESK["user"])
+
+
+def desk_message_branch(layout):
+    """The branch of a text to alice's desk phone, by the port it listens on."""
+    return ('branch_route[NOT_TO_THE_DESK_PHONE] {\n'
+            '    if ($ru =~ "@%s:%d([;>]|$)") drop();\n'
+            '}' % (DOMAIN, layout.port + DESK["sip"]))
 
 
 def chat_fixup(layout):
@@ -1222,12 +1249,15 @@ def watch(layout):
 
 # ---- the presence party ----------------------------------------------------
 
-def presence_document(user, activity, note, mailbox=None):
+def presence_document(user, activity, note, mailbox=None, chat=False):
     """A presence document as the program publishes one: open, with the
     activity, the note and the Exchange mailbox (if any) on the person, and
     a phone that takes SMS (as the server says of a colleague's mobile), so
-    the contact rows offer an SMS to him."""
+    the contact rows offer an SMS to him. A party that chats takes MESSAGE
+    (the methods the program lists of itself), which is what offers a chat
+    with it."""
     entity = "sip:%s@%s" % (user, DOMAIN)
+    methods = "<caps:methods><caps:supported><caps:MESSAGE/></caps:supported></caps:methods>" if chat else ""
     person = "<rpid:activities><vx:activity>%s</vx:activity></rpid:activities>" % xml_text(activity)
     if note:
         person += "<dm:note>%s</dm:note>" % xml_text(note)
@@ -1237,40 +1267,50 @@ def presence_document(user, activity, note, mailbox=None):
             '<presence xmlns="urn:ietf:params:xml:ns:pidf" xmlns:dm="urn:ietf:params:xml:ns:pidf:data-model" '
             'xmlns:rpid="urn:ietf:params:xml:ns:pidf:rpid" xmlns:vx="urn:brisol:params:xml:ns:pidf:vozerudiv" '
             'xmlns:caps="urn:ietf:params:xml:ns:pidf:caps" '
-            'entity="%s"><tuple id="sandbox"><status><basic>open</basic></status><caps:servcaps>'
+            'entity="%s"><tuple id="sandbox"><status><basic>open</basic></status><caps:servcaps>%s'
             '<caps:extensions><caps:supported><vx:sms/></caps:supported></caps:extensions></caps:servcaps></tuple>'
-            '<dm:person id="p">%s</dm:person></presence>' % (xml_text(entity), person))
+            '<dm:person id="p">%s</dm:person></presence>' % (xml_text(entity), methods, person))
 
 
 def presence_party(layout):
     """The sandbox's presence party: bob's presence changes every period,
-    through BOB_STATES in turn; a kamailio that is away is tried again at
-    the next change. Ended (SIGTERM), it removes what it published."""
+    through BOB_STATES in turn, and echo's stays as ECHO_STATE (published
+    again each period, so a kamailio that started again has it too); a
+    kamailio that is away is tried again at the next change. Ended
+    (SIGTERM), it removes what it published."""
     secret = load_users(layout)["sip-secret"]
     text = os.environ.get("VOZERUDIV_SANDBOX_PRESENCE_SECONDS") or str(PRESENCE_PERIOD_S)
     period = float(text) if text.replace(".", "", 1).isdigit() and float(text) > 0 else PRESENCE_PERIOD_S
-    publisher = Publisher(DOMAIN, layout.sip_tcp, "bob", DOMAIN, secret)
+    bob = Publisher(DOMAIN, layout.sip_tcp, "bob", DOMAIN, secret)
+    echo = Publisher(DOMAIN, layout.sip_tcp, "echo", DOMAIN, secret)
     ending = []
     signal.signal(signal.SIGTERM, lambda *_: ending.append(True))
     turn = 0
     while not ending:
         activity, note = BOB_STATES[turn % len(BOB_STATES)]
-        try:
-            # bob's calendar is the sandbox's Exchange mailbox of his name.
-            status = publisher.publish(presence_document("bob", activity, note, "bob@%s" % DOMAIN))
-            print("bob is %s%s (%d)" % (activity, ", \"%s\"" % note if note else "", status), flush=True)
-        except OSError as error:
-            print("bob's presence could not be published: %s" % error, flush=True)
+        # bob's calendar is the sandbox's Exchange mailbox of his name.
+        states = [(bob, activity, note, presence_document("bob", activity, note, "bob@%s" % DOMAIN, chat=True)),
+                  (echo, ECHO_STATE[0], ECHO_STATE[1], presence_document("echo", *ECHO_STATE, chat=True))]
+        for publisher, shown, said, document in states:
+            try:
+                status = publisher.publish(document)
+                if publisher is bob or turn == 0:
+                    print("%s is %s%s (%d)" % (publisher.user, shown, ", \"%s\"" % said if said else "", status),
+                          flush=True)
+            except OSError as error:
+                print("%s's presence could not be published: %s" % (publisher.user, error), flush=True)
         turn += 1
         deadline = time.monotonic() + period
         while not ending and time.monotonic() < deadline:
             time.sleep(min(0.1, period))
-    if publisher.etag:
+    for publisher in (bob, echo):
+        if not publisher.etag:
+            continue
         try:
             publisher.publish(None, expires=0)
-            print("bob's presence removed", flush=True)
+            print("%s's presence removed" % publisher.user, flush=True)
         except OSError as error:
-            print("bob's presence could not be removed: %s" % error, flush=True)
+            print("%s's presence could not be removed: %s" % (publisher.user, error), flush=True)
 
 
 def registered(log, offset):
@@ -1316,7 +1356,8 @@ def status(layout):
           % NO_ANSWER_S)
     print('               "queue" (rings alice while she is logged in to it, in her queue panel; else waits,'
           ' and her queue statistics count it)')
-    print('chat           "echo" (says back what you write, typing first); alice and bob chat with each other')
+    print('chat           "echo" (says back what you write, typing first; its row\'s chat button starts one); '
+          'alice and bob chat with each other')
     print("sms            every number takes it, but +4917000000001 to +4917000000005 and +4917000000009 (refused, one way each)")
     print("presence list  %s (alice's): %s; bob's presence changes now and then"
           % (ALICE_LIST_URI, ", ".join(user for user, _ in ALICE_LIST)))

@@ -1,14 +1,20 @@
 // Chat in the program itself: a colleague (linphone, through kamailio)
 // writes to the signed-in user; the program opens the conversation's
 // window by itself, asks for attention with the message chime, and the
-// answer typed there arrives.
+// answer typed there arrives. And in the sandbox: a chat with echo started
+// from the chat button of echo's contact row, its answer in the window and
+// echo's presence in the window's head.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calls_fixture.h"
 #include "linphone_peer.h"
+#include "sandbox_program.h"
 
 namespace {
 
@@ -45,6 +51,39 @@ TEST_F(CallsEndToEnd, AColleaguesChatOpensItsWindowAndTheAnswerTypedThereArrives
   ASSERT_TRUE(chat.FindOf(program->Pid(), window.Id(), "carol@127.0.0.1"));
   const XWindowAttributes area = chat.Area();
   SaveStillPicture(area, "program-chat-window");
+}
+
+// The row's chat button shows only for a contact whose presence says it
+// takes MESSAGE; the sandbox's echo says so, and its chat party answers.
+TEST(ChatThroughTheSandbox, AChatStartedFromEchosRowGetsItsAnswerAndShowsItsPresence) {
+  SandboxProgram r(true);
+  ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
+  auto& session = r.session;
+  auto& window = r.window;
+  // The pointer on the row shows its buttons; the chat button is one of them.
+  std::optional<std::pair<int, int>> row;
+  ASSERT_TRUE(WaitFor([&] { return (row = NewestSpot(session.Log(), "Contact row \"Echo\"")).has_value(); }, 30s))
+      << session.Log();
+  ASSERT_TRUE(Xdotool({"mousemove", std::to_string(row->first), std::to_string(row->second)}));
+  ASSERT_TRUE(ClickNewestSpot(session, window, "Chat button of \"Echo\"")) << session.Log();
+
+  // The user's own chat opens in front, its head showing echo as the list does.
+  X11Window chat;
+  ASSERT_TRUE(WaitFor([&] { return chat.FindOf(r.program->Pid(), window.Id(), "Echo"); }, 30s)) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Chat card of Echo: Available - says back what you write"); }))
+      << session.Log();
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(chat.Id())}));
+  ASSERT_TRUE(Xdotool({"type", "--delay", "20", "hi echo"}));
+  ASSERT_TRUE(Xdotool({"key", "Return"}));
+  // The chat party writes the text back (typing first).
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("ImFrame: message received"); }, 30s))
+      << session.Log() << r.sandbox.Logs();
+  EXPECT_NE(sandboxtest::ReadFile(r.sandbox.Root() / "logs" / "chat.log").find("hi echo"), std::string::npos)
+      << r.sandbox.Logs();
+  ASSERT_TRUE(chat.FindOf(r.program->Pid(), window.Id(), "Echo"));
+  SaveStillPicture(chat.Area(), "program-chat-with-echo");
+  kill(r.program->Pid(), SIGTERM);
+  EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
 }
 
 }  // namespace

@@ -138,6 +138,7 @@ class PresenceDouble : public gui::IChatPresence {
   bool IsOpen() const override { return open; }
   bool IsIdle() const override { return idle; }
   bool SupportsCollaboration() const override { return collaboration; }
+  boost::shared_ptr<mdl::Presentity> GetPresentity() const override { return nullptr; }
   ChangedSignal::Connection ConnectOnChanged(const ChangedSignal::Slot& slot) override { return changed_.Connect(slot); }
 
   void Set(bool isOpen, bool isIdle, bool supportsCollaboration = true) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,6 +125,44 @@ TEST(SandboxDeskPhone, PlacesHoldsTransfersAndAnswersFromTheTerminal) {
   ASSERT_TRUE(alice.Await(" ended")) << alice.Output();
   alice.Type("quit");
   EXPECT_TRUE(alice.Await("account: signed out")) << alice.Output();
+}
+
+// bob writes to alice, whose desk phone is registered as her too: the text
+// reaches the program she is signed in to, never the desk phone (which
+// shows texts nowhere); with her program away it reaches nobody and bob
+// hears so.
+TEST(SandboxDeskPhone, TextsToItsUserReachTheProgramNotTheDeskPhone) {
+  Sandbox sandbox;
+  const Outcome started = sandbox.Start();
+  ASSERT_EQ(started.status, 0) << started.output;
+  const std::string trust = sandbox.Env()["VOZERUDIV_SANDBOX_TRUST"];
+  testsupport::TempDir dir;
+  const fs::path desk = sandbox.Root() / "logs" / "desk.log";
+  struct {
+    bool aliceSignedIn;
+    const char* text;
+    const char* bobSays;
+  } const cases[] = {{true, "hi alice", "sent 1, received 0, not delivered 0"},
+                     {false, "anyone there", "sent 1, received 0, not delivered 1"}};
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.text);
+    std::unique_ptr<Terminal> alice;
+    if (row.aliceSignedIn) {
+      alice = std::make_unique<Terminal>(
+          dir, sandbox.SignInCommand("alice", sandbox.Password("alice"), trust, 5, "--chat sip:bob@127.0.0.1"),
+          "alice");
+      ASSERT_TRUE(alice->Await("chatting with")) << alice->Output() << sandbox.Logs();
+    }
+    std::ofstream(dir.Path() / "lines") << row.text << "\n";
+    const Outcome bob = sandbox.SignIn("bob", sandbox.Password("bob"), trust, 10,
+                                       "--chat sip:alice@127.0.0.1 < " + Quoted((dir.Path() / "lines").string()));
+    EXPECT_NE(bob.output.find(row.bobSays), std::string::npos) << bob.output << sandbox.Logs();
+    if (alice) {
+      EXPECT_TRUE(alice->Await(std::string("bob@127.0.0.1: ") + row.text)) << alice->Output() << sandbox.Logs();
+    }
+    // baresip's trace holds every request it was sent.
+    EXPECT_EQ(ReadFile(desk).find("MESSAGE sip:alice"), std::string::npos) << ReadFile(desk);
+  }
 }
 
 // The desk phone as alice's other device (vozerudiv-demo --my-calls): its
