@@ -192,10 +192,77 @@ std::wstring StandardLiveAidHandler::RequiredVersion() const {
   return settings ? settings->GetRequiredVersion() : std::wstring();
 }
 
+namespace {
+
+// Certificate problems (X509_V_ERR_...) that say only that nobody we trust
+// vouches for the server, not that its certificate is wrong: no issuer
+// known (2, 20, 21) or self-signed (18, 19); -1 when the transfer named none.
+bool IsUnknownIssuer(std::int32_t problem) {
+  return problem < 0 || problem == 2 || problem == 18 || problem == 19 || problem == 20 || problem == 21;
+}
+
+bool HasKind(const mdl::ConfigurationFetchError& error) {
+  return error.transportFailed || error.invalidFile || error.httpFailed || error.invalidConfiguration;
+}
+
+}  // namespace
+
+void StandardLiveAidHandler::DescribeFetchError(const mdl::ConfigurationFetchError& error, Texts& texts) {
+  if (error.transportFailed) {
+    switch (error.transportErrorCode) {
+      case 60:  // CURLE_PEER_FAILED_VERIFICATION, also every refused certificate of today's libcurl
+        texts.detail = IsUnknownIssuer(error.certificateProblem)
+                           ? NoticeText("Security alert: Unable to verify configuration server")
+                           : NoticeText("Security alert: Invalid configuration server certificate");
+        texts.keepStatus = true;
+        return;
+      case 7:  // CURLE_COULDNT_CONNECT
+        texts.detail = NoticeText("Can't connect to configuration server");
+        texts.signInAction = true;
+        return;
+      case 51:  // the certificate refusal of libcurl before 7.62
+        texts.detail = NoticeText("Security alert: Invalid configuration server certificate");
+        texts.keepStatus = true;
+        return;
+      case 28:  // CURLE_OPERATION_TIMEDOUT
+        texts.detail = NoticeText("The configuration server is not responding");
+        return;
+      default:
+        texts.detail = NoticeText("Failed to contact the configuration server");
+        // libcurl's own words, untranslated: what support looks up.
+        texts.moreInfo = L"CURL error code: " + error.transportErrorText + L"(" +
+                         std::to_wstring(error.transportErrorCode) + L")";
+        texts.signInAction = true;
+        return;
+    }
+  }
+  if (error.invalidFile) {
+    texts.detail = NoticeText("Invalid configuration file obtained from server");
+  } else if (error.httpFailed) {
+    if (error.httpStatus == 401 || error.httpStatus == 403 || error.httpStatus == 404) {
+      texts.detail = NoticeText("The sign in failed due to invalid credentials");
+    } else {
+      texts.detail = NoticeText("Failed to contact the configuration server");
+      texts.moreInfo = NoticeFormat("Received an http error message: %1%", error.httpStatus);
+    }
+    texts.signInAction = true;
+  } else if (error.invalidConfiguration) {
+    texts.detail = NoticeText("The server returned an invalid configuration. The server address may be incorrect.");
+  }
+}
+
 void StandardLiveAidHandler::UpdateLiveAidItemConfigFailed(const mdl::UserAccountEventInfo* info, Texts& texts) const {
-  if (!info || info->failure.problem == mdl::SignInProblem::None) return;
+  if (!info) return;
+  const bool recorded = info->fetchError && HasKind(*info->fetchError);
+  if (!recorded && info->failure.problem == mdl::SignInProblem::None) return;
   using mdl::SignInProblem;
   texts.status = NoticeText("Not signed in");
+  if (recorded) {
+    DescribeFetchError(*info->fetchError, texts);
+    BLOG_DEBUG(gui) << L"status1=" << texts.status << L" status2=" << texts.detail << L" information=" << texts.moreInfo;
+    return;
+  }
+  // No record of the fetch's own: told by the account's category.
   switch (info->failure.problem) {
     case SignInProblem::CertificateNotTrusted:
       texts.detail = NoticeText("Security alert: Unable to verify configuration server");
@@ -247,9 +314,15 @@ void StandardLiveAidHandler::UpdateNetworkStateLiveAidItem(const mdl::UserAccoun
         if (info && info->statusCode == 403 && info->reasonPhrase == L"Bad user agent version") {
           texts.detail = NoticeFormat("Please install version %1%.", RequiredVersion());
         } else {
-          // The configuration came: it is the registrar that failed.
+          // The configuration came: it is the registrar that failed. An
+          // answer the SIP stack made itself (nobody took the connection,
+          // or its certificate was refused) is no answer of the registrar's.
           texts.detail = NoticeText("Failed to register with the telephony server");
-          if (info) texts.moreInfo = NoticeFormat("The registrar returned an error: %1% %2%", info->statusCode, info->reasonPhrase);
+          if (problem == mdl::SignInProblem::ServerUnreachable || problem == mdl::SignInProblem::CertificateNotTrusted) {
+            texts.moreInfo = NoticeText("The registrar did not answer.");
+          } else if (info) {
+            texts.moreInfo = NoticeFormat("The registrar returned an error: %1% %2%", info->statusCode, info->reasonPhrase);
+          }
           texts.signInAction = true;
         }
       }
@@ -370,6 +443,7 @@ void StandardLiveAidHandler::AddMoreLink(LiveAidItem& item, const std::wstring& 
   // Only the newest "more..." link of its kind answers.
   if (connection) connection->disconnect();
   connection = more.ConnectOnClicked([this, detail] {
+    BLOG_DEBUG(gui) << L"Live aid more info shown: " << detail;
     if (services_.showDetail) {
       services_.showDetail(detail);
     } else if (auto manager = std::dynamic_pointer_cast<mdl::LiveAidManager>(services_.manager.lock())) {

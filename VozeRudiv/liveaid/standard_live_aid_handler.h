@@ -122,6 +122,8 @@ class StandardLiveAidHandler : public ILiveAidHandler {
 
  private:
   struct Texts;
+  // The notice's texts for a failed configuration fetch, from its record.
+  static void DescribeFetchError(const mdl::ConfigurationFetchError& error, Texts& texts);
   void UpdateNetworkStateLiveAidItem(const mdl::UserAccountEventPtr& event);
   void UpdateLiveAidItemConfigFailed(const mdl::UserAccountEventInfo* info, Texts& texts) const;
   void UpdatePasswordExpireWarningInfo(bool signedIn);

@@ -14,6 +14,7 @@
 #include "engine/subscription/test/presence_rig.h"
 
 #include "calls_fixture.h"
+#include "support/test_pki.h"
 #include "glib_loop.h"
 #include "sipp_peer.h"
 
@@ -182,6 +183,55 @@ TEST_F(LiveAidEndToEnd, ALostRegistrarIsToldWithItsRetryAndClearedOnceRegistered
 namespace {
 
 using namespace callstest;
+
+// A configuration server the program cannot use keeps the user out: the
+// panel's line says where and when it tries again, and its "more..." says
+// what went wrong with the server in the words of each kind of failure.
+TEST(ConfigurationNoticeEndToEnd, EachKindOfServerFailureIsNamedBehindMore) {
+  testsupport::TempDir pkiFolder;
+  testsupport::TestPki pki(pkiFolder.Path());
+  struct Row {
+    const char* what;
+    std::optional<testsupport::FakeServer::Tls> tls;
+    bool listening;
+    bool trustTheTestsCa;
+    std::string answer;  // the document's body; empty: not asked for
+    std::string line;    // part of the notice's line
+    std::string more;
+  };
+  const Row rows[] = {
+      {"refused", std::nullopt, false, false, "", "Cannot reach 127.0.0.1:", "Can't connect to configuration server"},
+      {"garbage", std::nullopt, true, false, "this is no configuration", "could not be read",
+       "Invalid configuration file obtained from server"},
+      {"unknown-issuer", testsupport::FakeServer::Tls{pki.ForeignCert(), pki.ForeignKey()}, true, false, "",
+       "is not trusted", "Security alert: Unable to verify configuration server"},
+      {"another-servers-certificate", testsupport::FakeServer::Tls{pki.ElsewhereCert(), pki.ElsewhereKey()}, true,
+       true, "", "(the certificate does not name the server)",
+       "Security alert: Invalid configuration server certificate"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Session session(TheTestsBus(), false);
+    testsupport::FakeServer server(session.Scratch(), row.tls);
+    if (!row.answer.empty()) server.Script("GET", "/vozerudiv/userinfo.xml", testsupport::FakeAnswer(200, row.answer));
+    server.SetListening(row.listening);
+    if (row.trustTheTestsCa) session.extraEnvironment.push_back("SSL_CERT_FILE=" + pki.CaCert().string());
+    session.StoreAliceActivatedAt(server.Url(""));
+    Program program(session, {});
+    ASSERT_TRUE(WaitFor([&] {
+      return session.Logged("Network state notice: Not signed in / ") || program.ExitCode();
+    }, 30s)) << session.Log();
+    EXPECT_TRUE(session.Logged(row.line)) << session.Log();
+    X11Window window;
+    ASSERT_TRUE(WaitFor([&] { return window.FindOf(program.Pid()); })) << session.Log();
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}));
+    ASSERT_TRUE(ClickNewestSpot(session, window, "Live aid action \"more...\"")) << session.Log();
+    EXPECT_TRUE(WaitFor([&] { return session.Logged("Live aid more info shown: " + row.more); })) << session.Log();
+    SaveStillPicture(window.Area(), std::string("live-aid-e2e-configuration-") + row.what);
+    kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
+  }
+}
 
 // alice's own presence notice in the program: a choice in its menu and a
 // note typed into it reach the server's presence resource, which publishes

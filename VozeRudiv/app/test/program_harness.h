@@ -24,6 +24,7 @@
 #include <boost/filesystem.hpp>
 #include <boost/make_shared.hpp>
 
+#include "brisolutils/text_conversions.h"
 #include "engine/activation/activation_data.h"
 #include "engine/settings/settings_batch.h"
 #include "platform/linux/user_key_security.h"
@@ -90,6 +91,14 @@ class Session {
                                   boost::make_shared<mdl::UserKeySecurity>(config / "protection.key"));
     mdl::SettingsBatch batch(settings, true);
     for (const auto& [key, value] : values) batch.SetString(key, value);
+  }
+  // alice's device activated at the configuration server of `serverUrl`
+  // (plain http allowed), her first start behind her.
+  void StoreAliceActivatedAt(const std::string& serverUrl) const {
+    Store({{L"/debug/allow-http", L"1"},
+           {L"/general/first-time", L"0"},
+           {L"/server/device-activation-info",
+            mdl::SerializeActivationData({L"alice", L"T-alice", brisol::Utf8ToWide(serverUrl), L"127.0.0.1"})}});
   }
   // A value the program stored (read after it ended); empty when none.
   std::wstring Stored(const std::wstring& key) const {

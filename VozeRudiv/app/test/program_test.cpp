@@ -316,11 +316,7 @@ TEST(Program, SaysInTheMainWindowWhyTheRegistrationFailedAndWhenItRetries) {
         c.proxy + "</proxy><realm>127.0.0.1</realm><domain>127.0.0.1</domain></sip-server-settings></user-info>";
     server.SetState(R"({"configuration": {"tickets": ["T-alice"], "document": )" + testsupport::JsonString(document) +
                     "}}");
-    session.Store({{L"/debug/allow-http", L"1"},
-                   {L"/general/first-time", L"0"},
-                   {L"/server/device-activation-info",
-                    mdl::SerializeActivationData({L"alice", L"T-alice", brisol::Utf8ToWide(server.Url("")),
-                                                  L"127.0.0.1"})}});
+    session.StoreAliceActivatedAt(server.Url(""));
     Program program(session, {});
     if (c.stopRegistrar) {
       ASSERT_TRUE(WaitFor([&] { return kamailio.Bindings("alice@127.0.0.1").size() == 1 || program.ExitCode(); }, 30s))

@@ -2,6 +2,8 @@
 // and the emergency-call setting put into the live aid list.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <boost/make_shared.hpp>
 
 #include "support/doubles/presence_doubles.h"
@@ -173,6 +175,108 @@ TEST(StandardLiveAidHandler, AFailedSignInTellsItsRetryAndTheRegistrarsAnswerBeh
   rig.handler->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(UserAccountEvent::SignedIn));
   EXPECT_FALSE(rig.handler->GetNetworkStateItem().IsShown()) << "signing in clears the failure";
   EXPECT_FALSE(rig.handler->GetNetworkDetailItem().IsShown());
+}
+
+// A failed fetch of the configuration is told by what its record says
+// went wrong, each transfer code, status and answer in words of its own;
+// libcurl's words for the other codes are behind "more...".
+TEST(StandardLiveAidHandler, AFailedConfigurationFetchIsToldByItsRecord) {
+  struct Row {
+    const char* what;
+    std::function<void(mdl::ConfigurationFetchError&)> record;
+    std::wstring state;
+    std::wstring detail;
+    std::wstring more;  // empty: no "more..."
+  };
+  const auto transport = [](int code, int certificate = -1, const wchar_t* text = L"") {
+    return [=](mdl::ConfigurationFetchError& e) {
+      e.transportFailed = true;
+      e.transportErrorCode = code;
+      e.transportErrorText = text;
+      e.certificateProblem = certificate;
+    };
+  };
+  const auto http = [](int status) {
+    return [=](mdl::ConfigurationFetchError& e) {
+      e.httpFailed = true;
+      e.httpStatus = status;
+    };
+  };
+  const std::wstring unverified = L"Security alert: Unable to verify configuration server ";
+  const std::wstring invalid = L"Security alert: Invalid configuration server certificate ";
+  const Row rows[] = {
+      {"certificate refused, no reason named", transport(60), L"Not signed in ", unverified, L""},
+      {"issuer unknown", transport(60, 20), L"Not signed in ", unverified, L""},
+      {"self-signed", transport(60, 18), L"Not signed in ", unverified, L""},
+      {"for another name", transport(60, 1), L"Not signed in ", invalid, L""},
+      {"expired", transport(60, 10), L"Not signed in ", invalid, L""},
+      {"older libcurl's refusal", transport(51), L"Not signed in ", invalid, L""},
+      {"connection refused", transport(7), L"Not signed in [Sign in]", L"Can't connect to configuration server ", L""},
+      {"no answer in time", transport(28), L"Not signed in ", L"The configuration server is not responding ", L""},
+      {"name not resolved", transport(6, -1, L"Couldn't resolve host name"), L"Not signed in [Sign in]",
+       L"Failed to contact the configuration server [more...]", L"CURL error code: Couldn't resolve host name(6)"},
+      {"answer no configuration file", [](auto& e) { e.invalidFile = true; }, L"Not signed in ",
+       L"Invalid configuration file obtained from server ", L""},
+      {"401", http(401), L"Not signed in [Sign in]", L"The sign in failed due to invalid credentials ", L""},
+      {"403", http(403), L"Not signed in [Sign in]", L"The sign in failed due to invalid credentials ", L""},
+      {"404", http(404), L"Not signed in [Sign in]", L"The sign in failed due to invalid credentials ", L""},
+      {"503", http(503), L"Not signed in [Sign in]", L"Failed to contact the configuration server [more...]",
+       L"Received an http error message: 503"},
+      {"activation answer without its ticket", [](auto& e) { e.invalidConfiguration = true; }, L"Not signed in ",
+       L"The server returned an invalid configuration. The server address may be incorrect. ", L""},
+      {"a record of nothing", [](auto&) {}, L"", L"", L""},
+  };
+  HandlerRig rig;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto info = Info([&](auto& i) {
+      i.fetchError.emplace();
+      row.record(*i.fetchError);
+    });
+    rig.handler->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(UserAccountEvent::ConfigurationFailed, info));
+    const auto& state = rig.handler->GetNetworkStateItem();
+    const auto& detail = rig.handler->GetNetworkDetailItem();
+    EXPECT_EQ(state.IsShown() ? state.GetText() : L"", row.state);
+    EXPECT_EQ(detail.IsShown() ? detail.GetText() : L"", row.detail);
+    rig.details.clear();
+    if (auto* more = detail.FindMember(L"more...")) more->Click();
+    EXPECT_EQ(rig.details.empty() ? L"" : rig.details.front(), row.more);
+  }
+}
+
+// Behind "more..." of a failed registration: the registrar's answer when it
+// gave one, never the SIP stack's own 503 for a registrar nobody reached.
+TEST(StandardLiveAidHandler, TheRegistrarsAnswerIsBehindMoreOnlyWhenItAnswered) {
+  struct Row {
+    const char* what;
+    mdl::SignInProblem problem;
+    std::wstring more;
+  };
+  const Row rows[] = {
+      {"nobody took the connection", mdl::SignInProblem::ServerUnreachable,
+       L"The registrar did not answer.\nFailed to register with the telephony server"},
+      {"its certificate refused", mdl::SignInProblem::CertificateNotTrusted,
+       L"The registrar did not answer.\nFailed to register with the telephony server"},
+      {"the registrar in trouble", mdl::SignInProblem::ServerError,
+       L"The registrar returned an error: 503 Service Unavailable\nFailed to register with the telephony server"},
+  };
+  HandlerRig rig;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    rig.handler->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(
+        UserAccountEvent::SignInFailed, Info([&](auto& i) {
+          i.statusCode = 503;
+          i.reasonPhrase = L"Service Unavailable";
+          i.failure.problem = row.problem;
+          i.failure.host = L"127.0.0.1:5060";
+        })));
+    rig.details.clear();
+    auto* more = rig.handler->GetNetworkDetailItem().FindMember(L"more...");
+    ASSERT_NE(more, nullptr);
+    more->Click();
+    ASSERT_EQ(rig.details.size(), 1u);
+    EXPECT_EQ(rig.details[0], row.more);
+  }
 }
 
 TEST(StandardLiveAidHandler, TheEmergencyWarningFollowsTheSettingWhileSignedIn) {

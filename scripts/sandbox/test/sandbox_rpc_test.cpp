@@ -8,6 +8,8 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cmath>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <string>
@@ -21,7 +23,9 @@
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/root/engine.h"
+#include "engine/media/voice_engine/voice_engine.h"
 #include "engine/useraccount/user_account.h"
+#include "media_harness.h"
 #include "off_the_loop.h"
 #include "private_session_bus.h"
 #include "rpc_idl/CallLifecycleEvents.h"
@@ -29,6 +33,10 @@
 #include "rpc/server/enginehandler.h"
 #include "rpc/server/rpcserver.h"
 #include "sandbox_program.h"
+#include "sonvex/engine_control.h"
+#include "sonvex/null_device.h"
+#include "sonvex/wave_file.h"
+#include "sonvex/wave_file_device.h"
 #include "support/free_port.h"
 #include "support/glib_loop.h"
 #include "support/scoped_env.h"
@@ -146,6 +154,29 @@ class SandboxRpcTest : public ::testing::Test {
     return lines;
   }
 
+  // The program's client library started on `library` and connected to the
+  // server, its call events going to `heard`; null when it did not connect.
+  std::shared_ptr<varko::VarkoClient> ConnectLibrary(varko::VarkoEngine& library, const std::shared_ptr<Heard>& heard) {
+    std::promise<std::shared_ptr<varko::VarkoClient>> connected;
+    auto connection = connected.get_future();
+    library.setEventListener(new Connector(heard, std::move(connected)));
+    library.start(ClientTypeHeadset, kKey, "example.org", "Example", "example-headset", "Example Headset");
+    if (!testsupport::RunLoopUntil([&] { return connection.wait_for(0s) == std::future_status::ready; }, 10s)) {
+      return nullptr;
+    }
+    return connection.get();
+  }
+
+  // Places a call to the sandbox's "tone" and waits until it is connected:
+  // its id, or "" when it did not connect.
+  std::string CallTone(varko::CallService& calls, Heard& heard) {
+    OffTheLoop([&] { calls.placeCall(kTone); });
+    if (!testsupport::RunLoopUntil([&] { return !heard.Lines().empty(); }, 15s)) return {};
+    const std::string id = heard.Lines().front().substr(std::string("created ").size());
+    if (!testsupport::RunLoopUntil([&] { return heard.Has("connected " + id); }, 15s)) return {};
+    return id;
+  }
+
   testsupport::SpawnedProcess PythonClient(const char* mode) {
     testsupport::ScopedEnv path("PYTHONPATH", VOZERUDIV_RPC_PYTHON);
     return testsupport::SpawnedProcess({"/usr/bin/python3", VOZERUDIV_RPC_PYTHON_CLIENT,
@@ -165,20 +196,14 @@ class LibraryCallTest : public SandboxRpcTest, public ::testing::WithParamInterf
 
 TEST_P(LibraryCallTest, PlacesHoldsResumesAndHangsUpACallAndHearsItsEventsInOrder) {
   auto heard = std::make_shared<Heard>();
-  std::promise<std::shared_ptr<varko::VarkoClient>> connected;
-  auto connection = connected.get_future();
   const auto library = varko::VarkoEngine::create(bus.Address());
   library->setSharedMemoryEvents(GetParam());
-  library->setEventListener(new Connector(heard, std::move(connected)));
-  library->start(ClientTypeHeadset, kKey, "example.org", "Example", "example-headset", "Example Headset");
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return connection.wait_for(0s) == std::future_status::ready; }, 10s));
-  const auto client = connection.get();
+  const auto client = ConnectLibrary(*library, heard);
+  ASSERT_TRUE(client);
   varko::CallService& calls = *client->getCallService();
 
-  OffTheLoop([&] { calls.placeCall(kTone); });
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !heard->Lines().empty(); }, 15s)) << sandbox.Logs();
-  const std::string id = heard->Lines().front().substr(std::string("created ").size());
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return heard->Has("connected " + id); }, 15s)) << sandbox.Logs();
+  const std::string id = CallTone(calls, *heard);
+  ASSERT_FALSE(id.empty()) << sandbox.Logs();
   // The calls and their states are answered without the GUI thread, as the
   // client's last event told them.
   EXPECT_EQ(WithoutTheLoop([&] { return calls.getCallState(id); }), Connected);
@@ -240,6 +265,70 @@ INSTANTIATE_TEST_SUITE_P(TcpAndSharedMemoryEvents, LibraryCallTest, ::testing::V
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "SharedMemory" : "Tcp");
                          });
+
+// A client's alert sound in a call: heard once at the user's side, over
+// the far end's 1 kHz tone; a call or a file that is not there is told to
+// the client.
+TEST_F(SandboxRpcTest, AnAlertSoundPlaysOnceInTheCallAndWhatCannotPlayIsReported) {
+  auto heard = std::make_shared<Heard>();
+  const auto library = varko::VarkoEngine::create(bus.Address());
+  const auto client = ConnectLibrary(*library, heard);
+  ASSERT_TRUE(client);
+  varko::CallService& calls = *client->getCallService();
+  const std::string id = CallTone(calls, *heard);
+  ASSERT_FALSE(id.empty()) << sandbox.Logs();
+
+  // 600 ms of 2 kHz, louder than the call.
+  const std::string alert = (home.Path() / "alert.wav").string();
+  {
+    sonvex::WaveWriter writer(alert, 8000);
+    std::vector<std::int16_t> samples(4800);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(20000 * std::sin(2 * M_PI * 2000 * i / 8000.0));
+    writer.Append(samples.data(), samples.size());
+  }
+  const std::string notSound = (home.Path() / "notes.wav").string();
+  std::ofstream(notSound) << "not a sound";
+
+  struct Refused {
+    std::string call, file, error;
+  };
+  const Refused refused[] = {
+      {"no-such-call", alert, "Failed to locate the call channel with id: no-such-call"},
+      {id, (home.Path() / "missing.wav").string(), "Failed to play the sound file: " + (home.Path() / "missing.wav").string()},
+      {id, notSound, "Failed to play the sound file: " + notSound},
+  };
+  for (const Refused& row : refused) {
+    SCOPED_TRACE(row.call + " " + row.file);
+    try {
+      OffTheLoop([&] { calls.playAlertSoundInCall(row.call, row.file); });
+      ADD_FAILURE() << "taken";
+    } catch (const apache::thrift::TApplicationException& e) {
+      EXPECT_EQ(std::string(e.what()), row.error);
+    }
+  }
+
+  // Two and a half seconds of what the user hears (audio time recorded, not
+  // a wait for an event), the sound asked for at its start.
+  const std::string played = (home.Path() / "heard.wav").string();
+  const auto control = program.voice->GetEngineControl();
+  control->SetPlayoutDevice(std::make_unique<sonvex::WaveFilePlayoutDevice>(played));
+  OffTheLoop([&] { calls.playAlertSoundInCall(id, alert); });
+  testsupport::RunLoopFor(2500ms);
+  control->SetPlayoutDevice(std::make_unique<sonvex::NullPlayoutDevice>());
+  const auto wave = mediatest::ReadWave(played);
+  const auto during = mediatest::AnalyseTone(wave, 2000, 100, 500);
+  EXPECT_GT(during.present, 0.9) << during.medianSnrDb << " dB";
+  // Once: not looped like the ring-back.
+  const auto after = mediatest::AnalyseTone(wave, 2000, 1000, 2400);
+  EXPECT_LT(after.present, 0.1) << after.medianSnrDb << " dB";
+  // The call goes on under it.
+  EXPECT_GT(mediatest::AnalyseTone(wave, 1000, 1000, 2400).present, 0.8);
+  EXPECT_TRUE(OffTheLoop([&] { return calls.getCallState(id); }) == Connected);
+
+  OffTheLoop([&] { calls.hangupCall(id); });
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return heard->Has("ended " + id); }, 15s)) << sandbox.Logs();
+  library->stop();
+}
 
 TEST_F(SandboxRpcTest, AnOutsidePythonApplicationCallsAndHangsUp) {
   auto client = PythonClient("call");

@@ -42,6 +42,8 @@ class SandboxWebApiTest : public ::testing::Test {
       Configure(options);
     }));
     ASSERT_NE(engine->GetWebServer(), nullptr);
+    // The account hands out the web events the engine made for it.
+    EXPECT_NE(account->GetAccountServiceEvents(), nullptr);
   }
 
   void TearDown() override { program.Stop(); }

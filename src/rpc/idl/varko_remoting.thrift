@@ -99,6 +99,9 @@ service CallService {
   void transferCallTo(1: string callId, 2: string remoteParty),
   bool sendDtmf(1: string callId, 2: DtmfTone tone),
   void setSystemMicMuted(1: bool muted),
+  // Plays the WAVE file at the path soundFile once, heard by the user only
+  // (not sent to the far end). Throws when there is no such call, or when
+  // the file cannot be played.
   void playAlertSoundInCall(1: string callId, 2: string soundFile)
 }
 

@@ -320,10 +320,15 @@ void CallServiceHandler::setSystemMicMuted(bool muted) {
 void CallServiceHandler::playAlertSoundInCall(const std::string& callId, const std::string& soundFile) {
   RPC_METHOD_SCOPE;
   onGuiThread([&] {
-    channelFromId(callId);
-    // The voice channel plays no sound file into a call: the request is taken and has no effect.
-    BLOG_WARNING(RpcLog()) << L"CallServiceHandler[" << id_ << L"]: no alert sound is played into calls ("
-                           << brisol::Utf8ToWide(soundFile) << L")";
+    const auto channel = channelFromId(callId);
+    try {
+      channel->PlayAlertSound(brisol::Utf8ToWide(soundFile));
+    } catch (const std::exception& e) {
+      // The client learns that its sound was not played, not why the media library refused it.
+      BLOG_ERROR(RpcLog()) << L"CallServiceHandler[" << id_ << L"]::playAlertSoundInCall: "
+                           << brisol::Utf8ToWide(e.what());
+      throw apache::thrift::TException("Failed to play the sound file: " + soundFile);
+    }
   });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
@@ -8,6 +9,26 @@
 #include "engine/account/sign_in_failure.h"
 
 namespace mdl {
+
+// How the last fetch of the configuration document failed, as the remote
+// settings manager recorded it. At most one of the three kinds is set.
+struct ConfigurationFetchError {
+  // The transfer itself failed: libcurl's result and its own description.
+  bool transportFailed = false;
+  std::int32_t transportErrorCode = 0;
+  std::wstring transportErrorText;
+  // The certificate's verification result (X509_V_ERR_...) when the
+  // transfer names one; -1 otherwise.
+  std::int32_t certificateProblem = -1;
+  // The server answered with an error status.
+  bool httpFailed = false;
+  std::int32_t httpStatus = 0;
+  // The answer came but is no readable configuration document.
+  bool invalidFile = false;
+  // The answer was read but holds no usable configuration (a device
+  // activation's answer without its ticket).
+  bool invalidConfiguration = false;
+};
 
 // The details of an account event: which fields mean something depends on the
 // event's kind (see UserAccountEvent). Every number starts at 0 and every text
@@ -37,6 +58,9 @@ class UserAccountEventInfo {
   // the account tries again by itself: SignInFailed, ConfigurationFailed,
   // and SigningOut when the registration's connection was lost.
   SignInFailure failure;
+  // ConfigurationFailed: the fetch's own record; empty when the remote
+  // settings manager recorded none.
+  std::optional<ConfigurationFetchError> fetchError;
 };
 
 // One step of the account's sign-in life, as its event signal announces it.

@@ -23,6 +23,7 @@ namespace mdl {
 
 class RemoteId;
 class Session;
+class VoiceChannel;
 
 // What a call channel asks of its media leg: the SDP offer/answer, the voice
 // channel and the SIP session under them. The SDP channel of the media
@@ -68,6 +69,8 @@ class ICallMedia {
 
   // The voice channel's side; each false or 0 without a voice channel.
   virtual bool HasVoiceChannel() const = 0;
+  // Null without one (released, or a leg that has none).
+  virtual VoiceChannel* GetVoiceChannel() const = 0;
   virtual bool IsSending() const = 0;
   // Throws the media library's exception when the level cannot be read.
   virtual int GetSpeechOutputLevel() const = 0;
@@ -91,6 +94,10 @@ class ICallMedia {
   // A sound file played at our speaker (the local ring-back), and its end.
   virtual void PlayFileLocally(const std::wstring& fileName) = 0;
   virtual void StopPlayingFile() = 0;
+  // A sound file played once at our side only, in place of a file playing
+  // there; nothing without a voice channel. Throws the media library's exception
+  // for a file it cannot play.
+  virtual void PlayAlertSound(const std::wstring& fileName) = 0;
   // Reads the peer's call headers from a provisional response or an offer.
   virtual void UpdateFromMessage(const resip::SipMessage& message) = 0;
   // The leg of `session`, which takes this leg's call over; `party` is its

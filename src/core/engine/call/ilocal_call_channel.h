@@ -25,6 +25,7 @@ class IContact;
 class IUserAccount;
 class RemoteId;
 class Session;
+class VoiceChannel;
 
 // Why an outgoing call failed, from its final failure response.
 struct CallFailureInfo {
@@ -223,6 +224,29 @@ class ILocalCallChannel : public ICallControl,
   // no media leg; throws the media library's exception when it fails.
   virtual bool SuspendMedia() = 0;
   virtual bool ResumeMedia() = 0;
+
+  // Whether a REFER the far end sent is being answered: its subscription is
+  // still alive. False for calls that take no REFER.
+  virtual bool HasValidHandle() const { return false; }
+  // The call's media channel; null without one (released, not made yet, or
+  // a call whose media are elsewhere).
+  virtual VoiceChannel* GetVoiceChannel() const { return nullptr; }
+  // How the call's SDP is handled: 2 for every kind of call of this program.
+  virtual std::int32_t GetSdpMode() const { return 2; }
+  // The "org-cid" of the Referred-By of the INVITE that brought the call
+  // (the call the server moved here); empty without one or without a session.
+  virtual std::wstring GetOriginalCallId() const { return {}; }
+  // Why the call was diverted here: the first non-empty "reason" of the
+  // INVITE's Diversion headers, "unknown" when none carries one, empty
+  // without Diversion headers or session.
+  virtual std::wstring GetDiversionReason() const { return {}; }
+  // The server's call details as they change; only calls the server places
+  // have them: the others give an empty connection.
+  virtual ChannelSignal::Connection ConnectOnCallDetails(const ChannelSignal::Slot&) { return {}; }
+  // Plays the sound file `path` once, heard by the user only (not sent to
+  // the far end), in place of a file playing at our side. Nothing without a media
+  // channel; throws the media library's exception for a file it cannot play.
+  virtual void PlayAlertSound(const std::wstring&) {}
 
   // --- requests inside a connected call ---
   // Asks the server to start (true) or stop recording the call; the outcome

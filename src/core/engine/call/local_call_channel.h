@@ -194,6 +194,14 @@ class LocalCallChannel : public ILocalCallChannel {
   bool CanRequeue() const override;
   std::wstring GetCallInformation() const override;
   std::string GetInitialTargetUser() const override;
+  bool HasValidHandle() const override;
+  VoiceChannel* GetVoiceChannel() const override;
+  std::wstring GetOriginalCallId() const override;
+  std::wstring GetDiversionReason() const override;
+  void PlayAlertSound(const std::wstring& path) override;
+  // Drops the media of a call that has ended but is still held (the proxy
+  // of a stopped call); the session is left alone.
+  void ReleaseMedia();
   std::int32_t GetRecordingAvailability() const override { return GetRecordingCapability(); }
 
   void DoProxyHookA() override {}

@@ -163,6 +163,29 @@ std::wstring LocalCallChannel::GetCallInformation() const {
   return subject == parameters.end() ? std::wstring() : subject->second;
 }
 
+bool LocalCallChannel::HasValidHandle() const { return referSubscription_.isValid(); }
+
+VoiceChannel* LocalCallChannel::GetVoiceChannel() const { return media_ ? media_->GetVoiceChannel() : nullptr; }
+
+std::wstring LocalCallChannel::GetOriginalCallId() const {
+  const boost::shared_ptr<Session> session = GetSession();
+  return session ? session->GetReferredByOrgCid() : std::wstring();
+}
+
+std::wstring LocalCallChannel::GetDiversionReason() const {
+  const boost::shared_ptr<Session> session = GetSession();
+  return session ? session->GetDiversionReason() : std::wstring();
+}
+
+void LocalCallChannel::PlayAlertSound(const std::wstring& path) {
+  BLOG_INFO(brisol::log_channel::localcallchannel) << LogPrefix() << L"PlayAlertSound: " << path;
+  if (media_) media_->PlayAlertSound(path);
+}
+
+void LocalCallChannel::ReleaseMedia() {
+  if (media_) media_->ReleaseMedia();
+}
+
 std::string LocalCallChannel::GetInitialTargetUser() const {
   const boost::shared_ptr<Session> session = media_ ? media_->GetSession() : nullptr;
   return session ? session->GetOriginalTargetUser() : std::string();

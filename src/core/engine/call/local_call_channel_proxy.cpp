@@ -140,6 +140,17 @@ bool LocalCallChannelProxy::CanRequeue() const { return machine_->CurrentChannel
 std::wstring LocalCallChannelProxy::GetCallInformation() const {
   return machine_->CurrentChannel()->GetCallInformation();
 }
+bool LocalCallChannelProxy::HasValidHandle() const { return machine_->CurrentChannel()->HasValidHandle(); }
+VoiceChannel* LocalCallChannelProxy::GetVoiceChannel() const { return machine_->CurrentChannel()->GetVoiceChannel(); }
+std::wstring LocalCallChannelProxy::GetOriginalCallId() const {
+  return machine_->CurrentChannel()->GetOriginalCallId();
+}
+std::wstring LocalCallChannelProxy::GetDiversionReason() const {
+  return machine_->CurrentChannel()->GetDiversionReason();
+}
+void LocalCallChannelProxy::PlayAlertSound(const std::wstring& path) {
+  machine_->CurrentChannel()->PlayAlertSound(path);
+}
 std::string LocalCallChannelProxy::GetInitialTargetUser() const {
   return machine_->CurrentChannel()->GetInitialTargetUser();
 }

@@ -165,6 +165,11 @@ class LocalCallChannelProxy : public ILocalCallChannel, public ILocalCallChannel
   bool GetParkState() const override;
   bool CanRequeue() const override;
   std::wstring GetCallInformation() const override;
+  bool HasValidHandle() const override;
+  VoiceChannel* GetVoiceChannel() const override;
+  std::wstring GetOriginalCallId() const override;
+  std::wstring GetDiversionReason() const override;
+  void PlayAlertSound(const std::wstring& path) override;
   std::string GetInitialTargetUser() const override;
   std::int32_t GetRecordingAvailability() const override;
   OperationResult CampOnTo(const RemoteId& target, bool holdAndWait) override;

@@ -308,7 +308,22 @@ void InNormalCall::OnChannelStopped(IStoppable&) {
   BLOG_DEBUG(brisol::log_channel::localcallchannel)
       << L"LocalCallChannelProxyFsm::InNormalCall::OnChannelStopped: Number of ongoing calls: "
       << Machine().KeptAliveCount();
+  // Armed before the listeners hear the stop: one of them may let the proxy go.
+  if (!mediaReleaseTimer_) {
+    mediaReleaseTimer_ = Machine().Timers().StartOneShot(kMediaReleaseMs, [this] { ReleaseMediaAndRearm(); });
+  }
   Machine().Emitter().EmitStopped();
+}
+
+void InNormalCall::ReleaseMediaAndRearm() {
+  // A chain of one-shots (a timer may be replaced from its own function).
+  mediaReleaseTimer_ = Machine().Timers().StartOneShot(kMediaReleaseMs, [this] { ReleaseMediaAndRearm(); });
+  try {
+    channel_->ReleaseMedia();
+  } catch (const std::exception& e) {
+    BLOG_WARNING(brisol::log_channel::localcallchannel)
+        << L"LocalCallChannelProxyFsm::InNormalCall: releasing the media failed: " << brisol::Utf8ToWide(e.what());
+  }
 }
 
 }  // namespace mdl

@@ -18,6 +18,7 @@
 #include <boost/statechart/state_machine.hpp>
 #include <boost/statechart/transition.hpp>
 
+#include "brisolutils/timer_source.h"
 #include "engine/call/channel_connection_handler.h"
 #include "engine/call/ilocal_call_channel_event_emitter.h"
 #include "engine/call/ilocal_channel_events_handler.h"
@@ -298,14 +299,24 @@ struct InNormalCall : psc::state<InNormalCall, LocalCallChannelProxyFSM>, Forwar
   psc::result react(const EvRecordingDidStop& event);
 
   void OnStateChanged(Ptr channel) override;
+  // Passed on as the proxy's stop; while the proxy is still held after it,
+  // the leg's media are released every kMediaReleaseMs, so a call ended
+  // while someone keeps it keeps no voice channel or port.
   void OnChannelStopped(IStoppable& channel) override;
+
+  static constexpr unsigned kMediaReleaseMs = 10000;
 
  protected:
   LocalCallChannel& Leg() const override { return *channel_; }
 
  private:
+  void ReleaseMediaAndRearm();
+
   boost::shared_ptr<LocalCallChannel> channel_;
   boost::shared_ptr<ChannelConnectionHandler> handler_;
+  // Dies with the state: nothing is released once the call's legs change or
+  // the proxy goes.
+  std::unique_ptr<IOneShotTimer> mediaReleaseTimer_;
 };
 
 }  // namespace mdl

@@ -43,6 +43,7 @@ void SdpCallMedia::SetMute(bool mute) { channel_->SetMute(mute); }
 bool SdpCallMedia::IsMuted() const { return channel_->IsMuted(); }
 
 bool SdpCallMedia::HasVoiceChannel() const { return channel_->GetVoiceChannel() != nullptr; }
+VoiceChannel* SdpCallMedia::GetVoiceChannel() const { return channel_->GetVoiceChannel(); }
 
 bool SdpCallMedia::IsSending() const {
   const VoiceChannel* voice = channel_->GetVoiceChannel();
@@ -84,6 +85,7 @@ ICallMedia::RtpPacketSignal::Connection SdpCallMedia::ConnectOnRTPPacket(const R
 
 void SdpCallMedia::PlayFileLocally(const std::wstring& fileName) { channel_->PlayFileLocally(fileName); }
 void SdpCallMedia::StopPlayingFile() { channel_->StopPlayingFile(); }
+void SdpCallMedia::PlayAlertSound(const std::wstring& fileName) { channel_->PlayAlertSound(fileName); }
 void SdpCallMedia::UpdateFromMessage(const resip::SipMessage& message) { channel_->UpdateFromMessage(message); }
 
 std::unique_ptr<ICallMedia> SdpCallMedia::MakeReplacement(boost::shared_ptr<Session> session,

@@ -44,6 +44,7 @@ class SdpCallMedia : public ICallMedia {
   bool IsMuted() const override;
 
   bool HasVoiceChannel() const override;
+  VoiceChannel* GetVoiceChannel() const override;
   bool IsSending() const override;
   int GetSpeechOutputLevel() const override;
   int GetPerceivedQuality() const override;
@@ -57,6 +58,7 @@ class SdpCallMedia : public ICallMedia {
   RtpPacketSignal::Connection ConnectOnRTPPacket(const RtpPacketSignal::Slot& slot) override;
   void PlayFileLocally(const std::wstring& fileName) override;
   void StopPlayingFile() override;
+  void PlayAlertSound(const std::wstring& fileName) override;
   void UpdateFromMessage(const resip::SipMessage& message) override;
   std::unique_ptr<ICallMedia> MakeReplacement(boost::shared_ptr<Session> session,
                                               const resip::NameAddr& party) override;

@@ -264,8 +264,9 @@ boost::shared_ptr<UserAccount> Engine::CreateUserAccount(const boost::shared_ptr
   }
   if (webServer_) {
     // ...and its queues' and its calls on other devices.
-    auto events = std::make_unique<sdk::rest::AccountServiceEvents>(*account);
+    auto events = boost::make_shared<sdk::rest::AccountServiceEvents>(*account);
     events->ConnectEvents();
+    account->SetAccountServiceEvents(events);
     accountEvents_.push_back(std::move(events));
   }
   return account;

@@ -209,7 +209,7 @@ class Engine : public IEngine, public IUserProfileSelector, public IUserAccountL
   std::unique_ptr<sdk::rest::AudioServiceHandler> audioHandler_;
   std::unique_ptr<PageEventRelay> pageEvents_;
   std::vector<std::unique_ptr<sdk::CallService>> callServices_;
-  std::vector<std::unique_ptr<sdk::rest::AccountServiceEvents>> accountEvents_;
+  std::vector<boost::shared_ptr<sdk::rest::AccountServiceEvents>> accountEvents_;
   boost::shared_ptr<webserver::HttpServer> webServer_;
 };
 

@@ -6,6 +6,7 @@
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/noncopyable.hpp>
 #include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
 
 #include "engine/account/iuser_account.h"
 #include "engine/account/user_account_event_signal.h"
@@ -151,7 +152,14 @@ class UserAccount : public IUserAccount,
   callrouting::ICallRoutingManager* GetCallRoutingManager() override;
   ICTIDeviceInfoManager* GetCTIDeviceInfoManager() override;
   boost::shared_ptr<sdk::rest::RemoteCallHandler> GetRemoteCallHandler() override { return remoteCallHandler_; }
-  boost::shared_ptr<sdk::rest::AccountServiceEvents> GetAccountServiceEvents() override { return nullptr; }
+  boost::shared_ptr<sdk::rest::AccountServiceEvents> GetAccountServiceEvents() override {
+    return accountServiceEvents_.lock();
+  }
+  // The web API's events of this account, which the engine makes (and
+  // keeps) when it runs its local web server.
+  void SetAccountServiceEvents(const boost::shared_ptr<sdk::rest::AccountServiceEvents>& events) {
+    accountServiceEvents_ = events;
+  }
   boost::shared_ptr<orvelapi::IApiRequestQueue> GetApiRequestQueue() override;
   boost::shared_ptr<moxtra::IMoxtra> GetMoxtra() override;
 
@@ -334,6 +342,7 @@ class UserAccount : public IUserAccount,
   std::unique_ptr<UserAccountFsm> fsm_;
   // Last, so the dialog usage manager hears of the account only once it is whole.
   bool postableRegistered_ = false;
+  boost::weak_ptr<sdk::rest::AccountServiceEvents> accountServiceEvents_;
 };
 
 }  // namespace mdl

@@ -67,10 +67,10 @@ CallDetails CallDetails::Of(const ILocalCallChannel& channel, IUserAccount* acco
     details.remoteCallId = RemoteCallIdOf(channel, *account);
     details.parkAllowed = IsParkAllowed(channel, *account);
   }
+  details.originalCallId = channel.GetOriginalCallId();
+  details.diversionReason = channel.GetDiversionReason();
   if (const boost::shared_ptr<Session> session = channel.GetSession()) {
     details.ctiCallId = brisol::Utf8ToWide(session->GetCtiCallId());
-    details.originalCallId = session->GetReferredByOrgCid();
-    details.diversionReason = session->GetDiversionReason();
     if (const std::optional<resip::NameAddr>& diversion = session->GetFirstDiversion()) {
       try {
         details.divertedBy.emplace(*diversion, false);

@@ -260,7 +260,8 @@ TEST(CallSippTest, AnOfferOfAnUnknownCodecIsRefusedWith488) {
 
 // Who diverted an incoming call, as its Diversion headers say, first
 // diverter first: the party with its display name and the parameters;
-// two values in one header line are two records.
+// two values in one header line are two records. The first reason given is
+// the call's, and the org-cid of its Referred-By names the call it came from.
 TEST(CallSippTest, ADivertedCallKnowsItsDivertersInOrder) {
   calltest::SippCallRig call;
   IncomingCall incoming(call);
@@ -269,6 +270,8 @@ TEST(CallSippTest, ADivertedCallKnowsItsDivertersInOrder) {
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return (channel && channel->IsRinging()) || !sipp.Running(); }, 15s))
       << sipp.Messages();
   const std::vector<mdl::DiversionInfo> records = channel->GetDiversionInfo();
+  EXPECT_EQ(channel->GetDiversionReason(), L"no-answer");
+  EXPECT_EQ(channel->GetOriginalCallId(), L"7f3a-origin-42");
   channel->Hangup();
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return incoming.stopped && !sipp.Running(); }, 15s)) << sipp.Messages();
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();

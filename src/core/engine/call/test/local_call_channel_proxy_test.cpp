@@ -1,5 +1,7 @@
 #include "engine/call/local_call_channel_proxy.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -272,6 +274,39 @@ TEST_F(ProxyTest, DurationRunsFromTheFirstConnectedReportAndDoesNotRestart) {
   }
   spy->stateChanged(spy);
   EXPECT_GT(proxy->GetDuration(), first + boost::posix_time::milliseconds(2));
+}
+
+// A call that has ended while something still holds its proxy (a row
+// fading out, a client slow to let go) gives its media back, and goes on
+// doing so, every 10 s from its stop; never before it, never after the
+// proxy is gone.
+TEST_F(ProxyTest, AStoppedCallsMediaAreReleasedEveryTenSecondsWhileItsProxyIsHeld) {
+  const auto released = [this] {
+    const std::vector<std::string> took = rig.Took();
+    return std::count(took.begin(), took.end(), "ReleaseMedia");
+  };
+  rig.timers.Advance(30000);
+  EXPECT_EQ(released(), 0) << "a live call keeps its media";
+  int stops = 0;
+  const auto keep = proxy->ConnectOnStopped([&](mdl::IStoppable&) { ++stops; });
+  spy->End();
+  EXPECT_EQ(stops, 1);
+  struct Step {
+    std::uint64_t ms;
+    long releases;
+  };
+  const Step steps[] = {{9900, 0}, {100, 1}, {9999, 0}, {1, 1}, {10000, 1}};
+  for (const Step& step : steps) {
+    rig.timers.Advance(step.ms);
+    EXPECT_EQ(released(), step.releases) << "after " << step.ms << " ms more";
+  }
+  // A stop reported again starts no second chain.
+  spy->stopped(*spy);
+  rig.timers.Advance(10000);
+  EXPECT_EQ(released(), 1);
+  proxy.reset();
+  rig.timers.Advance(30000);
+  EXPECT_EQ(released(), 0);
 }
 
 // --- failures ---

@@ -124,6 +124,7 @@ class ScriptedCallMedia : public mdl::ICallMedia {
   void SetMute(bool mute) override { s_.muted = mute; }
   bool IsMuted() const override { return s_.muted; }
   bool HasVoiceChannel() const override { return s_.hasVoiceChannel; }
+  mdl::VoiceChannel* GetVoiceChannel() const override { return nullptr; }
   bool IsSending() const override { return s_.sending; }
   int GetSpeechOutputLevel() const override {
     if (s_.throwFrom == "GetSpeechOutputLevel") throw std::runtime_error("GetSpeechOutputLevel");
@@ -152,6 +153,7 @@ class ScriptedCallMedia : public mdl::ICallMedia {
   }
   void PlayFileLocally(const std::wstring& fileName) override { Note("PlayFile " + brisol::WideToUtf8(fileName)); }
   void StopPlayingFile() override { Note("StopPlayingFile"); }
+  void PlayAlertSound(const std::wstring& fileName) override { Note("PlayAlertSound " + brisol::WideToUtf8(fileName)); }
   void UpdateFromMessage(const resip::SipMessage&) override { ++s_.headerUpdates; }
   std::unique_ptr<mdl::ICallMedia> MakeReplacement(boost::shared_ptr<mdl::Session> session,
                                                    const resip::NameAddr&) override {

@@ -416,6 +416,9 @@ void SdpChannel::StopSend() {
 void SdpChannel::PlayFileLocally(const std::wstring& fileName) {
   if (voiceChannel_) voiceChannel_->PlayFileLocally(fileName);
 }
+void SdpChannel::PlayAlertSound(const std::wstring& fileName) {
+  if (voiceChannel_) voiceChannel_->PlayFileOnce(fileName);
+}
 void SdpChannel::StopPlayingFile() {
   if (voiceChannel_) voiceChannel_->StopPlayingFile();
 }

@@ -129,6 +129,8 @@ class SdpChannel {
   void StopSend();
   void PlayFileLocally(const std::wstring& fileName);
   void StopPlayingFile();
+  // A sound file heard once by our side only (VoiceChannel::PlayFileOnce).
+  void PlayAlertSound(const std::wstring& fileName);
   void SetMute(bool mute);
   bool IsMuted() const { return muted_; }
   // 0-9 the digits, 10 "*", 11 "#". True only when the digit went out: as

@@ -446,6 +446,14 @@ void VoiceChannel::PlayFileLocally(const std::wstring& fileName) {
   StartPlayingFileLocally(playback);
 }
 
+void VoiceChannel::PlayFileOnce(const std::wstring& fileName) {
+  StopPlayingFile();
+  FilePlayback playback;
+  playback.fileName = fileName;
+  playback.loop = false;
+  StartPlayingFileLocally(playback);
+}
+
 void VoiceChannel::StartPlayingFileLocally(const FilePlayback& playback) {
   if (IsPlayingFile()) return;
   Check(base_->StartPlayout(localChannel_), "Can't StartPlayout");

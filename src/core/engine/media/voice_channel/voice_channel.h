@@ -140,6 +140,10 @@ class VoiceChannel : public IExternalEncryptionHost, private boost::noncopyable 
                                     const resip::SdpContents* remote);
 
   void PlayFileLocally(const std::wstring& fileName);
+  // Plays the file once at our side, at its own volume, in place of any file
+  // playing there now (a second alert must not be lost behind the first).
+  // Throws the media library's exception for a file it cannot play.
+  void PlayFileOnce(const std::wstring& fileName);
   void StartPlayingFileLocally(const FilePlayback& playback);
   void StopPlayingFile();
   bool IsPlayingFile();

@@ -14,6 +14,7 @@
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
 #include "engine/account/sign_in_failure.h"
+#include "engine/http/transfer_result_text.h"
 #include "engine/iservice_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/remote_settings/iremote_settings_manager.h"
@@ -141,6 +142,24 @@ void ClassifyFailure(const RemoteSettingsFailure& failure, const IRemoteSettings
   }
   if (failure.parseError && *failure.parseError) info.configurationFailure = FailureUnusableAnswer;
   info.retryAfterSeconds = RetryAfterOf(failure.headers);
+}
+
+// The record the notices read: what the transfer, the server or the
+// answer did wrong.
+ConfigurationFetchError FetchErrorOf(const RemoteSettingsFailure& failure) {
+  ConfigurationFetchError error;
+  if (failure.curlCode) {
+    error.transportFailed = true;
+    error.transportErrorCode = static_cast<std::int32_t>(*failure.curlCode);
+    error.transportErrorText = TransferResultText(*failure.curlCode);
+    if (failure.certificateProblem) error.certificateProblem = static_cast<std::int32_t>(*failure.certificateProblem);
+  } else if (failure.parseError && *failure.parseError) {
+    (failure.activation ? error.invalidConfiguration : error.invalidFile) = true;
+  } else if (failure.responseCode) {
+    error.httpFailed = true;
+    error.httpStatus = static_cast<std::int32_t>(*failure.responseCode);
+  }
+  return error;
 }
 
 }  // namespace
@@ -293,7 +312,10 @@ GetConfigurationFailedTimerRunning::GetConfigurationFailedTimerRunning(my_contex
   IRemoteSettingsManager& settings = machine.account.GetRemoteSettingsManager();
   const auto info = boost::make_shared<UserAccountEventInfo>();
   const RemoteSettingsFailure* failure = settings.HasFailure() ? settings.GetFailure() : nullptr;
-  if (failure != nullptr) ClassifyFailure(*failure, *settings.GetRemoteSettings(), *info);
+  if (failure != nullptr) {
+    ClassifyFailure(*failure, *settings.GetRemoteSettings(), *info);
+    info->fetchError = FetchErrorOf(*failure);
+  }
 
   info->failure = DescribeFetchFailure(failure, machine.account.GetConfigurationAddress(), *info);
 

@@ -207,6 +207,60 @@ TEST_F(ConfigurationFetchTest, WhatTheServerSaysDecidesTheCategory) {
   }
 }
 
+// Each failed fetch leaves the notices its record: the transfer's libcurl
+// code with libcurl's words, the server's status, or the answer that
+// could not be used, one kind at a time.
+TEST_F(ConfigurationFetchTest, AFailedFetchKeepsItsRecordForTheNotices) {
+  struct Row {
+    const char* what;
+    std::optional<FakeAnswer> answer;  // none: nobody listens
+    bool activated;
+    bool transport;
+    int curlCode;
+    const wchar_t* curlText;
+    int httpStatus;  // 0: not an HTTP failure
+    bool invalidFile;
+    bool invalidConfiguration;
+  };
+  const Row rows[] = {
+      {"nobody listens", std::nullopt, true, true, 7, L"Couldn't connect to server", 0, false, false},
+      {"not found", FakeAnswer(404), true, false, 0, L"", 404, false, false},
+      {"server error", FakeAnswer(500), true, false, 0, L"", 500, false, false},
+      {"a body that is no XML", FakeAnswer(200, "this is not a configuration"), true, false, 0, L"", 0, true, false},
+      {"an activation answer without its ticket", FakeAnswer(200).Json("{\"ticket\": [ not json"), false, false, 0,
+       L"", 0, false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fsm_ = std::make_unique<mdl::UserAccountFsm>(host_);
+    fsm_->Initiate();
+    server_.SetListening(row.answer.has_value());
+    if (!row.activated) {
+      settings_.values[L"/server/address"] = host_.settings[L"/server/address"];
+      host_.settings[L"/server/user-name"] = L"alice";
+      host_.settings[L"/server/user-pwd"] = L"pw";
+      host_.deviceActivation = false;
+      host_.configurationAddress = brisol::Utf8ToWide(server_.Url("/vozerudiv/userinfo.xml"));
+    }
+    if (row.answer) server_.Script(row.activated ? "GET" : "POST",
+                                   row.activated ? "/vozerudiv/userinfo.xml" : "/api/device/activation/basic",
+                                   *row.answer);
+    const std::size_t before = Failures().size();
+    fsm_->ProcessEvent(mdl::EvSignIn());
+    ASSERT_TRUE(WaitForFailures(before + 1)) << fsm_->GetStateName();
+    const fsmtest::FiredEvent failure = Failures().back();
+    ASSERT_TRUE(failure.info->fetchError.has_value());
+    const mdl::ConfigurationFetchError& error = *failure.info->fetchError;
+    EXPECT_EQ(error.transportFailed, row.transport);
+    EXPECT_EQ(error.transportErrorCode, row.curlCode);
+    EXPECT_EQ(error.transportErrorText, row.curlText);
+    EXPECT_EQ(error.httpFailed, row.httpStatus != 0);
+    EXPECT_EQ(error.httpStatus, row.httpStatus);
+    EXPECT_EQ(error.invalidFile, row.invalidFile);
+    EXPECT_EQ(error.invalidConfiguration, row.invalidConfiguration);
+  }
+}
+
 // An answer that cannot be read (a proxy's error page, a half-written
 // document or activation record) is a server in trouble: asked again on the
 // back-off of a server error, told as unreadable, and the account signs in
