@@ -227,6 +227,8 @@ TEST_F(ContactListSipTest, BusyLampsFollowTheCallAcrossTheListServersRefreshes) 
                     "state=\"full\" entity=\"sip:bob@127.0.0.1\"><dialog id=\"call-1\" direction=\"initiator\">"
                     "<state>" + state + "</state></dialog></dialog-info>"));
   };
+  // The publication's answers are heard, so that it can be updated.
+  colleagues_.rig.dum.addClientPublicationHandler("dialog", &colleagues_.publish);
   const auto lamp = colleagues_.publish.CreatePublication(resip::NameAddr(PresenceRig::Aor("bob")),
                                                           colleagues_.Profile("bob"), *document("confirmed"), L"dialog",
                                                           600, std::nullopt);
@@ -239,7 +241,7 @@ TEST_F(ContactListSipTest, BusyLampsFollowTheCallAcrossTheListServersRefreshes) 
       [&] { return Occurrences(lists.Events(), "backend dialog bob 200") >= answered + 2; }, 20s))
       << lists.Events();
   lamp->Update(*document("terminated"));
-  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !bob->HasActiveDialogs(); }, 20s)) << lists.Events();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !bob->HasActiveDialogs(); }, 20s)) << lists.Events() << kamailio_.Log();
 
   const std::vector<long> versions = VersionsSent(lists.Events(), "sip:bob@127.0.0.1");
   EXPECT_GE(versions.size(), 3u) << lists.Events();
