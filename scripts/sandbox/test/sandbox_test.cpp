@@ -221,8 +221,8 @@ TEST(SandboxScript, ThePartiesRegisterAgainWhenKamailioStartsAgain) {
 // The contacts the sandbox's registrar holds for `user`, asked of kamailio
 // over its control socket.
 std::vector<std::string> Bindings(const Sandbox& sandbox, const std::string& user) {
-  const Outcome lookup = Shell("kamcmd -s " + Quoted("unix:" + (sandbox.Root() / "kamailio" / "run" / "kamailio_ctl").string()) +
-                               " ul.lookup location " + user);
+  const fs::path control = sandbox.Root() / "kamailio" / "run" / "kamailio_ctl";
+  const Outcome lookup = Shell("kamcmd -s " + Quoted("unix:" + control.string()) + " ul.lookup location " + user);
   std::vector<std::string> contacts;
   static const std::string kAddress = "Address: ";
   for (std::string::size_type at = lookup.output.find(kAddress); at != std::string::npos;

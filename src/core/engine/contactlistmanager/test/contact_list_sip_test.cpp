@@ -241,7 +241,8 @@ TEST_F(ContactListSipTest, BusyLampsFollowTheCallAcrossTheListServersRefreshes) 
       [&] { return Occurrences(lists.Events(), "backend dialog bob 200") >= answered + 2; }, 20s))
       << lists.Events();
   lamp->Update(*document("terminated"));
-  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !bob->HasActiveDialogs(); }, 20s)) << lists.Events() << kamailio_.Log();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !bob->HasActiveDialogs(); }, 20s))
+      << lists.Events() << kamailio_.Log();
 
   const std::vector<long> versions = VersionsSent(lists.Events(), "sip:bob@127.0.0.1");
   EXPECT_GE(versions.size(), 3u) << lists.Events();
