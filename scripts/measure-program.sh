@@ -17,8 +17,8 @@
 # scripts/heap_census_diff.py. For each phase it prints the resident memory at its end (VmRSS), the
 # peak so far (VmHWM) and the CPU the process used over the phase (utime +
 # stime from /proc/<pid>/stat) as a share of one core. The sandbox runs on
-# VOZERUDIV_SANDBOX_PORT and the 31 ports after it when that is set (the
-# program's SIP on the last two), else on free ones. Build jobs:
+# VOZERUDIV_SANDBOX_PORT and the 44 ports after it when that is set (the
+# program's SIP on +40 and +41), else on free ones. Build jobs:
 # VOZERUDIV_JOBS (default: all cores).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"

@@ -15,7 +15,7 @@
 # until its log says the registration succeeded, leave it idle for 3 s, end
 # it with SIGTERM. baresip (as carol, over TCP) is timed to its "[1 binding]".
 # A program that ends early has its output and log printed. The sandbox runs
-# on VOZERUDIV_SANDBOX_PORT and the 39 ports after it when that is set, else
+# on VOZERUDIV_SANDBOX_PORT and the 44 ports after it when that is set, else
 # on free ones. Build jobs:
 # VOZERUDIV_JOBS (default: all cores).
 set -euo pipefail
@@ -39,8 +39,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The sandbox takes 30 ports; baresip's RTP the next two, the program's SIP
-# the two after, baresip's SIP the ninth.
+# The sandbox takes 45 ports and leaves +40..+43 to the measuring scripts'
+# own peers: the program's SIP takes +40 (TCP) and +41 (TLS), baresip's SIP
+# +42 (UDP, TCP) and +43 (TLS), its RTP +40 and +41 (UDP, unused: carol only
+# registers). +38 and +30.. are the sandbox's call-state notifier and
+# voicemail, which baresip once took here.
 sandbox_started=1
 start_own_sandbox "$scratch/sandbox" 45 || exit 1
 base="$sandbox_port"
@@ -73,7 +76,7 @@ sign_in() {
   chmod 700 "$template/run"
   use_home "$template"
   "$demo" --prefill-sign-in "$VOZERUDIV_SANDBOX_SERVER" "$VOZERUDIV_SANDBOX_USER" >/dev/null
-  printf '[server]\nsip-port=%d\n' $((base + 32)) >>"$XDG_CONFIG_HOME/VozeRudiv/config.dat"
+  printf '[server]\nsip-port=%d\n' $((base + 40)) >>"$XDG_CONFIG_HOME/VozeRudiv/config.dat"
   "$program" >"$template/output.txt" 2>&1 &
   local pid=$!
   local dialog
@@ -126,8 +129,8 @@ one_run() {
 baresip_run() {
   local folder="$scratch/baresip-$1"
   mkdir -p "$folder"
-  sed -e "s/^sip_listen\t.*/sip_listen\t\t127.0.0.1:$((base + 38))/" \
-    -e "s/^rtp_ports\t.*/rtp_ports\t\t$((base + 30))-$((base + 31))/" "$sandbox_dir/tone/config" >"$folder/config"
+  sed -e "s/^sip_listen\t.*/sip_listen\t\t127.0.0.1:$((base + 42))/" \
+    -e "s/^rtp_ports\t.*/rtp_ports\t\t$((base + 40))-$((base + 41))/" "$sandbox_dir/tone/config" >"$folder/config"
   local secret
   secret=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["sip-secret"])' "$sandbox_dir/users.json")
   echo "<sip:carol@127.0.0.1:$base;transport=tcp>;auth_pass=$secret;regint=600;answermode=manual" >"$folder/accounts"

@@ -156,8 +156,10 @@ class Bench:
         os.makedirs(folder)
         with open(os.path.join(self.root, "tone", "config")) as template:
             config = template.read()
-        config = re.sub(r"sip_listen\t.*", "sip_listen\t127.0.0.1:%d" % (self.port + 41), config)
-        config = re.sub(r"rtp_ports\t.*", "rtp_ports\t%d-%d" % (self.port + 42, self.port + 43), config)
+        # The demonstration's SIP is on +40 (TCP) and +41 (TLS); baresip's
+        # takes +42 (UDP, TCP) and +43 (TLS), its RTP +40 and +41 (UDP).
+        config = re.sub(r"sip_listen\t.*", "sip_listen\t127.0.0.1:%d" % (self.port + 42), config)
+        config = re.sub(r"rtp_ports\t.*", "rtp_ports\t%d-%d" % (self.port + 40, self.port + 41), config)
         with open(os.path.join(folder, "config"), "w") as out:
             out.write(config)
         with open(os.path.join(folder, "accounts"), "w") as out:

@@ -1168,9 +1168,13 @@ def start_list_server(layout):
     write_private(config, json.dumps(list_server_config(layout), indent=2) + "\n")
     log = os.path.join(layout.logs, "lists.log")
     events = os.path.join(layout.logs, "lists-events.log")
+    # The tests shorten its subscriptions to kamailio (refreshed at half
+    # their lifetime) with VOZERUDIV_SANDBOX_LIST_EXPIRES_S.
+    expires = os.environ.get("VOZERUDIV_SANDBOX_LIST_EXPIRES_S", "")
+    lifetime = ["--backend-expires", expires] if expires.isdigit() and int(expires) > 0 else []
     lists = spawn(layout, "lists", [sys.executable, "-u", "-B", LIST_SERVER, "--port", str(layout.lists), "--config",
                                     config, "--events", events, "--presence",
-                                    "%s:%d" % (DOMAIN, layout.sip_internal)], layout.root)
+                                    "%s:%d" % (DOMAIN, layout.sip_internal)] + lifetime, layout.root)
     wait_until(lambda: accepts(layout.lists), lists, "the list server", log)
 
 

@@ -93,6 +93,56 @@ TEST(ContactsThroughTheSandbox, TheListShowsPresenceSearchesAsTypedAndLightsTheB
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
 }
 
+// How often `line` is in the sandbox list server's events so far.
+std::size_t ListServerEvents(const SandboxProgram& r, const std::string& line) {
+  const std::string events = sandboxtest::ReadFile(r.sandbox.Root() / "logs" / "lists-events.log");
+  std::size_t count = 0;
+  for (std::size_t at = events.find(line); at != std::string::npos; at = events.find(line, at + 1)) ++count;
+  return count;
+}
+
+// The list server's subscriptions to kamailio last 2 s here and are
+// refreshed every second. echo's busy lamp, lit by a call to it, goes out
+// when the call ends after two refreshes: each refresh was once a new
+// subscription beside the old ones, whose documents the list server passed
+// on with their own versions, and once the oldest expired the program
+// dropped every later document as old and the lamp stayed lit.
+TEST(ContactsThroughTheSandbox, TheBusyLampGoesOutAfterTheListServersRefreshes) {
+  SandboxProgram r(true, "VOZERUDIV_SANDBOX_LIST_EXPIRES_S=2");
+  ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
+  auto& session = r.session;
+  auto& window = r.window;
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Handle Remote Contacts changed: 4 shown"); }, 30s))
+      << session.Log() << r.sandbox.Logs();
+
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}));
+  ASSERT_TRUE(Xdotool({"key", "ctrl+f"}));
+  ASSERT_TRUE(Xdotool({"type", "--delay", "40", "echo"}));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Searching: echo"); }, 30s)) << session.Log();
+  ASSERT_TRUE(Xdotool({"key", "Return"}));
+  const std::regex connected("Handle Call State Changed: [0-9]+ Connected\\|");
+  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), connected); }, 30s))
+      << session.Log() << r.sandbox.Logs();
+  ASSERT_TRUE(r.ClickTab(1));
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Update Presence of [Ee]cho[^:]*: In a call"); }, 30s))
+      << session.Log();
+
+  // Two refreshes answered: the lamp's first subscription has expired.
+  const std::size_t answered = ListServerEvents(r, "backend dialog echo 200");
+  ASSERT_TRUE(WaitFor([&] { return ListServerEvents(r, "backend dialog echo 200") >= answered + 2; }, 30s))
+      << sandboxtest::ReadFile(r.sandbox.Root() / "logs" / "lists-events.log");
+  r.Screenshot("contacts-e2e-echo-busy-refreshed");
+  const std::size_t hungUp = session.Log().size();
+  ASSERT_TRUE(Xdotool({"key", "ctrl+h"}));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Local Call Terminated: "); })) << session.Log();
+  EXPECT_TRUE(WaitFor([&] { return LoggedLike(session, "Update Presence of [Ee]cho[^:]*: (?!In a call)", hungUp); },
+                      30s))
+      << session.Log().substr(hungUp) << sandboxtest::ReadFile(r.sandbox.Root() / "logs" / "lists-events.log");
+  r.Screenshot("contacts-e2e-echo-free");
+  kill(r.program->Pid(), SIGTERM);
+  EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
+}
+
 // The newest screen spot the program logged for `what` (a pattern with one
 // group, the value; then the spot), as value and spot.
 std::optional<std::tuple<std::string, int, int>> NewestSpotAndText(Session& session, const std::string& what) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "sandbox_runner.h"
+#include "sipp_peer.h"
 
 namespace {
 
@@ -215,6 +216,54 @@ TEST(SandboxScript, ThePartiesRegisterAgainWhenKamailioStartsAgain) {
   EXPECT_EQ(groups.count(restarted), 1u);
   EXPECT_EQ(sandbox.Script("stop").status, 0);
   EXPECT_TRUE(Members(groups).empty()) << "left behind: " << Members(groups).size();
+}
+
+// The contacts the sandbox's registrar holds for `user`, asked of kamailio
+// over its control socket.
+std::vector<std::string> Bindings(const Sandbox& sandbox, const std::string& user) {
+  const fs::path control = sandbox.Root() / "kamailio" / "run" / "kamailio_ctl";
+  const Outcome lookup = Shell("kamcmd -s " + Quoted("unix:" + control.string()) + " ul.lookup location " + user);
+  std::vector<std::string> contacts;
+  static const std::string kAddress = "Address: ";
+  for (std::string::size_type at = lookup.output.find(kAddress); at != std::string::npos;
+       at = lookup.output.find(kAddress, at + 1)) {
+    const std::string::size_type from = at + kAddress.size();
+    contacts.push_back(lookup.output.substr(from, lookup.output.find('\n', from) - from));
+  }
+  return contacts;
+}
+
+// A call to one device's own contact address, as an attended transfer's
+// Replaces target or a pick-up names it, reaches that device through the
+// sandbox's kamailio; an address with a port that nobody registered is
+// still refused (kamailio relays to registered devices only).
+TEST(SandboxScript, ACallToARegisteredContactReachesThatDevice) {
+  Sandbox sandbox;
+  const Outcome started = sandbox.Start();
+  ASSERT_EQ(started.status, 0) << started.output;
+  const std::vector<std::string> tone = Bindings(sandbox, "tone");
+  ASSERT_EQ(tone.size(), 1u) << ::testing::PrintToString(tone);
+  const std::string users = ReadFile(sandbox.Root() / "users.json");
+  const std::string::size_type secretAt = users.find("\"sip-secret\": \"") + 15;
+  const std::string secret = users.substr(secretAt, users.find('"', secretAt) - secretAt);
+
+  struct {
+    const char* what;
+    std::string target;
+    const char* answer;
+  } const rows[] = {
+      {"tone's contact", tone.front(), "SIP/2.0 200"},
+      {"an address nobody registered",
+       "sip:tone-0x1@127.0.0.1:" + std::to_string(testsupport::FreeTcpPort()) + ";transport=tcp", "SIP/2.0 404"},
+  };
+  for (const auto& row : rows) {
+    sipfixture::SippPeer bob("uac_call_contact.xml", {"-s", "bob", "-ap", secret, "-key", "target", row.target,
+                                                      "127.0.0.1:" + std::to_string(sandbox.Port())});
+    ASSERT_TRUE(Within(std::chrono::seconds(30), [&] { return !bob.Running(); })) << row.what << "\n" << bob.Messages();
+    EXPECT_TRUE(bob.Passed()) << row.what << "\n" << bob.Messages() << bob.Errors();
+    EXPECT_NE(bob.Messages().find(row.answer), std::string::npos)
+        << row.what << ": " << row.target << "\n" << bob.Messages() << sandbox.Logs();
+  }
 }
 
 // What keeps it from starting is said plainly, and nothing is left running.

@@ -5,7 +5,9 @@
 // from kamailio) and the fake server's vCards and pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -184,6 +186,68 @@ TEST_F(ContactListSipTest, TheContactListShowsPresenceBusyLampsSearchesAndCards)
       [&] { return Addresses(list->GetRemoteContacts()) == std::vector<std::string>{"bob@127.0.0.1", "carol@127.0.0.1"}; },
       20s))
       << lists.Events();
+  ASSERT_TRUE(SignOut(*account));
+}
+
+// How often `line` is among the list server's events.
+std::size_t Occurrences(const std::string& events, const std::string& line) {
+  std::size_t count = 0;
+  for (std::size_t at = events.find(line); at != std::string::npos; at = events.find(line, at + 1)) ++count;
+  return count;
+}
+
+// The dialog-info versions of `entry` the list server sent, in order.
+std::vector<long> VersionsSent(const std::string& events, const std::string& entry) {
+  std::vector<long> versions;
+  const std::string key = " " + entry + "=";
+  for (std::size_t at = events.find(key); at != std::string::npos; at = events.find(key, at + 1)) {
+    versions.push_back(std::stol(events.substr(at + key.size())));
+  }
+  return versions;
+}
+
+// The list server's subscriptions to kamailio last 2 s here and are
+// refreshed every second: after two refreshes bob's busy lamp still
+// follows his call, on and off again, and his dialog state reached the
+// program with versions that only rise (kamailio numbers each subscription
+// of its own, and a lower one is dropped as old).
+TEST_F(ContactListSipTest, BusyLampsFollowTheCallAcrossTheListServersRefreshes) {
+  sipfixture::ListServerPeer lists(ListServerConfiguration(), kamailio_.InternalPort(), 2);
+  Serve(lists.ListUri("alice-contacts"));
+  const auto account = SignIn({"bob@127.0.0.1", "carol@127.0.0.1"});
+  mdl::IContactListManager* list = account->GetContactListManager();
+  const auto bob = list->GetRemoteContacts().at(0);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return lists.HasEvent("subscribe dialog alice-contacts"); }, 20s))
+      << lists.Events();
+
+  const auto document = [](const std::string& state) {
+    return resip::Contents::createContents(
+        resip::Mime("application", "dialog-info+xml"),
+        resip::Data("<?xml version=\"1.0\"?><dialog-info xmlns=\"urn:ietf:params:xml:ns:dialog-info\" version=\"1\" "
+                    "state=\"full\" entity=\"sip:bob@127.0.0.1\"><dialog id=\"call-1\" direction=\"initiator\">"
+                    "<state>" + state + "</state></dialog></dialog-info>"));
+  };
+  // The publication's answers are heard, so that it can be updated.
+  colleagues_.rig.dum.addClientPublicationHandler("dialog", &colleagues_.publish);
+  const auto lamp = colleagues_.publish.CreatePublication(resip::NameAddr(PresenceRig::Aor("bob")),
+                                                          colleagues_.Profile("bob"), *document("confirmed"), L"dialog",
+                                                          600, std::nullopt);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return bob->HasActiveDialogs(); }, 20s)) << lists.Events();
+
+  // Answered twice more than the first SUBSCRIBE: refreshed twice, the
+  // first subscription's lifetime over.
+  const std::size_t answered = Occurrences(lists.Events(), "backend dialog bob 200");
+  ASSERT_TRUE(testsupport::RunLoopUntil(
+      [&] { return Occurrences(lists.Events(), "backend dialog bob 200") >= answered + 2; }, 20s))
+      << lists.Events();
+  lamp->Update(*document("terminated"));
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !bob->HasActiveDialogs(); }, 20s))
+      << lists.Events() << kamailio_.Log();
+
+  const std::vector<long> versions = VersionsSent(lists.Events(), "sip:bob@127.0.0.1");
+  EXPECT_GE(versions.size(), 3u) << lists.Events();
+  EXPECT_EQ(std::adjacent_find(versions.begin(), versions.end(), std::greater_equal<long>()), versions.end())
+      << ::testing::PrintToString(versions);
   ASSERT_TRUE(SignOut(*account));
 }
 
