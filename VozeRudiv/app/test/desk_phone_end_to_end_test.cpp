@@ -26,9 +26,10 @@ using namespace callstest;
 // on and the desk phone chosen, in the view named.
 struct DeskPhoneProgram {
   explicit DeskPhoneProgram(const std::wstring& view, bool callControl = true,
-                            const std::vector<std::pair<std::wstring, std::wstring>>& settings = {}) {
+                            const std::vector<std::pair<std::wstring, std::wstring>>& settings = {},
+                            const std::string& sandboxEnvironment = std::string()) {
     if (!sound.Started()) throw std::runtime_error(sound.WhyNot());
-    const sandboxtest::Outcome started = sandbox.Start();
+    const sandboxtest::Outcome started = sandbox.Start(sandboxEnvironment);
     if (started.status != 0) throw std::runtime_error(started.output);
     auto env = sandbox.Env();
     GiveSound(session, sound);
@@ -180,6 +181,38 @@ TEST(DeskPhoneThroughTheSandbox, AMoveTheServerRefusesIsToldInTheNoticeThatGoesW
   EXPECT_TRUE(WaitFor([&] { return session.Logged("The notice of the call on another device is gone"); }))
       << session.Log();
   r.Screenshot("sandbox-desk-phone-move-refused-call-ended");
+}
+
+// The older call control: Call with lists alice's answer places. The desk
+// phone chosen there in the window's Call menu makes the next call: the
+// server's click to call has it dial "tone", the notice says "Calling with
+// Alice's desk phone", and nothing is called from the program; the desk
+// phone's call is then one of alice's calls on another device.
+TEST(DeskPhoneThroughTheSandbox, CallWithTheDeskPhoneHasTheServerCallFromIt) {
+  DeskPhoneProgram r(L"Standard2", false, {}, "VOZERUDIV_SANDBOX_CALL_CONTROL=classic");
+  auto& session = r.session;
+  auto& sandbox = r.sandbox;
+  ASSERT_TRUE(r.SignedIn()) << session.Log() << sandbox.Logs();
+  // Call > Call with (the menu's last entry) > the desk phone (its second).
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(r.window.Id())}));
+  for (const char* key : {"alt+c", "End", "Right", "Down", "Return"}) ASSERT_TRUE(Xdotool({"key", key}));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Calls are made with Alice's desk phone (desktop)"); }))
+      << session.Log();
+  ASSERT_TRUE(r.Dial("tone"));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Create Remote Call from desktop"); }, 20s)) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Live aid notice shown: Calling with Alice's desk phone"); }))
+      << session.Log();
+  const auto server = [&] { return sandboxtest::ReadFile(sandbox.Root() / "logs" / "configuration.log"); };
+  ASSERT_TRUE(WaitFor([&] {
+    return server().find("click to call from sip:alice@127.0.0.1;aptype=desktop to sip:tone@127.0.0.1") !=
+           std::string::npos;
+  })) << server();
+  // The desk phone calls tone; the server's dialog list reports its call.
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("CallListWindow::AddRemoteCall: Call: "); }, 30s))
+      << session.Log() << sandbox.Logs();
+  r.Screenshot("sandbox-call-with-desk-phone");
+  EXPECT_FALSE(session.Logged("Create Local Call")) << "nothing is called from the program";
+  EXPECT_FALSE(session.Logged("Failed to setup the call")) << session.Log();
 }
 
 }  // namespace
