@@ -602,11 +602,12 @@ def user_settings(user):
     if user["name"] == DESK["user"]:
         # The older call control (VOZERUDIV_SANDBOX_CALL_CONTROL=classic)
         # makes calls with the answer places ("Call with").
-        if os.environ.get("VOZERUDIV_SANDBOX_CALL_CONTROL") != "classic":
+        if os.environ.get("VOZERUDIV_SANDBOX_CALL_CONTROL") == "classic":
+            places = "<answerplaces>%s</answerplaces>" % "".join(
+                "<answerplace type=\"%s\" label=\"%s\" uri=\"%s\"/>" % (kind, xml_text(label), xml_text(uri))
+                for kind, label, uri in answer_places(user["name"]))
+        else:
             features += "<feature><name>ctiv5</name><enabled>true</enabled></feature>"
-        places = "<answerplaces>%s</answerplaces>" % "".join(
-            "<answerplace type=\"%s\" label=\"%s\" uri=\"%s\"/>" % (kind, xml_text(label), xml_text(uri))
-            for kind, label, uri in answer_places(user["name"]))
     if web_pages_wanted():
         features += "<feature><name>collaboration</name><enabled>true</enabled></feature>"
     return USER_ACTIVITIES + "<features>" + features + "</features>" + places
