@@ -193,9 +193,17 @@ TEST(DeskPhoneThroughTheSandbox, CallWithTheDeskPhoneHasTheServerCallFromIt) {
   auto& session = r.session;
   auto& sandbox = r.sandbox;
   ASSERT_TRUE(r.SignedIn()) << session.Log() << sandbox.Logs();
-  // Call > Call with (the menu's last entry) > the desk phone (its second).
+  // Call > Call with (the menu's last entry) > the desk phone (the places
+  // go by their labels: its first), each menu open before the keys that
+  // move in it.
+  const pid_t pid = r.program->Pid();
+  const std::size_t windows = r.window.ShownOf(pid).size();
   ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(r.window.Id())}));
-  for (const char* key : {"alt+c", "End", "Right", "Down", "Return"}) ASSERT_TRUE(Xdotool({"key", key}));
+  ASSERT_TRUE(Xdotool({"key", "alt+c"}));
+  ASSERT_TRUE(WaitFor([&] { return r.window.ShownOf(pid).size() == windows + 1; })) << "the Call menu";
+  for (const char* key : {"End", "Right"}) ASSERT_TRUE(Xdotool({"key", key}));
+  ASSERT_TRUE(WaitFor([&] { return r.window.ShownOf(pid).size() == windows + 2; })) << "the Call with menu";
+  for (const char* key : {"Home", "Return"}) ASSERT_TRUE(Xdotool({"key", key}));
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Calls are made with Alice's desk phone (desktop)"); }))
       << session.Log();
   ASSERT_TRUE(r.Dial("tone"));
@@ -211,6 +219,10 @@ TEST(DeskPhoneThroughTheSandbox, CallWithTheDeskPhoneHasTheServerCallFromIt) {
   ASSERT_TRUE(WaitFor([&] { return session.Logged("CallListWindow::AddRemoteCall: Call: "); }, 30s))
       << session.Log() << sandbox.Logs();
   r.Screenshot("sandbox-call-with-desk-phone");
+  // The calls tab (the strip's second) lists the desk phone's call.
+  ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(r.window.Id()), "22", "261", "click", "1"}));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("New selected tab: 1"); })) << session.Log();
+  r.Screenshot("sandbox-call-with-desk-phone-remote-call");
   EXPECT_FALSE(session.Logged("Create Local Call")) << "nothing is called from the program";
   EXPECT_FALSE(session.Logged("Failed to setup the call")) << session.Log();
 }

@@ -281,8 +281,9 @@ TEST_F(MainFrameTest, SignedInWithAConfigurationTheEntriesFollowItsAddressesRole
             "  6446 Calling as Support role\n"
             "    6447 Sales\n"
             "    6448 Support [x]\n"
-            "  6648 Calling with Softphone\n"
-            "    6649 Softphone [x]\n"
+            "  6648 Calling with Desk phone\n"
+            "    6649 Desk phone [x]\n"
+            "    6650 Softphone\n"
             "&Services\n"
             "  6316 Override &nightmode...\n"
             "  ---\n"
@@ -607,11 +608,11 @@ TEST_F(MainFrameTest, CallWithOffersEveryAnswerPlaceAndKeepsTheChoice) {
     std::wstring nextCallType;
   };
   const std::vector<Row> rows = {
-      {L"desktop", {"Softphone", "Desk phone [x]"}, "Calling with Desk phone", L"desktop"},
-      {L"mobile", {"Softphone", "Desk phone"}, "Call with", L"mobile"},
-      {L"", {"Softphone [x]", "Desk phone"}, "Calling with Softphone", L"soft"},
-      {L"soft", {"Softphone [x]", "Desk phone"}, "Calling with Softphone", L"soft"},
-      {L"unset", {"Softphone [x]", "Desk phone"}, "Calling with Softphone", L"soft"},
+      {L"desktop", {"Desk phone [x]", "Softphone"}, "Calling with Desk phone", L"desktop"},
+      {L"mobile", {"Desk phone", "Softphone"}, "Call with", L"mobile"},
+      {L"", {"Desk phone", "Softphone [x]"}, "Calling with Softphone", L"soft"},
+      {L"soft", {"Desk phone", "Softphone [x]"}, "Calling with Softphone", L"soft"},
+      {L"unset", {"Desk phone", "Softphone [x]"}, "Calling with Softphone", L"soft"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(wxString(row.stored).utf8_string());
@@ -627,12 +628,13 @@ TEST_F(MainFrameTest, CallWithOffersEveryAnswerPlaceAndKeepsTheChoice) {
     EXPECT_EQ(Entries(callWith->GetSubMenu()), row.entries);
     EXPECT_EQ(callWith->GetItemLabelText(), row.label);
     EXPECT_EQ(calls.options.answerPlaceType, row.nextCallType);
-    Command(cmd::kCallWithFirst + 1);
+    // The places go by their labels: the desk phone first.
+    Command(cmd::kCallWithFirst);
     EXPECT_EQ(settings.GetString(L"/advanced-call-options/answer-place-type", L""), L"desktop");
     EXPECT_EQ(calls.options.answerPlaceType, L"desktop") << "the next call is made with the desk phone";
-    EXPECT_EQ(Entries(callWith->GetSubMenu()), (std::vector<std::string>{"Softphone", "Desk phone [x]"}));
+    EXPECT_EQ(Entries(callWith->GetSubMenu()), (std::vector<std::string>{"Desk phone [x]", "Softphone"}));
     EXPECT_EQ(callWith->GetItemLabelText(), "Calling with Desk phone");
-    Command(cmd::kCallWithFirst);
+    Command(cmd::kCallWithFirst + 1);
     EXPECT_EQ(calls.options.answerPlaceType, L"soft");
     Command(cmd::kCallWithFirst + 2);  // beyond the list
     EXPECT_EQ(changed, 2);
