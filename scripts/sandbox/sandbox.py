@@ -614,11 +614,12 @@ def user_settings(user):
 
 
 def answer_places(name):
-    """(type, label, address) of the places a user calls with: this computer
-    and the desk phone, whose calls the configuration server places (click
-    to call)."""
+    """(type, label, address) of the places a user calls with: this computer,
+    the desk phone, whose calls the configuration server places (click to
+    call), and a mobile it cannot call from (it refuses those calls)."""
     return [("soft", "This computer", "sip:%s@%s;aptype=soft" % (name, DOMAIN)),
-            ("desktop", "Alice's desk phone", DESK_PLACE % (name, DOMAIN))]
+            ("desktop", "Alice's desk phone", DESK_PLACE % (name, DOMAIN)),
+            ("mobile", "Alice's mobile", "sip:%s@%s;aptype=mobile" % (name, DOMAIN))]
 
 
 def click_to_call_setting(layout, user, ticket):

@@ -52,6 +52,21 @@ struct DeskPhoneProgram {
     return Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}) && Xdotool({"key", "ctrl+f"}) &&
            Xdotool({"type", "--delay", "20", text}) && Xdotool({"key", "Return"});
   }
+  // Call > Call with (the menu's last entry) > the place `downs` below the
+  // first (the places go by their labels), each menu open before the keys
+  // that move in it.
+  bool CallWith(int downs) {
+    const pid_t pid = program->Pid();
+    const std::size_t windows = window.ShownOf(pid).size();
+    if (!Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}) || !Xdotool({"key", "alt+c"}) ||
+        !WaitFor([&] { return window.ShownOf(pid).size() == windows + 1; }) || !Xdotool({"key", "End"}) ||
+        !Xdotool({"key", "Right"}) || !WaitFor([&] { return window.ShownOf(pid).size() == windows + 2; }) ||
+        !Xdotool({"key", "Home"}))
+      return false;
+    for (int i = 0; i < downs; ++i)
+      if (!Xdotool({"key", "Down"})) return false;
+    return Xdotool({"key", "Return"});
+  }
   // The Call menu's hang-up key ends the selected call, on the desk phone.
   bool HangUp() {
     return Xdotool({"key", "ctrl+h"}) &&
@@ -193,17 +208,7 @@ TEST(DeskPhoneThroughTheSandbox, CallWithTheDeskPhoneHasTheServerCallFromIt) {
   auto& session = r.session;
   auto& sandbox = r.sandbox;
   ASSERT_TRUE(r.SignedIn()) << session.Log() << sandbox.Logs();
-  // Call > Call with (the menu's last entry) > the desk phone (the places
-  // go by their labels: its first), each menu open before the keys that
-  // move in it.
-  const pid_t pid = r.program->Pid();
-  const std::size_t windows = r.window.ShownOf(pid).size();
-  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(r.window.Id())}));
-  ASSERT_TRUE(Xdotool({"key", "alt+c"}));
-  ASSERT_TRUE(WaitFor([&] { return r.window.ShownOf(pid).size() == windows + 1; })) << "the Call menu";
-  for (const char* key : {"End", "Right"}) ASSERT_TRUE(Xdotool({"key", key}));
-  ASSERT_TRUE(WaitFor([&] { return r.window.ShownOf(pid).size() == windows + 2; })) << "the Call with menu";
-  for (const char* key : {"Home", "Return"}) ASSERT_TRUE(Xdotool({"key", key}));
+  ASSERT_TRUE(r.CallWith(0));  // Alice's desk phone
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Calls are made with Alice's desk phone (desktop)"); }))
       << session.Log();
   ASSERT_TRUE(r.Dial("tone"));
@@ -225,6 +230,27 @@ TEST(DeskPhoneThroughTheSandbox, CallWithTheDeskPhoneHasTheServerCallFromIt) {
   r.Screenshot("sandbox-call-with-desk-phone-remote-call");
   EXPECT_FALSE(session.Logged("Create Local Call")) << "nothing is called from the program";
   EXPECT_FALSE(session.Logged("Failed to setup the call")) << session.Log();
+}
+
+// A place the server cannot call from: alice's mobile. The server refuses
+// the click to call; the window says "Failed to setup the call", the
+// calling notice goes, and nothing is called from the program instead.
+TEST(DeskPhoneThroughTheSandbox, CallWithAPlaceTheServerRefusesIsToldInTheWindow) {
+  DeskPhoneProgram r(L"Standard2", false, {}, "VOZERUDIV_SANDBOX_CALL_CONTROL=classic");
+  auto& session = r.session;
+  auto& sandbox = r.sandbox;
+  ASSERT_TRUE(r.SignedIn()) << session.Log() << sandbox.Logs();
+  ASSERT_TRUE(r.CallWith(1));  // Alice's mobile
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Calls are made with Alice's mobile (mobile)"); }))
+      << session.Log();
+  ASSERT_TRUE(r.Dial("tone"));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle RemoteCallSetupRequestDone 404"); }, 20s))
+      << session.Log() << sandbox.Logs();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Live aid notice shown: Failed to setup the call"); }))
+      << session.Log();
+  EXPECT_TRUE(session.Logged("Error: Received an http error message: 404")) << session.Log();
+  r.Screenshot("sandbox-call-with-refused");
+  EXPECT_FALSE(session.Logged("Create Local Call")) << "nothing is called from the program instead";
 }
 
 }  // namespace
