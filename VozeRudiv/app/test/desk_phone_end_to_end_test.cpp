@@ -253,4 +253,26 @@ TEST(DeskPhoneThroughTheSandbox, CallWithAPlaceTheServerRefusesIsToldInTheWindow
   EXPECT_FALSE(session.Logged("Create Local Call")) << "nothing is called from the program instead";
 }
 
+// Another program of the session asks for a call from the desk phone over
+// the remote-control object: the server is asked (the answer is true), the
+// desk phone dials echo, and the window says "Calling with ...".
+TEST(DeskPhoneThroughTheSandbox, AProgramOfTheSessionCallsFromTheDeskPhone) {
+  DeskPhoneProgram r(L"Standard2", false, {}, "VOZERUDIV_SANDBOX_CALL_CONTROL=classic");
+  auto& session = r.session;
+  auto& sandbox = r.sandbox;
+  ASSERT_TRUE(r.SignedIn()) << session.Log() << sandbox.Logs();
+  EXPECT_EQ(OutputOf("gdbus call --session --dest com.brisol.VozeRudiv.Instance --object-path "
+                     "/com/brisol/VozeRudiv/AppRemote --method "
+                     "com.brisol.VozeRudiv.AppRemote1.PlaceCallUsingAnswerPlace 'echo' 'desktop' 2>&1"),
+            "(true,)\n");
+  const auto server = [&] { return sandboxtest::ReadFile(sandbox.Root() / "logs" / "configuration.log"); };
+  ASSERT_TRUE(WaitFor([&] {
+    return server().find("click to call from sip:alice@127.0.0.1;aptype=desktop to sip:echo@127.0.0.1") !=
+           std::string::npos;
+  })) << server() << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Live aid notice shown: Calling with Alice's desk phone"); }))
+      << session.Log();
+  EXPECT_FALSE(session.Logged("Create Local Call")) << "nothing is called from the program";
+}
+
 }  // namespace
