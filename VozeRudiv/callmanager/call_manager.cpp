@@ -23,8 +23,6 @@
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/iapp_services.h"
 #include "liveaid/live_aid_item.h"
-#include "resip/name_addr.h"
-#include "resip/uri.h"
 
 namespace mdl {
 
@@ -108,11 +106,8 @@ bool CallManager::FindAnswerPlace(const std::wstring& type, std::wstring& label,
   if (!remote) return false;
   for (const auto& place : remote->GetAnswerPlaces()) {
     if (place.type != type) continue;
-    try {
-      address = resip::NameAddr(resip::Uri(resip::Data(brisol::WideToUtf8(place.uri))));
-    } catch (const std::exception& e) {
-      BLOG_ERROR(brisol::log_channel::general) << L"The answer place " << type << L" has no address to call from: "
-                                               << brisol::Utf8ToWide(e.what());
+    if (!AnswerPlaceAddress(place.uri, address)) {
+      BLOG_ERROR(brisol::log_channel::general) << L"The answer place " << type << L" has no address to call from";
       return false;
     }
     label = place.label.empty() ? type : place.label;
@@ -150,8 +145,7 @@ void CallManager::CreateFromAnswerPlace(const resip::NameAddr& target) {
   if (control && services_.settings && gui::settings::IsCallControlEnabled(*services_.settings) &&
       control->IsCallControlSupported(type)) {
     // A conference's own address is no party the server calls.
-    static const resip::ExtensionParameter confId("conf-id");
-    if (target.uri().exists(confId)) return;
+    if (IsConferenceTarget(target)) return;
     BLOG_INFO(brisol::log_channel::general) << L"Create HTTP Call from " << type;
     const IHttpCallChannel::Ptr call = myCalls->CreateHttpChannel(target, type, type);
     if (!call) {
