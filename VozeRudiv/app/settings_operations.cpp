@@ -55,8 +55,10 @@ bool IsServedDevice(const std::wstring& chosenId, const std::wstring& thisDevice
 }
 
 std::wstring GetAnswerPlaceType(const mdl::ISettingsManager& store) {
+  // Another place is the user's choice to call from there (the server
+  // places those calls); only "none chosen" reads as this device.
   const std::wstring stored = store.GetString(L"/advanced-call-options/answer-place-type", L"soft");
-  return IsServedAnswerPlace(stored) ? stored : L"soft";
+  return stored.empty() ? L"soft" : stored;
 }
 
 void SetAnswerPlaceType(mdl::ISettingsManager& store, const std::wstring& type) {

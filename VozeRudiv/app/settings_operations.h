@@ -26,16 +26,15 @@ bool IsPreviewModeEnabled(const mdl::ISettingsManager& store, int kind);
 // "/general/answer-with-enter"; when it is not set, whether the branding's
 // "defaults/answer-with-enter" reads "true".
 bool GetAnswerWithEnter(const mdl::ISettingsManager& store, const mdl::IAppSettings& branding);
-// Whether the program makes and answers calls at an answer place of this
-// type (classic "soft" or its CTI version 5 wording "VOZERUDIV"): only at
-// this device, until calls on the user's other devices exist.
+// Whether an answer place of this type is this device (classic "soft" or
+// its CTI version 5 wording "VOZERUDIV"): calls with any other place are
+// placed by the server from there.
 bool IsServedAnswerPlace(const std::wstring& type);
 // Whether a CTI version 5 device choice is this device: its own id (the
 // configuration's "device-id"), or no choice at all.
 bool IsServedDevice(const std::wstring& chosenId, const std::wstring& thisDeviceId);
-// "/advanced-call-options/answer-place-type" as a place the program serves:
-// "soft" when it is not set or names one it cannot serve (a choice of
-// another device that an earlier version stored is read as this device).
+// "/advanced-call-options/answer-place-type" as stored; "soft" (this
+// device) when it is not set or empty.
 std::wstring GetAnswerPlaceType(const mdl::ISettingsManager& store);
 void SetAnswerPlaceType(mdl::ISettingsManager& store, const std::wstring& type);
 // "/advanced-call-options/device-info-device-id", empty when not set.

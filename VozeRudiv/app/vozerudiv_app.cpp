@@ -873,15 +873,26 @@ void VozeRudivApp::OfferRemoteControl() {
     ShowStatus(_("The call could not be placed now.").ToStdWstring());
     return false;
   };
-  services.callFrom = [](const resip::NameAddr& target, const std::wstring& answerPlaceType) {
+  services.callFrom = [this](const resip::NameAddr& target, const std::wstring& answerPlaceType) {
     const resip::Data aor = target.uri().getAor();
     BLOG_INFO(brisol::log_channel::general) << L"Remote control: call from the answer place " << answerPlaceType
                                             << L": " << brisol::Utf8ToWide(std::string(aor.data(), aor.size()));
-    // A manager of its own: the answer place is this call's alone. It tells
+    // The program's manager, so that a call from another place keeps its
+    // notice and hears the server's answer; the answer place is this call's
+    // alone, and the user's options for the next call stay theirs. It tells
     // the user of a call it could not place.
-    mdl::CallManager calls(mdl::CallManager::ApplicationServices());
-    calls.GetNextCallOptions().answerPlaceType = answerPlaceType;
-    return calls.Create(target) != nullptr;
+    mdl::ICallManager* calls = GetCallManager();
+    if (!calls) return false;
+    mdl::NextCallOptions& options = calls->GetNextCallOptions();
+    const mdl::NextCallOptions users = options;
+    options = mdl::NextCallOptions();
+    options.answerPlaceType = answerPlaceType;
+    // A call from another place is the server's to make: asked for, it is
+    // placed as far as this program can tell.
+    const bool elsewhere = calls->IsCallingWithOtherDevice();
+    const bool placed = calls->Create(target) != nullptr || elsewhere;
+    options = users;
+    return placed;
   };
   services.bringToFront = [this] {
     if (alertHandler_) alertHandler_->BringToFront(1);

@@ -6,6 +6,8 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "brisolutils/signal.h"
+#include "brisolutils/timer_source.h"
 #include "engine/call/icall_manager.h"
 
 namespace resip {
@@ -17,14 +19,22 @@ namespace mdl {
 class ICTICallManager;
 class ICTIDeviceInfoManager;
 class ILocalCallManager;
+class IMyCallsManager;
 class IRemoteSettings;
 class ISettingsManager;
 class LiveAidItem;
 
+namespace callcontrol {
+class ICallControlManager;
+}
+
 // The GUI's one way to place a call from a dial action: a call of this
-// device through the local call manager, or, while call control is on and
-// the user chose another of their devices, a call the server places from
-// that device. It owns the
+// device through the local call manager, or a call the server places from
+// another of the user's devices: the chosen CTI device (call control on),
+// or the answer place chosen in "Call with" (over the server's call
+// control when it drives that place, else click to call from the place's
+// address). A call from another device shows "Calling with <place>" for
+// five seconds; a refusal shows "Failed to setup the call". It owns the
 // next call's options the menus and rows read and write. GUI thread.
 class CallManager : public ICallManager {
  public:
@@ -38,6 +48,13 @@ class CallManager : public ICallManager {
     // devices. Empty or null: every call is made here.
     std::function<ICTICallManager*()> ctiCalls;
     std::function<ICTIDeviceInfoManager*()> ctiDevices;
+    // The calls the server places from the user's answer places. Empty or
+    // null: a call with another place is reported as not placed.
+    std::function<IMyCallsManager*()> myCalls;
+    // Which answer places the server's call control drives.
+    std::function<callcontrol::ICallControlManager*()> callControl;
+    // The notice's five seconds; null: the program's own timers.
+    ITimerSource* timers = nullptr;
   };
 
   // The program's: the application's settings and signed-in account.
@@ -57,21 +74,36 @@ class CallManager : public ICallManager {
   // The target with the next call's options as URI parameters.
   resip::NameAddr AddCallWithParameters(const resip::NameAddr& target) const;
 
+  // How long "Calling with ..." stays.
+  static constexpr unsigned kCallingNoticeMs = 5000;
+
  private:
   void ReportNotPlaced(const std::wstring& why);
-  // The call-with choice (the answer place, or the CTI version 5 device)
-  // names a device other than this one.
-  bool ChoiceNamesOtherDevice() const;
+  // The CTI version 5 device chosen is not this one (without call control
+  // such a call is made here).
+  bool ChoiceNamesOtherCtiDevice() const;
   // The user's device the server places the next call from, when call
   // control is on and the choice names one of the user's other devices;
   // empty otherwise.
-  std::wstring GetCallControlDevice(std::wstring* deviceType = nullptr) const;
+  std::wstring GetCallControlDevice(std::wstring* deviceType = nullptr, std::wstring* deviceName = nullptr) const;
   boost::shared_ptr<ILocalCallChannel> CreateOnOtherDevice(const resip::NameAddr& target, const std::wstring& device,
                                                            const std::wstring& deviceType);
+  // Classic call control: the answer place chosen in "Call with" is
+  // another of the user's places.
+  bool ChoiceNamesOtherAnswerPlace() const;
+  void CreateFromAnswerPlace(const resip::NameAddr& target);
+  // The first place of `type`, as the configuration lists it now.
+  bool FindAnswerPlace(const std::wstring& type, std::wstring& label, resip::NameAddr& address) const;
+  void ShowCallingNotice(const std::wstring& name);
+  void OnRemoteCallSetupRequestDone(long code);
+  boost::shared_ptr<IRemoteSettings> RemoteSettings() const;
 
   Services services_;
   NextCallOptions options_;
   CallCreatedSignal callCreated_;
+  std::unique_ptr<LiveAidItem> callingNotice_;
+  std::unique_ptr<IOneShotTimer> hideNoticeTimer_;
+  Signal<void(long)>::Connection remoteCallSetupConnection_;
 };
 
 }  // namespace mdl

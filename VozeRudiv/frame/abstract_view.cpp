@@ -800,7 +800,6 @@ void AbstractView::OnRemoteCallTerminated() {
 }
 
 void AbstractView::InitAnswerPlace() {
-  // A stored place the program cannot serve reads as this device.
   const std::wstring type = settings::GetAnswerPlaceType(*services_.settings);
   if (mdl::NextCallOptions* options = NextCallOptions()) options->answerPlaceType = type;
 }
@@ -872,10 +871,9 @@ void AbstractView::FillCallWithMenu() {
   if (callWithMenu_->GetMenuItemCount() > 0) return;
   callWithEntries_.clear();
   int id = cmd::kCallWithFirst;
+  // Every place is offered: a call with another of the user's places is
+  // placed by the server from there (mdl::CallManager).
   for (const auto& place : GetCurrentRemoteSettings()->GetAnswerPlaces()) {
-    // Calls on the user's other devices are not part of the program: only
-    // the places it can serve are offered.
-    if (!settings::IsServedAnswerPlace(place.type)) continue;
     if (id == cmd::kCallWithFirst + cmd::kCallWithCount) break;
     callWithMenu_->AppendCheckItem(id++, place.label);
     callWithEntries_.push_back({place.type, place.label});
@@ -1027,6 +1025,8 @@ void AbstractView::OnCTICallWithMenu(wxCommandEvent& event) {
     BLOG_DEBUG(eventhandler) << L"Answer place not found";
     return;
   }
+  BLOG_INFO(eventhandler) << L"Calls are made with " << callWithEntries_[index].label << L" ("
+                          << callWithEntries_[index].key << L")";
   UpdateAnswerPlace(callWithEntries_[index].key,
                     services_.ctiDevices ? services_.ctiDevices->GetSelectedDeviceInfo() : mdl::CTIDeviceInfo());
   AfterCallWithChoice();

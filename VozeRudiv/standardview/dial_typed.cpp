@@ -69,13 +69,13 @@ bool DialTyped(const AbstractView& view, const FrameServices& services, mdl::IAp
     auto* waiting = transfers ? dynamic_cast<mdl::ILocalCallChannel*>(transfers->GetTransferChannel()) : nullptr;
     if (waiting) return TransferTyped(view, services, *waiting, *transfers, address, why);
     // The user chose another of their devices: the server places the call
-    // there.
+    // there. No call of this device comes back; a refusal is the call
+    // manager's notice.
     mdl::IAppServices* app = GetAppServices();
     mdl::ICallManager* manager = services.callManager ? services.callManager : app ? app->GetCallManager() : nullptr;
     if (manager && manager->IsCallingWithOtherDevice()) {
-      if (manager->Create(mdl::TransferTargetAt(address).GetNameAddr())) return true;
-      why = _("The call could not be placed now.").ToStdWstring();
-      return false;
+      manager->Create(mdl::TransferTargetAt(address).GetNameAddr());
+      return true;
     }
     if (mdl::CallAddress(*calls, address)) return true;
     why = _("The call could not be placed now.").ToStdWstring();

@@ -28,7 +28,10 @@ Everything runs on 127.0.0.1 and nothing is fetched from outside:
   - alice's desk phone, a baresip registered as alice that the
     configuration server controls (its CTI module): the program sees its
     calls and acts on them through the server's call control; calls to
-    alice ring on both, texts to her go to the program alone;
+    alice ring on both, texts to her go to the program alone; it is one of
+    alice's answer places ("Call with" in the Call menu, with
+    VOZERUDIV_SANDBOX_CALL_CONTROL=classic), from which the server's click
+    to call has it dial;
   - the voicemail and the call queue (voicemail.py): a call to "voicemail",
     or one a user leaves unanswered for NO_ANSWER_S, records a message into
     the user's mailbox, the message-waiting lamp follows, and the
@@ -117,6 +120,8 @@ PHONE_CALLS = 3
 # where its control socket and the server's call-state notifier listen.
 DESK = {"service": "desk", "user": "alice", "sip": 28, "rtp": 22, "control": 39, "notifier": 38,
         "device": "desk-1"}
+# The desk phone's answer place: the address its click-to-call names it by.
+DESK_PLACE = "sip:%s@%s;aptype=desktop"
 # The offsets from the first port the sandbox may use: its own services, the
 # benchmark's peers (+40..+43) and the list server (+44).
 PORT_SPAN = 45
@@ -618,14 +623,40 @@ def user_settings(user):
     features = ("<feature><name>presenceUntilNextWorkingDay</name><enabled>true</enabled></feature>"
                 "<feature><name>scheduledPresence</name><enabled>true</enabled></feature>"
                 "<feature><name>contactStatus</name><enabled>true</enabled></feature>")
+    places = ""
     if user["name"] == DESK["user"]:
-        features += "<feature><name>ctiv5</name><enabled>true</enabled></feature>"
+        # The older call control (VOZERUDIV_SANDBOX_CALL_CONTROL=classic)
+        # makes calls with the answer places ("Call with").
+        if os.environ.get("VOZERUDIV_SANDBOX_CALL_CONTROL") == "classic":
+            places = "<answerplaces>%s</answerplaces>" % "".join(
+                "<answerplace type=\"%s\" label=\"%s\" uri=\"%s\"/>" % (kind, xml_text(label), xml_text(uri))
+                for kind, label, uri in answer_places(user["name"]))
+        else:
+            features += "<feature><name>ctiv5</name><enabled>true</enabled></feature>"
     if web_pages_wanted():
         features += "<feature><name>collaboration</name><enabled>true</enabled></feature>"
-    return USER_ACTIVITIES + "<features>" + features + "</features>"
+    return USER_ACTIVITIES + "<features>" + features + "</features>" + places
 
 
-def user_document(layout, user, secret):
+def answer_places(name):
+    """(type, label, address) of the places a user calls with: this computer,
+    the desk phone, whose calls the configuration server places (click to
+    call), and a mobile it cannot call from (it refuses those calls)."""
+    return [("soft", "This computer", "sip:%s@%s;aptype=soft" % (name, DOMAIN)),
+            ("desktop", "Alice's desk phone", DESK_PLACE % (name, DOMAIN)),
+            ("mobile", "Alice's mobile", "sip:%s@%s;aptype=mobile" % (name, DOMAIN))]
+
+
+def click_to_call_setting(layout, user, ticket):
+    """The configuration server's click to call for the user with the desk
+    phone: it has the desk phone call the party asked for."""
+    if user["name"] != DESK["user"]:
+        return ""
+    return "<click-to-call-url>%s</click-to-call-url>" % xml_text(
+        "%s/api/call/clicktocall/%s/%s?t=%s" % (layout.server_url(), DOMAIN, user["name"], ticket))
+
+
+def user_document(layout, user, secret, ticket=""):
     """The configuration document of one sandbox user."""
     port = layout.sip_tls if user["transport"] == "tls" else layout.sip_tcp
     url = layout.server_url()
@@ -650,12 +681,13 @@ def user_document(layout, user, secret):
             "</phone-labels-uri><comm-log-url>%s/api/commlog</comm-log-url>"
             "<history-url>%s/api/calllog/%s/%s</history-url><send-sms-url>%s/api/sms/send</send-sms-url>"
             "<presence-uri>%s/api/schedule</presence-uri><acd-login-url>%s/api/acd</acd-login-url>"
-            "<brand-name>VozeRudiv sandbox</brand-name>%s%s"
+            "<brand-name>VozeRudiv sandbox</brand-name>%s%s%s"
             "</configuration-settings>"
             "<security-settings><tls-support>%s</tls-support><srtp-support>%s</srtp-support></security-settings>"
             "%s</user-info>"
             % (user["display"], user["name"], a1(user["name"], secret), url, user_settings(user), DOMAIN, port, user["transport"], DOMAIN,
                DOMAIN, url, url, url, url, DOMAIN, user["name"], url, url, url, list_setting(layout, user["name"]), web_pages_setting(url),
+               click_to_call_setting(layout, user, ticket),
                "mandatory" if user["transport"] == "tls" else "off", user["srtp"], widget_setting(url)))
 
 
@@ -735,7 +767,7 @@ def server_state(layout, users):
     for user in USERS:
         name = user["name"]
         own = users["users"][name]
-        configuration[name] = {"document": user_document(layout, user, secret), "tickets": [own["ticket"]],
+        configuration[name] = {"document": user_document(layout, user, secret, own["ticket"]), "tickets": [own["ticket"]],
                                "password": own["password"]}
         activation[name] = {"password": own["password"],
                             "record": {"userId": name, "ticket": own["ticket"], "baseUrl": layout.server_url(),
@@ -944,6 +976,7 @@ def cti_state(layout, users):
                 "tickets": [alice["ticket"], alice["rest-ticket"]],
                 "devices": [{"deviceId": DESK["device"], "deviceType": "DESKPHONE",
                              "deviceName": "Alice's desk phone", "deviceIcon": "TYPE_1",
+                             "answerPlace": DESK_PLACE % (DESK["user"], DOMAIN),
                              "control": "%s:%d" % (DOMAIN, layout.port + DESK["control"])}]}}}
 
 

@@ -26,9 +26,10 @@ using namespace callstest;
 // on and the desk phone chosen, in the view named.
 struct DeskPhoneProgram {
   explicit DeskPhoneProgram(const std::wstring& view, bool callControl = true,
-                            const std::vector<std::pair<std::wstring, std::wstring>>& settings = {}) {
+                            const std::vector<std::pair<std::wstring, std::wstring>>& settings = {},
+                            const std::string& sandboxEnvironment = std::string()) {
     if (!sound.Started()) throw std::runtime_error(sound.WhyNot());
-    const sandboxtest::Outcome started = sandbox.Start();
+    const sandboxtest::Outcome started = sandbox.Start(sandboxEnvironment);
     if (started.status != 0) throw std::runtime_error(started.output);
     auto env = sandbox.Env();
     GiveSound(session, sound);
@@ -50,6 +51,21 @@ struct DeskPhoneProgram {
   bool Dial(const std::string& text) {
     return Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}) && Xdotool({"key", "ctrl+f"}) &&
            Xdotool({"type", "--delay", "20", text}) && Xdotool({"key", "Return"});
+  }
+  // Call > Call with (the menu's last entry) > the place `downs` below the
+  // first (the places go by their labels), each menu open before the keys
+  // that move in it.
+  bool CallWith(int downs) {
+    const pid_t pid = program->Pid();
+    const std::size_t windows = window.ShownOf(pid).size();
+    if (!Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}) || !Xdotool({"key", "alt+c"}) ||
+        !WaitFor([&] { return window.ShownOf(pid).size() == windows + 1; }) || !Xdotool({"key", "End"}) ||
+        !Xdotool({"key", "Right"}) || !WaitFor([&] { return window.ShownOf(pid).size() == windows + 2; }) ||
+        !Xdotool({"key", "Home"}))
+      return false;
+    for (int i = 0; i < downs; ++i)
+      if (!Xdotool({"key", "Down"})) return false;
+    return Xdotool({"key", "Return"});
   }
   // The Call menu's hang-up key ends the selected call, on the desk phone.
   bool HangUp() {
@@ -180,6 +196,83 @@ TEST(DeskPhoneThroughTheSandbox, AMoveTheServerRefusesIsToldInTheNoticeThatGoesW
   EXPECT_TRUE(WaitFor([&] { return session.Logged("The notice of the call on another device is gone"); }))
       << session.Log();
   r.Screenshot("sandbox-desk-phone-move-refused-call-ended");
+}
+
+// The older call control: Call with lists alice's answer places. The desk
+// phone chosen there in the window's Call menu makes the next call: the
+// server's click to call has it dial "tone", the notice says "Calling with
+// Alice's desk phone", and nothing is called from the program; the desk
+// phone's call is then one of alice's calls on another device.
+TEST(DeskPhoneThroughTheSandbox, CallWithTheDeskPhoneHasTheServerCallFromIt) {
+  DeskPhoneProgram r(L"Standard2", false, {}, "VOZERUDIV_SANDBOX_CALL_CONTROL=classic");
+  auto& session = r.session;
+  auto& sandbox = r.sandbox;
+  ASSERT_TRUE(r.SignedIn()) << session.Log() << sandbox.Logs();
+  ASSERT_TRUE(r.CallWith(0));  // Alice's desk phone
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Calls are made with Alice's desk phone (desktop)"); }))
+      << session.Log();
+  ASSERT_TRUE(r.Dial("tone"));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Create Remote Call from desktop"); }, 20s)) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Live aid notice shown: Calling with Alice's desk phone"); }))
+      << session.Log();
+  const auto server = [&] { return sandboxtest::ReadFile(sandbox.Root() / "logs" / "configuration.log"); };
+  ASSERT_TRUE(WaitFor([&] {
+    return server().find("click to call from sip:alice@127.0.0.1;aptype=desktop to sip:tone@127.0.0.1") !=
+           std::string::npos;
+  })) << server();
+  // The desk phone calls tone; the server's dialog list reports its call.
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("CallListWindow::AddRemoteCall: Call: "); }, 30s))
+      << session.Log() << sandbox.Logs();
+  r.Screenshot("sandbox-call-with-desk-phone");
+  // The calls tab (the strip's second) lists the desk phone's call.
+  ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(r.window.Id()), "22", "261", "click", "1"}));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("New selected tab: 1"); })) << session.Log();
+  r.Screenshot("sandbox-call-with-desk-phone-remote-call");
+  EXPECT_FALSE(session.Logged("Create Local Call")) << "nothing is called from the program";
+  EXPECT_FALSE(session.Logged("Failed to setup the call")) << session.Log();
+}
+
+// A place the server cannot call from: alice's mobile. The server refuses
+// the click to call; the window says "Failed to setup the call", the
+// calling notice goes, and nothing is called from the program instead.
+TEST(DeskPhoneThroughTheSandbox, CallWithAPlaceTheServerRefusesIsToldInTheWindow) {
+  DeskPhoneProgram r(L"Standard2", false, {}, "VOZERUDIV_SANDBOX_CALL_CONTROL=classic");
+  auto& session = r.session;
+  auto& sandbox = r.sandbox;
+  ASSERT_TRUE(r.SignedIn()) << session.Log() << sandbox.Logs();
+  ASSERT_TRUE(r.CallWith(1));  // Alice's mobile
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Calls are made with Alice's mobile (mobile)"); }))
+      << session.Log();
+  ASSERT_TRUE(r.Dial("tone"));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle RemoteCallSetupRequestDone 404"); }, 20s))
+      << session.Log() << sandbox.Logs();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Live aid notice shown: Failed to setup the call"); }))
+      << session.Log();
+  EXPECT_TRUE(session.Logged("Error: Received an http error message: 404")) << session.Log();
+  r.Screenshot("sandbox-call-with-refused");
+  EXPECT_FALSE(session.Logged("Create Local Call")) << "nothing is called from the program instead";
+}
+
+// Another program of the session asks for a call from the desk phone over
+// the remote-control object: the server is asked (the answer is true), the
+// desk phone dials echo, and the window says "Calling with ...".
+TEST(DeskPhoneThroughTheSandbox, AProgramOfTheSessionCallsFromTheDeskPhone) {
+  DeskPhoneProgram r(L"Standard2", false, {}, "VOZERUDIV_SANDBOX_CALL_CONTROL=classic");
+  auto& session = r.session;
+  auto& sandbox = r.sandbox;
+  ASSERT_TRUE(r.SignedIn()) << session.Log() << sandbox.Logs();
+  EXPECT_EQ(OutputOf("gdbus call --session --dest com.brisol.VozeRudiv.Instance --object-path "
+                     "/com/brisol/VozeRudiv/AppRemote --method "
+                     "com.brisol.VozeRudiv.AppRemote1.PlaceCallUsingAnswerPlace 'echo' 'desktop' 2>&1"),
+            "(true,)\n");
+  const auto server = [&] { return sandboxtest::ReadFile(sandbox.Root() / "logs" / "configuration.log"); };
+  ASSERT_TRUE(WaitFor([&] {
+    return server().find("click to call from sip:alice@127.0.0.1;aptype=desktop to sip:echo@127.0.0.1") !=
+           std::string::npos;
+  })) << server() << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Live aid notice shown: Calling with Alice's desk phone"); }))
+      << session.Log();
+  EXPECT_FALSE(session.Logged("Create Local Call")) << "nothing is called from the program";
 }
 
 }  // namespace

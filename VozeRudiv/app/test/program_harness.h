@@ -267,6 +267,38 @@ class X11Window {
     return window_ != 0;
   }
 
+  // The program's shown top-level windows, bottom to top: its windows, and
+  // each open menu (a popup of its own, the newest on top), so a test can
+  // wait for a submenu and click in it.
+  std::vector<XWindowAttributes> ShownOf(pid_t pid) {
+    std::vector<XWindowAttributes> shown;
+    if (display_ == nullptr) return shown;
+    const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) return shown;
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes attributes;
+      if (XGetWindowAttributes(display_, children[i], &attributes) == 0 || attributes.map_state != IsViewable) {
+        continue;
+      }
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(display_, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                             &after, &data) == Success &&
+          data != nullptr) {
+        if (items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid)
+          shown.push_back(attributes);
+        XFree(data);
+      }
+    }
+    if (children != nullptr) XFree(children);
+    return shown;
+  }
+
   // Whether the window asks for the user's attention (the urgency hint).
   bool Urgent() const {
     bool urgent = false;

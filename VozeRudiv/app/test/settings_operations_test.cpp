@@ -71,13 +71,13 @@ TEST_F(SettingsOperationsTest, AnswerWithEnterIsOffWithoutSettingOrBranding) {
   EXPECT_FALSE(ops::GetAnswerWithEnter(store, Branding("[defaults]\nanswer-with-enter=yes\n")));
 }
 
-// Only this device places and takes calls: a stored choice of another
-// place (an earlier version stored them) reads as this device.
-TEST_F(SettingsOperationsTest, TheStoredAnswerPlaceReadsAsThisDeviceUnlessItIsThisDevice) {
+// The stored answer place is the user's choice, another of their places
+// too (the server places those calls); none chosen reads as this device.
+TEST_F(SettingsOperationsTest, TheStoredAnswerPlaceReadsAsChosenAndNoneAsThisDevice) {
   EXPECT_EQ(ops::GetAnswerPlaceType(store), L"soft") << "not stored";
   const std::pair<std::wstring, std::wstring> rows[] = {
-      {L"soft", L"soft"},   {L"VOZERUDIV", L"VOZERUDIV"}, {L"desktop", L"soft"}, {L"mobile", L"soft"},
-      {L"", L"soft"},       {L"fax", L"soft"},            {L"Soft", L"soft"},    {L"DESKPHONE", L"soft"},
+      {L"soft", L"soft"},   {L"VOZERUDIV", L"VOZERUDIV"}, {L"desktop", L"desktop"}, {L"mobile", L"mobile"},
+      {L"", L"soft"},       {L"fax", L"fax"},             {L"Soft", L"Soft"},       {L"DESKPHONE", L"DESKPHONE"},
   };
   for (const auto& [stored, read] : rows) {
     ops::SetAnswerPlaceType(store, stored);

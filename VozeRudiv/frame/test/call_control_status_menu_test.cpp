@@ -73,10 +73,9 @@ TEST_F(CallControlMenuTest, EveryPlaceIsChosenAsTheEntryTheUserSawHoweverManyThe
   expected.push_back(gui::CallControlStatus::FAX);
   EXPECT_EQ(chosen, expected) << "the last place has an id of its own, not one beyond the handled range";
   EXPECT_EQ(settings.GetString(L"/advanced-call-options/answer-place-type", L""), L"fax");
-  // Calls are made on this device until the program can make them on
-  // another: the stored fax reads as this device.
-  EXPECT_EQ(calls.options.answerPlaceType, L"soft");
-  EXPECT_EQ(control.GetSelectedDevice(), L"soft");
+  // The chosen place makes the next call (the server places it there).
+  EXPECT_EQ(calls.options.answerPlaceType, L"fax");
+  EXPECT_EQ(control.GetSelectedDevice(), L"fax");
 }
 
 TEST_F(CallControlMenuTest, ClassicMenuShowsTheCurrentPlaceAndTheRegisteredDevicesWithoutAPlace) {

@@ -281,8 +281,9 @@ TEST_F(MainFrameTest, SignedInWithAConfigurationTheEntriesFollowItsAddressesRole
             "  6446 Calling as Support role\n"
             "    6447 Sales\n"
             "    6448 Support [x]\n"
-            "  6648 Calling with Softphone\n"
-            "    6649 Softphone [x]\n"
+            "  6648 Calling with Desk phone\n"
+            "    6649 Desk phone [x]\n"
+            "    6650 Softphone\n"
             "&Services\n"
             "  6316 Override &nightmode...\n"
             "  ---\n"
@@ -596,12 +597,26 @@ std::vector<std::string> Entries(wxMenu* menu) {
   return entries;
 }
 
-// Calls on another device wait for call control: Call with offers this
-// device only, and a place stored by an earlier version reads as it.
-TEST_F(MainFrameTest, CallWithOffersOnlyThisDeviceAndAStoredOtherPlaceReadsAsIt) {
-  for (const wchar_t* stored : {L"desktop", L"mobile", L"", L"soft", L"unset"}) {
-    SCOPED_TRACE(wxString(stored).utf8_string());
-    if (std::wstring(stored) != L"unset") Set(L"/advanced-call-options/answer-place-type", stored);
+// Call with offers every answer place of the configuration; the stored
+// choice is the next call's, another place as well (the server places
+// those calls), and choosing the desk phone keeps it for the next start.
+TEST_F(MainFrameTest, CallWithOffersEveryAnswerPlaceAndKeepsTheChoice) {
+  struct Row {
+    const wchar_t* stored;  // "unset": none stored
+    std::vector<std::string> entries;
+    std::string label;
+    std::wstring nextCallType;
+  };
+  const std::vector<Row> rows = {
+      {L"desktop", {"Desk phone [x]", "Softphone"}, "Calling with Desk phone", L"desktop"},
+      {L"mobile", {"Desk phone", "Softphone"}, "Call with", L"mobile"},
+      {L"", {"Desk phone", "Softphone [x]"}, "Calling with Softphone", L"soft"},
+      {L"soft", {"Desk phone", "Softphone [x]"}, "Calling with Softphone", L"soft"},
+      {L"unset", {"Desk phone", "Softphone [x]"}, "Calling with Softphone", L"soft"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(wxString(row.stored).utf8_string());
+    if (std::wstring(row.stored) != L"unset") Set(L"/advanced-call-options/answer-place-type", row.stored);
     calls.options = {};
     Make();
     SignIn();
@@ -610,14 +625,19 @@ TEST_F(MainFrameTest, CallWithOffersOnlyThisDeviceAndAStoredOtherPlaceReadsAsIt)
     wxMenuItem* callWith = view->GetMenuBar()->FindItem(cmd::kCallWith);
     ASSERT_NE(callWith, nullptr);
     EXPECT_TRUE(callWith->IsEnabled());
-    EXPECT_EQ(Entries(callWith->GetSubMenu()), std::vector<std::string>{"Softphone [x]"});
-    EXPECT_EQ(callWith->GetItemLabelText(), "Calling with Softphone");
-    EXPECT_EQ(calls.options.answerPlaceType, L"soft") << "the next call is made here";
+    EXPECT_EQ(Entries(callWith->GetSubMenu()), row.entries);
+    EXPECT_EQ(callWith->GetItemLabelText(), row.label);
+    EXPECT_EQ(calls.options.answerPlaceType, row.nextCallType);
+    // The places go by their labels: the desk phone first.
     Command(cmd::kCallWithFirst);
-    EXPECT_EQ(settings.GetString(L"/advanced-call-options/answer-place-type", L""), L"soft");
+    EXPECT_EQ(settings.GetString(L"/advanced-call-options/answer-place-type", L""), L"desktop");
+    EXPECT_EQ(calls.options.answerPlaceType, L"desktop") << "the next call is made with the desk phone";
+    EXPECT_EQ(Entries(callWith->GetSubMenu()), (std::vector<std::string>{"Desk phone [x]", "Softphone"}));
+    EXPECT_EQ(callWith->GetItemLabelText(), "Calling with Desk phone");
+    Command(cmd::kCallWithFirst + 1);
     EXPECT_EQ(calls.options.answerPlaceType, L"soft");
-    Command(cmd::kCallWithFirst + 1);  // beyond the list
-    EXPECT_EQ(changed, 1);
+    Command(cmd::kCallWithFirst + 2);  // beyond the list
+    EXPECT_EQ(changed, 2);
     view->Destroy();
     view = nullptr;
     PumpIdle();

@@ -138,6 +138,15 @@ struct MyCallsManagerDouble : mdl::IMyCallsManager {
     return httpRemoved.Connect(slot);
   }
   HttpCalls GetHttpCalls() const override { return httpCalls; }
+  // Asked for nothing here: the placed calls' doubles are the tests' own.
+  boost::shared_ptr<mdl::IHttpCallChannel> CreateHttpChannel(const resip::NameAddr&, const std::wstring&,
+                                                             const std::wstring&) override {
+    return {};
+  }
+  bool RequestRemoteCall(const resip::NameAddr&, const resip::NameAddr&) override { return false; }
+  SetupDoneSignal::Connection ConnectOnRemoteCallSetupRequestDone(const SetupDoneSignal::Slot& slot) override {
+    return setupDone.Connect(slot);
+  }
   mdl::IRemoteCallChannel::Ptr Start(const std::wstring& id) {
     auto call = boost::shared_ptr<mdl::IRemoteCallChannel>(new RemoteCallDouble(id));
     calls.push_back(call);
@@ -155,6 +164,7 @@ struct MyCallsManagerDouble : mdl::IMyCallsManager {
   HttpCalls httpCalls;
   HttpCallSignal httpCreated;
   HttpCallSignal httpRemoved;
+  SetupDoneSignal setupDone;
 };
 
 }  // namespace doubles

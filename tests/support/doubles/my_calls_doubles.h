@@ -39,6 +39,17 @@ struct RemoteCallManagerDouble : mdl::IRemoteCallManager {
   RemoteCallSignal::Connection ConnectRemoteCallUpdated(const RemoteCallSignal::Slot& slot) override {
     return updated.Connect(slot);
   }
+  bool SetupRemoteCall(const resip::NameAddr& phone, const resip::NameAddr& called) override {
+    std::ostringstream text;
+    phone.uri().encode(text);
+    text << " ";
+    called.uri().encode(text);
+    setups.push_back(text.str());
+    return true;
+  }
+  SetupDoneSignal::Connection ConnectOnRemoteCallSetupRequestDone(const SetupDoneSignal::Slot& slot) override {
+    return setupDone.Connect(slot);
+  }
   void Report(const boost::shared_ptr<RemoteCallDouble>& call) {
     calls.push_back(call);
     created(call);
@@ -49,6 +60,9 @@ struct RemoteCallManagerDouble : mdl::IRemoteCallManager {
   }
 
   std::vector<std::string> starts;
+  // "<phone> <called>" of each click-to-call request.
+  std::vector<std::string> setups;
+  SetupDoneSignal setupDone;
   int stops = 0;
   RemoteCalls calls;
   RemoteCallSignal created;

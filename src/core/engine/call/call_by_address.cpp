@@ -104,6 +104,20 @@ resip::NameAddr WithCallParameters(const resip::NameAddr& target, const std::wst
   return result;
 }
 
+bool AnswerPlaceAddress(const std::wstring& uri, resip::NameAddr& address) {
+  try {
+    address = resip::NameAddr(resip::Uri(resip::Data(brisol::WideToUtf8(uri))));
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool IsConferenceTarget(const resip::NameAddr& target) {
+  static const resip::ExtensionParameter confId("conf-id");
+  return target.uri().exists(confId);
+}
+
 std::wstring SupportAddressOf(const ILocalCallChannel& call) {
   resip::NameAddr address;
   if (!call.GetExtraAddress(address)) return std::wstring();

@@ -47,6 +47,13 @@ ILocalCallChannel::Ptr CallReplacing(ILocalCallManager& calls, const std::wstrin
 resip::NameAddr WithCallParameters(const resip::NameAddr& target, const std::wstring& role, bool bypassDiversion,
                                    bool intrude);
 
+// An answer place's "uri" as the address the server calls from; false when
+// the text is no SIP address.
+bool AnswerPlaceAddress(const std::wstring& uri, resip::NameAddr& address);
+
+// A conference's own address ("conf-id"): no party a server places a call to.
+bool IsConferenceTarget(const resip::NameAddr& target);
+
 // The address of the queue's support the server gave a queue call
 // ("Brisol-ACD-Support": whom the agent calls for help); empty when the call
 // carries none.

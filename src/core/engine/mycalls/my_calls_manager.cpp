@@ -124,6 +124,15 @@ IHttpCallChannel::Ptr MyCallsManager::CreateHttpChannel(const resip::NameAddr& t
   return CreateHttpChannel(identity.GetAddress(), std::make_shared<Contact>(identity), deviceId, answerPlace);
 }
 
+bool MyCallsManager::RequestRemoteCall(const resip::NameAddr& place, const resip::NameAddr& target) {
+  return parts_.remoteCalls.SetupRemoteCall(place, target);
+}
+
+IMyCallsManager::SetupDoneSignal::Connection MyCallsManager::ConnectOnRemoteCallSetupRequestDone(
+    const SetupDoneSignal::Slot& slot) {
+  return parts_.remoteCalls.ConnectOnRemoteCallSetupRequestDone(slot);
+}
+
 IHttpCallChannel::Ptr MyCallsManager::CreateHttpChannel(const IRemoteCallChannel::Ptr& remoteCall,
                                                         const std::wstring& callId) {
   RemoteId identity;

@@ -50,7 +50,9 @@ class MyCallsManager : public IMyCallsManager, public Network::ServiceManager {
   RemoteCallSignal::Connection ConnectRemoteCallUpdated(const RemoteCallSignal::Slot& slot) override;
 
   IHttpCallChannel::Ptr CreateHttpChannel(const resip::NameAddr& target, const std::wstring& deviceId,
-                                          const std::wstring& answerPlace);
+                                          const std::wstring& answerPlace) override;
+  bool RequestRemoteCall(const resip::NameAddr& place, const resip::NameAddr& target) override;
+  SetupDoneSignal::Connection ConnectOnRemoteCallSetupRequestDone(const SetupDoneSignal::Slot& slot) override;
   IHttpCallChannel::Ptr CreateHttpChannel(const IRemoteCallChannel::Ptr& remoteCall, const std::wstring& callId);
   IHttpCallChannel::Ptr CreateHttpChannel(const std::wstring& target, const std::shared_ptr<Contact>& contact,
                                           const std::wstring& deviceId, const std::wstring& answerPlace);

@@ -28,8 +28,6 @@ class IUserAccount;
 // (click-to-call). GUI thread.
 class RemoteCallManager : public IRemoteCallManager {
  public:
-  using SetupDoneSignal = Signal<void(long)>;
-
   // `dialogs` may be null (no dialog package): Start then shows no calls.
   RemoteCallManager(IUserAccount& account, IDialogUac* dialogs, ITimerSource& timers = GlibTimerSource());
   ~RemoteCallManager() override;
@@ -55,8 +53,8 @@ class RemoteCallManager : public IRemoteCallManager {
   // "phonenum" and "called". False, and nothing sent, without that URL. A
   // second request abandons the first; the outcome (0, else the transfer
   // code, else the HTTP status) is told through the signal.
-  bool SetupRemoteCall(const resip::NameAddr& phone, const resip::NameAddr& called);
-  SetupDoneSignal::Connection ConnectOnRemoteCallSetupRequestDone(const SetupDoneSignal::Slot& slot) {
+  bool SetupRemoteCall(const resip::NameAddr& phone, const resip::NameAddr& called) override;
+  SetupDoneSignal::Connection ConnectOnRemoteCallSetupRequestDone(const SetupDoneSignal::Slot& slot) override {
     return setupDone_.Connect(slot);
   }
 
