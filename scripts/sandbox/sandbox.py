@@ -191,9 +191,22 @@ VOICEMAIL_BLOCKS = """failure_route[NO_ANSWER] {
     if (!t_check_status("408|480")) exit;
     xlog("L_INFO", "NO ANSWER from $avp(mailbox): to voicemail\\n");
     append_hf("X-Sandbox-Mailbox: $avp(mailbox)\\r\\n");
+    $dlg_var(mailbox) = $avp(mailbox);
     $ru = "sip:voicemail@127.0.0.1";
     $du = "sip:127.0.0.1:VOICEMAIL_PORT;transport=tcp";
     t_relay();
+}"""
+
+# The server's record of the calls: kamailio's dialogs say when each call
+# through it ended, answered or not, in a line of its log, which the
+# configuration server files as the history's entries of the users in it
+# (tests/fixtures/fake_server/endpoints/call_records.py). A call diverted
+# to a mailbox says so: its callee did not answer it.
+CALL_RECORDS = """event_route[dialog:end] {
+    xlog("L_NOTICE", "SANDBOX-CALL answered ci=$dlg(callid) start=$dlg(start_ts) end=$TS from=$dlg(from_uri) to=$dlg(to_uri) mailbox=$dlg_var(mailbox)\\n");
+}
+event_route[dialog:failed] {
+    xlog("L_NOTICE", "SANDBOX-CALL unanswered ci=$dlg(callid) start=$TS end=$TS from=$dlg(from_uri) to=$dlg(to_uri) mailbox=$dlg_var(mailbox)\\n");
 }"""
 
 # What each service needs, with the Debian package that brings it.
@@ -713,8 +726,9 @@ def server_state(layout, users):
         "activation": {"users": activation},
         "tickets": {"passwords": passwords, "tokens": rest},
         "cti": cti_state(layout, users),
-        "commLog": {"tickets": owners, "mailboxes": layout.mailboxes, "mediaUrl": layout.server_url() + "/api/commlog/media"},
-        "callLog": {"tickets": owners, "passwords": passwords, "mailboxes": layout.mailboxes},
+        "commLog": dict(call_records_state(layout), tickets=owners,
+                        mediaUrl=layout.server_url() + "/api/commlog/media"),
+        "callLog": dict(call_records_state(layout), tickets=owners, passwords=passwords),
         "phoneLabels": {"tickets": tickets,
                         "labels": {"en": [["WORK", "Work"], ["HOME", "Home"], ["MOBILE", "Mobile"]]}},
         # The directory's vCards and pictures, alice's personal contacts and
@@ -753,6 +767,13 @@ def server_state(layout, users):
         "schedule": {"tickets": sorted(owners), "users": {"%s/alice@%s" % (DOMAIN, DOMAIN): [alice_standby()]},
                      "next": 100, "clock": "system"},
     }
+
+
+def call_records_state(layout):
+    """Where the history's calls come from: the users' mailboxes, beside
+    their messages, filed from kamailio's log (see CALL_RECORDS)."""
+    return {"mailboxes": layout.mailboxes, "callRecords": os.path.join(layout.logs, "kamailio.log"),
+            "recordedUsers": [user["name"] for user in USERS], "names": dict(directory_named())}
 
 
 def alice_standby():
@@ -886,7 +907,8 @@ def kamailio_config(layout, secret):
             "AUTHENTICATED_ROUTES": "\n".join([
                 cti_route(layout), VOICEMAIL_SUBSCRIPTIONS.replace("VOICEMAIL_PORT", str(layout.voicemail))]),
             "SANDBOX_ROUTES": VOICEMAIL_ROUTES.replace("VOICEMAIL_PORT", str(layout.voicemail)),
-            "ROUTES": ECHO_ANSWER_ROUTE + "\n" + VOICEMAIL_BLOCKS.replace("VOICEMAIL_PORT", str(layout.voicemail)),
+            "ROUTES": "\n".join([ECHO_ANSWER_ROUTE, VOICEMAIL_BLOCKS.replace("VOICEMAIL_PORT", str(layout.voicemail)),
+                                 CALL_RECORDS]),
             "LOAD_TLS": "loadmodule \"tls.so\"\nmodparam(\"tls\", \"config\", \"%s\")" % tls_config})
     path = os.path.join(folder, "kamailio.cfg")
     write_private(path, config)
