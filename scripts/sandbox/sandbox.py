@@ -638,13 +638,22 @@ def user_document(layout, user, secret):
             "</phone-labels-uri><comm-log-url>%s/api/commlog</comm-log-url>"
             "<history-url>%s/api/calllog/%s/%s</history-url><send-sms-url>%s/api/sms/send</send-sms-url>"
             "<presence-uri>%s/api/schedule</presence-uri>"
-            "<brand-name>VozeRudiv sandbox</brand-name>%s%s"
+            "<brand-name>VozeRudiv sandbox</brand-name>%s%s%s"
             "</configuration-settings>"
             "<security-settings><tls-support>%s</tls-support><srtp-support>%s</srtp-support></security-settings>"
             "%s</user-info>"
             % (user["display"], user["name"], a1(user["name"], secret), url, user_settings(user), DOMAIN, port, user["transport"], DOMAIN,
                DOMAIN, url, url, url, url, DOMAIN, user["name"], url, url, list_setting(layout, user["name"]), web_pages_setting(url),
+               personal_contacts_setting(url),
                "mandatory" if user["transport"] == "tls" else "off", user["srtp"], widget_setting(url)))
+
+
+def personal_contacts_setting(url):
+    """The server keeps each user's personal contacts and buddy list (the
+    configuration server's contacts endpoints): Tools > Add contact opens
+    the program's own editor, which stores them there."""
+    return ("<personal-contacts-uri>%s/api/personal_contacts/user</personal-contacts-uri>"
+            "<buddy-list-uri>%s/api/buddy_list</buddy-list-uri>" % (url, url))
 
 
 def widget_setting(url):

@@ -2,7 +2,8 @@
 // list with bob's presence as the sandbox's presence party changes it and
 // carol's as a phone that publishes none tells it (offline), a search typed
 // into the dial field (Return on a name several contacts answer to calls
-// nobody), and echo's busy lamp lit while alice calls it. The program is
+// nobody), echo's busy lamp lit while alice calls it, and a personal
+// contact added from the Tools menu. The program is
 // another process: what its rows show is read from its log and its
 // screenshots.
 #include <gtest/gtest.h>
@@ -89,6 +90,61 @@ TEST(ContactsThroughTheSandbox, TheListShowsPresenceSearchesAsTypedAndLightsTheB
   r.Screenshot("contacts-e2e-echo-busy");
   ASSERT_TRUE(Xdotool({"key", "ctrl+h"}));
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Local Call Terminated: "); })) << session.Log();
+  kill(r.program->Pid(), SIGTERM);
+  EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
+}
+
+// Tools > Add contact... at the sandbox, whose server keeps alice's personal
+// contacts: the editor opens with the server's phone labels, a contact typed
+// with a number is saved, the window closes, and the server holds it as
+// typed (the number in its dial characters, a favourite shown in the
+// default list).
+TEST(ContactsThroughTheSandbox, ToolsAddContactSavesAPersonalContactAtTheServer) {
+  SandboxProgram r(true);
+  ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
+  auto& session = r.session;
+  auto& window = r.window;
+  // The configuration's personal contact service, mirrored.
+  ASSERT_TRUE(WaitFor([&] { return session.Stored(L"/configuration/personalcontactapi") == L"1"; }, 30s))
+      << session.Log();
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}));
+  ASSERT_TRUE(Xdotool({"key", "alt+t"}));
+  // Into the open menu: no focusing of the window, which would close it.
+  ASSERT_TRUE(Xdotool({"key", "a"}));
+  X11Window editor;
+  ASSERT_TRUE(WaitFor([&] { return editor.FindOf(r.program->Pid(), window.Id(), "Add contact"); })) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Phone labels fetched: 200, 3"); }, 30s)) << session.Log();
+  const auto typeInto = [&](const std::string& what, const std::string& text) {
+    ASSERT_TRUE(ClickNewestSpot(session, editor, "Personal contact " + what));
+    ASSERT_TRUE(Xdotool({"type", "--delay", "30", "--", text}));
+  };
+  typeInto("field \"First name\"", "Dagrun");
+  typeInto("field \"Last name\"", "Lindqvist");
+  typeInto("field \"Organization\"", "Lindqvist Paint");
+  typeInto("field \"Email\"", "dagrun@lindqvist.example");
+  const std::size_t before = session.Log().size();
+  ASSERT_TRUE(ClickNewestSpot(session, editor, "Personal contact button \"Add a number\""));
+  ASSERT_TRUE(WaitFor([&] { return NewestSpot(session.Log().substr(before), "Personal contact number 1").has_value(); }))
+      << session.Log();
+  typeInto("number 1", "+46 (70) 555-03 03");
+  ASSERT_TRUE(WaitForStillPicture(editor.Area()));
+  SaveStillPicture(editor.Area(), "contacts-e2e-add-contact");
+  ASSERT_TRUE(ClickNewestSpot(session, editor, "Personal contact button \"Ok\""));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Personal contact created: "); }, 30s)) << session.Log();
+  EXPECT_TRUE(session.Logged("Handle Personal contact created: 201")) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return !editor.FindOf(r.program->Pid(), window.Id(), "Add contact"); })) << session.Log();
+
+  // alice's two personal contacts of the sandbox are c1 and c2: hers is c3.
+  const std::string held =
+      OutputOf("curl -s --max-time 20 --cacert '" + r.env.at("VOZERUDIV_SANDBOX_TRUST") + "' '" +
+               r.env.at("VOZERUDIV_SANDBOX_SERVER") + "/api/personal_contacts/user/127.0.0.1/alice/c3?t=" +
+               r.sandbox.Secret("alice", "ticket") + "'");
+  for (const char* expected :
+       {"<firstname>Dagrun</firstname>", "<lastname>Lindqvist</lastname>", "<company>Lindqvist Paint</company>",
+        "<email>dagrun@lindqvist.example</email>", "<phoneNumber>+46705550303</phoneNumber>",
+        "<showInDefaultContactList>true</showInDefaultContactList>"}) {
+    EXPECT_NE(held.find(expected), std::string::npos) << expected << " in " << held;
+  }
   kill(r.program->Pid(), SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
 }
