@@ -782,7 +782,8 @@ def call_records_state(layout):
     """Where the history's calls come from: the users' mailboxes, beside
     their messages, filed from kamailio's log (see CALL_RECORDS)."""
     return {"mailboxes": layout.mailboxes, "callRecords": os.path.join(layout.logs, "kamailio.log"),
-            "recordedUsers": [user["name"] for user in USERS], "names": dict(directory_named())}
+            "recordedUsers": [user["name"] for user in USERS],
+            "names": dict(directory_named() + [["voicemail", "Voicemail"], ["queue", "Support queue"]])}
 
 
 def alice_standby():
