@@ -201,12 +201,14 @@ VOICEMAIL_BLOCKS = """failure_route[NO_ANSWER] {
 # through it ended, answered or not, in a line of its log, which the
 # configuration server files as the history's entries of the users in it
 # (tests/fixtures/fake_server/endpoints/call_records.py). A call diverted
-# to a mailbox says so: its callee did not answer it.
+# to a mailbox says so: its callee did not answer it. Each line carries a
+# token made of the SIP secret: a request's header that kamailio logs
+# cannot pass for one.
 CALL_RECORDS = """event_route[dialog:end] {
-    xlog("L_NOTICE", "SANDBOX-CALL answered ci=$dlg(callid) start=$dlg(start_ts) end=$TS from=$dlg(from_uri) to=$dlg(to_uri) mailbox=$dlg_var(mailbox)\\n");
+    xlog("L_NOTICE", "SANDBOX-CALL CALL_RECORD_TOKEN answered ci=$dlg(callid) start=$dlg(start_ts) end=$TS from=$dlg(from_uri) to=$dlg(to_uri) mailbox=$dlg_var(mailbox)\\n");
 }
 event_route[dialog:failed] {
-    xlog("L_NOTICE", "SANDBOX-CALL unanswered ci=$dlg(callid) start=$TS end=$TS from=$dlg(from_uri) to=$dlg(to_uri) mailbox=$dlg_var(mailbox)\\n");
+    xlog("L_NOTICE", "SANDBOX-CALL CALL_RECORD_TOKEN unanswered ci=$dlg(callid) start=$TS end=$TS from=$dlg(from_uri) to=$dlg(to_uri) mailbox=$dlg_var(mailbox)\\n");
 }"""
 
 # What each service needs, with the Debian package that brings it.
@@ -735,9 +737,9 @@ def server_state(layout, users):
         "activation": {"users": activation},
         "tickets": {"passwords": passwords, "tokens": rest},
         "cti": cti_state(layout, users),
-        "commLog": dict(call_records_state(layout), tickets=owners,
+        "commLog": dict(call_records_state(layout, secret), tickets=owners,
                         mediaUrl=layout.server_url() + "/api/commlog/media"),
-        "callLog": dict(call_records_state(layout), tickets=owners, passwords=passwords),
+        "callLog": dict(call_records_state(layout, secret), tickets=owners, passwords=passwords),
         "phoneLabels": {"tickets": tickets,
                         "labels": {"en": [["WORK", "Work"], ["HOME", "Home"], ["MOBILE", "Mobile"]]}},
         # The directory's vCards and pictures, alice's personal contacts and
@@ -778,10 +780,15 @@ def server_state(layout, users):
     }
 
 
-def call_records_state(layout):
+def call_record_token(secret):
+    return hashlib.sha256(("call records:" + secret).encode()).hexdigest()[:24]
+
+
+def call_records_state(layout, secret):
     """Where the history's calls come from: the users' mailboxes, beside
     their messages, filed from kamailio's log (see CALL_RECORDS)."""
     return {"mailboxes": layout.mailboxes, "callRecords": os.path.join(layout.logs, "kamailio.log"),
+            "callRecordToken": call_record_token(secret),
             "recordedUsers": [user["name"] for user in USERS],
             "names": dict(directory_named() + [["voicemail", "Voicemail"], ["queue", "Support queue"]])}
 
@@ -918,7 +925,7 @@ def kamailio_config(layout, secret):
                 cti_route(layout), VOICEMAIL_SUBSCRIPTIONS.replace("VOICEMAIL_PORT", str(layout.voicemail))]),
             "SANDBOX_ROUTES": VOICEMAIL_ROUTES.replace("VOICEMAIL_PORT", str(layout.voicemail)),
             "ROUTES": "\n".join([ECHO_ANSWER_ROUTE, VOICEMAIL_BLOCKS.replace("VOICEMAIL_PORT", str(layout.voicemail)),
-                                 CALL_RECORDS]),
+                                 CALL_RECORDS.replace("CALL_RECORD_TOKEN", call_record_token(secret))]),
             "LOAD_TLS": "loadmodule \"tls.so\"\nmodparam(\"tls\", \"config\", \"%s\")" % tls_config})
     path = os.path.join(folder, "kamailio.cfg")
     write_private(path, config)
