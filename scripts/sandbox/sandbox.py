@@ -711,7 +711,14 @@ def directory_named():
 def list_server_config(layout):
     return {"domain": DOMAIN, "lists": {"alice-contacts": {"owner": "alice", "entries": [list(e) for e in ALICE_LIST]}},
             "directory": {"size": DIRECTORY_SIZE, "named": directory_named()}, "vcardBase": layout.server_url(),
-            "limit": 50}
+            "limit": 50, "personal": personal_contacts_listed(layout)}
+
+
+def personal_contacts_listed(layout):
+    """alice's personal contacts shown in her default list are entries of
+    her contact list: the configuration server writes them to a file the
+    list server reads again whenever it changes."""
+    return {"file": os.path.join(layout.root, "personal-contacts.json"), "lists": {"alice-contacts": "%s/alice" % DOMAIN}}
 
 
 def server_state(layout, users):
@@ -757,6 +764,7 @@ def server_state(layout, users):
                        "phoneNumbers": [{"phoneNumber": "+46 8 555 02 02", "type": "WORK"}]}}},
             "buddies": {"%s/alice" % DOMAIN: [name for name, _ in ALICE_LIST]},
             "nextCid": 3,
+            "personalFile": personal_contacts_listed(layout)["file"],
         },
         "exchange": exchange_state(),
         "timeZones": {"tickets": sorted(owners), "zones": TIME_ZONES},

@@ -33,8 +33,9 @@ TEST(ContactsThroughTheSandbox, TheListShowsPresenceSearchesAsTypedAndLightsTheB
   auto& session = r.session;
   auto& window = r.window;
 
-  // alice's list, bob's row following what the presence party publishes.
-  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Handle Remote Contacts changed: 4 shown"); }, 30s))
+  // alice's list (its four people and her personal favourite, Dagny
+  // Engdahl), bob's row following what the presence party publishes.
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Handle Remote Contacts changed: 5 shown"); }, 30s))
       << session.Log() << r.sandbox.Logs();
   ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Update Presence of Bob[^:]*: [Bb]usy"); }, 30s))
       << session.Log();
@@ -96,10 +97,10 @@ TEST(ContactsThroughTheSandbox, TheListShowsPresenceSearchesAsTypedAndLightsTheB
 
 // Tools > Add contact... at the sandbox, whose server keeps alice's personal
 // contacts: the editor opens with the server's phone labels, a contact typed
-// with a number is saved, the window closes, and the server holds it as
-// typed (the number in its dial characters, a favourite shown in the
-// default list).
-TEST(ContactsThroughTheSandbox, ToolsAddContactSavesAPersonalContactAtTheServer) {
+// with a number is saved, the window closes, the server holds it as typed
+// (the number in its dial characters, a favourite shown in the default
+// list), and it is a row of her contact list.
+TEST(ContactsThroughTheSandbox, ToolsAddContactSavesAPersonalContactThatTheListShows) {
   SandboxProgram r(true);
   ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
   auto& session = r.session;
@@ -107,6 +108,8 @@ TEST(ContactsThroughTheSandbox, ToolsAddContactSavesAPersonalContactAtTheServer)
   // The configuration's personal contact service, mirrored.
   ASSERT_TRUE(WaitFor([&] { return session.Stored(L"/configuration/personalcontactapi") == L"1"; }, 30s))
       << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Handle Remote Contacts changed: 5 shown"); }, 30s))
+      << session.Log() << r.sandbox.Logs();
   ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}));
   ASSERT_TRUE(Xdotool({"key", "alt+t"}));
   // Into the open menu: no focusing of the window, which would close it.
@@ -145,6 +148,14 @@ TEST(ContactsThroughTheSandbox, ToolsAddContactSavesAPersonalContactAtTheServer)
         "<showInDefaultContactList>true</showInDefaultContactList>"}) {
     EXPECT_NE(held.find(expected), std::string::npos) << expected << " in " << held;
   }
+  // The list server lists it (a personal contact, offline: no phone of its
+  // own publishes a presence).
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Handle Remote Contacts changed: 6 shown"); }, 30s))
+      << session.Log() << r.sandbox.Logs();
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Update Presence of Dagrun Lindqvist: Offline"); }, 30s))
+      << session.Log();
+  ASSERT_TRUE(WaitForStillPicture(window.Area()));
+  r.Screenshot("contacts-e2e-personal-contact-listed");
   kill(r.program->Pid(), SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
 }
