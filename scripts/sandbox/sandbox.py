@@ -1328,8 +1328,8 @@ def status(layout):
     print("sms            every number takes it, but +4917000000001 to +4917000000005 and +4917000000009 (refused, one way each)")
     print("presence list  %s (alice's): %s; bob's presence changes now and then"
           % (ALICE_LIST_URI, ", ".join(user for user, _ in ALICE_LIST)))
-    print("contact list   %s (alice's): the same people with busy lamps and vCards; its search finds %d people"
-          % (layout.contact_list_uri(), DIRECTORY_SIZE))
+    print("contact list   %s (alice's): the same people with busy lamps and vCards, and her personal favourites; "
+          "its search finds %d people" % (layout.contact_list_uri(), DIRECTORY_SIZE))
     print("desk phone     alice's, controlled by the server: vozerudiv-demo --sign-in ... --cti")
     print("state          " + layout.root)
     return 0 if all(now.values()) else 1
