@@ -117,6 +117,8 @@ TEST(ContactsThroughTheSandbox, ToolsAddContactSavesAPersonalContactThatTheListS
   X11Window editor;
   ASSERT_TRUE(WaitFor([&] { return editor.FindOf(r.program->Pid(), window.Id(), "Add contact"); })) << session.Log();
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Phone labels fetched: 200, 3"); }, 30s)) << session.Log();
+  // Keys go to the editor (no window manager gives it the focus).
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(editor.Id())}));
   const auto typeInto = [&](const std::string& what, const std::string& text) {
     ASSERT_TRUE(ClickNewestSpot(session, editor, "Personal contact " + what));
     ASSERT_TRUE(Xdotool({"type", "--delay", "30", "--", text}));
@@ -132,7 +134,8 @@ TEST(ContactsThroughTheSandbox, ToolsAddContactSavesAPersonalContactThatTheListS
   typeInto("number 1", "+46 (70) 555-03 03");
   ASSERT_TRUE(WaitForStillPicture(editor.Area()));
   SaveStillPicture(editor.Area(), "contacts-e2e-add-contact");
-  ASSERT_TRUE(ClickNewestSpot(session, editor, "Personal contact button \"Ok\""));
+  // The pointer back over the main window: the editor closes once saved.
+  ASSERT_TRUE(ClickNewestSpot(session, window, "Personal contact button \"Ok\""));
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Personal contact created: "); }, 30s)) << session.Log();
   EXPECT_TRUE(session.Logged("Handle Personal contact created: 201")) << session.Log();
   ASSERT_TRUE(WaitFor([&] { return !editor.FindOf(r.program->Pid(), window.Id(), "Add contact"); })) << session.Log();

@@ -223,7 +223,8 @@ struct CallOfAlice {
   const char* itemType;
   const char* party;
   const char* found;
-  // bob calls her (she answers with Return), else she dials `party`.
+  // bob calls her (she answers on the live aid's notice), else she dials
+  // `party`.
   bool incoming;
 };
 
@@ -251,8 +252,7 @@ TEST_P(CallsInTheHistoryThroughTheSandbox, TheEndedCallIsListedOnTheLogTab) {
     const std::regex ringing("Handle Call State Changed: [0-9]+ Ringing\\|");
     ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), ringing); }, 30s))
         << session.Log() << r.sandbox.Logs();
-    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(r.window.Id())}));
-    ASSERT_TRUE(Xdotool({"key", "Return"}));
+    ASSERT_TRUE(ClickNewestSpot(session, r.window, "Live aid action \"Answer\""));
   } else {
     ASSERT_TRUE(Xdotool({"key", "ctrl+f"}));
     ASSERT_TRUE(Xdotool({"type", "--delay", "20", call.party}));
