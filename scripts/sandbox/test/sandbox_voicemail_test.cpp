@@ -65,8 +65,11 @@ TEST(SandboxVoicemail, AMessageReachesTheLampTheHistoryAndTheCache) {
   // The media the program fetched is the recording, byte for byte.
   const std::string size = std::to_string(fs::file_size(r.sandbox.Root() / "voicemail" / "alice" / "1.wav"));
   EXPECT_TRUE(Says(after, "media of entry 3: " + size + " bytes in ")) << after.output;
-  // The message's party (alice herself) is watched at the presence server.
-  EXPECT_TRUE(Says(after, "parties watched: 1\n  alice@127.0.0.1: ")) << after.output;
+  // The parties of the entries are watched at the presence server: the
+  // message's (alice herself) and the call's (the voicemail).
+  EXPECT_TRUE(Says(after, "parties watched: 2\n")) << after.output;
+  EXPECT_TRUE(Says(after, "\n  alice@127.0.0.1: ")) << after.output;
+  EXPECT_TRUE(Says(after, "\n  voicemail@127.0.0.1: ")) << after.output;
   // bob's mailbox is his own.
   const Outcome bob = r.History("bob");
   EXPECT_TRUE(Says(bob, "voicemail: 0 new, 0 old")) << bob.output;
