@@ -99,7 +99,8 @@ TEST(ContactsThroughTheSandbox, TheListShowsPresenceSearchesAsTypedAndLightsTheB
 // contacts: the editor opens with the server's phone labels, a contact typed
 // with a number is saved, the window closes, the server holds it as typed
 // (the number in its dial characters, a favourite shown in the default
-// list), and it is a row of her contact list.
+// list), and it is a row of her contact list, from which it is edited and
+// deleted.
 TEST(ContactsThroughTheSandbox, ToolsAddContactSavesAPersonalContactThatTheListShows) {
   SandboxProgram r(true);
   ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
@@ -141,10 +142,12 @@ TEST(ContactsThroughTheSandbox, ToolsAddContactSavesAPersonalContactThatTheListS
   ASSERT_TRUE(WaitFor([&] { return !editor.FindOf(r.program->Pid(), window.Id(), "Add contact"); })) << session.Log();
 
   // alice's two personal contacts of the sandbox are c1 and c2: hers is c3.
-  const std::string held =
-      OutputOf("curl -s --max-time 20 --cacert '" + r.env.at("VOZERUDIV_SANDBOX_TRUST") + "' '" +
-               r.env.at("VOZERUDIV_SANDBOX_SERVER") + "/api/personal_contacts/user/127.0.0.1/alice/c3?t=" +
-               r.sandbox.Secret("alice", "ticket") + "'");
+  const auto stored = [&] {
+    return OutputOf("curl -s --max-time 20 --cacert '" + r.env.at("VOZERUDIV_SANDBOX_TRUST") + "' '" +
+                    r.env.at("VOZERUDIV_SANDBOX_SERVER") + "/api/personal_contacts/user/127.0.0.1/alice/c3?t=" +
+                    r.sandbox.Secret("alice", "ticket") + "'");
+  };
+  const std::string held = stored();
   for (const char* expected :
        {"<firstname>Dagrun</firstname>", "<lastname>Lindqvist</lastname>", "<company>Lindqvist Paint</company>",
         "<email>dagrun@lindqvist.example</email>", "<phoneNumber>+46705550303</phoneNumber>",
@@ -159,6 +162,39 @@ TEST(ContactsThroughTheSandbox, ToolsAddContactSavesAPersonalContactThatTheListS
       << session.Log();
   ASSERT_TRUE(WaitForStillPicture(window.Area()));
   r.Screenshot("contacts-e2e-personal-contact-listed");
+
+  // Edited from its row: the card's edit line opens the editor with what
+  // the server holds, and a new organisation is stored.
+  ASSERT_TRUE(ClickNewestSpot(session, window, "Contact row \"Dagrun Lindqvist\""));
+  ASSERT_TRUE(ClickNewestSpot(session, window, "Contact edit line \"Dagrun Lindqvist\" button \"Edit\""));
+  X11Window edit;
+  ASSERT_TRUE(WaitFor([&] { return edit.FindOf(r.program->Pid(), window.Id(), "Edit contact"); })) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Personal contact read: 200"); }, 30s)) << session.Log();
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(edit.Id())}));
+  ASSERT_TRUE(ClickNewestSpot(session, edit, "Personal contact field \"Organization\""));
+  ASSERT_TRUE(Xdotool({"key", "ctrl+a"}));
+  ASSERT_TRUE(Xdotool({"type", "--delay", "30", "--", "Lindqvist Colour"}));
+  ASSERT_TRUE(WaitForStillPicture(edit.Area()));
+  SaveStillPicture(edit.Area(), "contacts-e2e-edit-contact");
+  ASSERT_TRUE(ClickNewestSpot(session, window, "Personal contact button \"Ok\""));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Personal contact updated: "); }, 30s)) << session.Log();
+  EXPECT_TRUE(session.Logged("Handle Personal contact updated: 200")) << session.Log();
+  const std::string edited = stored();
+  EXPECT_NE(edited.find("<company>Lindqvist Colour</company>"), std::string::npos) << edited;
+  EXPECT_NE(edited.find("<phoneNumber>+46705550303</phoneNumber>"), std::string::npos) << "kept: " << edited;
+
+  // Deleted from its row once alice has said yes: gone at the server and
+  // from her list.
+  const std::size_t listed = session.Log().size();
+  ASSERT_TRUE(ClickNewestSpot(session, window, "Contact edit line \"Dagrun Lindqvist\" button \"Delete\""));
+  X11Window question;
+  ASSERT_TRUE(WaitFor([&] { return question.FindOf(r.program->Pid(), window.Id(), "Delete Contact?"); }))
+      << session.Log();
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(question.Id())}));
+  ASSERT_TRUE(Xdotool({"key", "alt+y"}));
+  ASSERT_TRUE(WaitFor([&] { return stored().find("no such contact") != std::string::npos; }, 30s)) << stored();
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Handle Remote Contacts changed: 5 shown", listed); }, 30s))
+      << session.Log().substr(listed);
   kill(r.program->Pid(), SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
 }
