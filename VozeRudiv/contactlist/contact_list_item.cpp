@@ -1,6 +1,7 @@
 #include "contactlist/contact_list_item.h"
 
 #include <tuple>
+#include <utility>
 
 #include <wx/intl.h>
 #include <wx/settings.h>
@@ -487,6 +488,19 @@ void ContactListItem::UpdateContactEditButtons() {
   statusButton_->SetBitmapName(statusImage_);
   statusButton_->Show(presentity->IsRemovable() || presentity->IsAddable());
   Layout();
+  // Where the line's buttons are on the screen, once placed: what a test
+  // driving the program from outside clicks.
+  CallAfter([this] {
+    if (!row_ || !row_->contact || !IsExpanded()) return;
+    const std::wstring name = row_->contact->GetDisplayName();
+    for (const auto& [button, label] : {std::pair<wxWindow*, const wchar_t*>{editButton_, L"Edit"},
+                                        {deleteButton_, L"Delete"}}) {
+      if (!button->IsShownOnScreen()) continue;
+      const wxRect area = button->GetScreenRect();
+      BLOG_DEBUG(brisol::log_channel::gui) << L"Contact edit line \"" << name << L"\" button \"" << label << L"\" at "
+                                           << area.x + area.width / 2 << L"," << area.y + area.height / 2;
+    }
+  });
 }
 
 void ContactListItem::OpenContactStatusMenu() {

@@ -47,6 +47,12 @@ const char* FieldName(int field) {
   return names[field];
 }
 
+void LogSpot(const wxWindow& window, const wxString& what) {
+  const wxRect area = window.GetScreenRect();
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Personal contact " << what.ToStdWstring() << L" at "
+                                       << area.x + area.width / 2 << L"," << area.y + area.height / 2;
+}
+
 }  // namespace
 
 PersonalContactFrame::PersonalContactFrame(wxWindow* parent, Services services,
@@ -274,6 +280,18 @@ void PersonalContactFrame::GrowToFit() {
     SetSize(wxSize(std::max(GetSize().GetWidth(), best.GetWidth()), std::max(GetSize().GetHeight(), best.GetHeight())));
   }
   Layout();
+  CallAfter([this] { LogSpots(); });
+}
+
+// Where the fields, the numbers and the buttons are on the screen, in the
+// log kept for diagnostics: what drives the program from outside (its
+// end-to-end tests) clicks them there.
+void PersonalContactFrame::LogSpots() const {
+  if (!IsShownOnScreen()) return;
+  for (int field = 0; field < kFieldCount; ++field) LogSpot(*fields_[field], L"field \"" + FieldLabel(field) + L"\"");
+  for (std::size_t row = 0; row < rows_.size(); ++row) LogSpot(*rows_[row].number, wxString::Format("number %zu", row + 1));
+  LogSpot(*addNumber_, L"button \"Add a number\"");
+  LogSpot(*ok_, L"button \"Ok\"");
 }
 
 void PersonalContactFrame::SetPreferred(std::size_t row) {
@@ -315,6 +333,8 @@ void PersonalContactFrame::OnLabels(long status, const std::vector<boost::shared
   }
   labels_ = labels;
   for (const std::wstring& number : std::exchange(pendingNumbers_, {})) AddNumber(number);
+  // The form is ready: laid out by now.
+  CallAfter([this] { LogSpots(); });
   if (pendingDocument_) {
     const auto document = std::move(pendingDocument_);
     FillFromDocument(*document);

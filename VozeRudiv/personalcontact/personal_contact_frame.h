@@ -111,6 +111,7 @@ class PersonalContactFrame : public wxFrame {
   void SetPreferred(std::size_t row);
   // The window grows to show the bar and every number row.
   void GrowToFit();
+  void LogSpots() const;
   void EnableControls(bool enable);
   void OnLabels(long status, const std::vector<boost::shared_ptr<mdl::labels::IPhoneLabel>>& labels);
   void OnRead(long status, const boost::shared_ptr<mdl::contact::ContactDocument>& document);

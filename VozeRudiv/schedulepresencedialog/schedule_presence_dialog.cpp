@@ -565,6 +565,7 @@ void SchedulePresenceDialog::LogSpots() const {
       LogSpot(*row->GetTitleText(), L"row \"" + row->GetTitleText()->GetLabel() + L"\"");
     }
   }
+  if (inactivePanel_->IsShownOnScreen()) LogSpot(*activateButton_, L"button \"Activate\"");
   if (formPanel_->IsShownOnScreen()) {
     LogSpot(*nameField_, L"field \"Name\"");
     LogSpot(*activityChoice_, L"choice \"Activity\"");

@@ -215,9 +215,24 @@ failure_route[NO_ANSWER] {
     if (!t_check_status("408|480")) exit;
     xlog("L_INFO", "NO ANSWER from $avp(mailbox): to voicemail\\n");
     append_hf("X-Sandbox-Mailbox: $avp(mailbox)\\r\\n");
+    $dlg_var(mailbox) = $avp(mailbox);
     $ru = "sip:voicemail@127.0.0.1";
     $du = "sip:127.0.0.1:VOICEMAIL_PORT;transport=tcp";
     t_relay();
+}"""
+
+# The server's record of the calls: kamailio's dialogs say when each call
+# through it ended, answered or not, in a line of its log, which the
+# configuration server files as the history's entries of the users in it
+# (tests/fixtures/fake_server/endpoints/call_records.py). A call diverted
+# to a mailbox says so: its callee did not answer it. Each line carries a
+# token made of the SIP secret: a request's header that kamailio logs
+# cannot pass for one.
+CALL_RECORDS = """event_route[dialog:end] {
+    xlog("L_NOTICE", "SANDBOX-CALL CALL_RECORD_TOKEN answered ci=$dlg(callid) start=$dlg(start_ts) end=$TS from=$dlg(from_uri) to=$dlg(to_uri) mailbox=$dlg_var(mailbox)\\n");
+}
+event_route[dialog:failed] {
+    xlog("L_NOTICE", "SANDBOX-CALL CALL_RECORD_TOKEN unanswered ci=$dlg(callid) start=$TS end=$TS from=$dlg(from_uri) to=$dlg(to_uri) mailbox=$dlg_var(mailbox)\\n");
 }"""
 
 # What each service needs, with the Debian package that brings it.
@@ -681,14 +696,22 @@ def user_document(layout, user, secret, ticket=""):
             "</phone-labels-uri><comm-log-url>%s/api/commlog</comm-log-url>"
             "<history-url>%s/api/calllog/%s/%s</history-url><send-sms-url>%s/api/sms/send</send-sms-url>"
             "<presence-uri>%s/api/schedule</presence-uri><acd-login-url>%s/api/acd</acd-login-url>"
-            "<brand-name>VozeRudiv sandbox</brand-name>%s%s%s"
+            "<brand-name>VozeRudiv sandbox</brand-name>%s%s%s%s"
             "</configuration-settings>"
             "<security-settings><tls-support>%s</tls-support><srtp-support>%s</srtp-support></security-settings>"
             "%s</user-info>"
             % (user["display"], user["name"], a1(user["name"], secret), url, user_settings(user), DOMAIN, port, user["transport"], DOMAIN,
                DOMAIN, url, url, url, url, DOMAIN, user["name"], url, url, url, list_setting(layout, user["name"]), web_pages_setting(url),
-               click_to_call_setting(layout, user, ticket),
+               click_to_call_setting(layout, user, ticket), personal_contacts_setting(url),
                "mandatory" if user["transport"] == "tls" else "off", user["srtp"], widget_setting(url)))
+
+
+def personal_contacts_setting(url):
+    """The server keeps each user's personal contacts and buddy list (the
+    configuration server's contacts endpoints): Tools > Add contact opens
+    the program's own editor, which stores them there."""
+    return ("<personal-contacts-uri>%s/api/personal_contacts/user</personal-contacts-uri>"
+            "<buddy-list-uri>%s/api/buddy_list</buddy-list-uri>" % (url, url))
 
 
 def widget_setting(url):
@@ -757,7 +780,14 @@ def directory_named():
 def list_server_config(layout):
     return {"domain": DOMAIN, "lists": {"alice-contacts": {"owner": "alice", "entries": [list(e) for e in ALICE_LIST]}},
             "directory": {"size": DIRECTORY_SIZE, "named": directory_named()}, "vcardBase": layout.server_url(),
-            "limit": 50}
+            "limit": 50, "personal": personal_contacts_listed(layout)}
+
+
+def personal_contacts_listed(layout):
+    """alice's personal contacts shown in her default list are entries of
+    her contact list: the configuration server writes them to a file the
+    list server reads again whenever it changes."""
+    return {"file": os.path.join(layout.root, "personal-contacts.json"), "lists": {"alice-contacts": "%s/alice" % DOMAIN}}
 
 
 def server_state(layout, users):
@@ -783,8 +813,9 @@ def server_state(layout, users):
         "activation": {"users": activation},
         "tickets": {"passwords": passwords, "tokens": rest},
         "cti": cti_state(layout, users),
-        "commLog": {"tickets": owners, "mailboxes": layout.mailboxes, "mediaUrl": layout.server_url() + "/api/commlog/media"},
-        "callLog": {"tickets": owners, "passwords": passwords, "mailboxes": layout.mailboxes},
+        "commLog": dict(call_records_state(layout, secret), tickets=owners,
+                        mediaUrl=layout.server_url() + "/api/commlog/media"),
+        "callLog": dict(call_records_state(layout, secret), tickets=owners, passwords=passwords),
         # The queue's members log in and out here; the queue follows.
         "acd": {"tickets": owners, "queues": {QUEUE_ID: list(QUEUE_MEMBERS)}, "agentsFile": layout.queue_agents},
         "phoneLabels": {"tickets": tickets,
@@ -804,6 +835,7 @@ def server_state(layout, users):
                        "phoneNumbers": [{"phoneNumber": "+46 8 555 02 02", "type": "WORK"}]}}},
             "buddies": {"%s/alice" % DOMAIN: [name for name, _ in ALICE_LIST]},
             "nextCid": 3,
+            "personalFile": personal_contacts_listed(layout)["file"],
         },
         "exchange": exchange_state(),
         "timeZones": {"tickets": sorted(owners), "zones": TIME_ZONES},
@@ -825,6 +857,19 @@ def server_state(layout, users):
         "schedule": {"tickets": sorted(owners), "users": {"%s/alice@%s" % (DOMAIN, DOMAIN): [alice_standby()]},
                      "next": 100, "clock": "system"},
     }
+
+
+def call_record_token(secret):
+    return hashlib.sha256(("call records:" + secret).encode()).hexdigest()[:24]
+
+
+def call_records_state(layout, secret):
+    """Where the history's calls come from: the users' mailboxes, beside
+    their messages, filed from kamailio's log (see CALL_RECORDS)."""
+    return {"mailboxes": layout.mailboxes, "callRecords": os.path.join(layout.logs, "kamailio.log"),
+            "callRecordToken": call_record_token(secret),
+            "recordedUsers": [user["name"] for user in USERS],
+            "names": dict(directory_named() + [["voicemail", "Voicemail"], ["queue", "Support queue"]])}
 
 
 def alice_standby():
@@ -960,7 +1005,8 @@ def kamailio_config(layout, secret):
             "SANDBOX_ROUTES": "\n".join([VOICEMAIL_ROUTES.replace("VOICEMAIL_PORT", str(layout.voicemail)),
                                          desk_message_route(layout)]),
             "ROUTES": "\n".join([ECHO_ANSWER_ROUTE, VOICEMAIL_BLOCKS.replace("VOICEMAIL_PORT", str(layout.voicemail)),
-                                  desk_message_branch(layout)]),
+                                  desk_message_branch(layout),
+                                  CALL_RECORDS.replace("CALL_RECORD_TOKEN", call_record_token(secret))]),
             "LOAD_TLS": "loadmodule \"tls.so\"\nmodparam(\"tls\", \"config\", \"%s\")" % tls_config})
     path = os.path.join(folder, "kamailio.cfg")
     write_private(path, config)
@@ -1398,8 +1444,8 @@ def status(layout):
     print("sms            every number takes it, but +4917000000001 to +4917000000005 and +4917000000009 (refused, one way each)")
     print("presence list  %s (alice's): %s; bob's presence changes now and then"
           % (ALICE_LIST_URI, ", ".join(user for user, _ in ALICE_LIST)))
-    print("contact list   %s (alice's): the same people with busy lamps and vCards; its search finds %d people"
-          % (layout.contact_list_uri(), DIRECTORY_SIZE))
+    print("contact list   %s (alice's): the same people with busy lamps and vCards, and her personal favourites; "
+          "its search finds %d people" % (layout.contact_list_uri(), DIRECTORY_SIZE))
     print("desk phone     alice's, controlled by the server: vozerudiv-demo --sign-in ... --cti")
     print("state          " + layout.root)
     return 0 if all(now.values()) else 1

@@ -587,7 +587,9 @@ def read_mailbox(folder):
                     message = json.load(text)
             except (OSError, ValueError):
                 continue
-            if not message.get("deleted"):
+            # The calls the configuration server files beside the
+            # messages are no messages.
+            if not message.get("deleted") and not message.get("call"):
                 messages.append(message)
     return messages
 

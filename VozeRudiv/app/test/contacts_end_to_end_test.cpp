@@ -2,7 +2,8 @@
 // list with bob's presence as the sandbox's presence party changes it and
 // carol's as a phone that publishes none tells it (offline), a search typed
 // into the dial field (Return on a name several contacts answer to calls
-// nobody), and echo's busy lamp lit while alice calls it. The program is
+// nobody), echo's busy lamp lit while alice calls it, and a personal
+// contact added from the Tools menu. The program is
 // another process: what its rows show is read from its log and its
 // screenshots.
 #include <gtest/gtest.h>
@@ -32,8 +33,9 @@ TEST(ContactsThroughTheSandbox, TheListShowsPresenceSearchesAsTypedAndLightsTheB
   auto& session = r.session;
   auto& window = r.window;
 
-  // alice's list, bob's row following what the presence party publishes.
-  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Handle Remote Contacts changed: 4 shown"); }, 30s))
+  // alice's list (its four people and her personal favourite, Dagny
+  // Engdahl), bob's row following what the presence party publishes.
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Handle Remote Contacts changed: 5 shown"); }, 30s))
       << session.Log() << r.sandbox.Logs();
   ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Update Presence of Bob[^:]*: [Bb]usy"); }, 30s))
       << session.Log();
@@ -112,7 +114,7 @@ TEST(ContactsThroughTheSandbox, TheBusyLampGoesOutAfterTheListServersRefreshes) 
   ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
   auto& session = r.session;
   auto& window = r.window;
-  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Handle Remote Contacts changed: 4 shown"); }, 30s))
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Handle Remote Contacts changed: 5 shown"); }, 30s))
       << session.Log() << r.sandbox.Logs();
 
   ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}));
@@ -139,6 +141,110 @@ TEST(ContactsThroughTheSandbox, TheBusyLampGoesOutAfterTheListServersRefreshes) 
                       30s))
       << session.Log().substr(hungUp) << sandboxtest::ReadFile(r.sandbox.Root() / "logs" / "lists-events.log");
   r.Screenshot("contacts-e2e-echo-free");
+  kill(r.program->Pid(), SIGTERM);
+  EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
+}
+
+// Tools > Add contact... at the sandbox, whose server keeps alice's personal
+// contacts: the editor opens with the server's phone labels, a contact typed
+// with a number is saved, the window closes, the server holds it as typed
+// (the number in its dial characters, a favourite shown in the default
+// list), and it is a row of her contact list, from which it is edited and
+// deleted.
+TEST(ContactsThroughTheSandbox, ToolsAddContactSavesAPersonalContactThatTheListShows) {
+  SandboxProgram r(true);
+  ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
+  auto& session = r.session;
+  auto& window = r.window;
+  // The configuration's personal contact service, mirrored.
+  ASSERT_TRUE(WaitFor([&] { return session.Stored(L"/configuration/personalcontactapi") == L"1"; }, 30s))
+      << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Handle Remote Contacts changed: 5 shown"); }, 30s))
+      << session.Log() << r.sandbox.Logs();
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}));
+  ASSERT_TRUE(Xdotool({"key", "alt+t"}));
+  // Into the open menu: no focusing of the window, which would close it.
+  ASSERT_TRUE(Xdotool({"key", "a"}));
+  X11Window editor;
+  ASSERT_TRUE(WaitFor([&] { return editor.FindOf(r.program->Pid(), window.Id(), "Add contact"); })) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Phone labels fetched: 200, 3"); }, 30s)) << session.Log();
+  // Keys go to the editor (no window manager gives it the focus).
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(editor.Id())}));
+  const auto typeInto = [&](const std::string& what, const std::string& text) {
+    ASSERT_TRUE(ClickNewestSpot(session, editor, "Personal contact " + what));
+    ASSERT_TRUE(Xdotool({"type", "--delay", "30", "--", text}));
+  };
+  typeInto("field \"First name\"", "Dagrun");
+  typeInto("field \"Last name\"", "Lindqvist");
+  typeInto("field \"Organization\"", "Lindqvist Paint");
+  typeInto("field \"Email\"", "dagrun@lindqvist.example");
+  const std::size_t before = session.Log().size();
+  ASSERT_TRUE(ClickNewestSpot(session, editor, "Personal contact button \"Add a number\""));
+  ASSERT_TRUE(WaitFor([&] { return NewestSpot(session.Log().substr(before), "Personal contact number 1").has_value(); }))
+      << session.Log();
+  typeInto("number 1", "+46 (70) 555-03 03");
+  ASSERT_TRUE(WaitForStillPicture(editor.Area()));
+  SaveStillPicture(editor.Area(), "contacts-e2e-add-contact");
+  // The pointer back over the main window: the editor closes once saved.
+  ASSERT_TRUE(ClickNewestSpot(session, window, "Personal contact button \"Ok\""));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Personal contact created: "); }, 30s)) << session.Log();
+  EXPECT_TRUE(session.Logged("Handle Personal contact created: 201")) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return !editor.FindOf(r.program->Pid(), window.Id(), "Add contact"); })) << session.Log();
+
+  // alice's two personal contacts of the sandbox are c1 and c2: hers is c3.
+  const auto stored = [&] {
+    return OutputOf("curl -s --max-time 20 --cacert '" + r.env.at("VOZERUDIV_SANDBOX_TRUST") + "' '" +
+                    r.env.at("VOZERUDIV_SANDBOX_SERVER") + "/api/personal_contacts/user/127.0.0.1/alice/c3?t=" +
+                    r.sandbox.Secret("alice", "ticket") + "'");
+  };
+  const std::string held = stored();
+  for (const char* expected :
+       {"<firstname>Dagrun</firstname>", "<lastname>Lindqvist</lastname>", "<company>Lindqvist Paint</company>",
+        "<email>dagrun@lindqvist.example</email>", "<phoneNumber>+46705550303</phoneNumber>",
+        "<showInDefaultContactList>true</showInDefaultContactList>"}) {
+    EXPECT_NE(held.find(expected), std::string::npos) << expected << " in " << held;
+  }
+  // The list server lists it (a personal contact, offline: no phone of its
+  // own publishes a presence).
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Handle Remote Contacts changed: 6 shown"); }, 30s))
+      << session.Log() << r.sandbox.Logs();
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Update Presence of Dagrun Lindqvist: Offline"); }, 30s))
+      << session.Log();
+  ASSERT_TRUE(WaitForStillPicture(window.Area()));
+  r.Screenshot("contacts-e2e-personal-contact-listed");
+
+  // Edited from its row: the card's edit line opens the editor with what
+  // the server holds, and a new organisation is stored.
+  ASSERT_TRUE(ClickNewestSpot(session, window, "Contact row \"Dagrun Lindqvist\""));
+  ASSERT_TRUE(ClickNewestSpot(session, window, "Contact edit line \"Dagrun Lindqvist\" button \"Edit\""));
+  X11Window edit;
+  ASSERT_TRUE(WaitFor([&] { return edit.FindOf(r.program->Pid(), window.Id(), "Edit contact"); })) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Personal contact read: 200"); }, 30s)) << session.Log();
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(edit.Id())}));
+  ASSERT_TRUE(ClickNewestSpot(session, edit, "Personal contact field \"Organization\""));
+  ASSERT_TRUE(Xdotool({"key", "ctrl+a"}));
+  ASSERT_TRUE(Xdotool({"type", "--delay", "30", "--", "Lindqvist Colour"}));
+  ASSERT_TRUE(WaitForStillPicture(edit.Area()));
+  SaveStillPicture(edit.Area(), "contacts-e2e-edit-contact");
+  ASSERT_TRUE(ClickNewestSpot(session, window, "Personal contact button \"Ok\""));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Personal contact updated: "); }, 30s)) << session.Log();
+  EXPECT_TRUE(session.Logged("Handle Personal contact updated: 200")) << session.Log();
+  const std::string edited = stored();
+  EXPECT_NE(edited.find("<company>Lindqvist Colour</company>"), std::string::npos) << edited;
+  EXPECT_NE(edited.find("<phoneNumber>+46705550303</phoneNumber>"), std::string::npos) << "kept: " << edited;
+
+  // Deleted from its row once alice has said yes: gone at the server and
+  // from her list.
+  const std::size_t listed = session.Log().size();
+  ASSERT_TRUE(ClickNewestSpot(session, window, "Contact edit line \"Dagrun Lindqvist\" button \"Delete\""));
+  X11Window question;
+  ASSERT_TRUE(WaitFor([&] { return question.FindOf(r.program->Pid(), window.Id(), "Delete Contact?"); }))
+      << session.Log();
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(question.Id())}));
+  ASSERT_TRUE(Xdotool({"key", "alt+y"}));
+  ASSERT_TRUE(WaitFor([&] { return stored().find("no such contact") != std::string::npos; }, 30s)) << stored();
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Handle Remote Contacts changed: 5 shown", listed); }, 30s))
+      << session.Log().substr(listed);
   kill(r.program->Pid(), SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
 }

@@ -1,7 +1,8 @@
 // alice's future presences in the program's own window against the
 // sandbox: the own presence menu opens the dialog; a presence typed in one
 // of the server's time zones is saved, opened and saved again unmoved, and
-// deleted, and each time the sandbox's server is asked what it holds. The
+// deleted, alice's weekly stand-by is activated, and each time the
+// sandbox's server is asked what it holds. The
 // program is another process: the dialog logs where its buttons, fields
 // and rows are ("Future presences <what> at x,y", screen coordinates), and
 // the test clicks and types there.
@@ -72,7 +73,10 @@ class FuturePresenceThroughTheSandbox : public testing::Test {
     SaveStillPicture(dialog.Area(), name);
   }
 
-  SandboxProgram r{true};
+  // A new user's profile: the menu entry is there because the sandbox's
+  // configuration offers the schedule, not because an earlier document
+  // left the choice in the profile.
+  SandboxProgram r{SandboxProgram::Settings{}};
 };
 
 // UTC "YYYY-MM-DDTHH:MM:00Z" of today's date at that time, `days` added.
@@ -165,6 +169,17 @@ TEST_F(FuturePresenceThroughTheSandbox, APresenceInAZoneIsSavedEditedUnmovedAndD
   ASSERT_TRUE(WaitFor([&] { return HeldNamed("Osaka trip").empty(); }, 30s)) << Held();
   EXPECT_NE(Held().find("<name>Stand-by</name>"), std::string::npos) << "the others stay: " << Held();
   Screenshot(dialog, "future-presence-e2e-deleted");
+
+  // The weekly stand-by the server keeps but does not apply: activated, the
+  // server holds it as one it applies.
+  ClickDialog("row \"Stand-by\"");
+  ClickDialog("button \"Activate\"");
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Future presence activated: "); }, 30s)) << session.Log();
+  EXPECT_TRUE(session.Logged("Future presence activated: 200")) << session.Log();
+  held = HeldNamed("Stand-by");
+  EXPECT_NE(held.find("<priority>1</priority>"), std::string::npos) << held;
+  EXPECT_NE(held.find("<byday>WE</byday>"), std::string::npos) << "still weekly: " << held;
+  Screenshot(dialog, "future-presence-e2e-activated");
   kill(r.program->Pid(), SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
 }

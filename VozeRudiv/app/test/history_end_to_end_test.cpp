@@ -2,13 +2,15 @@
 // signed in, leaves herself a voice message (the test's microphone plays
 // 1 kHz), finds it on the Voicemail tab, plays it (what the program played
 // is the message, sample for sample, and the message holds the tone), and
-// it is marked played on the server; a call left ringing is listed, and
-// the dial field searches the Log tab. The program is another process: the
+// it is marked played on the server; a call left ringing is listed, calls
+// placed and answered are listed once they end, and the dial field searches
+// the Log tab. The program is another process: the
 // tab and the row's button are clicked where its screenshots show them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
+#include <future>
 #include <optional>
 #include <regex>
 #include <string>
@@ -204,5 +206,94 @@ INSTANTIATE_TEST_SUITE_P(OverEachLog, LogSearchThroughTheSandbox, testing::Value
                          [](const testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "communicationHistory" : "callLog");
                          });
+
+}  // namespace
+
+namespace {
+
+using namespace callstest;
+
+// A call alice placed from the window and one she answered there are in
+// her history once they end, as the server recorded them: the Log tab
+// lists each, its search finds it by the other party's name, and the
+// server's communication log holds it with its direction.
+struct CallOfAlice {
+  const char* name;
+  // What the server lists it as, and whom the Log tab's search finds.
+  const char* itemType;
+  const char* party;
+  const char* found;
+  // bob calls her (she answers on the live aid's notice), else she dials
+  // `party`.
+  bool incoming;
+};
+
+class CallsInTheHistoryThroughTheSandbox : public ::testing::TestWithParam<CallOfAlice> {
+ protected:
+  std::string Listed(SandboxProgram& r) const {
+    return OutputOf("curl -s --max-time 20 --cacert '" + r.env.at("VOZERUDIV_SANDBOX_TRUST") + "' '" +
+                    r.env.at("VOZERUDIV_SANDBOX_SERVER") + "/api/commlog/127.0.0.1/alice?t=" +
+                    r.sandbox.Secret("alice", "ticket") + "'");
+  }
+};
+
+TEST_P(CallsInTheHistoryThroughTheSandbox, TheEndedCallIsListedOnTheLogTab) {
+  const CallOfAlice& call = GetParam();
+  SandboxProgram r(true);
+  ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
+  auto& session = r.session;
+  const std::regex connected("Handle Call State Changed: [0-9]+ Connected\\|");
+  std::future<sandboxtest::Outcome> caller;
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(r.window.Id())}));
+  if (call.incoming) {
+    const std::string command = r.sandbox.SignInCommand("bob", r.sandbox.Password("bob"), r.env["VOZERUDIV_SANDBOX_TRUST"],
+                                                        30, "--call sip:alice@127.0.0.1");
+    caller = std::async(std::launch::async, [command] { return sandboxtest::Shell(command); });
+    const std::regex ringing("Handle Call State Changed: [0-9]+ Ringing\\|");
+    ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), ringing); }, 30s))
+        << session.Log() << r.sandbox.Logs();
+    ASSERT_TRUE(ClickNewestSpot(session, r.window, "Live aid action \"Answer\""));
+  } else {
+    ASSERT_TRUE(Xdotool({"key", "ctrl+f"}));
+    ASSERT_TRUE(Xdotool({"type", "--delay", "20", call.party}));
+    ASSERT_TRUE(Xdotool({"key", "Return"}));
+  }
+  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), connected); }, 30s))
+      << session.Log() << r.sandbox.Logs();
+  ASSERT_TRUE(Xdotool({"key", "ctrl+h"}));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("No more calls"); }, 30s)) << session.Log();
+  if (caller.valid()) caller.wait();
+
+  // The Log tab, third in the strip: the call is its one entry.
+  ASSERT_TRUE(r.ClickTab(3));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle HistoryItems Added: 1"); }, 30s))
+      << session.Log() << Listed(r);
+  const std::string listed = Listed(r);
+  EXPECT_NE(listed.find(std::string("<itemType>") + call.itemType + "</itemType>"), std::string::npos) << listed;
+  EXPECT_NE(listed.find(std::string("<number>") + call.party + "</number>"), std::string::npos) << listed;
+  EXPECT_EQ(Count(listed, "<historyItem>"), 1u) << "no missed call, no voicemail: " << listed;
+  r.Screenshot(std::string("history-e2e-") + call.name);
+
+  // Found by the party's name; the log line goes on with "||".
+  const std::string trigger = std::string("Trigger search: ") + call.found + "||";
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(r.window.Id())}));
+  ASSERT_TRUE(Xdotool({"key", "ctrl+f"}));
+  ASSERT_TRUE(Xdotool({"type", "--delay", "40", call.found}));
+  ASSERT_TRUE(WaitFor([&] {
+    const std::string log = session.Log();
+    const std::size_t at = log.rfind(trigger);
+    return at != std::string::npos && log.find("Search shows ", at) != std::string::npos;
+  }, 30s)) << session.Log();
+  const std::string log = session.Log();
+  EXPECT_NE(log.find("Search shows 1 of 1", log.rfind(trigger)), std::string::npos) << session.Log();
+  kill(r.program->Pid(), SIGTERM);
+  EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlacedAndAnswered, CallsInTheHistoryThroughTheSandbox,
+    testing::Values(CallOfAlice{"placed", "OUTGOING_CALL", "tone", "Tone", false},
+                    CallOfAlice{"answered", "INCOMING_CALL", "bob", "Bob", true}),
+    [](const testing::TestParamInfo<CallOfAlice>& info) { return std::string(info.param.name); });
 
 }  // namespace

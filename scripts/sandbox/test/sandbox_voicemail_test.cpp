@@ -2,7 +2,8 @@
 // demonstration's --history (the real engine and account): a message left
 // on the voicemail, a call left ringing that the sandbox diverts there, the
 // message-waiting lamp as messages are played, the history and the call log
-// with the media, and the queue's statistics while a caller waits.
+// with the media and the calls placed, and the queue's statistics while a
+// caller waits.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -54,15 +55,21 @@ TEST(SandboxVoicemail, AMessageReachesTheLampTheHistoryAndTheCache) {
 
   const Outcome after = r.History("alice");
   EXPECT_TRUE(Says(after, "voicemail: 1 new, 0 old")) << after.output << r.sandbox.Logs();
-  EXPECT_TRUE(Says(after, "history: 1 entries")) << after.output;
+  // Her call to the voicemail is in her history too, as the server
+  // recorded it once it ended.
+  EXPECT_TRUE(Says(after, "history: 2 entries")) << after.output;
   EXPECT_TRUE(Says(after, "VOICEMAIL     Alice Sandbox (alice)")) << after.output;
+  EXPECT_TRUE(Says(after, "OUTGOING_CALL Voicemail (voicemail)")) << after.output;
   EXPECT_TRUE(Says(after, ", media " + r.sandbox.Env()["VOZERUDIV_SANDBOX_SERVER"] + "/api/commlog/media/alice/1.wav"))
       << after.output;
   // The media the program fetched is the recording, byte for byte.
   const std::string size = std::to_string(fs::file_size(r.sandbox.Root() / "voicemail" / "alice" / "1.wav"));
   EXPECT_TRUE(Says(after, "media of entry 3: " + size + " bytes in ")) << after.output;
-  // The message's party (alice herself) is watched at the presence server.
-  EXPECT_TRUE(Says(after, "parties watched: 1\n  alice@127.0.0.1: ")) << after.output;
+  // The parties of the entries are watched at the presence server: the
+  // message's (alice herself) and the call's (the voicemail).
+  EXPECT_TRUE(Says(after, "parties watched: 2\n")) << after.output;
+  EXPECT_TRUE(Says(after, "\n  alice@127.0.0.1: ")) << after.output;
+  EXPECT_TRUE(Says(after, "\n  voicemail@127.0.0.1: ")) << after.output;
   // bob's mailbox is his own.
   const Outcome bob = r.History("bob");
   EXPECT_TRUE(Says(bob, "voicemail: 0 new, 0 old")) << bob.output;
@@ -115,6 +122,14 @@ TEST(SandboxVoicemail, ACallLeftRingingIsDivertedAndShowsAsMissed) {
   EXPECT_TRUE(Says(after, "VOICEMAIL     Bob Sandbox (bob)")) << after.output;
   EXPECT_TRUE(Says(after, "call log: 1 events")) << after.output;
   EXPECT_TRUE(Says(after, "missed    Bob Sandbox sip:bob@127.0.0.1, unread")) << after.output;
+  // alice did not answer it: no incoming call of hers. bob placed it: his
+  // history and call log have it.
+  EXPECT_FALSE(Says(after, "INCOMING_CALL")) << after.output;
+  const Outcome bob = r.History("bob");
+  EXPECT_TRUE(Says(bob, "history: 1 entries")) << bob.output << r.sandbox.Logs();
+  EXPECT_TRUE(Says(bob, "OUTGOING_CALL Alice Sandbox (alice)")) << bob.output;
+  EXPECT_TRUE(Says(bob, "call log: 1 events")) << bob.output;
+  EXPECT_TRUE(Says(bob, "outgoing  Alice Sandbox sip:alice@127.0.0.1\n")) << bob.output;
 }
 
 TEST(SandboxVoicemail, TheQueueCountsTheCallersThatWait) {
