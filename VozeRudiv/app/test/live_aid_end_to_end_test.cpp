@@ -360,6 +360,58 @@ namespace {
 
 using namespace callstest;
 
+// A shortcut with a diversion of its own: once the presence it sets is
+// taken, the diversion is set at the server, and alice's own notice shows
+// its button at once, though her presence does not change again.
+class OwnPresenceDiversionEndToEnd : public OwnPresenceEndToEnd {
+ protected:
+  OwnPresenceDiversionEndToEnd() {
+    const std::string features = "<feature><name>diversion</name><enabled>true</enabled></feature></features>";
+    userSettings.replace(userSettings.find("</features>"), 11, features);
+    const std::string lunch =
+        "<presenceShortcut id=\"s1\"><name>Lunch</name><activityId>away</activityId><durationType>NO_END_TIME"
+        "</durationType><durationMinutes>0</durationMinutes><imageId>ic_shortcut_pizza</imageId>"
+        "<diversionPhoneNumber>5551234</diversionPhoneNumber></presenceShortcut>";
+    extraState = R"(, "presenceShortcuts": {"tickets": ["T-alice"], "users": {"127.0.0.1/alice": [)" +
+                 testsupport::JsonString(lunch) + R"(]}}, "diversion": {"tickets": ["T-alice"], "users": {}})";
+  }
+  // The diversion button's spot, whichever header the branding has.
+  std::optional<std::pair<int, int>> DiversionButton() const {
+    for (const char* picture : {"diversion_small_dark.png", "diversion_small_light.png"}) {
+      if (auto spot = SpotOf(picture)) return spot;
+    }
+    return std::nullopt;
+  }
+  std::string HeldDiversion() const {
+    return OutputOf("curl -s --max-time 20 '" + server.Url("/api/diversion/127.0.0.1/alice?t=T-alice") + "'");
+  }
+};
+
+TEST_F(OwnPresenceDiversionEndToEnd, AShortcutsDiversionShowsOnTheNoticeAsSoonAsTheServerTakesIt) {
+  WatchAlice();
+  ASSERT_TRUE(Pumping(
+      [&] { return SpotOf("Available").has_value() && watch->IsOpen() && session.Logged("Server support shortcuts."); },
+      30s))
+      << session.Log() << server.Log();
+  EXPECT_FALSE(DiversionButton().has_value()) << "no diversion yet";
+  // Its menu: Lunch : Away; Edit shortcuts...; Available, ...
+  ChooseFromMenu("Available", 1);
+  ASSERT_TRUE(Pumping([&] { return Watched().find("<vx:activity>away</vx:activity>") != std::string::npos; }, 30s))
+      << Watched() << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle SetDiversion Request Changed. Status=2"); }))
+      << session.Log() << server.Log();
+  EXPECT_NE(HeldDiversion().find(">5551234<"), std::string::npos) << HeldDiversion();
+  ASSERT_TRUE(WaitFor([&] { return DiversionButton().has_value(); })) << session.Log();
+  EXPECT_TRUE(SpotOf("Away").has_value());
+  Screenshot("own-presence-e2e-diverted");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace callstest;
+
 // A server that keeps personal contacts and schedules presences: Tools >
 // Add contact... opens the personal contact editor, and alice's own
 // presence menu ends with "Future presence...", which opens her future
