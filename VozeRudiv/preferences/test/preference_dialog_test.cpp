@@ -102,6 +102,9 @@ TEST_F(Preferences, okWritesExactlyTheKeysOfThePagesAndNothingElse) {
       {L"/general/popup-incoming-call", L"1"},
       {L"/general/answer-with-enter", L"0"},
       {L"/general/compact-contact-list", L"0"},
+      {L"/notifications/chat-sound", L"1"},
+      {L"/notifications/chat-sound-while-in-call", L"1"},
+      {L"/notifications/chat-visual", L"1"},
       {L"/notifications/remote-calls-sound", L"0"},
       {L"/notifications/remote-calls-sound-while-in-call", L"0"},
       {L"/notifications/remote-calls-visual", L"0"},
@@ -373,12 +376,11 @@ TEST_F(Preferences, noPageOffersAnEntryTheProgramCannotActOn) {
   }
   CollectTexts(dialog, texts);
   ASSERT_FALSE(texts.empty());
-  const char* const dead[] = {"Use F8 to dial the selected number", "Show queue information in standard view",
-                              "Chat messages"};
+  const char* const dead[] = {"Use F8 to dial the selected number", "Show queue information in standard view"};
   for (const char* entry : dead)
     EXPECT_EQ(texts.end(), std::find(texts.begin(), texts.end(), wxString(entry))) << entry;
   // What stays is still there.
-  for (const char* entry : {"Automatically answer incoming calls", "Compact contact list", "Remote calls",
+  for (const char* entry : {"Automatically answer incoming calls", "Compact contact list", "Remote calls", "Chat messages",
                             "Play sound for second incoming call", "Email application:"})
     EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), wxString(entry))) << entry;
   Press(dialog, wxID_CANCEL);
