@@ -9,6 +9,8 @@
 #include "controls/control_look.h"
 #include "controls/look_helpers.h"
 #include "controls/static_bitmap_ex.h"
+#include "engine/presence/ipersonal_presence_manager.h"
+#include "engine/remote_settings/iremote_settings.h"
 #include "liveaid/live_aid_window.h"
 
 namespace gui {
@@ -40,6 +42,37 @@ LiveAidPanel::LiveAidPanel(std::weak_ptr<mdl::ILiveAidManager> manager, Abstract
 }
 
 LiveAidPanel::~LiveAidPanel() = default;
+
+void LiveAidPanel::FollowOwnPresence(OwnAvatarServices services) {
+  own_ = std::move(services);
+  presenceChanged_.reset();
+  if (own_.presence) {
+    presenceChanged_ = own_.presence->ConnectOnPresenceChanged([this] {
+      BLOG_DEBUG(gui) << L"Handle Presence updated";
+      UpdateLiveAidItem(own_.signedIn && own_.signedIn());
+    });
+  }
+  UpdateLiveAidItem(own_.signedIn && own_.signedIn());
+}
+
+int LiveAidPanel::MarkOf(bool knownActivity, int configuredAvailability, int ownAvailability) {
+  if (!knownActivity) return NoMark;
+  int available = configuredAvailability;
+  if (ownAvailability == mdl::presence::kAvailable) available = 1;
+  if (ownAvailability == mdl::presence::kNotAvailable) available = 0;
+  if (available == 0) return RedMark;
+  if (available == 1) return GreenMark;
+  return NoMark;
+}
+
+void LiveAidPanel::UpdateLiveAidItem(bool signedIn) {
+  BLOG_DEBUG(gui) << L"LiveAidPanel::UpdateLiveAidItem  SignedIn:" << signedIn;
+  if (!signedIn || !own_.presence) return;
+  const auto remote = own_.remoteSettings ? own_.remoteSettings() : nullptr;
+  mdl::IRemoteSettings::Activity activity;
+  const bool known = remote && remote->FindActivity(own_.presence->GetActivity().id, activity);
+  SetAvatarPresence(MarkOf(known, activity.available, own_.presence->GetAvailability()));
+}
 
 void LiveAidPanel::SetAvatarPresence(int mark) {
   BLOG_DEBUG(gui) << L"LiveAidPanel::SetAvatarPresence presence:" << mark;

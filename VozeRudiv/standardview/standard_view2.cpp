@@ -154,6 +154,15 @@ void StandardView2::Construct() {
 
   // Everything the program has to tell the user besides the call rows.
   liveAidPanel_ = new LiveAidPanel(mdl::LiveAidManager::GetShared(), content, nullptr, wxHORIZONTAL);
+  if (mdl::IUserAccount* account = Services().account) {
+    OwnAvatarServices avatar;
+    avatar.signedIn = [account] { return account->IsSignedIn(); };
+    avatar.remoteSettings = [this]() -> boost::shared_ptr<const mdl::IRemoteSettings> {
+      return GetCurrentRemoteSettings();
+    };
+    avatar.presence = account->GetPersonalPresenceManager();
+    liveAidPanel_->FollowOwnPresence(std::move(avatar));
+  }
   mdl::LiveAidManager::Get().SetMoreInfoPresenter(
       [this](const std::wstring& text) { ShowNotificationMessage(*this, text); });
   StandardLiveAidServices notices;

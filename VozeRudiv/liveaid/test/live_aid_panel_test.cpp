@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <boost/make_shared.hpp>
 #include <wx/frame.h>
 #include <wx/stattext.h>
 
@@ -21,7 +22,10 @@
 #include "liveaid/live_aid_sound_handler.h"
 #include "liveaid/live_aid_window.h"
 #include "panel_frame.h"
+#include "brisolutils/text_conversions.h"
+#include "engine/remote_settings/remote_settings.h"
 #include "support/doubles/local_call_manager_double.h"
+#include "support/doubles/presence_doubles.h"
 #include "support/doubles/sound_settings_double.h"
 #include "test_look.h"
 
@@ -346,6 +350,53 @@ TEST_F(LiveAidPanelTest, ScreenshotOfSeveralNotices) {
   EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"Signing in...", L"Failed to setup the call [Retry][more...]",
                                                L"Carol on hold [Resume]"}));
   EXPECT_TRUE(std::filesystem::exists(testsupport::gui::SaveScreenshot(*frame_, "live_aid_panel_notices")));
+}
+
+// The avatar's mark follows the own presence: the configuration's
+// availability of the activity, overridden by the own availability; none
+// for an activity the configuration lacks, and unchanged while signed out.
+TEST_F(LiveAidPanelTest, TheAvatarsMarkFollowsTheOwnPresence) {
+  const auto settings = boost::make_shared<mdl::RemoteSettings>(
+      "<user-info><user-settings><activities><activity id=\"available\" default=\"true\" available=\"1\">"
+      "Available</activity><activity id=\"busy\" available=\"0\">Busy</activity><activity id=\"lunch\">Lunch"
+      "</activity></activities></user-settings></user-info>");
+  doubles::PersonalPresenceDouble presence;
+  bool signedIn = true;
+  gui::OwnAvatarServices own;
+  own.signedIn = [&signedIn] { return signedIn; };
+  own.remoteSettings = [&settings]() -> boost::shared_ptr<const mdl::IRemoteSettings> { return settings; };
+  own.presence = &presence;
+  presence.activity.id = L"available";
+  panel_->FollowOwnPresence(own);
+  EXPECT_EQ(panel_->GetAvatarPresence(), gui::LiveAidPanel::GreenMark) << "set at once";
+  const struct {
+    const wchar_t* activity;
+    mdl::presence::Availability own;
+    int mark;
+  } rows[] = {
+      {L"busy", mdl::presence::kAvailabilityNotGiven, gui::LiveAidPanel::RedMark},
+      {L"available", mdl::presence::kNotAvailable, gui::LiveAidPanel::RedMark},
+      {L"busy", mdl::presence::kAvailable, gui::LiveAidPanel::GreenMark},
+      {L"available", mdl::presence::kAvailabilityNotGiven, gui::LiveAidPanel::GreenMark},
+      {L"lunch", mdl::presence::kAvailabilityNotGiven, gui::LiveAidPanel::NoMark},
+      {L"unknown", mdl::presence::kAvailable, gui::LiveAidPanel::NoMark},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(brisol::WideToUtf8(row.activity) + " " + std::to_string(row.own));
+    presence.activity.id = row.activity;
+    presence.availability = row.own;
+    presence.presenceChanged();
+    EXPECT_EQ(panel_->GetAvatarPresence(), row.mark);
+  }
+  presence.activity.id = L"busy";
+  presence.availability = mdl::presence::kAvailabilityNotGiven;
+  presence.presenceChanged();
+  PumpIdle();
+  EXPECT_TRUE(std::filesystem::exists(testsupport::gui::SaveScreenshot(*frame_, "live_aid_panel_avatar_busy")));
+  signedIn = false;
+  presence.activity.id = L"available";
+  presence.presenceChanged();
+  EXPECT_EQ(panel_->GetAvatarPresence(), gui::LiveAidPanel::RedMark) << "signed out the mark stays";
 }
 
 }  // namespace
