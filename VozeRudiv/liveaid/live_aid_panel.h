@@ -14,8 +14,11 @@ class wxSizer;
 class wxStaticBitmapEx;
 
 namespace mdl {
+class Contact;
 class ILiveAidManager;
+class IOneShotTimer;
 class IRemoteSettings;
+class ITimerSource;
 namespace presence {
 class IPersonalPresenceManager;
 }
@@ -25,12 +28,26 @@ namespace gui {
 
 class LiveAidWindow;
 
-// What the avatar's presence mark follows: the user's own presence, read
-// against the configuration's activities, while signed in.
+class UserInfoPopup;
+
+// What the avatar follows. Its presence mark: the user's own presence, read
+// against the configuration's activities, while signed in. Its picture: the
+// photo of the user's own contact (its vCard), made at sign-in and anew
+// when the presence reports a new vCard address.
 struct OwnAvatarServices {
   std::function<bool()> signedIn;
+  // The slot runs at every account event.
+  std::function<Signal<void()>::Connection(std::function<void()>)> onAccountEvent;
   std::function<boost::shared_ptr<const mdl::IRemoteSettings>()> remoteSettings;
   mdl::presence::IPersonalPresenceManager* presence = nullptr;
+  // "/server/user-name": the own address when the configuration has no
+  // user id or no domain.
+  std::function<std::wstring()> userName;
+  // The user as a contact of the account, from the own address
+  // ("user@domain"); null when it cannot be made.
+  std::function<boost::shared_ptr<mdl::Contact>(const std::wstring& address)> makeOwnContact;
+  // Null: the program's timers.
+  mdl::ITimerSource* timers = nullptr;
 };
 
 // The strip of the main window with the user's picture on the left and the
@@ -48,6 +65,8 @@ class LiveAidPanel : public AbstractPanel {
   void SetAvatarImage(const wxImage& image);
   void SetDefaultAvatar();
   int GetAvatarPresence() const { return presence_; }
+  // The user's picture, 48 x 48, without frame or mark.
+  const wxBitmap& GetAvatarPicture() const { return avatarPicture_; }
 
   // The mark follows the own presence from now on (and is set at once).
   void FollowOwnPresence(OwnAvatarServices services);
@@ -58,8 +77,24 @@ class LiveAidPanel : public AbstractPanel {
   // available, 2 not) overrides.
   static int MarkOf(bool knownActivity, int configuredAvailability, int ownAvailability);
 
+  // Null before the sign-in, and after the sign-out.
+  const boost::shared_ptr<mdl::Contact>& GetOwnContact() const { return ownContact_; }
+  // The open pop-up of the user's own card, or null.
+  UserInfoPopup* GetPopup() const { return popup_; }
+  wxWindow* GetAvatar() const;
+  // A click on the avatar: the own card in a pop-up, once the contact's
+  // record is in (an open pop-up closes first).
+  void OnImageButton();
+
  private:
   void ShowAvatar();
+  void OnUserAccountEvent();
+  void StartContactInfoUpdate();
+  void OnContactInfoUpdated();
+  void OnContactInfoLost();
+  void OnVCardURLChanged(const std::wstring& url);
+  std::wstring OwnAddress() const;
+  wxWindow* MakeOwnCard(wxWindow* parent) const;
 
   LiveAidWindow* window_ = nullptr;
   wxStaticBitmapEx* avatar_ = nullptr;
@@ -67,6 +102,17 @@ class LiveAidPanel : public AbstractPanel {
   int presence_ = NoMark;
   OwnAvatarServices own_;
   Signal<void()>::Connection presenceChanged_;
+  Signal<void()>::Connection accountEvents_;
+  boost::shared_ptr<boost::signals2::scoped_connection> vcardChanged_;
+  bool signedIn_ = false;
+  bool contactInfoAvailable_ = false;
+  boost::shared_ptr<mdl::Contact> ownContact_;
+  Signal<void()>::Connection contactChanged_;
+  // The vCard address the presence reported last; empty: the contact's own.
+  std::wstring vcardUrl_;
+  std::unique_ptr<mdl::IOneShotTimer> retry_;
+  // Goes by itself; its close callback forgets it.
+  UserInfoPopup* popup_ = nullptr;
 };
 
 }  // namespace gui
