@@ -20,6 +20,15 @@ namespace gui {
 
 namespace {
 
+// A sound box drives its "while in call" box: ticked and enabled with it,
+// unticked and greyed without it.
+void FollowSoundBox(const ICheckBox& sound, ICheckBox& inCall, const wchar_t* tag) {
+  const bool on = sound.GetValue();
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button " << tag << (on ? L" true" : L" false");
+  inCall.SetValue(on);
+  inCall.Enable(on);
+}
+
 bool AnswerWithEnter(const PreferenceServices& services) {
   if (services.branding) return settings::GetAnswerWithEnter(*services.settings, *services.branding);
   return services.settings->GetBool(L"/general/answer-with-enter", false);
@@ -155,20 +164,12 @@ void GeneralSettings::OnAutoAnswerClicked(wxCommandEvent& event) {
 }
 
 void GeneralSettings::OnChatMessagesSound(wxCommandEvent& event) {
-  const bool on = chatSound_->GetValue();
-  BLOG_DEBUG(brisol::log_channel::userinteraction)
-      << L"Clicked on Button " << (on ? L"Chat sound true" : L"Chat sound false");
-  chatSoundInCall_->SetValue(on);
-  chatSoundInCall_->Enable(on);
+  FollowSoundBox(*chatSound_, *chatSoundInCall_, L"Chat sound");
   event.Skip();
 }
 
 void GeneralSettings::OnRemoteCallsSound(wxCommandEvent& event) {
-  const bool on = remoteSound_->GetValue();
-  BLOG_DEBUG(brisol::log_channel::userinteraction)
-      << L"Clicked on Button " << (on ? L"Remote calls sound true" : L"Remote calls sound false");
-  remoteSoundInCall_->SetValue(on);
-  remoteSoundInCall_->Enable(on);
+  FollowSoundBox(*remoteSound_, *remoteSoundInCall_, L"Remote calls sound");
   event.Skip();
 }
 

@@ -256,6 +256,28 @@ TEST_F(OwnPresenceEndToEnd, BusyWithANoteChosenInTheNoticeIsWhatAColleagueSees) 
   Screenshot("own-presence-e2e-busy");
 }
 
+// The avatar's mark follows alice's own presence: green while available,
+// red once she is busy, as the server tells it back.
+TEST_F(OwnPresenceEndToEnd, TheOwnPresenceMovesTheAvatarsMark) {
+  // The newest mark the panel drew.
+  const auto mark = [this]() -> std::optional<int> {
+    const std::string log = session.Log();
+    const std::regex drawn("LiveAidPanel::SetAvatarPresence presence:([0-9])");
+    std::optional<int> last;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), drawn); it != std::sregex_iterator(); ++it) {
+      last = std::stoi((*it)[1]);
+    }
+    return last;
+  };
+  ASSERT_TRUE(Pumping([&] { return SpotOf("Available").has_value() && mark() == 1; }, 30s)) << session.Log();
+  Screenshot("own-presence-e2e-avatar-available");
+  // Its menu: Edit shortcuts..., Available, Busy, ...
+  ChooseFromMenu("Available", 3);
+  ASSERT_TRUE(Pumping([&] { return SpotOf("Busy").has_value(); }, 30s)) << session.Log();
+  ASSERT_TRUE(Pumping([&] { return mark() == 2; }, 30s)) << session.Log();
+  Screenshot("own-presence-e2e-avatar-busy");
+}
+
 }  // namespace
 
 namespace {
