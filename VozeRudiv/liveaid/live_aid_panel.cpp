@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include <boost/make_shared.hpp>
+
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/panel.h>
@@ -15,7 +17,11 @@
 #include "controls/look_helpers.h"
 #include "brisolutils/timer_source.h"
 #include "controls/static_bitmap_ex.h"
-#include "engine/contact/contact.h"
+#include "brisolutils/text_conversions.h"
+#include "engine/account/iuser_account.h"
+#include "engine/account/user_account_event.h"
+#include "engine/contact/individual_contact.h"
+#include "engine/settings/isettings_manager.h"
 #include "engine/presence/ipersonal_presence_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "liveaid/live_aid_window.h"
@@ -29,7 +35,40 @@ namespace {
 constexpr int kAvatarSize = 48;
 constexpr int kListHeightAt96Dpi = 69;
 constexpr unsigned kContactRetryMs = 5000;
+
+// The user as a contact of the account ("sip:" and the own address), an
+// identity of the own server, so that its vCard comes from there.
+boost::shared_ptr<mdl::Contact> MakeOwnContact(mdl::IUserAccount* account, const std::wstring& address) {
+  std::string uri = "sip:";
+  for (wchar_t c : address) uri.push_back(static_cast<char>(c));
+  try {
+    const resip::NameAddr nameAddr{resip::Data(uri)};
+    mdl::RemoteId identity(nameAddr, false);
+    identity.SetAsserted(true);
+    return boost::make_shared<mdl::IndividualContact>(account, identity.GetNameAddr(), identity);
+  } catch (const std::exception& e) {
+    BLOG_WARNING(gui) << L"The own address does not read as one: " << brisol::Utf8ToWide(e.what());
+    return nullptr;
+  }
+}
+
 }  // namespace
+
+OwnAvatarServices AccountAvatarServices(
+    mdl::IUserAccount* account, mdl::ISettingsManager* settings,
+    std::function<boost::shared_ptr<const mdl::IRemoteSettings>()> remoteSettings, mdl::ITimerSource* timers) {
+  OwnAvatarServices avatar;
+  avatar.signedIn = [account] { return account->IsSignedIn(); };
+  avatar.onAccountEvent = [account](std::function<void()> slot) {
+    return account->ConnectOnEvent([slot](const mdl::UserAccountEventPtr&) { slot(); });
+  };
+  avatar.remoteSettings = std::move(remoteSettings);
+  avatar.presence = account->GetPersonalPresenceManager();
+  if (settings) avatar.userName = [settings] { return settings->GetString(L"/server/user-name", L""); };
+  avatar.makeOwnContact = [account](const std::wstring& address) { return MakeOwnContact(account, address); };
+  avatar.timers = timers;
+  return avatar;
+}
 
 LiveAidPanel::LiveAidPanel(std::weak_ptr<mdl::ILiveAidManager> manager, AbstractPanel* parent, wxSizer* sizer,
                            int growth)

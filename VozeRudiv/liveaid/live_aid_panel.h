@@ -15,6 +15,8 @@ class wxStaticBitmapEx;
 
 namespace mdl {
 class Contact;
+class ISettingsManager;
+class IUserAccount;
 class ILiveAidManager;
 class IOneShotTimer;
 class IRemoteSettings;
@@ -49,6 +51,13 @@ struct OwnAvatarServices {
   // Null: the program's timers.
   mdl::ITimerSource* timers = nullptr;
 };
+
+// The avatar of the account's user: its sign-in state and events, its
+// presence manager, the user name of `settings` (may be null), and the own
+// contact made on the account.
+OwnAvatarServices AccountAvatarServices(
+    mdl::IUserAccount* account, mdl::ISettingsManager* settings,
+    std::function<boost::shared_ptr<const mdl::IRemoteSettings>()> remoteSettings, mdl::ITimerSource* timers);
 
 // The strip of the main window with the user's picture on the left and the
 // live aid list filling the rest. It posts no notices itself.

@@ -33,8 +33,6 @@
 #include "engine/contactlistmanager/icontact_list_manager.h"
 #include "customactivitydialog/custom_activity_dialog.h"
 #include "engine/account/iuser_account.h"
-#include "engine/account/user_account_event.h"
-#include "engine/contact/individual_contact.h"
 #include "history/comm_history_list_window.h"
 #include "history/event_log_panel.h"
 #include "history/history_panels.h"
@@ -102,22 +100,6 @@ std::wstring WithoutQuery(const std::wstring& address) { return address.substr(0
 // client area, at least 100.
 int DefaultWindowWidth() { return std::max(100, wxGetClientDisplayRect().GetWidth() * 3 / 4); }
 
-// The user as a contact of the account ("sip:" and the own address), an
-// identity of the own server, so that its vCard comes from there.
-boost::shared_ptr<mdl::Contact> MakeOwnContact(mdl::IUserAccount* account, const std::wstring& address) {
-  std::string uri = "sip:";
-  for (wchar_t c : address) uri.push_back(static_cast<char>(c));
-  try {
-    const resip::NameAddr nameAddr{resip::Data(uri)};
-    mdl::RemoteId identity(nameAddr, false);
-    identity.SetAsserted(true);
-    return boost::make_shared<mdl::IndividualContact>(account, identity.GetNameAddr(), identity);
-  } catch (const std::exception& e) {
-    BLOG_WARNING(eventhandler) << L"The own address does not read as one: " << brisol::Utf8ToWide(e.what());
-    return nullptr;
-  }
-}
-
 }  // namespace
 
 StandardView2::StandardView2(FrameServices services, StandardViewServices viewServices)
@@ -173,20 +155,10 @@ void StandardView2::Construct() {
   // Everything the program has to tell the user besides the call rows.
   liveAidPanel_ = new LiveAidPanel(mdl::LiveAidManager::GetShared(), content, nullptr, wxHORIZONTAL);
   if (mdl::IUserAccount* account = Services().account) {
-    OwnAvatarServices avatar;
-    avatar.signedIn = [account] { return account->IsSignedIn(); };
-    avatar.remoteSettings = [this]() -> boost::shared_ptr<const mdl::IRemoteSettings> {
-      return GetCurrentRemoteSettings();
-    };
-    avatar.presence = account->GetPersonalPresenceManager();
-    avatar.onAccountEvent = [account](std::function<void()> slot) {
-      return account->ConnectOnEvent([slot](const mdl::UserAccountEventPtr&) { slot(); });
-    };
-    if (mdl::ISettingsManager* settings = Services().settings) {
-      avatar.userName = [settings] { return settings->GetString(L"/server/user-name", L""); };
-    }
-    avatar.makeOwnContact = [account](const std::wstring& address) { return MakeOwnContact(account, address); };
-    liveAidPanel_->FollowOwnPresence(std::move(avatar));
+    liveAidPanel_->FollowOwnPresence(AccountAvatarServices(
+        account, Services().settings,
+        [this]() -> boost::shared_ptr<const mdl::IRemoteSettings> { return GetCurrentRemoteSettings(); },
+        Services().timers));
   }
   mdl::LiveAidManager::Get().SetMoreInfoPresenter(
       [this](const std::wstring& text) { ShowNotificationMessage(*this, text); });
