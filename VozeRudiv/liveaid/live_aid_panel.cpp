@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include <boost/make_shared.hpp>
-
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/panel.h>
@@ -13,17 +12,17 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
+#include "brisolutils/text_conversions.h"
+#include "brisolutils/timer_source.h"
 #include "controls/control_look.h"
 #include "controls/look_helpers.h"
-#include "brisolutils/timer_source.h"
 #include "controls/static_bitmap_ex.h"
-#include "brisolutils/text_conversions.h"
 #include "engine/account/iuser_account.h"
 #include "engine/account/user_account_event.h"
 #include "engine/contact/individual_contact.h"
-#include "engine/settings/isettings_manager.h"
 #include "engine/presence/ipersonal_presence_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
+#include "engine/settings/isettings_manager.h"
 #include "liveaid/live_aid_window.h"
 #include "popups/user_info_popup.h"
 

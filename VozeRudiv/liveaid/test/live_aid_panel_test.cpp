@@ -473,13 +473,13 @@ class OwnAvatarTest : public LiveAidPanelTest {
 
 // The own contact is made at sign-in, from the configuration's user and
 // domain, else the local user name; its record's photo becomes the
-// avatar, a photo that is no picture the default one. Until a record
-// comes it is asked again every 5 seconds.
+// avatar, a photo that is no picture (or none) the default one; signed
+// out the contact goes and the default picture comes back.
 TEST_F(OwnAvatarTest, TheAvatarIsThePhotoOfTheOwnContactOnceItsRecordComes) {
   const wxColour defaultMiddle = Middle(panel_->GetAvatarPicture());
   const struct {
     const char* what;
-    std::string userSettings;
+    std::string sections;
     std::wstring address;
     std::string photo;
     bool shown;
@@ -495,7 +495,7 @@ TEST_F(OwnAvatarTest, TheAvatarIsThePhotoOfTheOwnContactOnceItsRecordComes) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     addresses_.clear();
-    Follow(row.userSettings);
+    Follow(row.sections);
     EXPECT_TRUE(addresses_.empty()) << "signed out: no contact";
     SignIn(true);
     ASSERT_EQ(addresses_, std::vector<std::wstring>{row.address});
