@@ -163,6 +163,7 @@ void LiveAidPanel::OnContactInfoUpdated() {
     photo.LoadFile(bytes, wxString(info->photoType), -1);
   }
   if (photo.IsOk()) {
+    BLOG_DEBUG(gui) << L"Avatar from the contact's photo";
     SetAvatarImage(photo);
   } else {
     SetDefaultAvatar();
@@ -197,6 +198,7 @@ void LiveAidPanel::OnImageButton() {
   popup_ = new UserInfoPopup(
       avatar_, [this](wxWindow* parent) { return MakeOwnCard(parent); }, [this] { popup_ = nullptr; });
   popup_->ShowBelowParent();
+  BLOG_DEBUG(gui) << L"Own card shown";
 }
 
 wxWindow* LiveAidPanel::MakeOwnCard(wxWindow* parent) const {
@@ -273,6 +275,11 @@ void LiveAidPanel::ShowAvatar() {
   }
   avatar_->SetBitmap(shown);
   Layout();
+  // Where the avatar is, for the program's tests, which click it.
+  if (avatar_->IsShownOnScreen()) {
+    const wxRect area = avatar_->GetScreenRect();
+    BLOG_DEBUG(gui) << L"Own avatar at " << area.x + area.width / 2 << L"," << area.y + area.height / 2;
+  }
 }
 
 }  // namespace gui

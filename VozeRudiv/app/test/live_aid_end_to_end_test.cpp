@@ -382,6 +382,25 @@ namespace {
 
 using namespace callstest;
 
+// alice is in the company directory, with a picture: once signed in, her
+// avatar is that picture, and a click on it shows her own card.
+class OwnAvatarEndToEnd : public LiveAidEndToEnd {
+ protected:
+  OwnAvatarEndToEnd() {
+    extraState = R"(, "contacts": {"directory": {"size": 0, "named": [["alice", "Alice Example"]]}})";
+  }
+};
+
+TEST_F(OwnAvatarEndToEnd, TheAvatarIsTheUsersPictureAndAClickShowsTheOwnCard) {
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Avatar from the contact's photo"); }, 30s))
+      << session.Log() << server.Log();
+  Screenshot("own-avatar-e2e-photo");
+  ClickSpot("Own avatar");
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Own card shown"); })) << session.Log();
+  SaveStillPicture(window.Area(), "own-avatar-e2e-card");
+  ASSERT_TRUE(Xdotool({"key", "Escape"}));
+}
+
 // A shortcut with a diversion of its own: once the presence it sets is
 // taken, the diversion is set at the server, and alice's own notice shows
 // its button at once, though her presence does not change again.
