@@ -82,6 +82,12 @@ void AcdView::Construct() {
   auto* middle = new wxBoxSizer(wxHORIZONTAL);
   column1->Add(middle, 1, wxEXPAND);
   liveAidPanel_ = new LiveAidPanel(mdl::LiveAidManager::GetShared(), content, middle, wxHORIZONTAL);
+  if (mdl::IUserAccount* account = Services().account) {
+    liveAidPanel_->FollowOwnPresence(AccountAvatarServices(
+        account, Services().settings,
+        [this]() -> boost::shared_ptr<const mdl::IRemoteSettings> { return GetCurrentRemoteSettings(); },
+        Services().timers));
+  }
   Separator(content, middle, wxVERTICAL);
   activeCallPanel_ = new ActiveCallPanel(this, content, middle, wxBOTH, viewServices_.activeCall);
   activeCallPanel_->SetName("ActiveCallPanel");

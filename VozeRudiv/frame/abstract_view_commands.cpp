@@ -430,14 +430,23 @@ void AbstractView::OnURLGetFinished(long code, const std::wstring& url) {
   CallAfter([this, done] {
     if (urlFetcher_.get() == done) urlFetcher_.reset();
   });
-  if (url.empty()) {
-    BLOG_WARNING(brisol::log_channel::gui) << L"No page address from the server (status " << code << L")";
-    (new MessageDialog(this, Tr("Open page"), Tr("The page could not be opened. Please try again later."),
-                       wxOK | wxICON_ERROR, "wxART_ERROR"))
-        ->Show();
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Handle URL Get Finished. Result=" << code << L" URL: " << url;
+  const bool taken = code >= 200 && code <= 299;
+  if (taken && !url.empty()) {
+    OpenInBrowser(url);
     return;
   }
-  OpenInBrowser(url);
+  if (taken) {
+    BLOG_WARNING(brisol::log_channel::gui) << L"Retrieved URL is empty";
+  } else {
+    BLOG_WARNING(brisol::log_channel::gui) << L"Error while retrieving URL. Code: " << code;
+  }
+  // A refused fetch may still name an address: it is not the page asked for.
+  if (url.empty()) {
+    (new MessageDialog(this, Tr("Error"), Tr("Unable to open the page."), wxOK | wxICON_EXCLAMATION,
+                       "wxART_WARNING"))
+        ->Show();
+  }
 }
 
 namespace {

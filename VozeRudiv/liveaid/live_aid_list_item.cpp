@@ -352,6 +352,10 @@ void LiveAidListItem::LogActionSpots() const {
       label = link->GetLabel().ToStdWstring();
     } else if (auto* field = dynamic_cast<TextEditControl*>(spot)) {
       label = field->GetHintText().ToStdWstring();
+    } else if (const auto button = pictures_.find(spot);
+               button != pictures_.end() && dynamic_cast<wxPanel*>(spot)) {
+      // A picture button by its picture.
+      label = button->second;
     } else {
       continue;
     }

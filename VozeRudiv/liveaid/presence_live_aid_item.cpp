@@ -7,9 +7,11 @@
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "calleriddialog/caller_id_text.h"
+#include "engine/callcontrol/icall_control_manager.h"
 #include "engine/callrouting/icall_routing_manager.h"
 #include "engine/date_time_text.h"
 #include "engine/diversion/idiversion_manager.h"
+#include "engine/diversion/idiversion_mapping_manager.h"
 #include "engine/presence/ipersonal_presence_manager.h"
 #include "engine/presence/ishortcut_manager.h"
 #include "engine/remote_settings/feature_names.h"
@@ -47,6 +49,27 @@ PresenceLiveAidItem::PresenceLiveAidItem(OwnPresenceServices services) : service
             ShowFailureNotice(NoticeText("Failed to update activity diversion number..."),
                               NoticeFormat("Updating activity diversion failed: %1%", result.httpResponseCode));
           }
+        });
+  }
+  if (services_.diversion) {
+    // A diversion set here (the pending one), in a dialog or at the server
+    // shows at once, not at the next change of presence.
+    diversionChanged_ = services_.diversion->ConnectOnDiversionNumberChanged([this](const std::wstring&) {
+      BLOG_TRACE(gui) << L"Handle Diversion Changed";
+      Refresh();
+    });
+  }
+  if (services_.diversionMappings) {
+    diversionMappingsUpdated_ =
+        services_.diversionMappings->ConnectOnDiversionMappingsChanged([this](const mdl::diversion::DiversionMappings&) {
+          BLOG_TRACE(gui) << L"Handle Diversions Updated";
+          Refresh();
+        });
+  }
+  if (services_.callControl) {
+    callControlDevicesStatus_ = services_.callControl->ConnectOnQueryDevicesStatusChanged(
+        [this](mdl::callcontrol::RequestStatus status, const mdl::callcontrol::OperationResult& result) {
+          OnCallControlQueryDevicesStatusChanged(status, result);
         });
   }
   if (auto* routing = services_.callRouting) {
@@ -283,6 +306,17 @@ void PresenceLiveAidItem::OnPresenceSetDone(long code) {
   }
   // The diversion waits for a presence change that is taken.
   ShowFailureNotice(NoticeText("Failed to set presence"), NoticeFormat("Cannot set presence. Code=%1%", code));
+}
+
+void PresenceLiveAidItem::OnCallControlQueryDevicesStatusChanged(mdl::callcontrol::RequestStatus status,
+                                                                 const mdl::callcontrol::OperationResult& result) {
+  BLOG_TRACE(gui) << L"Handle CallControl Query DeviceStatus Changed. Status=" << static_cast<int>(status)
+                  << L" httpresponsecode=" << result.httpCode;
+  // Without call control the devices are not the user's concern.
+  if (!services_.callControlEnabled || !services_.callControlEnabled()) return;
+  if (status != mdl::callcontrol::RequestStatus::Completed || result.httpCode < 400) return;
+  ShowFailureNotice(NoticeText("Failed to retrieve call control devices..."),
+                    L"Querying call control devices failed: " + std::to_wstring(result.httpCode));
 }
 
 void PresenceLiveAidItem::SendPendingDiversion() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,8 +24,14 @@ class ICallRoutingManager;
 struct OperationResult;
 enum class RequestStatus : int;
 }  // namespace callrouting
+namespace callcontrol {
+class ICallControlManager;
+struct OperationResult;
+enum class RequestStatus : std::int32_t;
+}
 namespace diversion {
 class IDiversionManager;
+class IDiversionMappingManager;
 }
 namespace presence {
 class IShortcutManager;
@@ -43,6 +50,13 @@ struct OwnPresenceServices {
   mdl::presence::IPersonalPresenceManager* presence = nullptr;
   mdl::presence::IShortcutManager* shortcuts = nullptr;
   mdl::diversion::IDiversionManager* diversion = nullptr;
+  // The activity diversions: the notice is rebuilt when the server's table
+  // changes.
+  mdl::diversion::IDiversionMappingManager* diversionMappings = nullptr;
+  // Its device queries' failures are told while "/general/enable-call-control"
+  // is on (`callControlEnabled`).
+  mdl::callcontrol::ICallControlManager* callControl = nullptr;
+  std::function<bool()> callControlEnabled;
   // "/configuration/presenceapi": the schedule of future presences is used.
   std::function<bool()> presenceApi;
   // The header is dark: the buttons take their light pictures.
@@ -88,6 +102,10 @@ class PresenceLiveAidItem {
   void HandleSignedIn(bool signedIn);
   void OnNoteEdited(const std::wstring& note);
   void OnPresenceSetDone(long code);
+  // A failed query of the call-control devices (400 or more) is told while
+  // call control is on.
+  void OnCallControlQueryDevicesStatusChanged(mdl::callcontrol::RequestStatus status,
+                                              const mdl::callcontrol::OperationResult& result);
   std::vector<MenuContent> GetPresenceMenuContent() const;
   // The index is the chosen entry's place in the menu the row showed.
   void OnPresenceMenuSelected(int index, const std::wstring& text);
@@ -131,6 +149,9 @@ class PresenceLiveAidItem {
   Signal<void()>::Connection presenceChanged_;
   Signal<void(long)>::Connection presenceSetDone_;
   boost::shared_ptr<boost::signals2::scoped_connection> setDiversionStatus_;
+  boost::shared_ptr<boost::signals2::scoped_connection> diversionChanged_;
+  boost::shared_ptr<boost::signals2::scoped_connection> diversionMappingsUpdated_;
+  boost::shared_ptr<boost::signals2::scoped_connection> callControlDevicesStatus_;
   // A shortcut's own diversion, set once the presence it goes with is taken;
   // an empty number clears the diversion.
   bool diversionPending_ = false;

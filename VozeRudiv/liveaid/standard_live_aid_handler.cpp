@@ -74,6 +74,13 @@ StandardLiveAidHandler::StandardLiveAidHandler(StandardLiveAidServices services)
     if (!own.shortcuts && account) own.shortcuts = account->GetShortcutManager();
     if (!own.diversion && account) own.diversion = account->GetDiversionManager();
     if (!own.callRouting && account) own.callRouting = account->GetCallRoutingManager();
+    if (!own.diversionMappings && account) own.diversionMappings = account->GetDiversionMappingManager();
+    if (!own.callControl && account) own.callControl = account->GetCallControlManager();
+    if (!own.callControlEnabled && account && account->GetSettingsManager()) {
+      own.callControlEnabled = [account] {
+        return account->GetSettingsManager()->GetBool(L"/general/enable-call-control", false);
+      };
+    }
     if (!own.serverAddress && account && account->GetSettingsManager()) {
       own.serverAddress = [account] { return account->GetSettingsManager()->GetString(L"/server/address", L""); };
     }

@@ -20,6 +20,15 @@ namespace gui {
 
 namespace {
 
+// A sound box drives its "while in call" box: ticked and enabled with it,
+// unticked and greyed without it.
+void FollowSoundBox(const ICheckBox& sound, ICheckBox& inCall, const wchar_t* tag) {
+  const bool on = sound.GetValue();
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button " << tag << (on ? L" true" : L" false");
+  inCall.SetValue(on);
+  inCall.Enable(on);
+}
+
 bool AnswerWithEnter(const PreferenceServices& services) {
   if (services.branding) return settings::GetAnswerWithEnter(*services.settings, *services.branding);
   return services.settings->GetBool(L"/general/answer-with-enter", false);
@@ -67,8 +76,6 @@ GeneralSettings::GeneralSettings(wxWindow* parent, const PreferenceServices& ser
   } else {
     answerWithEnter_->SetValue(AnswerWithEnter(services_));
   }
-  // No box for chat notifications: the chat window makes no sound yet, and
-  // a box that changes nothing is a dead click.
   for (ICheckBox* box : {autoStart_, compact_, autoAnswer_, integrate_, extendedSearch_, popup_, answerWithEnter_}) {
     if (box) main->Add(box, 0, wxALL, 5);
   }
@@ -81,6 +88,16 @@ GeneralSettings::GeneralSettings(wxWindow* parent, const PreferenceServices& ser
             wxEXPAND);
 
   auto* grid = new wxFlexGridSizer(4, 0, 0);
+  // The alert handler and the chat window read these (a message's sound,
+  // the window's attention request).
+  chatSound_ = MakePageCheckBox(this, _("Sound"), IntIsOne(settings, L"/notifications/chat-sound", 1));
+  chatSound_->Bind(wxEVT_CHECKBOX, &GeneralSettings::OnChatMessagesSound, this);
+  chatSoundInCall_ =
+      MakePageCheckBox(this, _("Sound while in call"), IntIsOne(settings, L"/notifications/chat-sound-while-in-call", 1));
+  chatSoundInCall_->Enable(chatSound_->GetValue());
+  chatVisual_ = MakePageCheckBox(this, _("Visual"), IntIsOne(settings, L"/notifications/chat-visual", 1));
+  grid->Add(MakePageText(this, _("Chat messages")), 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+  for (ICheckBox* box : {chatSound_, chatSoundInCall_, chatVisual_}) grid->Add(box, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
   remoteSound_ = MakePageCheckBox(this, _("Sound"), settings.GetBool(L"/notifications/remote-calls-sound", false));
   remoteSound_->Bind(wxEVT_CHECKBOX, &GeneralSettings::OnRemoteCallsSound, this);
   remoteSoundInCall_ = MakePageCheckBox(this, _("Sound while in call"),
@@ -129,6 +146,9 @@ SettingsList GeneralSettings::GetSettings() const {
   list.emplace_back(L"/general/popup-incoming-call", BoolText(popup_->GetValue()));
   list.emplace_back(L"/general/answer-with-enter", BoolText(answerWithEnter_->GetValue()));
   list.emplace_back(L"/general/compact-contact-list", BoolText(compact_->GetValue()));
+  list.emplace_back(L"/notifications/chat-sound", BoolText(chatSound_->GetValue()));
+  list.emplace_back(L"/notifications/chat-sound-while-in-call", BoolText(chatSoundInCall_->GetValue()));
+  list.emplace_back(L"/notifications/chat-visual", BoolText(chatVisual_->GetValue()));
   list.emplace_back(L"/notifications/remote-calls-sound", BoolText(remoteSound_->GetValue()));
   list.emplace_back(L"/notifications/remote-calls-sound-while-in-call", BoolText(remoteSoundInCall_->GetValue()));
   list.emplace_back(L"/notifications/remote-calls-visual", BoolText(remoteVisual_->GetValue()));
@@ -143,12 +163,13 @@ void GeneralSettings::OnAutoAnswerClicked(wxCommandEvent& event) {
   event.Skip();
 }
 
+void GeneralSettings::OnChatMessagesSound(wxCommandEvent& event) {
+  FollowSoundBox(*chatSound_, *chatSoundInCall_, L"Chat sound");
+  event.Skip();
+}
+
 void GeneralSettings::OnRemoteCallsSound(wxCommandEvent& event) {
-  const bool on = remoteSound_->GetValue();
-  BLOG_DEBUG(brisol::log_channel::userinteraction)
-      << L"Clicked on Button " << (on ? L"Remote calls sound true" : L"Remote calls sound false");
-  remoteSoundInCall_->SetValue(on);
-  remoteSoundInCall_->Enable(on);
+  FollowSoundBox(*remoteSound_, *remoteSoundInCall_, L"Remote calls sound");
   event.Skip();
 }
 

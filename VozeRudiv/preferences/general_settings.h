@@ -14,7 +14,7 @@ class ICheckBox;
 // The general page: starting with the session, automatic answering, the
 // desktop contact store's integration and extended search, the
 // incoming-call pop-up, answering with Enter, the sounds and pop-ups of
-// calls on the user's other devices, and the key-binding editor. Reads the settings once, at
+// chat messages and of calls on the user's other devices, and the key-binding editor. Reads the settings once, at
 // construction; writes nothing itself.
 class GeneralSettings : public wxOutbarPanel {
  public:
@@ -45,18 +45,25 @@ class GeneralSettings : public wxOutbarPanel {
   ICheckBox* GetAutoAnswerCheckBox() const { return autoAnswer_; }
   ICheckBox* GetCompactCheckBox() const { return compact_; }
   ICheckBox* GetAnswerWithEnterCheckBox() const { return answerWithEnter_; }
+  ICheckBox* GetChatSoundCheckBox() const { return chatSound_; }
+  ICheckBox* GetChatSoundInCallCheckBox() const { return chatSoundInCall_; }
+  ICheckBox* GetChatVisualCheckBox() const { return chatVisual_; }
   ICheckBox* GetRemoteCallsSoundCheckBox() const { return remoteSound_; }
   ICheckBox* GetRemoteCallsSoundInCallCheckBox() const { return remoteSoundInCall_; }
   wxWindow* GetKeyboardButton() const { return keyButton_; }
 
  private:
   void OnAutoAnswerClicked(wxCommandEvent& event);
+  void OnChatMessagesSound(wxCommandEvent& event);
   void OnRemoteCallsSound(wxCommandEvent& event);
   void OnKeyButton(wxCommandEvent& event);
   void OnIntegrateClicked(wxCommandEvent& event);
 
   PreferenceServices services_;
   ICheckBox* autoStart_ = nullptr;
+  ICheckBox* chatSound_ = nullptr;
+  ICheckBox* chatSoundInCall_ = nullptr;
+  ICheckBox* chatVisual_ = nullptr;
   ICheckBox* remoteSound_ = nullptr;
   ICheckBox* remoteSoundInCall_ = nullptr;
   ICheckBox* remoteVisual_ = nullptr;

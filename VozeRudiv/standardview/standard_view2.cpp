@@ -158,6 +158,12 @@ void StandardView2::Construct() {
 
   // Everything the program has to tell the user besides the call rows.
   liveAidPanel_ = new LiveAidPanel(mdl::LiveAidManager::GetShared(), content, nullptr, wxHORIZONTAL);
+  if (mdl::IUserAccount* account = Services().account) {
+    liveAidPanel_->FollowOwnPresence(AccountAvatarServices(
+        account, Services().settings,
+        [this]() -> boost::shared_ptr<const mdl::IRemoteSettings> { return GetCurrentRemoteSettings(); },
+        Services().timers));
+  }
   mdl::LiveAidManager::Get().SetMoreInfoPresenter(
       [this](const std::wstring& text) { ShowNotificationMessage(*this, text); });
   StandardLiveAidServices notices;

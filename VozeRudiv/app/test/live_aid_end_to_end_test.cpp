@@ -306,6 +306,28 @@ TEST_F(OwnPresenceEndToEnd, BusyWithANoteChosenInTheNoticeIsWhatAColleagueSees) 
   Screenshot("own-presence-e2e-busy");
 }
 
+// The avatar's mark follows alice's own presence: green while available,
+// red once she is busy, as the server tells it back.
+TEST_F(OwnPresenceEndToEnd, TheOwnPresenceMovesTheAvatarsMark) {
+  // The newest mark the panel drew.
+  const auto mark = [this]() -> std::optional<int> {
+    const std::string log = session.Log();
+    const std::regex drawn("LiveAidPanel::SetAvatarPresence presence:([0-9])");
+    std::optional<int> last;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), drawn); it != std::sregex_iterator(); ++it) {
+      last = std::stoi((*it)[1]);
+    }
+    return last;
+  };
+  ASSERT_TRUE(Pumping([&] { return SpotOf("Available").has_value() && mark() == 1; }, 30s)) << session.Log();
+  Screenshot("own-presence-e2e-avatar-available");
+  // Its menu: Edit shortcuts..., Available, Busy, ...
+  ChooseFromMenu("Available", 3);
+  ASSERT_TRUE(Pumping([&] { return SpotOf("Busy").has_value(); }, 30s)) << session.Log();
+  ASSERT_TRUE(Pumping([&] { return mark() == 2; }, 30s)) << session.Log();
+  Screenshot("own-presence-e2e-avatar-busy");
+}
+
 }  // namespace
 
 namespace {
@@ -402,6 +424,77 @@ TEST_F(OwnPresenceShortcutsEndToEnd, AShortcutFromTheMenuIsWhatAColleagueSeesAnd
   EXPECT_NE(left.find("<name>Coffee</name>"), std::string::npos) << left;
   ASSERT_TRUE(dialog.FindOf(program->Pid(), window.Id(), "Presence shortcuts"));
   SaveStillPicture(dialog.Area(), "own-presence-e2e-shortcut-deleted");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace callstest;
+
+// alice is in the company directory, with a picture: once signed in, her
+// avatar is that picture, and a click on it shows her own card.
+class OwnAvatarEndToEnd : public LiveAidEndToEnd {
+ protected:
+  OwnAvatarEndToEnd() {
+    extraState = R"(, "contacts": {"directory": {"size": 0, "named": [["alice", "Alice Example"]]}})";
+  }
+};
+
+TEST_F(OwnAvatarEndToEnd, TheAvatarIsTheUsersPictureAndAClickShowsTheOwnCard) {
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Avatar from the contact's photo"); }, 30s))
+      << session.Log() << server.Log();
+  Screenshot("own-avatar-e2e-photo");
+  ClickSpot("Own avatar");
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Own card shown"); })) << session.Log();
+  SaveStillPicture(window.Area(), "own-avatar-e2e-card");
+  ASSERT_TRUE(Xdotool({"key", "Escape"}));
+}
+
+// A shortcut with a diversion of its own: once the presence it sets is
+// taken, the diversion is set at the server, and alice's own notice shows
+// its button at once, though her presence does not change again.
+class OwnPresenceDiversionEndToEnd : public OwnPresenceEndToEnd {
+ protected:
+  OwnPresenceDiversionEndToEnd() {
+    const std::string features = "<feature><name>diversion</name><enabled>true</enabled></feature></features>";
+    userSettings.replace(userSettings.find("</features>"), 11, features);
+    const std::string lunch =
+        "<presenceShortcut id=\"s1\"><name>Lunch</name><activityId>away</activityId><durationType>NO_END_TIME"
+        "</durationType><durationMinutes>0</durationMinutes><imageId>ic_shortcut_pizza</imageId>"
+        "<diversionPhoneNumber>5551234</diversionPhoneNumber></presenceShortcut>";
+    extraState = R"(, "presenceShortcuts": {"tickets": ["T-alice"], "users": {"127.0.0.1/alice": [)" +
+                 testsupport::JsonString(lunch) + R"(]}}, "diversion": {"tickets": ["T-alice"], "users": {}})";
+  }
+  // The diversion button's spot, whichever header the branding has.
+  std::optional<std::pair<int, int>> DiversionButton() const {
+    for (const char* picture : {"diversion_small_dark.png", "diversion_small_light.png"}) {
+      if (auto spot = SpotOf(picture)) return spot;
+    }
+    return std::nullopt;
+  }
+  std::string HeldDiversion() const {
+    return OutputOf("curl -s --max-time 20 '" + server.Url("/api/diversion/127.0.0.1/alice?t=T-alice") + "'");
+  }
+};
+
+TEST_F(OwnPresenceDiversionEndToEnd, AShortcutsDiversionShowsOnTheNoticeAsSoonAsTheServerTakesIt) {
+  WatchAlice();
+  ASSERT_TRUE(Pumping(
+      [&] { return SpotOf("Available").has_value() && watch->IsOpen() && session.Logged("Server support shortcuts."); },
+      30s))
+      << session.Log() << server.Log();
+  EXPECT_FALSE(DiversionButton().has_value()) << "no diversion yet";
+  // Its menu: Lunch : Away; Edit shortcuts...; Available, ...
+  ChooseFromMenu("Available", 1);
+  ASSERT_TRUE(Pumping([&] { return Watched().find("<vx:activity>away</vx:activity>") != std::string::npos; }, 30s))
+      << Watched() << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle SetDiversion Request Changed. Status=2"); }))
+      << session.Log() << server.Log();
+  EXPECT_NE(HeldDiversion().find(">5551234<"), std::string::npos) << HeldDiversion();
+  ASSERT_TRUE(WaitFor([&] { return DiversionButton().has_value(); })) << session.Log();
+  EXPECT_TRUE(SpotOf("Away").has_value());
+  Screenshot("own-presence-e2e-diverted");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 #include <wx/menu.h>
+#include <wx/stattext.h>
 #include <wx/toolbar.h>
 
 #include "controls/control_look.h"
@@ -511,17 +512,41 @@ TEST_F(MainFrameTest, AOneTimeTicketPageIsFetchedFirst) {
   ASSERT_EQ(1u, asked.size());
   EXPECT_EQ("application/json", asked[0].Header("Accept"));
 
-  // The server fails: nothing opens, the user is told.
-  opened.clear();
-  Command(cmd::kMyProfile);
-  ASSERT_TRUE(PumpUntil([&] { return !server.RequestsTo("/onetime/profile").empty(); }, std::chrono::seconds(10)));
-  ASSERT_TRUE(PumpUntil([&] {
-    for (wxWindow* w : view->GetChildren()) {
-      if (dynamic_cast<MessageDialog*>(w)) return true;
-    }
-    return false;
-  }, std::chrono::seconds(10)));
-  EXPECT_TRUE(opened.empty());
+  // The server fails, or answers without an address: nothing opens, the
+  // user is told.
+  const struct {
+    const char* what;
+    testsupport::FakeAnswer answer;
+  } failures[] = {
+      {"refused", testsupport::FakeAnswer(503)},
+      {"no address", testsupport::FakeAnswer().Json(R"({"other": "x"})")},
+  };
+  std::size_t asked_before = 0;
+  for (const auto& failure : failures) {
+    SCOPED_TRACE(failure.what);
+    server.Script("GET", "/onetime/profile", failure.answer);
+    opened.clear();
+    Command(cmd::kMyProfile);
+    ASSERT_TRUE(PumpUntil([&] { return server.RequestsTo("/onetime/profile").size() > asked_before; },
+                          std::chrono::seconds(10)));
+    asked_before = server.RequestsTo("/onetime/profile").size();
+    MessageDialog* box = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+      for (wxWindow* w : view->GetChildren()) {
+        if ((box = dynamic_cast<MessageDialog*>(w))) return true;
+      }
+      return false;
+    }, std::chrono::seconds(10)));
+    EXPECT_EQ(box->GetTitle(), "Error");
+    auto* text = dynamic_cast<wxStaticText*>(box->FindWindow("staticText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetLabel(), "Unable to open the page.");
+    PumpIdle();
+    if (failure.answer.status == 503) testsupport::gui::SaveScreenshot(*box, "page_fetch_error");
+    EXPECT_TRUE(opened.empty());
+    box->Destroy();
+    PumpIdle();
+  }
 }
 
 TEST_F(MainFrameTest, ServerPagesGetOneTicketAndOnlyWhenTheyHaveNone) {

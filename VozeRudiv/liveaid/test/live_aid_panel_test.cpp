@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <boost/make_shared.hpp>
 #include <wx/frame.h>
+#include <wx/mstream.h>
+#include "popups/user_info_popup.h"
 #include <wx/stattext.h>
 
 #include "controls/abstract_panel.h"
@@ -21,7 +24,12 @@
 #include "liveaid/live_aid_sound_handler.h"
 #include "liveaid/live_aid_window.h"
 #include "panel_frame.h"
+#include "brisolutils/text_conversions.h"
+#include "engine/contact/contact.h"
+#include "engine/remote_settings/remote_settings.h"
 #include "support/doubles/local_call_manager_double.h"
+#include "support/doubles/presence_doubles.h"
+#include "support/manual_timer_source.h"
 #include "support/doubles/sound_settings_double.h"
 #include "test_look.h"
 
@@ -346,6 +354,234 @@ TEST_F(LiveAidPanelTest, ScreenshotOfSeveralNotices) {
   EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"Signing in...", L"Failed to setup the call [Retry][more...]",
                                                L"Carol on hold [Resume]"}));
   EXPECT_TRUE(std::filesystem::exists(testsupport::gui::SaveScreenshot(*frame_, "live_aid_panel_notices")));
+}
+
+// The avatar's mark follows the own presence: the configuration's
+// availability of the activity, overridden by the own availability; none
+// for an activity the configuration lacks, and unchanged while signed out.
+TEST_F(LiveAidPanelTest, TheAvatarsMarkFollowsTheOwnPresence) {
+  const auto settings = boost::make_shared<mdl::RemoteSettings>(
+      "<user-info><user-settings><activities><activity id=\"available\" default=\"true\" available=\"1\">"
+      "Available</activity><activity id=\"busy\" available=\"0\">Busy</activity><activity id=\"lunch\">Lunch"
+      "</activity></activities></user-settings></user-info>");
+  doubles::PersonalPresenceDouble presence;
+  bool signedIn = true;
+  gui::OwnAvatarServices own;
+  own.signedIn = [&signedIn] { return signedIn; };
+  own.remoteSettings = [&settings]() -> boost::shared_ptr<const mdl::IRemoteSettings> { return settings; };
+  own.presence = &presence;
+  presence.activity.id = L"available";
+  panel_->FollowOwnPresence(own);
+  EXPECT_EQ(panel_->GetAvatarPresence(), gui::LiveAidPanel::GreenMark) << "set at once";
+  const struct {
+    const wchar_t* activity;
+    mdl::presence::Availability own;
+    int mark;
+  } rows[] = {
+      {L"busy", mdl::presence::kAvailabilityNotGiven, gui::LiveAidPanel::RedMark},
+      {L"available", mdl::presence::kNotAvailable, gui::LiveAidPanel::RedMark},
+      {L"busy", mdl::presence::kAvailable, gui::LiveAidPanel::GreenMark},
+      {L"available", mdl::presence::kAvailabilityNotGiven, gui::LiveAidPanel::GreenMark},
+      {L"lunch", mdl::presence::kAvailabilityNotGiven, gui::LiveAidPanel::NoMark},
+      {L"unknown", mdl::presence::kAvailable, gui::LiveAidPanel::NoMark},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(brisol::WideToUtf8(row.activity) + " " + std::to_string(row.own));
+    presence.activity.id = row.activity;
+    presence.availability = row.own;
+    presence.presenceChanged();
+    EXPECT_EQ(panel_->GetAvatarPresence(), row.mark);
+  }
+  presence.activity.id = L"busy";
+  presence.availability = mdl::presence::kAvailabilityNotGiven;
+  presence.presenceChanged();
+  PumpIdle();
+  EXPECT_TRUE(std::filesystem::exists(testsupport::gui::SaveScreenshot(*frame_, "live_aid_panel_avatar_busy")));
+  signedIn = false;
+  presence.activity.id = L"available";
+  presence.presenceChanged();
+  EXPECT_EQ(panel_->GetAvatarPresence(), gui::LiveAidPanel::RedMark) << "signed out the mark stays";
+}
+
+// The user as a contact: a record given by hand, told by its change
+// signal as the vCard fetch does.
+struct OwnContactDouble : mdl::Contact {
+  explicit OwnContactDouble(const std::wstring& address)
+      : mdl::Contact(mdl::RemoteId(L"", address, L"Alice Example", L"", false)) {}
+  mdl::ContactInfo* GetContactInfo(ContactInfoLevel) override { return record.get(); }
+  void SetVcardUrl(const std::wstring& url) override { vcard = url; }
+  void Give(const mdl::ContactInfo& info) {
+    record = std::make_shared<mdl::ContactInfo>(info);
+    Tell();
+  }
+  void Tell() { EmitChanged(); }
+  std::shared_ptr<mdl::ContactInfo> record;
+  std::wstring vcard;
+};
+
+std::string SolidPng(const wxColour& colour) {
+  wxImage image(10, 10);
+  image.SetRGB(wxRect(0, 0, 10, 10), colour.Red(), colour.Green(), colour.Blue());
+  wxMemoryOutputStream out;
+  image.SaveFile(out, wxBITMAP_TYPE_PNG);
+  std::string bytes(out.GetSize(), '\0');
+  out.CopyTo(bytes.data(), bytes.size());
+  return bytes;
+}
+
+wxColour Middle(const wxBitmap& picture) {
+  const wxImage image = picture.ConvertToImage();
+  return wxColour(image.GetRed(24, 24), image.GetGreen(24, 24), image.GetBlue(24, 24));
+}
+
+const std::string kAliceAtPbx =
+    "<user-settings><user-id>alice</user-id></user-settings><sip-server-settings><domain>pbx.example</domain>"
+    "</sip-server-settings>";
+
+class OwnAvatarTest : public LiveAidPanelTest {
+ protected:
+  // `sections`: the configuration document's user-info sections.
+  void Follow(const std::string& sections) {
+    settings_ = boost::make_shared<mdl::RemoteSettings>("<user-info>" + sections + "</user-info>");
+    gui::OwnAvatarServices own;
+    own.signedIn = [this] { return signedIn_; };
+    own.onAccountEvent = [this](std::function<void()> slot) { return accountEvent_.Connect(slot); };
+    own.remoteSettings = [this]() -> boost::shared_ptr<const mdl::IRemoteSettings> { return settings_; };
+    own.presence = &presence_;
+    own.userName = [] { return std::wstring(L"alice.local@pbx.invalid"); };
+    own.makeOwnContact = [this](const std::wstring& address) {
+      addresses_.push_back(address);
+      contact_ = boost::make_shared<OwnContactDouble>(address);
+      return contact_;
+    };
+    own.timers = &timers_;
+    panel_->FollowOwnPresence(own);
+  }
+  void SignIn(bool in) {
+    signedIn_ = in;
+    accountEvent_();
+  }
+
+  boost::shared_ptr<mdl::RemoteSettings> settings_;
+  doubles::PersonalPresenceDouble presence_;
+  Signal<void()> accountEvent_;
+  bool signedIn_ = false;
+  std::vector<std::wstring> addresses_;
+  boost::shared_ptr<OwnContactDouble> contact_;
+  testsupport::ManualTimerSource timers_;
+};
+
+// The own contact is made at sign-in, from the configuration's user and
+// domain, else the local user name; its record's photo becomes the
+// avatar, a photo that is no picture (or none) the default one; signed
+// out the contact goes and the default picture comes back.
+TEST_F(OwnAvatarTest, TheAvatarIsThePhotoOfTheOwnContactOnceItsRecordComes) {
+  const wxColour defaultMiddle = Middle(panel_->GetAvatarPicture());
+  const struct {
+    const char* what;
+    std::string sections;
+    std::wstring address;
+    std::string photo;
+    bool shown;
+  } rows[] = {
+      {"a photo", kAliceAtPbx, L"alice@pbx.example",
+       SolidPng(*wxRED), true},
+      {"no domain: the local user name", "<user-settings><user-id>alice</user-id></user-settings>", L"alice.local@pbx.invalid", SolidPng(*wxRED),
+       true},
+      {"bytes that are no picture", kAliceAtPbx, L"alice@pbx.example",
+       "not a picture", false},
+      {"no photo", kAliceAtPbx, L"alice@pbx.example", "", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    addresses_.clear();
+    Follow(row.sections);
+    EXPECT_TRUE(addresses_.empty()) << "signed out: no contact";
+    SignIn(true);
+    ASSERT_EQ(addresses_, std::vector<std::wstring>{row.address});
+    SignIn(true);
+    EXPECT_EQ(addresses_.size(), 1u) << "the same state twice changes nothing";
+    mdl::ContactInfo record;
+    record.image = row.photo;
+    record.photoType = L"image/png";
+    contact_->Give(record);
+    EXPECT_EQ(Middle(panel_->GetAvatarPicture()) == wxColour(*wxRED), row.shown);
+    if (!row.shown) EXPECT_EQ(Middle(panel_->GetAvatarPicture()), defaultMiddle);
+    SignIn(false);
+    EXPECT_EQ(panel_->GetOwnContact(), nullptr);
+    EXPECT_EQ(Middle(panel_->GetAvatarPicture()), defaultMiddle) << "signed out: the default picture";
+  }
+}
+
+TEST_F(OwnAvatarTest, WithoutARecordTheContactIsMadeAgainEveryFiveSeconds) {
+  Follow(kAliceAtPbx);
+  SignIn(true);
+  ASSERT_EQ(addresses_.size(), 1u);
+  // The fetch ended without a record: asked again 5 seconds later, and
+  // again while none comes.
+  for (std::size_t attempt = 1; attempt <= 3; ++attempt) {
+    contact_->Tell();
+    ASSERT_EQ(timers_.Pending(), 1u);
+    timers_.Advance(4999);
+    EXPECT_EQ(addresses_.size(), attempt);
+    timers_.Advance(1);
+    ASSERT_EQ(addresses_.size(), attempt + 1);
+  }
+  contact_->Give(mdl::ContactInfo());
+  EXPECT_EQ(timers_.Pending(), 0u) << "the record came: no more retries";
+  contact_->Tell();
+  EXPECT_EQ(timers_.Pending(), 0u) << "one record is enough";
+
+  // Signing out drops a retry that waits.
+  SignIn(false);
+  SignIn(true);
+  contact_->Tell();
+  ASSERT_EQ(timers_.Pending(), 1u);
+  const std::size_t made = addresses_.size();
+  SignIn(false);
+  timers_.Advance(5000);
+  EXPECT_EQ(addresses_.size(), made);
+  EXPECT_EQ(panel_->GetOwnContact(), nullptr);
+}
+
+TEST_F(OwnAvatarTest, ANewVcardAddressMakesTheContactAgainWithIt) {
+  Follow(kAliceAtPbx);
+  SignIn(true);
+  presence_.vcardChanged(L"https://pbx.example/vcard/alice");
+  ASSERT_EQ(addresses_.size(), 2u);
+  EXPECT_EQ(contact_->vcard, L"https://pbx.example/vcard/alice");
+}
+
+// A click opens the own card once the record is in; before, it does
+// nothing.
+TEST_F(OwnAvatarTest, AClickOnTheAvatarShowsTheOwnCardOnceTheRecordIsIn) {
+  Follow(kAliceAtPbx);
+  SignIn(true);
+  testsupport::gui::ClickOn(*panel_->GetAvatar());
+  PumpIdle();
+  EXPECT_EQ(panel_->GetPopup(), nullptr) << "no record yet";
+  mdl::ContactInfo record;
+  record.title = L"Sales";
+  record.image = SolidPng(*wxBLUE);
+  record.photoType = L"image/png";
+  contact_->Give(record);
+  testsupport::gui::ClickOn(*panel_->GetAvatar());
+  ASSERT_TRUE(PumpUntil([&] { return panel_->GetPopup() && panel_->GetPopup()->IsShownOnScreen(); }));
+  std::vector<wxString> texts;
+  for (wxWindow* card : panel_->GetPopup()->GetChildren()) {
+    for (wxWindow* line : card->GetChildren()) {
+      if (auto* text = dynamic_cast<wxStaticText*>(line)) texts.push_back(text->GetLabel());
+    }
+  }
+  EXPECT_EQ(texts, (std::vector<wxString>{"Alice Example", "Sales", "alice@pbx.example"}));
+  testsupport::gui::PumpFor(std::chrono::milliseconds(150));
+  // The pop-up is no top-level window: its area of the screen, with the
+  // panel above it.
+  const wxRect area = panel_->GetScreenRect().Union(panel_->GetPopup()->GetScreenRect());
+  EXPECT_TRUE(std::filesystem::exists(
+      testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "live_aid_own_card")));
+  testsupport::gui::PressKey(WXK_ESCAPE);
+  ASSERT_TRUE(PumpUntil([&] { return panel_->GetPopup() == nullptr; }));
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "liveaid/live_aid_window.h"
 #include "liveaid/presence_live_aid_item.h"
 #include "panel_frame.h"
+#include "support/doubles/call_control_doubles.h"
 #include "support/doubles/presence_doubles.h"
 #include "support/doubles/server_service_doubles.h"
 #include "test_look.h"
@@ -96,6 +97,9 @@ class PresenceNoticeTest : public ::testing::Test {
     services.showShortcuts = [this] { ++shortcutDialogs_; };
     services.showActivityDiversions = [this] { ++diversionDialogs_; };
     services.diversion = &diversion_;
+    services.diversionMappings = &mappings_;
+    services.callControl = &callControl_;
+    services.callControlEnabled = [this] { return callControlEnabled_; };
     services.callRouting = &routing_;
     services.serverAddress = [] { return std::wstring(L"https://pbx.example"); };
     services.callsTicket = [] { return std::wstring(L"T-calls"); };
@@ -158,6 +162,9 @@ class PresenceNoticeTest : public ::testing::Test {
   doubles::PersonalPresenceDouble presence_;
   EndTimeShortcuts shortcuts_;
   doubles::DiversionDouble diversion_;
+  doubles::DiversionMappingsDouble mappings_;
+  doubles::NullCallControl callControl_;
+  bool callControlEnabled_ = false;
   doubles::CallRoutingDouble routing_;
   int callerIdDialogs_ = 0;
   std::function<std::shared_ptr<gui::ICustomActivityDialog>(const gui::CustomActivityRequest&)> openCustomActivity_;
@@ -542,6 +549,73 @@ TEST_F(PresenceNoticeTest, AnActiveDiversionShowsItsButton) {
   EXPECT_EQ(members[2]->GetActionType(), mdl::ILiveAidItemMember::MenuActionType);
   PumpIdle();
   EXPECT_TRUE(std::filesystem::exists(testsupport::gui::SaveScreenshot(*frame_, "own_presence_diverted")));
+}
+
+// A diversion that changes without a change of presence (the pending one
+// taken, one set in a dialog or at the server) is shown at once: the
+// diversion manager's report and a new table of activity diversions each
+// rebuild the notice, and the row on the panel with it.
+TEST_F(PresenceNoticeTest, ADiversionChangedWithoutAPresenceChangeIsShownAtOnce) {
+  const struct {
+    const char* what;
+    std::wstring number;
+    std::function<void()> report;
+  } cases[] = {
+      {"the diversion's number", L"+4930555", [this] { diversion_.numberChanged(diversion_.number); }},
+      {"the table of activity diversions", L"+4940666",
+       [this] { mappings_.CompleteQuery(200, {{L"busy", diversion_.number}}); }},
+      {"the diversion ended", L"", [this] { diversion_.numberChanged(diversion_.number); }},
+  };
+  Make(Feature("diversion"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    diversion_.number = c.number;
+    c.report();
+    PumpIdle();
+    const auto& members = notice_->GetItem().GetMembers();
+    ASSERT_EQ(members.size(), c.number.empty() ? 4u : 5u);
+    if (c.number.empty()) continue;
+    EXPECT_EQ(members[2]->GetImage(), L"diversion_small_dark.png");
+    EXPECT_EQ(members[2]->GetToolTip(),
+              L"Click here to change activity diversion.\nCurrent divert is to " + c.number + L".");
+    auto* row = Row();
+    ASSERT_NE(row, nullptr);
+    EXPECT_NE(row->FindWindow("diversion_small_dark.png"), nullptr) << "the row shows the button";
+  }
+}
+
+// A failed query of the call-control devices is told only while call
+// control is on, and only for a finished request with 400 or more.
+TEST_F(PresenceNoticeTest, AFailedCallControlDeviceQueryIsToldWhileCallControlIsOn) {
+  using mdl::callcontrol::RequestStatus;
+  const struct {
+    bool enabled;
+    RequestStatus status;
+    long code;
+    bool told;
+  } cases[] = {
+      {true, RequestStatus::Completed, 500, true},  {true, RequestStatus::Completed, 400, true},
+      {true, RequestStatus::Completed, 399, false}, {true, RequestStatus::Completed, 200, false},
+      {true, RequestStatus::Pending, 500, false},   {false, RequestStatus::Completed, 500, false},
+  };
+  Make();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.enabled << " " << static_cast<int>(c.status) << " " << c.code);
+    callControlEnabled_ = c.enabled;
+    const std::size_t shown = manager_->GetShown().size();
+    mdl::callcontrol::OperationResult result;
+    result.httpCode = c.code;
+    callControl_.status(c.status, result);
+    ASSERT_EQ(manager_->GetShown().size(), shown + (c.told ? 1 : 0));
+    if (!c.told) continue;
+    const auto* told = manager_->GetShown().back();
+    EXPECT_EQ(told->GetText(), L"Failed to retrieve call control devices...[more...]");
+    EXPECT_TRUE(told->IsClosable());
+    std::wstring detail;
+    manager_->SetMoreInfoPresenter([&detail](const std::wstring& text) { detail = text; });
+    static_cast<mdl::LiveAidItemMember&>(*told->GetMembers().back()).Click();
+    EXPECT_EQ(detail, L"Querying call control devices failed: " + std::to_wstring(c.code));
+  }
 }
 
 TEST(PresenceNoticeTexts, DurationsAndPictures) {

@@ -106,7 +106,7 @@ class Pages : public preftest::PreferencesTest {
 TEST_F(Pages, generalAutoAnswerTakesAnsweringWithEnterAwayAndTheSoundBoxesDriveTheirInCallBoxes) {
   WriteConfig(
       "[general]\nauto-answer=1\nanswer-with-enter=1\n[notifications]\nremote-calls-sound=0\n"
-      "remote-calls-sound-while-in-call=1\n");
+      "remote-calls-sound-while-in-call=1\nchat-sound=0\nchat-sound-while-in-call=1\n");
   auto* page = Make<gui::GeneralSettings>();
   EXPECT_FALSE(page->GetAnswerWithEnterCheckBox()->GetValue());
   EXPECT_FALSE(page->GetAnswerWithEnterCheckBox()->IsEnabled());
@@ -114,6 +114,9 @@ TEST_F(Pages, generalAutoAnswerTakesAnsweringWithEnterAwayAndTheSoundBoxesDriveT
   // Stored 1 but under a sound that is off: shown as read, disabled.
   EXPECT_TRUE(page->GetRemoteCallsSoundInCallCheckBox()->GetValue());
   EXPECT_FALSE(page->GetRemoteCallsSoundInCallCheckBox()->IsEnabled());
+  EXPECT_TRUE(page->GetChatSoundInCallCheckBox()->GetValue());
+  EXPECT_FALSE(page->GetChatSoundInCallCheckBox()->IsEnabled());
+  EXPECT_EQ(L"1", ValueOf(page->GetSettings(), L"/notifications/chat-sound-while-in-call"));
   EXPECT_FALSE(page->GetKeyboardButton()->IsEnabled()) << "no key-binding editor in this program yet";
 
   Toggle(*page->GetAutoAnswerCheckBox());
@@ -124,7 +127,8 @@ TEST_F(Pages, generalAutoAnswerTakesAnsweringWithEnterAwayAndTheSoundBoxesDriveT
   struct {
     gui::ICheckBox* sound;
     gui::ICheckBox* inCall;
-  } pairs[] = {{page->GetRemoteCallsSoundCheckBox(), page->GetRemoteCallsSoundInCallCheckBox()}};
+  } pairs[] = {{page->GetRemoteCallsSoundCheckBox(), page->GetRemoteCallsSoundInCallCheckBox()},
+               {page->GetChatSoundCheckBox(), page->GetChatSoundInCallCheckBox()}};
   for (auto& pair : pairs) {
     pair.inCall->SetValue(false);
     Toggle(*pair.sound);
@@ -138,7 +142,7 @@ TEST_F(Pages, generalAutoAnswerTakesAnsweringWithEnterAwayAndTheSoundBoxesDriveT
 }
 
 TEST_F(Pages, generalBoxesReadOnlyExactlyOneAsTicked) {
-  WriteConfig("[general]\nauto-answer=2\npopup-incoming-call=0\ncompact-contact-list=1\n");
+  WriteConfig("[general]\nauto-answer=2\npopup-incoming-call=0\ncompact-contact-list=1\n[notifications]\nchat-visual=2\n");
   wxWindow* editorParent = nullptr;
   services_.editKeyBindings = [&](wxWindow* parent) { editorParent = parent; };
   auto* page = Make<gui::GeneralSettings>();
@@ -151,6 +155,10 @@ TEST_F(Pages, generalBoxesReadOnlyExactlyOneAsTicked) {
   EXPECT_TRUE(page->GetCompactCheckBox()->GetValue());
   EXPECT_EQ(L"1", ValueOf(list, L"/general/compact-contact-list"));
   EXPECT_EQ(L"0", ValueOf(list, L"/notifications/remote-calls-visual")) << "missing remote-call keys: off";
+  EXPECT_EQ(L"0", ValueOf(list, L"/notifications/chat-visual")) << "2 is not ticked";
+  EXPECT_FALSE(page->GetChatVisualCheckBox()->GetValue());
+  EXPECT_EQ(L"1", ValueOf(list, L"/notifications/chat-sound")) << "missing chat keys: on";
+  EXPECT_EQ(L"1", ValueOf(list, L"/notifications/chat-sound-while-in-call"));
 }
 
 TEST_F(Pages, generalOffersTheContactStoreItFindsAndSwitchesItOnlyWhenChanged) {

@@ -104,6 +104,9 @@ TEST_F(Preferences, okWritesExactlyTheKeysOfThePagesAndNothingElse) {
       {L"/general/popup-incoming-call", L"1"},
       {L"/general/answer-with-enter", L"0"},
       {L"/general/compact-contact-list", L"0"},
+      {L"/notifications/chat-sound", L"1"},
+      {L"/notifications/chat-sound-while-in-call", L"1"},
+      {L"/notifications/chat-visual", L"1"},
       {L"/notifications/remote-calls-sound", L"0"},
       {L"/notifications/remote-calls-sound-while-in-call", L"0"},
       {L"/notifications/remote-calls-visual", L"0"},
@@ -375,11 +378,8 @@ TEST_F(Preferences, noPageOffersAnEntryTheProgramCannotActOn) {
   }
   CollectTexts(dialog, texts);
   ASSERT_FALSE(texts.empty());
-  const char* const dead[] = {"Chat messages"};
-  for (const char* entry : dead)
-    EXPECT_EQ(texts.end(), std::find(texts.begin(), texts.end(), wxString(entry))) << entry;
-  // What stays is still there.
-  for (const char* entry : {"Automatically answer incoming calls", "Compact contact list", "Remote calls",
+  // Every entry the pages offer is one the program follows.
+  for (const char* entry : {"Automatically answer incoming calls", "Compact contact list", "Remote calls", "Chat messages",
                             "Play sound for second incoming call", "Email application:",
                             "Use F8 to dial the selected number", "Show queue information in standard view"})
     EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), wxString(entry))) << entry;
