@@ -1298,6 +1298,7 @@ void VozeRudivApp::CreateDialKey() {
   // As a call request from outside the window: it follows in the window.
   services.dial = [this](const std::wstring& number) { PlaceCallRequest(number); };
   services.tell = [this](const std::wstring& text) { ShowStatus(text); };
+  services.selectedText = gui::SelectedTextOnTheDesktop;
   dialKey_ = std::make_unique<gui::DialKey>(std::move(services));
 }
 
