@@ -256,7 +256,9 @@ TEST_P(NotifierConnectionTest, ANotifiersOwnConnectionLastsAsLongAsItsSubscripti
   // case follows it over the same connection.
   peer.Send(notifier.Notify(true));
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return peer.Exchange(1); }, 5s)) << peer.Received();
-  ASSERT_EQ(subscriber.started, 1);
+  // The answer can be on its way before the subscriber has heard of the
+  // subscription.
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return subscriber.started == 1; }, 5s)) << subscriber.started;
   peer.Send(notifier.Notify(c.ofTheDialog));
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return peer.Exchange(2); }, 5s)) << peer.Received();
   EXPECT_EQ(peer.Statuses(), (std::vector<int>{200, c.status})) << peer.Received();
