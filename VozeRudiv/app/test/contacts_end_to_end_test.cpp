@@ -27,6 +27,21 @@ bool LoggedLike(Session& session, const std::string& pattern, std::size_t from =
                                                  std::regex(pattern));
 }
 
+// A call to echo typed into the dial field (which has the focus), and its
+// busy lamp lit on the Contacts tab (first in the strip) while it lasts.
+void CallEchoAndSeeItsLampLit(SandboxProgram& r) {
+  Session& session = r.session;
+  ASSERT_TRUE(Xdotool({"type", "--delay", "40", "echo"}));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Searching: echo"); }, 30s)) << session.Log();
+  ASSERT_TRUE(Xdotool({"key", "Return"}));
+  const std::regex connected("Handle Call State Changed: [0-9]+ Connected\\|");
+  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), connected); }, 30s))
+      << session.Log() << r.sandbox.Logs();
+  ASSERT_TRUE(r.ClickTab(1));
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Update Presence of [Ee]cho[^:]*: In a call"); }, 30s))
+      << session.Log();
+}
+
 TEST(ContactsThroughTheSandbox, TheListShowsPresenceSearchesAsTypedAndLightsTheBusyLamp) {
   SandboxProgram r(true, "VOZERUDIV_SANDBOX_PRESENCE_SECONDS=3");
   ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
@@ -77,17 +92,7 @@ TEST(ContactsThroughTheSandbox, TheListShowsPresenceSearchesAsTypedAndLightsTheB
   r.Screenshot("contacts-e2e-search-berg");
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(Xdotool({"key", "BackSpace"}));
 
-  // A call to echo from the dial field: on the Contacts tab (first in the
-  // strip) echo's busy lamp is lit while the call lasts.
-  ASSERT_TRUE(Xdotool({"type", "--delay", "40", "echo"}));
-  ASSERT_TRUE(WaitFor([&] { return session.Logged("Searching: echo"); }, 30s)) << session.Log();
-  ASSERT_TRUE(Xdotool({"key", "Return"}));
-  const std::regex connected("Handle Call State Changed: [0-9]+ Connected\\|");
-  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), connected); }, 30s))
-      << session.Log() << r.sandbox.Logs();
-  ASSERT_TRUE(r.ClickTab(1));
-  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Update Presence of [Ee]cho[^:]*: In a call"); }, 30s))
-      << session.Log();
+  ASSERT_NO_FATAL_FAILURE(CallEchoAndSeeItsLampLit(r));
   r.Screenshot("contacts-e2e-echo-busy");
   ASSERT_TRUE(Xdotool({"key", "ctrl+h"}));
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Local Call Terminated: "); })) << session.Log();
@@ -119,15 +124,7 @@ TEST(ContactsThroughTheSandbox, TheBusyLampGoesOutAfterTheListServersRefreshes) 
 
   ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}));
   ASSERT_TRUE(Xdotool({"key", "ctrl+f"}));
-  ASSERT_TRUE(Xdotool({"type", "--delay", "40", "echo"}));
-  ASSERT_TRUE(WaitFor([&] { return session.Logged("Searching: echo"); }, 30s)) << session.Log();
-  ASSERT_TRUE(Xdotool({"key", "Return"}));
-  const std::regex connected("Handle Call State Changed: [0-9]+ Connected\\|");
-  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), connected); }, 30s))
-      << session.Log() << r.sandbox.Logs();
-  ASSERT_TRUE(r.ClickTab(1));
-  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Update Presence of [Ee]cho[^:]*: In a call"); }, 30s))
-      << session.Log();
+  ASSERT_NO_FATAL_FAILURE(CallEchoAndSeeItsLampLit(r));
 
   // Two refreshes answered: the lamp's first subscription has expired.
   const std::size_t answered = ListServerEvents(r, "backend dialog echo 200");

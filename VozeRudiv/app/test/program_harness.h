@@ -234,36 +234,17 @@ class X11Window {
   // test looks for another); title: the one wanted, when not empty.
   bool FindOf(pid_t pid, Window except = 0, const std::string& title = "") {
     if (display_ == nullptr) return false;
-    const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
     window_ = 0;
-    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) return false;
-    for (unsigned i = 0; i < count && window_ == 0; ++i) {
-      XWindowAttributes attributes;
-      if (XGetWindowAttributes(display_, children[i], &attributes) == 0 || attributes.map_state != IsViewable) {
-        continue;
-      }
-      Atom type = 0;
-      int format = 0;
-      unsigned long items = 0, after = 0;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(display_, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                             &after, &data) == Success &&
-          data != nullptr) {
-        if (items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid &&
-            children[i] != except && (title.empty() || TitleOf(children[i]) == title)) {
-          window_ = children[i];
-          area_ = attributes;
-        }
-        XFree(data);
+    for (const auto& [window, attributes] : ViewableTopLevelsOf(pid)) {
+      if (window != except && (title.empty() || TitleOf(window) == title)) {
+        window_ = window;
+        area_ = attributes;
+        break;
       }
     }
-    if (children != nullptr) XFree(children);
     // Under a window manager the program's window is a frame's child: the
     // manager lists it.
-    if (window_ == 0) FindManagedOf(pid, pidAtom);
+    if (window_ == 0) FindManagedOf(pid, XInternAtom(display_, "_NET_WM_PID", False));
     return window_ != 0;
   }
 
@@ -272,30 +253,7 @@ class X11Window {
   // wait for a submenu and click in it.
   std::vector<XWindowAttributes> ShownOf(pid_t pid) {
     std::vector<XWindowAttributes> shown;
-    if (display_ == nullptr) return shown;
-    const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) return shown;
-    for (unsigned i = 0; i < count; ++i) {
-      XWindowAttributes attributes;
-      if (XGetWindowAttributes(display_, children[i], &attributes) == 0 || attributes.map_state != IsViewable) {
-        continue;
-      }
-      Atom type = 0;
-      int format = 0;
-      unsigned long items = 0, after = 0;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(display_, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                             &after, &data) == Success &&
-          data != nullptr) {
-        if (items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid)
-          shown.push_back(attributes);
-        XFree(data);
-      }
-    }
-    if (children != nullptr) XFree(children);
+    for (const auto& entry : ViewableTopLevelsOf(pid)) shown.push_back(entry.second);
     return shown;
   }
 
@@ -353,6 +311,37 @@ class X11Window {
   }
 
  private:
+  // The root's viewable children that name `pid` as theirs (_NET_WM_PID),
+  // bottom to top, with their attributes.
+  std::vector<std::pair<Window, XWindowAttributes>> ViewableTopLevelsOf(pid_t pid) {
+    std::vector<std::pair<Window, XWindowAttributes>> found;
+    if (display_ == nullptr) return found;
+    const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) return found;
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes attributes;
+      if (XGetWindowAttributes(display_, children[i], &attributes) == 0 || attributes.map_state != IsViewable) {
+        continue;
+      }
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(display_, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                             &after, &data) == Success &&
+          data != nullptr) {
+        if (items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid)
+          found.emplace_back(children[i], attributes);
+        XFree(data);
+      }
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+  }
+
   static unsigned long Cardinal(Display* display, Window window, Atom property) {
     Atom type = 0;
     int format = 0;
