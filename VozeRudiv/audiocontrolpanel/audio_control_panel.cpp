@@ -287,11 +287,14 @@ void AudioControlPanel::UpdateCallControlButtonState(int status) {
     // A kind without a picture (or an unknown text) cannot be chosen here:
     // the button keeps what it showed.
     callControlButton_->Disable();
+    BLOG_INFO(brisol::log_channel::gui) << L"Call control button disabled: no picture for " << status;
     return;
   }
   Apply(*callControlButton_, classicDeviceImages_[static_cast<std::size_t>(status)]);
   shownDevice_ = mdl::CTIDeviceInfo();
-  callControlButton_->SetToolTip(GetDeviceLabelForType(static_cast<CallControlStatus::CallControlStatusID>(status)));
+  const std::wstring label = GetDeviceLabelForType(static_cast<CallControlStatus::CallControlStatusID>(status));
+  callControlButton_->SetToolTip(label);
+  BLOG_INFO(brisol::log_channel::gui) << L"Call control button: " << label;
   callControlButton_->Refresh();
   Update();
   Layout();

@@ -471,7 +471,7 @@ TEST_F(AudioPanelTest, ClassicModeShowsTheStoredAnswerPlaceAndTellsTheRemoteCall
 }
 
 // The classic menu offers the configuration's answer places; a choice is
-// stored and shown, and raises
+// stored, told to the remote call control and shown, and raises
 // CallWithChanged; the choice already made changes nothing.
 TEST_F(AudioPanelTest, AClassicChoiceIsStoredShownAndReported) {
   doubles::CallControlDouble control;
@@ -489,6 +489,7 @@ TEST_F(AudioPanelTest, AClassicChoiceIsStoredShownAndReported) {
   EXPECT_EQ(entries, (std::vector<wxString>{"Call Control", "Desk phone", "This computer"})) << "by label";
   ASSERT_TRUE(PumpUntil([&] { return changes == 1; }));
   EXPECT_EQ(settings.GetString(L"/advanced-call-options/answer-place-type", L""), L"desktop");
+  EXPECT_EQ(control.selectedDevice, L"desktop");
   EXPECT_EQ(audio.GetCallControlStatus(), gui::CallControlStatus::DESKPHONE);
   EXPECT_TRUE(Shows(button.GetBitmapLabel(), L"device_deskphone_light_n.png"));
   EXPECT_EQ(button.GetToolTipText(), "Call Using Desktop phone");
