@@ -99,10 +99,12 @@ def png(pixels, size):
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
 
 
-def draw(shape, theme, state, size=SIZE):
+def draw(shape, theme, state, size=SIZE, unit=None):
     """Each state over the shape: hover a faint disc behind it, pressed a
-    stronger one, focused a ring, disabled half-transparent ink."""
+    stronger one, focused a ring, disabled half-transparent ink. Shapes drawn
+    on a square of `unit` (the menu's) scale to the picture's size."""
     ink = INK[theme]
+    scale = (unit or size) / size
     back = (255, 255, 255) if theme == "light" else (0, 0, 0)
     rows = []
     for y in range(size):
@@ -111,8 +113,8 @@ def draw(shape, theme, state, size=SIZE):
             cover = 0
             for sy in range(4):
                 for sx in range(4):
-                    dx = x + (sx + 0.5) / 4 - size / 2
-                    dy = y + (sy + 0.5) / 4 - size / 2
+                    dx = (x + (sx + 0.5) / 4 - size / 2) * scale
+                    dy = (y + (sy + 0.5) / 4 - size / 2) * scale
                     cover += shape(dx, dy)
             a = cover / 16
             dxc, dyc = x + 0.5 - size / 2, y + 0.5 - size / 2
@@ -140,6 +142,14 @@ DEVICES = {"desktop": menu.desktop, "deskphone": menu.deskphone, "mobile": menu.
            "dec": menu.cordless, "pbx": menu.pbx, "3rdparty": menu.third_party}
 
 
+# The classic device kinds: the button shows them at the device menu's size,
+# and the menu's entry is the normal picture of the dark set. (The unknown
+# device has the button's large picture.)
+CLASSIC = {"desktop": menu.desktop, "deskphone": menu.deskphone, "mobile": menu.mobile, "all": menu.all_phones,
+           "fxs": menu.analog, "pbx": menu.pbx, "fax": menu.fax}
+CLASSIC_SIZE = menu.MENU
+
+
 def write(name, data):
     with open(os.path.join(OUT, name), "wb") as out:
         out.write(data)
@@ -152,6 +162,8 @@ def main():
             write(f"unmute_mic_small_{theme}_{state}.png", draw(lambda dx, dy: microphone(dx, dy, True), theme, state))
             write(f"device_large_unknown_01_{theme}_{state}.png", draw(unknown_device, theme, state))
             write(f"device_large_call_handle_01_{theme}_{state}.png", draw(menu.handset, theme, state))
+            for stem, shape in CLASSIC.items():
+                write(f"device_{stem}_{theme}_{state}.png", draw(shape, theme, state, CLASSIC_SIZE, menu.UNIT))
             for stem, shape in DEVICES.items():
                 for kind in (1, 2, 3):
                     write(f"device_large_{stem}_0{kind}_{theme}_{state}.png",

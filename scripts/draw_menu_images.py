@@ -240,8 +240,10 @@ TOOL = 24
 def main():
     classic = {"desktop": desktop, "deskphone": deskphone, "mobile": mobile, "all": all_phones, "fxs": analog,
                "pbx": pbx, "unknown": unknown, "fax": fax}
-    for stem, shape in classic.items():
-        write(f"device_{stem}_dark_n.png", draw(shape, MENU))
+    # device_<kind>_dark_n.png, the classic entries' pictures, are the normal
+    # state of the audio panel's classic button sets: draw_audio_panel_images.py
+    # draws them with the other states. The unknown device's is the menu's own.
+    write("device_unknown_dark_n.png", draw(unknown, MENU))
     for stem in ("deskphone", "mobile"):
         write(f"device_{stem}_n.png", draw(classic[stem], MENU))
     write("device_call_handle_01_dark_n.png", draw(handset, MENU))

@@ -122,6 +122,9 @@ void AcdView::Construct() {
   audioControlPanel_ =
       new AudioControlPanel(content, true, ViewAudioServices(*this, Services(), viewServices_.callWindow.sound));
   connections_.push_back(audioControlPanel_->ConnectOnCallWithChanged([this] { UpdateCallWithMenu(); }));
+  // A choice in Call > Call with shows on the device button.
+  connections_.push_back(boost::make_shared<boost::signals2::scoped_connection>(
+      ConnectOnCallWithChanged([this] { audioControlPanel_->OnCallWithUpdate(); })));
   column2->Add(audioControlPanel_, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
 
   // As high as its content needs: the bar takes a strip off every other

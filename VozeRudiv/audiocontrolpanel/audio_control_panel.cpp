@@ -16,6 +16,7 @@
 #include "engine/callcontrol/icti_call_control_manager.h"
 #include "engine/cti/icti_device_info_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
+#include "engine/remote_settings/iremote_settings_manager.h"
 #include "frame/call_control_status.h"
 #include "frame/call_control_status_menu.h"
 #include "engine/media/audio/isound_settings.h"
@@ -33,6 +34,11 @@ const wchar_t* const kSpeakerProfile = L"Speaker";
 const wchar_t* const kHeadsetProfile = L"Headset";
 const wchar_t* const kStateSuffixes[] = {L"_n.png", L"_o.png", L"_p.png", L"_f.png", L"_d.png"};
 const wchar_t* const kLevelNames[] = {L"zero_", L"one_", L"two_", L"three_"};
+const wchar_t* const kAnswerPlaceKey = L"/advanced-call-options/answer-place-type";
+// The pictures of the classic device kinds, by status (0 to 7).
+const wchar_t* const kClassicDeviceStems[] = {L"device_desktop", L"device_deskphone", L"device_mobile",
+                                              L"device_all",     L"device_fxs",       L"device_pbx",
+                                              L"device_large_unknown_01", L"device_fax"};
 
 }  // namespace
 
@@ -117,6 +123,19 @@ AudioControlPanel::AudioControlPanel(wxWindow* parent, bool vertical, AudioContr
     deviceGoneConnection_ =
         services_.ctiDevices->ConnectOnSelectedDeviceUnavailable([this] { UpdateCallControlState(); });
   }
+  if (services_.remoteSettingsManager != nullptr) {
+    remoteSettingsConnection_ = services_.remoteSettingsManager->ConnectSettingsChanged(
+        [this](const mdl::IRemoteSettings&, const mdl::IRemoteSettings&, mdl::RemoteSettingsAction*) {
+          BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle Remote Settings updated";
+          UpdateCallControlState();
+        });
+  }
+  if (services_.callControl != nullptr) {
+    queryDevicesConnection_ = services_.callControl->ConnectOnQueryDevicesStatusChanged(
+        [this](mdl::callcontrol::RequestStatus status, const mdl::callcontrol::OperationResult&) {
+          OnCallControlQueryDevicesStatusChanged(status);
+        });
+  }
   UpdateCallControlState();
   if (services_.account != nullptr) {
     OnNetworkManagerStateChange(services_.account->GetLastEvent());
@@ -126,6 +145,8 @@ AudioControlPanel::AudioControlPanel(wxWindow* parent, bool vertical, AudioContr
 }
 
 AudioControlPanel::~AudioControlPanel() {
+  queryDevicesConnection_.reset();
+  remoteSettingsConnection_.reset();
   devicesConnection_.reset();
   deviceGoneConnection_.reset();
   accountConnection_.reset();
@@ -158,6 +179,22 @@ void AudioControlPanel::InitialiseImages(bool dark) {
   muteImages_ = LoadSet(L"mute_mic_small" + theme, true);
   unmuteImages_ = LoadSet(L"unmute_mic_small" + theme, true);
   unknownDeviceImages_ = LoadSet(L"device_large_unknown_01" + theme, true);
+  if (!IsCtiv5()) InitialiseCTIDeviceImages(theme);
+}
+
+// A picture the branding does not ship leaves its state empty.
+void AudioControlPanel::InitialiseCTIDeviceImages(const std::wstring& theme) {
+  BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Update Call Control Device Images";
+  for (std::size_t status = 0; status < classicDeviceImages_.size(); ++status) {
+    ImageSet set;
+    for (std::size_t state = 0; state < set.states.size(); ++state) {
+      try {
+        set.states[state] = ControlLook().GetBitmap(kClassicDeviceStems[status] + theme + kStateSuffixes[state]);
+      } catch (const std::invalid_argument&) {
+      }
+    }
+    classicDeviceImages_[status] = set;
+  }
 }
 
 void AudioControlPanel::InitialiseLevelImages(bool dark) {
@@ -176,7 +213,14 @@ void AudioControlPanel::ShowCallControlButton(bool show) {
 
 void AudioControlPanel::OnCallWithUpdate() {
   BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle Call With";
-  UpdateCallControlState();
+  if (IsCtiv5()) {
+    UpdateCallControlStateCTIv5();
+  } else {
+    // No kind stored (all phones) keeps the kind shown.
+    const std::wstring text = GetCallControlDevice();
+    if (!text.empty()) status_ = CallControlStatus::FromCTIText(text);
+    UpdateCallControlButtonState(status_);
+  }
   callWithChanged_();
 }
 
@@ -184,7 +228,38 @@ bool AudioControlPanel::IsCallControlEnabled() const {
   return services_.settings != nullptr && settings::IsCallControlEnabled(*services_.settings);
 }
 
+bool AudioControlPanel::IsCtiv5() const {
+  const auto remote = services_.remoteSettings ? services_.remoteSettings() : nullptr;
+  return remote && remote->IsCtiv5Enabled();
+}
+
+// As stored, another device than this one included: the button shows the
+// user's choice, whatever the calls are placed with.
+std::wstring AudioControlPanel::GetCallControlDevice() const {
+  return services_.settings != nullptr ? services_.settings->GetString(kAnswerPlaceKey, L"soft") : L"soft";
+}
+
 void AudioControlPanel::UpdateCallControlState() {
+  BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Update Call Control State";
+  // Without a configuration neither mode is known: the button waits.
+  if (!services_.remoteSettings || !services_.remoteSettings()) return;
+  if (IsCtiv5()) {
+    UpdateCallControlStateCTIv5();
+    return;
+  }
+  using namespace CallControlStatus;
+  status_ = VOZERUDIV;
+  const std::wstring text = GetCallControlDevice();
+  if (!text.empty()) status_ = FromCTIText(text);
+  // Without call control the server places no call elsewhere: this device.
+  if (services_.callControl != nullptr) {
+    services_.callControl->SetSelectedDevice(
+        ToCTIText(IsCallControlEnabled() ? static_cast<CallControlStatusID>(status_) : VOZERUDIV));
+  }
+  UpdateCallControlButtonState(status_);
+}
+
+void AudioControlPanel::UpdateCallControlStateCTIv5() {
   BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Update Call Control State for CTIv5";
   if (services_.ctiDevices == nullptr || services_.settings == nullptr ||
       services_.ctiDevices->GetCTIDeviceInfoList().empty()) {
@@ -195,11 +270,64 @@ void AudioControlPanel::UpdateCallControlState() {
     device = services_.ctiDevices->GetSelectedDeviceInfo();
   }
   const auto status = CallControlStatus::FromCTIv5Text(device.deviceType);
+  status_ = status;
   if (services_.ctiCallControl != nullptr) {
     services_.ctiCallControl->SetSelectedDevice(IsCallControlEnabled() ? CallControlStatus::ToCTIv5Text(status)
                                                                        : std::wstring(L"VOZERUDIV"));
   }
   UpdateCallControlButtonState(status, device);
+}
+
+void AudioControlPanel::UpdateCallControlButtonState(int status) {
+  BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Update Call Control Button";
+  if (!callControlButton_->IsEnabled()) callControlButton_->Enable();
+  // Every classic update loads the pictures again: a new branding shows.
+  InitialiseImages(ControlLook().IsBrandingDark());
+  if (status < 0 || status >= static_cast<int>(classicDeviceImages_.size())) {
+    // A kind without a picture (or an unknown text) cannot be chosen here:
+    // the button keeps what it showed.
+    callControlButton_->Disable();
+    BLOG_INFO(brisol::log_channel::gui) << L"Call control button disabled: no picture for " << status;
+    return;
+  }
+  Apply(*callControlButton_, classicDeviceImages_[static_cast<std::size_t>(status)]);
+  shownDevice_ = mdl::CTIDeviceInfo();
+  const std::wstring label = GetDeviceLabelForType(static_cast<CallControlStatus::CallControlStatusID>(status));
+  callControlButton_->SetToolTip(label);
+  BLOG_INFO(brisol::log_channel::gui) << L"Call control button: " << label;
+  callControlButton_->Refresh();
+  Update();
+  Layout();
+}
+
+void AudioControlPanel::RefreshCallControl() {
+  RefreshAudioState();
+  if (IsCtiv5()) {
+    UpdateCallControlButtonState(status_, shownDevice_);
+  } else {
+    UpdateCallControlButtonState(status_);
+  }
+  Update();
+}
+
+void AudioControlPanel::OnCallControlStatusSelected(int status) {
+  BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle CallControlStatusSelected";
+  if (status == status_) return;
+  status_ = status;
+  RefreshCallControl();
+  callWithChanged_();
+}
+
+// A device registered for call control makes the button worth offering,
+// also before a choice is known.
+void AudioControlPanel::OnCallControlQueryDevicesStatusChanged(mdl::callcontrol::RequestStatus status) {
+  BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle CallControlQueryDevicesStatusChanged";
+  if (status != mdl::callcontrol::RequestStatus::Completed || services_.callControl == nullptr ||
+      services_.callControl->GetRegisteredDevices().empty()) {
+    return;
+  }
+  callControlButton_->Enable();
+  Layout();
 }
 
 void AudioControlPanel::UpdateCallControlButtonState(int status, const mdl::CTIDeviceInfo& device) {
@@ -237,21 +365,32 @@ void AudioControlPanel::OnCallControlStatusBtn(wxCommandEvent&) {
 }
 
 void AudioControlPanel::ShowCallControlMenu() {
-  if (services_.settings == nullptr || services_.ctiDevices == nullptr) return;
+  const bool ctiv5 = IsCtiv5();
+  if (services_.settings == nullptr || (ctiv5 && services_.ctiDevices == nullptr)) return;
   CallControlMenuContext context;
   context.settings = services_.settings;
   context.remote = services_.remoteSettings ? services_.remoteSettings() : nullptr;
   context.callManager = services_.callManager;
-  context.callControl = services_.ctiCallControl;
   context.ctiDevices = services_.ctiDevices;
+  // The menu tells the call control of the mode what is chosen.
+  if (ctiv5) {
+    context.callControl = services_.ctiCallControl;
+  } else {
+    context.callControl = services_.callControl;
+  }
   CallControlStatusMenu menu(context);
-  // The server's device list chooses, whatever generation of call control
-  // the configuration names: it is the list the calls are placed with.
-  menu.UpdateMenuForDevices();
-  auto chosen = menu.ConnectOnCTIv5CallControlStatusSelected(
-      [this](CallControlStatusMenu::Status status, const mdl::CTIDeviceInfo& device) {
-        OnCTIv5CallControlStatusSelected(status, device);
-      });
+  boost::signals2::scoped_connection chosen;
+  if (ctiv5) {
+    menu.UpdateMenuForDevices();
+    chosen = menu.ConnectOnCTIv5CallControlStatusSelected(
+        [this](CallControlStatusMenu::Status status, const mdl::CTIDeviceInfo& device) {
+          OnCTIv5CallControlStatusSelected(status, device);
+        });
+  } else {
+    menu.UpdateMenu();
+    chosen = menu.ConnectOnCallControlStatusSelected(
+        [this](CallControlStatusMenu::Status status) { OnCallControlStatusSelected(status); });
+  }
   // The chosen entry's handler runs before PopupMenu returns.
   PopupMenu(&menu, callControlButton_->GetPosition().x,
             callControlButton_->GetPosition().y + callControlButton_->GetSize().GetHeight());
@@ -267,6 +406,7 @@ void AudioControlPanel::OnCTIv5CallControlStatusSelected(int status, const mdl::
     services_.ctiCallControl->SetSelectedDevice(CallControlStatus::ToCTIv5Text(
         static_cast<CallControlStatus::CallControlStatusID>(status)));
   }
+  status_ = status;
   UpdateCallControlButtonState(status, device);
   callWithChanged_();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -21,11 +22,15 @@ namespace mdl {
 class ICallManager;
 class ICTIDeviceInfoManager;
 class IRemoteSettings;
+class IRemoteSettingsManager;
 class ISettingsManager;
 class ISoundSettings;
 class IUserAccount;
 namespace callcontrol {
+class ICallControlManager;
 class ICTICallControlManager;
+struct OperationResult;
+enum class RequestStatus : std::int32_t;
 }  // namespace callcontrol
 }  // namespace mdl
 
@@ -44,13 +49,20 @@ struct AudioControlServices {
   // The branding's picture at the panel's end, by file name; shown only when
   // the branding ships it.
   std::wstring brandingImage = L"powered_by_panel.png";
-  // The device the server makes and answers calls with while call control
-  // is on: the user's devices, and the CTI call control told of the choice.
-  // Null: the button stays disabled.
+  // The device the server makes and answers calls with. With CTI version 5
+  // (the configuration's "ctiv5"): the user's CTI devices, and the CTI call
+  // control told of the choice; null: the button stays disabled. Otherwise
+  // the device kind stored in "/advanced-call-options/answer-place-type",
+  // told to the remote call control (`callControl`), whose registered
+  // devices also enable the button.
   mdl::ICTIDeviceInfoManager* ctiDevices = nullptr;
   mdl::callcontrol::ICTICallControlManager* ctiCallControl = nullptr;
+  mdl::callcontrol::ICallControlManager* callControl = nullptr;
   mdl::ICallManager* callManager = nullptr;
+  // The configuration in force, read afresh each time the mode matters; and
+  // its source, whose new documents re-read the choice.
   std::function<boost::shared_ptr<const mdl::IRemoteSettings>()> remoteSettings;
+  mdl::IRemoteSettingsManager* remoteSettingsManager = nullptr;
 };
 
 // The strip of audio controls of the main windows: the call-control device
@@ -95,6 +107,8 @@ class AudioControlPanel : public wxPanel {
   bool IsSignedIn() const { return signedIn_; }
   // The device the button shows; empty before a choice is known.
   const mdl::CTIDeviceInfo& GetShownDevice() const { return shownDevice_; }
+  // The device kind the choice stands for (CallControlStatus::CallControlStatusID).
+  int GetCallControlStatus() const { return status_; }
   // Opens the device menu at the button; what is chosen there applies once
   // the menu is closed (as a click does).
   void ShowCallControlMenu();
@@ -105,6 +119,7 @@ class AudioControlPanel : public wxPanel {
   };
 
   void InitialiseImages(bool dark);
+  void InitialiseCTIDeviceImages(const std::wstring& theme);
   void InitialiseLevelImages(bool dark);
   static ImageSet LoadSet(const std::wstring& base, bool withDisabled);
   static void Apply(wxBitmapButtonEx& button, const ImageSet& set);
@@ -125,10 +140,18 @@ class AudioControlPanel : public wxPanel {
   // The call-control device choice: the button opens the device menu; the
   // button shows the chosen device.
   void OnCallControlStatusBtn(wxCommandEvent& event);
+  void OnCallControlStatusSelected(int status);
   void OnCTIv5CallControlStatusSelected(int status, const mdl::CTIDeviceInfo& device);
+  void OnCallControlQueryDevicesStatusChanged(mdl::callcontrol::RequestStatus status);
   void UpdateCallControlState();
+  void UpdateCallControlStateCTIv5();
+  void UpdateCallControlButtonState(int status);
   void UpdateCallControlButtonState(int status, const mdl::CTIDeviceInfo& device);
+  void RefreshCallControl();
   bool IsCallControlEnabled() const;
+  bool IsCtiv5() const;
+  // The classic choice as stored: "soft" when none is.
+  std::wstring GetCallControlDevice() const;
 
   AudioControlServices services_;
   wxBitmapButtonEx* callControlButton_ = nullptr;
@@ -140,6 +163,9 @@ class AudioControlPanel : public wxPanel {
   ImageSet muteImages_;
   ImageSet unmuteImages_;
   ImageSet unknownDeviceImages_;
+  // The classic device kinds' sets, by status (0 to 7; 6 is the unknown
+  // device's): empty where a kind has none.
+  std::array<ImageSet, 8> classicDeviceImages_;
   std::array<ImageSet, kLevels> speakerLevels_;
   std::array<ImageSet, kLevels> headsetLevels_;
 
@@ -149,6 +175,7 @@ class AudioControlPanel : public wxPanel {
   bool dragging_ = false;
   bool signedIn_ = false;
   mdl::CTIDeviceInfo shownDevice_;
+  int status_ = 0;
   Signal<void()> callWithChanged_;
   // Connections last: they end first, so no signal reaches a panel in
   // destruction.
@@ -157,6 +184,8 @@ class AudioControlPanel : public wxPanel {
   Signal<void()>::Connection accountConnection_;
   Signal<void()>::Connection devicesConnection_;
   Signal<void()>::Connection deviceGoneConnection_;
+  Signal<void()>::Connection remoteSettingsConnection_;
+  Signal<void()>::Connection queryDevicesConnection_;
 };
 
 }  // namespace gui

@@ -264,6 +264,8 @@ void StandardView2::Construct() {
   audioControlPanel_ =
       new AudioControlPanel(brandingBar_, false, ViewAudioServices(*this, Services(), viewServices_.sound));
   Keep(audioControlPanel_->ConnectOnCallWithChanged([this] { UpdateCallWithMenu(); }));
+  // A choice in Call > Call with shows on the device button.
+  Keep(ConnectOnCallWithChanged([this] { audioControlPanel_->OnCallWithUpdate(); }));
   brandingSizer->Add(audioControlPanel_, 0, wxALIGN_CENTER_VERTICAL);
   brandingSizer->AddStretchSpacer(1);
   try {

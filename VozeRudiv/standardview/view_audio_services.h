@@ -15,6 +15,8 @@ inline AudioControlServices ViewAudioServices(const AbstractView& view, const Fr
   audio.account = frame.account;
   audio.ctiDevices = frame.ctiDevices;
   audio.ctiCallControl = frame.ctiCallControl;
+  audio.callControl = frame.callControl;
+  audio.remoteSettingsManager = frame.remoteSettingsManager;
   audio.callManager = frame.callManager;
   audio.remoteSettings = [&view]() -> boost::shared_ptr<const mdl::IRemoteSettings> {
     return view.GetCurrentRemoteSettings();

@@ -232,6 +232,19 @@ TEST(DeskPhoneThroughTheSandbox, CallWithTheDeskPhoneHasTheServerCallFromIt) {
   EXPECT_FALSE(session.Logged("Failed to setup the call")) << session.Log();
 }
 
+// The older call control: the audio strip's device button shows this
+// computer, then the answer place chosen in the window's Call > Call with.
+TEST(DeskPhoneThroughTheSandbox, TheDeviceButtonShowsThePlaceChosenInCallWith) {
+  DeskPhoneProgram r(L"Standard2", false, {}, "VOZERUDIV_SANDBOX_CALL_CONTROL=classic");
+  auto& session = r.session;
+  ASSERT_TRUE(r.SignedIn()) << session.Log() << r.sandbox.Logs();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Call control button: Call Using Vozerudiv"); })) << session.Log();
+  ASSERT_TRUE(r.CallWith(0));  // Alice's desk phone
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Call control button: Call Using Desktop phone"); }))
+      << session.Log();
+  r.Screenshot("sandbox-classic-device-button-desk-phone");
+}
+
 // A place the server cannot call from: alice's mobile. The server refuses
 // the click to call; the window says "Failed to setup the call", the
 // calling notice goes, and nothing is called from the program instead.

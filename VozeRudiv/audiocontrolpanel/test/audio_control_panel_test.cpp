@@ -24,7 +24,9 @@
 #include "controls/bitmap_button_ex.h"
 #include "controls/volume_slider.h"
 #include "engine/media/audio/audio_manager.h"
+#include "engine/remote_settings/remote_settings.h"
 #include "engine/settings/settings_batch.h"
+#include "frame/call_control_status.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
@@ -32,6 +34,7 @@
 #include "pulse_daemon.h"
 #include "support/doubles/account_double.h"
 #include "support/doubles/call_control_doubles.h"
+#include "support/doubles/remote_settings_manager_double.h"
 #include "support/doubles/server_service_doubles.h"
 #include "support/doubles/sound_settings_double.h"
 #include "support/manual_timer_source.h"
@@ -50,6 +53,18 @@ struct Settings : mediatest::MemorySettings {
     for (const auto& [key, value] : batch.TakeEntries()) SetString(key, value);
   }
 };
+
+// A configuration with CTI version 5 call control or the classic one, with
+// these answer places (type, label).
+boost::shared_ptr<mdl::RemoteSettings> Configuration(bool ctiv5,
+                                                     const std::vector<std::pair<std::string, std::string>>& places = {}) {
+  std::string body = "<user-info><user-settings>";
+  if (ctiv5) body += "<features><feature><name>ctiv5</name><enabled>true</enabled></feature></features>";
+  body += "<answerplaces>";
+  for (const auto& [type, label] : places)
+    body += "<answerplace type=\"" + type + "\" label=\"" + label + "\" uri=\"\"/>";
+  return boost::make_shared<mdl::RemoteSettings>(body + "</answerplaces></user-settings></user-info>");
+}
 
 class AudioPanelTest : public ::testing::Test {
  protected:
@@ -78,12 +93,47 @@ class AudioPanelTest : public ::testing::Test {
   }
   // Whether the button's picture in one state is the named file's.
   bool Shows(const wxBitmap& shown, const std::wstring& name) { return shown.IsSameAs(look.GetBitmap(name)); }
+  // The panel reads the configuration the test's source holds.
+  void UseConfiguration(boost::shared_ptr<mdl::RemoteSettings> document) {
+    remote.current = std::move(document);
+    services.remoteSettings = [this]() -> boost::shared_ptr<const mdl::IRemoteSettings> { return remote.current; };
+    services.remoteSettingsManager = &remote;
+  }
+  // A new configuration arrives.
+  void Apply(boost::shared_ptr<mdl::RemoteSettings> document) {
+    const boost::shared_ptr<mdl::IRemoteSettings> before = remote.current;
+    remote.current = std::move(document);
+    remote.changed(*remote.current, *before, nullptr);
+  }
+  // Opens the device menu with a click and picks the entry of that label.
+  std::vector<wxString> ChooseInMenu(const wxString& label) {
+    std::vector<wxString> entries;
+    wxTimer choose;
+    choose.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      // The header cannot act: the first key reaches the first entry.
+      for (std::size_t i = 1; i < entries.size(); ++i) {
+        testsupport::gui::PressKey(WXK_DOWN);
+        if (entries[i] == label) break;
+      }
+      testsupport::gui::PressKey(WXK_RETURN);
+    });
+    auto open = [&](wxMenuEvent& event) {
+      if (!event.GetMenu() || !entries.empty()) return;
+      for (wxMenuItem* item : event.GetMenu()->GetMenuItems()) entries.push_back(item->GetItemLabelText());
+      choose.StartOnce(300);
+    };
+    frame->Bind(wxEVT_MENU_OPEN, open);
+    panel->ShowCallControlMenu();
+    frame->Unbind(wxEVT_MENU_OPEN, open);
+    return entries;
+  }
 
   testlook::TestLook look;
   Settings settings;
   doubles::SoundSettingsDouble sound{settings};
   doubles::AccountDouble account{settings};
   gui::AudioControlServices services;
+  doubles::RemoteSettingsManagerDouble remote;
   wxFrame* frame = nullptr;
   wxPanel* host = nullptr;
   gui::AudioControlPanel* panel = nullptr;
@@ -310,6 +360,7 @@ TEST_F(AudioPanelTest, TheDeviceButtonShowsAndChangesTheCallControlDevice) {
   devices.selected = *devices.list[0];
   services.ctiDevices = &devices;
   services.ctiCallControl = &control;
+  UseConfiguration(Configuration(true));
   settings.SetString(L"/general/enable-call-control", L"1");
   gui::AudioControlPanel& audio = Build();
   ASSERT_TRUE(testsupport::gui::ShowAndActivate(*frame));
@@ -353,8 +404,184 @@ TEST_F(AudioPanelTest, WithoutCallControlTheDeviceButtonStaysOff) {
   devices.Add({L"own-1", L"VOZERUDIV", L"This computer", L""});
   devices.selected = *devices.list[0];
   services.ctiDevices = &devices;
+  UseConfiguration(Configuration(true));
   gui::AudioControlPanel& audio = Build();
   EXPECT_FALSE(audio.GetCallControlButton()->IsEnabled());
+}
+
+// Without CTI version 5 the button shows the kind of answer place stored,
+// and the remote call control is told it while call control is on.
+TEST_F(AudioPanelTest, ClassicModeShowsTheStoredAnswerPlaceAndTellsTheRemoteCallControl) {
+  struct Row {
+    const wchar_t* stored;  // nullptr: none stored
+    bool callControl;
+    bool darkBranding;
+    const wchar_t* picture;  // nullptr: the button is disabled and keeps its first look
+    const char* tooltip;
+    const wchar_t* told;
+  };
+  const Row rows[] = {
+      {nullptr, true, true, L"device_desktop_light", "Call Using Vozerudiv", L"soft"},
+      {L"soft", true, false, L"device_desktop_dark", "Call Using Vozerudiv", L"soft"},
+      {L"desktop", true, true, L"device_deskphone_light", "Call Using Desktop phone", L"desktop"},
+      {L"mobile", true, true, L"device_mobile_light", "Call Using Mobile Phone", L"mobile"},
+      {L"mobile_voip", true, true, L"device_mobile_light", "Call Using Mobile Phone", L"mobile"},
+      {L"fxs", true, true, L"device_fxs_light", "Call Using Analog desktop phone (FXS)", L"fxs"},
+      {L"external_pbx", true, true, L"device_pbx_light", "Call Using External PBX", L"external_pbx"},
+      {L"PBX", true, true, L"device_pbx_light", "Call Using External PBX", L"external_pbx"},
+      {L"unknown", true, true, L"device_large_unknown_01_light", "Call With / Call Control", L"unknown"},
+      {L"fax", true, false, L"device_fax_dark", "Call Using Fax", L"fax"},
+      // All phones stored: this device until a choice says otherwise.
+      {L"", true, true, L"device_desktop_light", "Call Using Vozerudiv", L"soft"},
+      // Without call control the server places no call elsewhere, while the
+      // button still shows the choice.
+      {L"desktop", false, true, L"device_deskphone_light", "Call Using Desktop phone", L"soft"},
+      {L"Desktop", true, true, nullptr, "Call With / Call Control", L"none"},
+      {L"tablet", true, true, nullptr, "Call With / Call Control", L"none"},
+  };
+  doubles::CallControlDouble control;
+  services.callControl = &control;
+  UseConfiguration(Configuration(false));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.stored ? wxString(row.stored).utf8_string() + "|" : std::string("unset"));
+    // The unset row comes first, while nothing is stored.
+    if (row.stored) settings.SetString(L"/advanced-call-options/answer-place-type", row.stored);
+    settings.SetString(L"/general/enable-call-control", row.callControl ? L"1" : L"0");
+    look.dark = row.darkBranding;
+    control.selectedDevice = L"untold";
+    gui::AudioControlPanel& audio = Build();
+    wxBitmapButtonEx& button = *audio.GetCallControlButton();
+    EXPECT_EQ(control.selectedDevice, row.told);
+    EXPECT_EQ(button.GetToolTipText(), row.tooltip);
+    if (row.picture) {
+      EXPECT_TRUE(button.IsEnabled());
+      const std::wstring base(row.picture);
+      EXPECT_TRUE(Shows(button.GetBitmapLabel(), base + L"_n.png"));
+      EXPECT_TRUE(Shows(button.GetBitmapCurrent(), base + L"_o.png"));
+      EXPECT_TRUE(Shows(button.GetBitmapPressed(), base + L"_p.png"));
+      EXPECT_TRUE(Shows(button.GetBitmapFocus(), base + L"_f.png"));
+      EXPECT_TRUE(Shows(button.GetBitmapDisabled(), base + L"_d.png"));
+    } else {
+      EXPECT_FALSE(button.IsEnabled());
+      EXPECT_TRUE(Shows(button.GetBitmapLabel(), L"device_large_unknown_01_light_n.png"));
+    }
+    audio.Destroy();
+    PumpIdle();
+  }
+}
+
+// The classic menu offers the configuration's answer places; a choice is
+// stored, told to the remote call control and shown, and raises
+// CallWithChanged; the choice already made changes nothing.
+TEST_F(AudioPanelTest, AClassicChoiceIsStoredShownAndReported) {
+  doubles::CallControlDouble control;
+  services.callControl = &control;
+  UseConfiguration(Configuration(false, {{"soft", "This computer"}, {"desktop", "Desk phone"}}));
+  settings.SetString(L"/general/enable-call-control", L"1");
+  gui::AudioControlPanel& audio = Build();
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*frame));
+  int changes = 0;
+  auto changed = audio.ConnectOnCallWithChanged([&] { ++changes; });
+  wxBitmapButtonEx& button = *audio.GetCallControlButton();
+  ASSERT_TRUE(button.IsEnabled());
+
+  const auto entries = ChooseInMenu("Desk phone");
+  EXPECT_EQ(entries, (std::vector<wxString>{"Call Control", "Desk phone", "This computer"})) << "by label";
+  ASSERT_TRUE(PumpUntil([&] { return changes == 1; }));
+  EXPECT_EQ(settings.GetString(L"/advanced-call-options/answer-place-type", L""), L"desktop");
+  EXPECT_EQ(control.selectedDevice, L"desktop");
+  EXPECT_EQ(audio.GetCallControlStatus(), gui::CallControlStatus::DESKPHONE);
+  EXPECT_TRUE(Shows(button.GetBitmapLabel(), L"device_deskphone_light_n.png"));
+  EXPECT_EQ(button.GetToolTipText(), "Call Using Desktop phone");
+  testsupport::gui::SaveScreenshot(*frame, "audio-panel-classic-desk-phone-chosen");
+
+  ChooseInMenu("Desk phone");
+  PumpIdle();
+  EXPECT_EQ(changes, 1) << "the kind already shown";
+}
+
+// Call > Call with changed the stored place: the button follows, and the
+// menus hear of it also when nothing changed; no place stored (all phones)
+// keeps the kind shown.
+TEST_F(AudioPanelTest, TheCallWithMenusChoiceShowsOnTheButton) {
+  UseConfiguration(Configuration(false));
+  gui::AudioControlPanel& audio = Build();
+  int changes = 0;
+  auto changed = audio.ConnectOnCallWithChanged([&] { ++changes; });
+  const std::pair<const wchar_t*, const wchar_t*> rows[] = {
+      {L"fax", L"device_fax_light_n.png"},
+      {L"", L"device_fax_light_n.png"},
+      {L"soft", L"device_desktop_light_n.png"},
+      {L"soft", L"device_desktop_light_n.png"},
+  };
+  int expected = 0;
+  for (const auto& [stored, picture] : rows) {
+    SCOPED_TRACE(wxString(stored).utf8_string() + "|");
+    settings.SetString(L"/advanced-call-options/answer-place-type", stored);
+    audio.OnCallWithUpdate();
+    EXPECT_EQ(changes, ++expected);
+    EXPECT_TRUE(audio.GetCallControlButton()->IsEnabled());
+    EXPECT_TRUE(Shows(audio.GetCallControlButton()->GetBitmapLabel(), picture));
+  }
+}
+
+// The mode is the configuration's, read again with each new one: the stored
+// classic place, then the CTI device, then the place again.
+TEST_F(AudioPanelTest, ANewConfigurationSwitchesBetweenTheClassicAndTheCtiChoice) {
+  doubles::CtiDeviceInfoDouble devices;
+  doubles::CtiCallControlDouble cti;
+  doubles::CallControlDouble control;
+  devices.Add({L"desk-1", L"DESKPHONE", L"Desk phone", L"TYPE_1"});
+  devices.selected = *devices.list[0];
+  services.ctiDevices = &devices;
+  services.ctiCallControl = &cti;
+  services.callControl = &control;
+  settings.SetString(L"/general/enable-call-control", L"1");
+  settings.SetString(L"/advanced-call-options/answer-place-type", L"mobile");
+  UseConfiguration(Configuration(false));
+  gui::AudioControlPanel& audio = Build();
+  wxBitmapButtonEx& button = *audio.GetCallControlButton();
+  EXPECT_TRUE(Shows(button.GetBitmapLabel(), L"device_mobile_light_n.png"));
+  EXPECT_EQ(control.selectedDevice, L"mobile");
+
+  Apply(Configuration(true));
+  EXPECT_TRUE(Shows(button.GetBitmapLabel(), L"device_large_deskphone_02_light_n.png"));
+  EXPECT_EQ(button.GetToolTipText(), "Call Using Desk phone");
+  EXPECT_EQ(cti.selectedDevice, L"DESKPHONE");
+
+  control.selectedDevice = L"untold";
+  Apply(Configuration(false));
+  EXPECT_TRUE(Shows(button.GetBitmapLabel(), L"device_mobile_light_n.png"));
+  EXPECT_EQ(button.GetToolTipText(), "Call Using Mobile Phone");
+  EXPECT_EQ(control.selectedDevice, L"mobile");
+}
+
+// Devices registered for call control make the button usable, also while the
+// stored place is none the button can show; a query that failed, is under
+// way or found none changes nothing.
+TEST_F(AudioPanelTest, ARegisteredDevicesAnswerEnablesTheClassicButton) {
+  using Status = mdl::callcontrol::RequestStatus;
+  struct Row {
+    Status status;
+    bool devicesFound;
+    bool enabled;
+  };
+  doubles::CallControlDouble control;
+  services.callControl = &control;
+  UseConfiguration(Configuration(false));
+  settings.SetString(L"/advanced-call-options/answer-place-type", L"unheard-of");
+  for (const Row& row : {Row{Status::Pending, true, false}, Row{Status::Completed, false, false},
+                         Row{Status::Completed, true, true}}) {
+    SCOPED_TRACE(static_cast<int>(row.status) * 10 + row.devicesFound);
+    control.devices.clear();
+    if (row.devicesFound) control.devices.push_back({L"d1", L"desktop", L""});
+    gui::AudioControlPanel& audio = Build();
+    ASSERT_FALSE(audio.GetCallControlButton()->IsEnabled());
+    control.status(row.status, mdl::callcontrol::OperationResult{});
+    EXPECT_EQ(audio.GetCallControlButton()->IsEnabled(), row.enabled);
+    audio.Destroy();
+    PumpIdle();
+  }
 }
 
 }  // namespace

@@ -16,7 +16,10 @@
 #include <wx/splitter.h>
 #include <wx/stattext.h>
 
+#include "audiocontrolpanel/audio_control_panel.h"
 #include "calllist/call_list_window.h"
+#include "controls/bitmap_button_ex.h"
+#include "frame/command_ids.h"
 #include "controls/badge_bitmap_ex.h"
 #include "controls/text_ctrl_ex.h"
 #include "engine/account/sign_out_reason.h"
@@ -1056,6 +1059,31 @@ TEST_F(StandardView2Test, TheCallRequestLineGoesWithItsCall) {
     PumpIdle();
     EXPECT_FALSE(line()->IsShownOnScreen());
   }
+}
+
+// A choice in Call > Call with shows on the audio strip's device button.
+TEST_F(StandardView2Test, ACallWithChoiceShowsOnTheDeviceButton) {
+  UseTheProgramsPictures();
+  const std::wstring theme = look.IsBrandingDark() ? L"_light" : L"_dark";
+  settings.SetString(L"/advanced-call-options/answer-place-type", L"fax");
+  Make();
+  SignIn("<user-info><user-settings><display-name>Alice Example</display-name><user-id>alice</user-id>"
+         "<answerplaces><answerplace type=\"soft\" label=\"This computer\" uri=\"\"/></answerplaces>"
+         "</user-settings><sip-server-settings><domain>example.com</domain></sip-server-settings></user-info>");
+  wxBitmapButtonEx& button = *view->GetAudioControlPanel()->GetCallControlButton();
+  ASSERT_TRUE(button.GetBitmapLabel().IsSameAs(look.GetBitmap(L"device_fax" + theme + L"_n.png")));
+  wxMenuItem* callWith = view->GetMenuBar()->FindItem(gui::cmd::kCallWith);
+  ASSERT_NE(callWith, nullptr);
+  int id = wxNOT_FOUND;
+  for (wxMenuItem* item : callWith->GetSubMenu()->GetMenuItems())
+    if (item->GetItemLabelText() == "This computer") id = item->GetId();
+  ASSERT_NE(id, wxNOT_FOUND);
+  wxCommandEvent choose(wxEVT_MENU, id);
+  view->GetEventHandler()->ProcessEvent(choose);
+  EXPECT_EQ(settings.GetString(L"/advanced-call-options/answer-place-type", L""), L"soft");
+  EXPECT_TRUE(button.GetBitmapLabel().IsSameAs(look.GetBitmap(L"device_desktop" + theme + L"_n.png")));
+  EXPECT_EQ(button.GetToolTipText(), "Call Using Vozerudiv");
+  testsupport::gui::SaveScreenshot(*view, "standard-view-call-with-this-computer");
 }
 
 }  // namespace
