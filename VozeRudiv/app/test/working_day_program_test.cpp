@@ -177,8 +177,6 @@ struct Disturbances {
     return seen;
   }
   bool Nothing() const { return signedIn + signingOut + signedOut + serviceRestarts == 0; }
-  // Every sign-out was followed by a sign-in.
-  bool SignedInAfterAll() const { return signedIn >= signingOut; }
 };
 
 // The kinds of the account's events from `from` on, in order ("3 0 7 2").
@@ -463,9 +461,24 @@ class WorkingDay : public ::testing::Test {
   }
 
   // Waits until the account, signed out by what the test did since `from`,
-  // is signed in again.
+  // is signed in again: its last event is a sign-in, and no other followed
+  // for a few seconds (a server's stop and start sign it out twice, the
+  // first time only for a moment).
   void SignedInAgain(std::size_t from, const char* after) {
-    const bool back = WaitFor([&] { return Disturbances::Of(*log, from).SignedInAfterAll(); }, 90s);
+    std::string kinds;
+    auto changed = std::chrono::steady_clock::now();
+    const bool back = WaitFor(
+        [&] {
+          const std::string now = EventKinds(*log, from);
+          if (now != kinds) {
+            kinds = now;
+            changed = std::chrono::steady_clock::now();
+          }
+          // The last kind is SignedIn (2).
+          const bool in = kinds.substr(kinds.rfind(' ') + 1) == "2";
+          return in && std::chrono::steady_clock::now() - changed >= 5s;
+        },
+        120s);
     EXPECT_TRUE(back) << "not signed in again after " << after << ": " << Disturbances::Of(*log, from);
     std::ostringstream said;
     said << Disturbances::Of(*log, from);
