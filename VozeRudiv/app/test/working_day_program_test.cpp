@@ -617,10 +617,14 @@ TEST_F(WorkingDay, TheProgramLastsTheDayWithoutRestartsLeaksOrHangsAndEndsCleanl
   EXPECT_EQ(callsFailed, 0);
   EXPECT_EQ(unexpected, 0u);
   EXPECT_EQ(atStart.signingOut, 0u) << atStart;
-  // Bounds: a descriptor a day left (a socket, a file of a call) shows as
-  // one more; the threads are the program's pools and the web engine's;
-  // the memory may settle, but a call or a restart that keeps what it made
-  // shows over a day's calls as more than the bound.
+  // Bounds, from the end of the first quarter to the evening. Measured
+  // (the short form): descriptors -1 to +2, threads -1 to +1, resident
+  // memory +0.8 to +12 MiB (the allocator's arenas and the web engine's
+  // caches settle at their own pace). A descriptor each call or
+  // sign-in left (a socket, a file) is 15 or more by the evening: past 8;
+  // a thread pool that grows with the calls is past 8; 40 MiB is a call
+  // that keeps its media buffers (some 2 MiB each) over the 15 calls, and
+  // far above the 10 KiB a call the engine's call soak allows.
   EXPECT_LE(evening.descriptors, warm->descriptors + kDescriptorBound);
   EXPECT_LE(evening.threads, warm->threads + kThreadBound);
   EXPECT_LE(evening.rssKiB, warm->rssKiB + kRssBoundKiB);
@@ -631,7 +635,6 @@ TEST_F(WorkingDay, TheProgramLastsTheDayWithoutRestartsLeaksOrHangsAndEndsCleanl
   const std::size_t evening0 = log->Size();
   ASSERT_TRUE(EchoAnswers()) << LogTail();
   Screenshot("working-day-evening");
-  const std::vector<std::string> reportsBefore = CrashReports(S());
   Keys({"alt+f", "x"});
   X11Window question;
   ASSERT_TRUE(WaitFor([&] { return question.FindOf(P().Pid(), 0, "Exit") || P().ExitCode(); })) << S().Log();
@@ -639,7 +642,7 @@ TEST_F(WorkingDay, TheProgramLastsTheDayWithoutRestartsLeaksOrHangsAndEndsCleanl
   ASSERT_TRUE(Xdotool({"key", "alt+y"}));
   EXPECT_EQ(P().WaitForExit(60s), 0) << log->Text().substr(evening0);
   EXPECT_TRUE(log->Has("Ended", evening0));
-  EXPECT_EQ(CrashReports(S()), reportsBefore) << "a crash report";
+  EXPECT_TRUE(CrashReports(S()).empty()) << "a crash report";
 }
 
 }  // namespace
