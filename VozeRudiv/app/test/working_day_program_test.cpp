@@ -622,9 +622,10 @@ TEST_F(WorkingDay, TheProgramLastsTheDayWithoutRestartsLeaksOrHangsAndEndsCleanl
   // memory +0.8 to +12 MiB (the allocator's arenas and the web engine's
   // caches settle at their own pace). A descriptor each call or
   // sign-in left (a socket, a file) is 15 or more by the evening: past 8;
-  // a thread pool that grows with the calls is past 8; 40 MiB is a call
-  // that keeps its media buffers (some 2 MiB each) over the 15 calls, and
-  // far above the 10 KiB a call the engine's call soak allows.
+  // a thread pool that grows with the calls is past 8. 40 MiB is three
+  // times the most the memory settled by: what 15 calls each keep past
+  // 2.5 MiB; smaller growth a call is the engine's call soak's to find
+  // (it allows 10 KiB a call).
   EXPECT_LE(evening.descriptors, warm->descriptors + kDescriptorBound);
   EXPECT_LE(evening.threads, warm->threads + kThreadBound);
   EXPECT_LE(evening.rssKiB, warm->rssKiB + kRssBoundKiB);
