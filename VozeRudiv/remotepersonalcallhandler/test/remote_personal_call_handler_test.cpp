@@ -58,14 +58,19 @@ DialogInfo Dialog(const std::wstring& aptype, DialogInfo::State state = DialogIn
   return dialog;
 }
 
+// ann's configuration, her desk phone labelled `deskLabel`.
+boost::shared_ptr<mdl::RemoteSettings> Configuration(const std::string& deskLabel) {
+  return boost::make_shared<mdl::RemoteSettings>(
+      R"(<user-info xmlns="urn:brisol:user-info"><user-settings><user-id>ann</user-id>)"
+      R"(<answerplaces><answerplace type="DESKPHONE" label=")" + deskLabel + R"(" uri="sip:desk@example.org"/>)"
+      R"(</answerplaces>)"
+      R"(</user-settings><sip-server-settings><domain>example.org</domain></sip-server-settings></user-info>)");
+}
+
 class RemotePersonalCallsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    settings_ = boost::make_shared<mdl::RemoteSettings>(
-        R"(<user-info xmlns="urn:brisol:user-info"><user-settings><user-id>ann</user-id>)"
-        R"(<answerplaces><answerplace type="DESKPHONE" label="Desk phone" uri="sip:desk@example.org"/>)"
-        R"(</answerplaces>)"
-        R"(</user-settings><sip-server-settings><domain>example.org</domain></sip-server-settings></user-info>)");
+    settings_ = Configuration("Desk phone");
     account_.remoteSettings = settings_;
     account_.addressOfRecord = resip::NameAddr(resip::Data("<sip:ann@example.org>"));
   }
@@ -156,16 +161,13 @@ TEST_F(RemotePersonalCallsTest, ANoticeReadsTheConfigurationTheAccountHoldsNow) 
   };
   const std::vector<Case> cases = {{"the first one still held", true}, {"the first one let go", false}};
   for (const Case& c : cases) {
-    SetUp();
+    settings_ = Configuration("Desk phone");
+    account_.remoteSettings = settings_;
     auto handler = std::make_unique<gui::RemotePersonalCallHandler>(myCalls_, [this] { return settings_.get(); });
     const auto call = Offer(Dialog(L"DESKPHONE"));
     ASSERT_NE(handler->FindItem(call), nullptr) << c.name;
     boost::shared_ptr<mdl::RemoteSettings> first = settings_;
-    settings_ = boost::make_shared<mdl::RemoteSettings>(
-        R"(<user-info xmlns="urn:brisol:user-info"><user-settings><user-id>ann</user-id>)"
-        R"(<answerplaces><answerplace type="DESKPHONE" label="Office phone" uri="sip:desk@example.org"/>)"
-        R"(</answerplaces>)"
-        R"(</user-settings><sip-server-settings><domain>example.org</domain></sip-server-settings></user-info>)");
+    settings_ = Configuration("Office phone");
     account_.remoteSettings = settings_;
     if (!c.firstStillHeld) first.reset();
 
