@@ -446,15 +446,19 @@ class WorkingDay : public ::testing::Test {
 
   // --- what the day does besides ---
 
-  // A quiet stretch: nothing is done, nothing changes; the program is
-  // looked at now and then.
-  void Quiet(int seconds) {
-    const std::size_t from = log->Size();
+  // The day goes on by itself for `seconds` (what the test stands for
+  // lasts that long); only the program's end cuts it short, and fails.
+  void Hold(int seconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    // Ends at `until`; the condition is the program's end, which fails it.
     WaitFor([&] { return P().ExitCode().has_value() || std::chrono::steady_clock::now() >= until; },
             std::chrono::seconds(seconds + 5));
     ASSERT_FALSE(P().ExitCode()) << "the program ended";
+  }
+
+  // A quiet stretch: nothing is done, nothing changes.
+  void Quiet(int seconds) {
+    const std::size_t from = log->Size();
+    ASSERT_NO_FATAL_FAILURE(Hold(seconds));
     const Disturbances seen = Disturbances::Of(*log, from);
     EXPECT_TRUE(seen.Nothing()) << "in " << seconds << " quiet seconds: " << seen;
     unexpected += seen.signingOut + seen.signedOut + seen.serviceRestarts;
@@ -491,6 +495,8 @@ class WorkingDay : public ::testing::Test {
     ASSERT_TRUE(sandboxtest::TakeTheLoopbackAway());
     // The monitor's grace over, the account gives up its registration.
     EXPECT_TRUE(WaitFor([&] { return Disturbances::Of(*log, from).signingOut > 0; }, 60s)) << "the loss not seen";
+    // Gone for a while: the account tries to sign in again without it.
+    ASSERT_NO_FATAL_FAILURE(Hold(kLossSeconds));
     ASSERT_TRUE(sandboxtest::GiveTheLoopbackBack());
     SignedInAgain(from, "the network loss");
     ++losses;
@@ -507,6 +513,7 @@ class WorkingDay : public ::testing::Test {
   }
 
   static constexpr int kNoAnswerSeconds = 8;
+  static constexpr int kLossSeconds = 15;
   static constexpr long kDescriptorBound = 8;
   static constexpr long kThreadBound = 8;
   static constexpr long kRssBoundKiB = 40 * 1024;
