@@ -27,9 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <future>
-#include <iostream>
 #include <iterator>
 #include <map>
 #include <memory>
