@@ -1,5 +1,5 @@
 # vozerudiv_add_gui_test(<name> SOURCES ... LIBS ... [WINDOW_MANAGER] [SESSION_BUS]
-#                        [RESOURCE_LOCK <name>] [SCALE <n>] [TEXT_SCALE <f>])
+#                        [RESOURCE_LOCK <name>] [SCALE <n>] [TEXT_SCALE <f>] [TIMEOUT <seconds>])
 # vozerudiv_add_gui_test(<name> PROGRAM <gui test target> [the options above])
 # A GoogleTest program of windows: its main starts a wxApp, and every test
 # suite runs as a CTest test on an X server of its own
@@ -9,7 +9,8 @@
 # <build>/screenshots; GUI tests carry the label "gui". Suites holding the
 # same RESOURCE_LOCK never run at the same time. SCALE 2 runs the program on
 # a high-DPI screen (GDK_SCALE=2), TEXT_SCALE 1.5 with text half as large
-# again (GDK_DPI_SCALE). A suite's cases share the
+# again (GDK_DPI_SCALE). TIMEOUT bounds a suite that must last longer than
+# the run gives every test. A suite's cases share the
 # program and its X server: the test main destroys the windows a case left.
 # PROGRAM runs the suites of a GUI test program made before as tests
 # "<name>.<suite>" in other settings (a high-DPI screen, larger text): the
@@ -17,7 +18,7 @@
 set(VOZERUDIV_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/screenshots")
 
 function(vozerudiv_add_gui_test name)
-  cmake_parse_arguments(ARG "WINDOW_MANAGER;SESSION_BUS" "RESOURCE_LOCK;SCALE;TEXT_SCALE;PROGRAM" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOW_MANAGER;SESSION_BUS" "RESOURCE_LOCK;SCALE;TEXT_SCALE;PROGRAM;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(ARG_PROGRAM)
     if(ARG_SOURCES OR ARG_LIBS)
       message(FATAL_ERROR "vozerudiv_add_gui_test(${name}): PROGRAM runs a program made before; it takes no SOURCES or LIBS")
@@ -45,13 +46,16 @@ function(vozerudiv_add_gui_test name)
   if(ARG_TEXT_SCALE)
     list(APPEND launcher --text-scale ${ARG_TEXT_SCALE})
   endif()
-  set(lock)
+  set(suite_options)
   if(ARG_RESOURCE_LOCK)
-    set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+    list(APPEND suite_options RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
+  if(ARG_TIMEOUT)
+    list(APPEND suite_options TIMEOUT ${ARG_TIMEOUT})
   endif()
   vozerudiv_add_suite_tests(${program} NAME ${name}
     LAUNCHER ${launcher} --
     ENVIRONMENT TZ=UTC VOZERUDIV_SCREENSHOT_DIR=${VOZERUDIV_SCREENSHOT_DIR}
     LABELS gui
-    ${lock})
+    ${suite_options})
 endfunction()

@@ -1,6 +1,6 @@
 # vozerudiv_add_suite_tests(<target> [NAME <name>] [LAUNCHER <command...>]
 #                           [ENVIRONMENT <var=value...>] [LABELS <label...>]
-#                           [RESOURCE_LOCK <name>])
+#                           [RESOURCE_LOCK <name>] [TIMEOUT <seconds>])
 # Registers every test suite of a GoogleTest program as one CTest test,
 # "<program>.<suite>", which runs the suite's cases in one process. A process
 # per case started the program (and, for GUI tests, an X server and the
@@ -10,9 +10,10 @@
 # when the suites are listed and when one runs. NAME (the target's name when
 # left out) names the tests "<name>.<suite>": one program registered twice
 # under two names and launchers runs the same suites in two settings without
-# being compiled twice.
+# being compiled twice. TIMEOUT: a bound of the suite's own, above the run's
+# (scripts/test.sh gives every test 600 s), for a suite that must last long.
 function(vozerudiv_add_suite_tests target)
-  cmake_parse_arguments(ARG "" "RESOURCE_LOCK;NAME" "LAUNCHER;ENVIRONMENT;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "RESOURCE_LOCK;NAME;TIMEOUT" "LAUNCHER;ENVIRONMENT;LABELS" ${ARGN})
   if(NOT ARG_NAME)
     set(ARG_NAME ${target})
   endif()
@@ -22,6 +23,9 @@ function(vozerudiv_add_suite_tests target)
   endif()
   if(ARG_LABELS)
     string(APPEND properties " LABELS \"${ARG_LABELS}\"")
+  endif()
+  if(ARG_TIMEOUT)
+    string(APPEND properties " TIMEOUT ${ARG_TIMEOUT}")
   endif()
   if(ARG_RESOURCE_LOCK)
     # Suites that take turns run one after another, the longest chain of the

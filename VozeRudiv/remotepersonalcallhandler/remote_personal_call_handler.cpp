@@ -20,9 +20,9 @@ std::wstring Translated(const char* text) { return wxGetTranslation(text).ToStdW
 }  // namespace
 
 RemotePersonalCallItem::RemotePersonalCallItem(const mdl::IRemoteCallChannel::Ptr& call,
-                                               mdl::IRemoteSettings* settings)
+                                               std::function<mdl::IRemoteSettings*()> settings)
     : remoteCall_(call),
-      settings_(settings),
+      settings_(std::move(settings)),
       notice_(std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::StateType, mdl::LiveAidItem::CloseByType)) {
   updatedConnection_ = remoteCall_->ConnectOnUpdated([this] { OnUpdated(); });
   OnUpdated();
@@ -74,8 +74,8 @@ std::wstring RemotePersonalCallItem::GetSpeakingOnText() const {
   const std::wstring type =
       remoteCall_->IsCallingPartyUser() ? remoteCall_->GetFromAnswerPlace() : remoteCall_->GetToAnswerPlace();
   std::wstring name;
-  if (settings_ != nullptr) {
-    for (const auto& place : settings_->GetAnswerPlaces()) {
+  if (mdl::IRemoteSettings* settings = settings_ ? settings_() : nullptr) {
+    for (const auto& place : settings->GetAnswerPlaces()) {
       if (place.type == type) {
         name = place.label;
         break;
@@ -192,7 +192,7 @@ void RemotePersonalCallHandler::OnRemoteCallCreated(const mdl::IRemoteCallChanne
   if (!call) return;
   BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle Remote Call Created. Call: " << call->GetCallId();
   // A second report of the same call replaces its item.
-  remoteCallItems_[call] = std::make_unique<RemotePersonalCallItem>(call, settings_ ? settings_() : nullptr);
+  remoteCallItems_[call] = std::make_unique<RemotePersonalCallItem>(call, settings_);
 }
 
 void RemotePersonalCallHandler::OnRemoteCallTerminated(const mdl::IRemoteCallChannel::Ptr& call) {

@@ -29,8 +29,10 @@ namespace gui {
 // with the item. GUI thread.
 class RemotePersonalCallItem {
  public:
-  // Null settings: no device names.
-  RemotePersonalCallItem(const mdl::IRemoteCallChannel::Ptr& call, mdl::IRemoteSettings* settings);
+  // `settings`: the configuration the account holds now, asked each time
+  // (a sign-in replaces it while a call lasts); empty or null: no device
+  // names.
+  RemotePersonalCallItem(const mdl::IRemoteCallChannel::Ptr& call, std::function<mdl::IRemoteSettings*()> settings);
   // A call the server controls, on another of the user's devices; null
   // devices: no device names, and no move.
   RemotePersonalCallItem(const boost::shared_ptr<mdl::ICTICallChannel>& call, mdl::ICTIDeviceInfoManager* devices);
@@ -52,7 +54,7 @@ class RemotePersonalCallItem {
 
   mdl::IRemoteCallChannel::Ptr remoteCall_;
   boost::shared_ptr<mdl::ICTICallChannel> ctiCall_;
-  mdl::IRemoteSettings* settings_ = nullptr;
+  std::function<mdl::IRemoteSettings*()> settings_;
   mdl::ICTIDeviceInfoManager* devices_ = nullptr;
   mdl::IRemoteCallChannel::NotifySignal::Connection updatedConnection_;
   Signal<void(boost::shared_ptr<mdl::ILocalCallChannel>)>::Connection stateChangedConnection_;

@@ -402,6 +402,18 @@ inline void SaveStillPicture(const XWindowAttributes& area, const std::string& n
   testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, name);
 }
 
+// The crash reports the program's runs left (its handler writes them into
+// the state folder's "crashes").
+inline std::vector<std::string> CrashReports(const Session& session) {
+  std::vector<std::string> reports;
+  boost::system::error_code error;
+  for (fs::directory_iterator it(session.StateFolder() / "VozeRudiv" / "crashes", error), end; !error && it != end;
+       it.increment(error)) {
+    reports.push_back(it->path().filename().string());
+  }
+  return reports;
+}
+
 inline std::optional<std::string> TheTestsBus() {
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   return address != nullptr ? std::optional<std::string>(address) : std::nullopt;

@@ -19,18 +19,6 @@ namespace {
 
 using namespace callstest;
 
-// The crash reports the program's runs left (its handler writes them into
-// the state folder's "crashes").
-std::vector<std::string> CrashReports(const Session& session) {
-  std::vector<std::string> reports;
-  boost::system::error_code error;
-  for (fs::directory_iterator it(session.StateFolder() / "VozeRudiv" / "crashes", error), end; !error && it != end;
-       it.increment(error)) {
-    reports.push_back(it->path().filename().string());
-  }
-  return reports;
-}
-
 struct Ending {
   const char* name;
   // The layout the run shows ("/general/view").

@@ -58,14 +58,19 @@ DialogInfo Dialog(const std::wstring& aptype, DialogInfo::State state = DialogIn
   return dialog;
 }
 
+// ann's configuration, her desk phone labelled `deskLabel`.
+boost::shared_ptr<mdl::RemoteSettings> Configuration(const std::string& deskLabel) {
+  return boost::make_shared<mdl::RemoteSettings>(
+      R"(<user-info xmlns="urn:brisol:user-info"><user-settings><user-id>ann</user-id>)"
+      R"(<answerplaces><answerplace type="DESKPHONE" label=")" + deskLabel + R"(" uri="sip:desk@example.org"/>)"
+      R"(</answerplaces>)"
+      R"(</user-settings><sip-server-settings><domain>example.org</domain></sip-server-settings></user-info>)");
+}
+
 class RemotePersonalCallsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    settings_ = boost::make_shared<mdl::RemoteSettings>(
-        R"(<user-info xmlns="urn:brisol:user-info"><user-settings><user-id>ann</user-id>)"
-        R"(<answerplaces><answerplace type="DESKPHONE" label="Desk phone" uri="sip:desk@example.org"/>)"
-        R"(</answerplaces>)"
-        R"(</user-settings><sip-server-settings><domain>example.org</domain></sip-server-settings></user-info>)");
+    settings_ = Configuration("Desk phone");
     account_.remoteSettings = settings_;
     account_.addressOfRecord = resip::NameAddr(resip::Data("<sip:ann@example.org>"));
   }
@@ -141,6 +146,41 @@ TEST_F(RemotePersonalCallsTest, CallsUpBeforeTheHandlerGetTheirNotice) {
   EXPECT_TRUE(handler->FindItem(call)->GetNotice().IsShown());
   handler.reset();
   EXPECT_TRUE(mdl::LiveAidManager::Get().GetShown().empty()) << "the notices go with the handler";
+}
+
+// The account takes a new configuration on each sign-in (after the server
+// or the network was lost) while a call on another device lasts: the
+// call's notice names the device as the configuration in force says, never
+// from the one it began with, which the account let go (the program read
+// freed memory there and crashed).
+TEST_F(RemotePersonalCallsTest, ANoticeReadsTheConfigurationTheAccountHoldsNow) {
+  struct Case {
+    const char* name;
+    // The first configuration outlives its replacement elsewhere.
+    bool firstStillHeld;
+  };
+  const std::vector<Case> cases = {{"the first one still held", true}, {"the first one let go", false}};
+  for (const Case& c : cases) {
+    settings_ = Configuration("Desk phone");
+    account_.remoteSettings = settings_;
+    auto handler = std::make_unique<gui::RemotePersonalCallHandler>(myCalls_, [this] { return settings_.get(); });
+    const auto call = Offer(Dialog(L"DESKPHONE"));
+    ASSERT_NE(handler->FindItem(call), nullptr) << c.name;
+    boost::shared_ptr<mdl::RemoteSettings> first = settings_;
+    settings_ = Configuration("Office phone");
+    account_.remoteSettings = settings_;
+    if (!c.firstStillHeld) first.reset();
+
+    call->UpdateDialog(Dialog(L"DESKPHONE"));
+    const gui::RemotePersonalCallItem* item = handler->FindItem(call);
+    ASSERT_NE(item, nullptr) << c.name;
+    ASSERT_FALSE(item->GetNotice().GetMembers().empty()) << c.name;
+    EXPECT_EQ(item->GetNotice().GetMembers()[0]->GetText(), L"You are currently speaking on your Office phone")
+        << c.name;
+    handler.reset();
+    myCalls_.calls.clear();
+    mdl::LiveAidManager::Get().DropAdopted();
+  }
 }
 
 // The user's devices as the server lists them: the desk phone and this

@@ -7,14 +7,7 @@
 // test says without the test waiting for it.
 #include <gtest/gtest.h>
 
-#include <sched.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <iostream>
 #include <ostream>
 #include <string>
@@ -32,6 +25,7 @@
 #include "media_harness.h"
 #include "platform/linux/network_changes.h"
 #include "platform/linux/network_monitor.h"
+#include "private_network.h"
 #include "resip/name_addr.h"
 #include "sandbox_program.h"
 #include "sonvex/engine_control.h"
@@ -40,31 +34,11 @@
 #include "support/glib_loop.h"
 #include "support/manual_timer_source.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = boost::filesystem;
 using namespace std::chrono_literals;
 using namespace sandboxtest;
-
-// Runs iproute2's ip in this thread's network namespace; true when it succeeded.
-bool Ip(const std::vector<std::string>& arguments) {
-  std::vector<std::string> copies(arguments);
-  std::string name = "ip";
-  std::vector<char*> argv{name.data()};
-  for (std::string& argument : copies) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  for (const char* path : {"/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip"}) {
-    pid_t child = 0;
-    if (access(path, X_OK) != 0 || posix_spawn(&child, path, nullptr, nullptr, argv.data(), environ) != 0) continue;
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
-  return false;
-}
 
 // How often `text` occurs in `log` from `from` on.
 int Occurrences(const std::string& log, const std::string& text, std::size_t from = 0) {
@@ -78,17 +52,8 @@ class NetworkLossTest : public ::testing::Test {
   void SetUp() override {
     // The main thread moves, and with it everything the test starts from
     // here: the sandbox's services, the engine's threads and sockets.
-    if (unshare(CLONE_NEWNET) != 0) {
-      GTEST_SKIP() << "a network namespace of its own is needed (unshare: " << std::strerror(errno)
-                   << "); run the tests as root to include them";
-    }
-    // sofia puts a non-loopback address into Via and Contact: a pair of
-    // virtual interfaces gives it one. Everything else is on the loopback.
-    if (!Ip({"link", "set", "lo", "up"}) || !Ip({"link", "add", "nl0", "type", "veth", "peer", "name", "nl1"}) ||
-        !Ip({"addr", "add", "10.9.9.1/24", "dev", "nl0"}) || !Ip({"link", "set", "nl0", "up"}) ||
-        !Ip({"link", "set", "nl1", "up"})) {
-      GTEST_SKIP() << "iproute2's ip is needed to set up the test's network";
-    }
+    const std::string whyNot = EnterNetworkOfOwn();
+    if (!whyNot.empty()) GTEST_SKIP() << whyNot;
     mdl::UserAccountParts parts;
     parts.networkLossTimers = &boundClock;
     program.beforeSignIn = [this] {
@@ -140,8 +105,7 @@ class NetworkLossTest : public ::testing::Test {
   // is over the account gives up its registration.
   void LoseTheNetwork() {
     const std::size_t before = kinds.size();
-    ASSERT_TRUE(Ip({"link", "set", "lo", "down"}));
-    ASSERT_TRUE(Ip({"addr", "flush", "dev", "lo"}));
+    ASSERT_TRUE(TakeTheLoopbackAway());
     ASSERT_TRUE(testsupport::RunLoopUntil(
         [&] { return engine->GetNetworkMonitor()->GetLastCheckState() != mdl::network::Connected; }, 10s));
     monitorClock.Advance(mdl::network::NetworkMonitor::kGraceMs);
@@ -159,8 +123,7 @@ class NetworkLossTest : public ::testing::Test {
   // took from there to be registered again.
   std::chrono::milliseconds RestoreTheNetwork() {
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(Ip({"addr", "add", "127.0.0.1/8", "dev", "lo"}));
-    EXPECT_TRUE(Ip({"link", "set", "lo", "up"}));
+    EXPECT_TRUE(GiveTheLoopbackBack());
     EXPECT_TRUE(testsupport::RunLoopUntil([&] { return account->IsSignedIn(); }, 30s)) << sandbox.Logs();
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   }
