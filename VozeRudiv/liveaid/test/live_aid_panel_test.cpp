@@ -574,10 +574,10 @@ TEST_F(OwnAvatarTest, AClickOnTheAvatarShowsTheOwnCardOnceTheRecordIsIn) {
     }
   }
   EXPECT_EQ(texts, (std::vector<wxString>{"Alice Example", "Sales", "alice@pbx.example"}));
-  testsupport::gui::PumpFor(std::chrono::milliseconds(150));
   // The pop-up is no top-level window: its area of the screen, with the
-  // panel above it.
+  // panel above it, once drawn.
   const wxRect area = panel_->GetScreenRect().Union(panel_->GetPopup()->GetScreenRect());
+  testsupport::gui::WaitForStillScreenArea(area.x, area.y, area.width, area.height);
   EXPECT_TRUE(std::filesystem::exists(
       testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "live_aid_own_card")));
   testsupport::gui::PressKey(WXK_ESCAPE);
