@@ -76,6 +76,11 @@ class TransferEndToEnd : public CallsEndToEnd {
   static std::size_t Acks(const SippPeer& party) { return Count(party.Messages(), "ACK sip:"); }
 
   void Click(Spot spot) {
+    // What a click aims at may be laid out a while after the program said
+    // so (a row's transfer-to-here button after the transfer started): the
+    // click waits until the window's picture holds still.
+    ASSERT_TRUE(window.FindOf(program->Pid()));
+    WaitForStillPicture(window.Area());
     ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(window.Id()), std::to_string(spot.x),
                          std::to_string(spot.y), "click", "1"}));
     // Away again, so that no tooltip shows as another window.
