@@ -285,9 +285,13 @@ void ContactListWindow::OnRemoteContactsChanged() {
   changes += DropRowsNotIn(rules::kServerContact, kept);
   const std::wstring query = contacts->GetSearchFilter();
   server_.caption = rules::ServerHeadingCaption(query);
-  server_.progress->Stop();
-  server_.searching = false;
-  server_.message = shown.empty() ? rules::NoResultText(query) : std::wstring();
+  // An entry's news before the server's answer to the search: the rows are
+  // still an earlier text's, and the heading goes on searching.
+  if (!server_.progress->IsRunning() || !contacts->IsSearchPending()) {
+    server_.progress->Stop();
+    server_.searching = false;
+    server_.message = shown.empty() ? rules::NoResultText(query) : std::wstring();
+  }
   server_.shown = !shown.empty() || (services_.account && services_.account->IsSignedIn());
   ApplyOrder();
   // New matches or favourites are read from the top.

@@ -355,8 +355,12 @@ void ContactListManager::OnPresentitiesChanged(const PresentityMap& added, const
     }
     return;
   }
-  watchdogTimer_.reset();
-  unansweredQuery_.reset();
+  // Only the answer to the search ends its watch: an entry's news on the
+  // way before it says nothing of the search.
+  if (!IsRefreshPending()) {
+    watchdogTimer_.reset();
+    unansweredQuery_.reset();
+  }
   listRetryMs_ = kListRetryFirstMs;
   RemoteListContacts addedContacts;
   RemoteListContacts removedContacts;

@@ -28,7 +28,9 @@ class IPresenceListSubscription : public ISubscriptionUsage {
   // empty.
   virtual PresentitiesChangedSignal::Connection ConnectOnPresentitiesChanged(
       const PresentitiesChangedSignal::Slot& slot) = 0;
-  // A refresh is on its way and its notification has not come yet.
+  // A refresh is on its way and the list's full state that answers it has
+  // not come yet (a partial notification of an entry's news does not
+  // answer it).
   virtual bool IsRefreshRequestPending() const = 0;
   // The dialog list that belongs to this presence list, as the last
   // notification named it.

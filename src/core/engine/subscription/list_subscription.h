@@ -64,19 +64,22 @@ class ListSubscription : public SubscriptionUsageBase<I> {
         BLOG_INFO(brisol::log_channel::subscription)
             << L"PresenceListSubscription::OnUpdated, versions " << lastVersion_ + 1 << L" to " << version - 1
             << L" were missed: asking for the full state";
-        if (const boost::shared_ptr<ISubscription> subscription = this->GetSubscription()) {
-          subscription->RequestRefresh();
-        }
+        RequestFullState();
         return;
       }
     }
     lastVersion_ = static_cast<std::int32_t>(version);
+    // The server answers a SUBSCRIBE with the list's full state; a partial
+    // document (one entry's news) may have been on its way before the
+    // server read the SUBSCRIBE, and answers nothing.
+    if (rlmi->GetState() == ResourceListContents::full) fullStateAwaited_ = false;
     Process(*multipart, *rlmi);
     SubscriptionUsageBase<I>::OnUpdated(body);
   }
 
   void OnTerminated(long code, const std::wstring& reason) override {
     terminateSubscriptions(code, reason);
+    fullStateAwaited_ = false;
     lastVersion_ = -1;
     resources_.clear();
     SubscriptionUsageBase<I>::OnTerminated(code, reason);
@@ -96,6 +99,18 @@ class ListSubscription : public SubscriptionUsageBase<I> {
   virtual void terminateSubscriptions(long code, const std::wstring& reason) = 0;
 
   std::int32_t GetLastVersion() const { return lastVersion_; }
+
+  // A refresh of the dialog, whose answer is the list's full state (the
+  // server's answer to what the SUBSCRIBE carries). False when none went
+  // out (one is pending, the dialog is stopping or gone).
+  bool RequestFullState() {
+    const boost::shared_ptr<ISubscription> subscription = this->GetSubscription();
+    if (!subscription || !subscription->RequestRefresh()) return false;
+    fullStateAwaited_ = true;
+    return true;
+  }
+  // A refresh asked for by RequestFullState has had no full state yet.
+  bool IsFullStateAwaited() const { return fullStateAwaited_; }
 
   // The document of a part, as every holder of it shares it (parsed once):
   // a copy of the part unless the package keeps something leaner.
@@ -174,6 +189,7 @@ class ListSubscription : public SubscriptionUsageBase<I> {
 
   Entries resources_;
   std::int32_t lastVersion_ = -1;
+  bool fullStateAwaited_ = false;
 };
 
 }  // namespace mdl

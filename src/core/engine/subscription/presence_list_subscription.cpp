@@ -18,7 +18,9 @@ PresenceListSubscription::~PresenceListSubscription() = default;
 
 bool PresenceListSubscription::IsRefreshRequestPending() const {
   const boost::shared_ptr<ISubscription> subscription = GetSubscription();
-  return subscription && subscription->IsRefreshPending();
+  // The dialog's own flag goes at any NOTIFY; the list's, only at the full
+  // state that answers the refresh.
+  return subscription && (subscription->IsRefreshPending() || IsFullStateAwaited());
 }
 
 bool PresenceListSubscription::GetRelatedUri(resip::Uri& out) const {
@@ -39,7 +41,7 @@ void PresenceListSubscription::SetSearchFilter(const std::wstring& query, bool h
     filter.SetHighlight(highlight);
     subscription->SetContents(&filter);
   }
-  subscription->RequestRefresh();
+  RequestFullState();
   query_ = query;
   highlight_ = highlight;
 }

@@ -199,6 +199,39 @@ TEST_F(ContactListTest, TheNewestQueryWaitsForTheListsRefresh) {
   EXPECT_EQ(manager.GetSearchFilter(), L"ann");
 }
 
+// A NOTIFY of an entry's news (its presence), on its way before the server
+// read the search, answers nothing: the contacts held are still the earlier
+// text's, and the search stays watched. The server's answer, the list's
+// full state, ends both.
+TEST_F(ContactListTest, AnEntrysNewsIsNoAnswerToTheSearch) {
+  Run();
+  manager.Search(L"bob");
+  ASSERT_EQ(Count(Take(), "refresh"), 1u);
+  News("carol", "busy");
+  EXPECT_TRUE(manager.IsSearchPending());
+  EXPECT_EQ(Users(manager.GetRemoteContacts()), (std::vector<std::string>{"bob@example.org", "carol@example.org"}));
+  // A text typed meanwhile waits for the answer too.
+  manager.Search(L"bo");
+  EXPECT_EQ(Count(Take(), "refresh"), 0u);
+  Answer({{"bob", "Bob Sandbox"}});
+  EXPECT_EQ(Users(manager.GetRemoteContacts()), std::vector<std::string>{"bob@example.org"});
+  EXPECT_TRUE(manager.IsSearchPending());  // "bo" is still to go
+  timers.Advance(200);
+  EXPECT_EQ(Count(Take(), "refresh"), 1u);
+  Answer({{"bob", "Bob Sandbox"}});
+  EXPECT_FALSE(manager.IsSearchPending());
+  timers.Advance(10000);
+  EXPECT_EQ(uacs.presenceLists.size(), 1u);
+
+  // Only news, no answer: the manager restarts when the search's 10 s are up.
+  manager.Search(L"carol");
+  timers.Advance(5000);
+  News("bob", "away");
+  EXPECT_TRUE(manager.IsSearchPending());
+  timers.Advance(5000);
+  ASSERT_TRUE(Restarted(2));
+}
+
 TEST_F(ContactListTest, SearchTextsAndWhatTheyStart) {
   Run();
   contacttest::ScopedContactStore desktop;
@@ -207,7 +240,6 @@ TEST_F(ContactListTest, SearchTextsAndWhatTheyStart) {
   tree.AddService(withStore);
   withStore.Start();
   Notify(0, {});
-  listtest::PlayedPresenceList* list = uacs.PresenceList();
   Take();
 
   std::vector<std::string> events;
@@ -236,7 +268,7 @@ TEST_F(ContactListTest, SearchTextsAndWhatTheyStart) {
   };
   for (const Case& c : cases) {
     events.clear();
-    list->played->pending = false;
+    Answer();
     withStore.Search(c.query);
     EXPECT_EQ(events, c.events) << brisol::WideToUtf8(c.query);
     const auto sent = Take();
@@ -266,7 +298,7 @@ TEST_F(ContactListTest, LocalResultsBecomeTheLocalContacts) {
       });
   using contacttest::FakeContactStore;
   withStore.Search(L"an");
-  uacs.PresenceList()->played->pending = false;
+  Answer();
   withStore.Search(L"ann");
   auto& store = desktop.store;
   ASSERT_EQ(store.lookups.size(), 2u);
@@ -278,7 +310,7 @@ TEST_F(ContactListTest, LocalResultsBecomeTheLocalContacts) {
   EXPECT_EQ(withStore.GetLocalSearchText(), L"");
 
   updates.clear();
-  uacs.PresenceList()->played->pending = false;
+  Answer();
   withStore.Search(L"anni");
   store.Answer(2, {FakeContactStore::Record(L"3", L"", L"+4612", L"Annex AB"),
                    FakeContactStore::Record(L"5", L"Annika", L"+4614")});
@@ -287,7 +319,7 @@ TEST_F(ContactListTest, LocalResultsBecomeTheLocalContacts) {
   // The store off: no local search, the local contacts stay.
   store.enabled = false;
   updates.clear();
-  uacs.PresenceList()->played->pending = false;
+  Answer();
   withStore.Search(L"bo");
   EXPECT_EQ(store.lookups.size(), 3u);
   EXPECT_TRUE(updates.empty());

@@ -189,6 +189,33 @@ TEST_F(ContactListSipTest, TheContactListShowsPresenceBusyLampsSearchesAndCards)
   ASSERT_TRUE(SignOut(*account));
 }
 
+// A search whose SUBSCRIBE met an entry's news on its way (a partial
+// NOTIFY of the list as it was): the news answers nothing, the contacts
+// held stay the list's and the search pending until the server's answer,
+// a second later here, is the list.
+TEST_F(ContactListSipTest, AnEntrysNewsOnItsWayLeavesTheSearchPendingUntilItsAnswer) {
+  std::string configuration = ListServerConfiguration();
+  configuration.insert(configuration.rfind('}'), R"(, "late": {"anna": 1})");
+  sipfixture::ListServerPeer lists(configuration);
+  Serve(lists.ListUri("alice-contacts"));
+  const auto account = SignIn({"bob@127.0.0.1", "carol@127.0.0.1"});
+  mdl::IContactListManager* list = account->GetContactListManager();
+  // At each change the manager tells of: is the search pending, how many held.
+  std::vector<std::pair<bool, std::size_t>> seen;
+  const auto changed = list->ConnectOnRemoteContactsChanged([&](const auto&, const auto&) {
+    seen.emplace_back(list->IsSearchPending(), list->GetRemoteContacts().size());
+  });
+  list->Search(L"anna");
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !seen.empty() && !seen.back().first; }, 20s))
+      << ::testing::PrintToString(seen) << lists.Events();
+  EXPECT_TRUE(lists.HasEvent("late presence alice-contacts anna")) << lists.Events();
+  EXPECT_EQ(seen.front(), std::make_pair(true, std::size_t{2})) << ::testing::PrintToString(seen);
+  const auto found = list->GetRemoteContacts();
+  ASSERT_FALSE(found.empty());
+  for (const auto& contact : found) EXPECT_NE(contact->GetDisplayName().find(L"nna"), std::wstring::npos);
+  ASSERT_TRUE(SignOut(*account));
+}
+
 // How often `line` is among the list server's events.
 std::size_t Occurrences(const std::string& events, const std::string& line) {
   std::size_t count = 0;

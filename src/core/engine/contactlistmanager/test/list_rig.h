@@ -1,8 +1,11 @@
 #pragma once
 // The contact list manager over real presence and dialog lists whose
 // SUBSCRIBE dialogs the test plays: each list's NOTIFYs are fed as the SIP
-// layer hands them over, its refreshes and bodies are logged, and whether a
-// refresh awaits its NOTIFY is the test's to say. Timers on a clock moved
+// layer hands them over, its refreshes and bodies are logged. The dialog's
+// own refresh flag goes at any NOTIFY, as the SIP layer's does (a test may
+// set it to hold a refresh on its way); whether a NOTIFY answers a search
+// is the list's to tell, from its document: the server's answer is the
+// list's full state, an entry's news a partial one. Timers on a clock moved
 // by hand; the account's service tree is real.
 
 #include <map>
@@ -81,11 +84,12 @@ class PlayedPresenceList : public mdl::PresenceListSubscription {
  public:
   using PresenceListSubscription::PresenceListSubscription;
   ~PlayedPresenceList() override { *alive = false; }
-  // A NOTIFY: it answers a pending refresh.
+  // A NOTIFY, of whatever kind: the dialog's flag goes.
   void Feed(const resip::SipMessage& notify) {
     played->pending = false;
     OnUpdated(notify.getContents());
   }
+  int LastVersion() const { return GetLastVersion(); }
   void End(long code) { OnTerminated(code, L""); }
 
   PlayedSubscription* played = nullptr;
@@ -204,6 +208,21 @@ struct ListRig {
       parts.push_back({"<" + user + "@cid>", "application/pidf+xml", subscriptiontest::Pidf(uri, "available")});
     }
     List().Feed(subscriptiontest::ListNotify(subscriptiontest::Rlmi(version, full, resources, related), parts));
+  }
+  // The server's answer to the SUBSCRIBE last sent: the list's full state,
+  // the next version.
+  void Answer(const std::vector<std::pair<std::string, std::string>>& entries = {}) {
+    Notify(List().LastVersion() + 1, entries);
+  }
+  // One entry's news (its presence now `activity`), the next version: what
+  // the server tells between two SUBSCRIBEs, and may have sent before it
+  // read the last one.
+  void News(const std::string& user, const std::string& activity) {
+    const std::string uri = "sip:" + user + "@example.org";
+    List().Feed(subscriptiontest::ListNotify(
+        subscriptiontest::Rlmi(List().LastVersion() + 1, false, {{uri, user, {{"i-" + user, "active", user + "@cid"}}}},
+                               "sip:alice-dialogs@example.org"),
+        {{"<" + user + "@cid>", "application/pidf+xml", subscriptiontest::Pidf(uri, activity)}}));
   }
   std::vector<std::string> Take() {
     std::vector<std::string> taken;

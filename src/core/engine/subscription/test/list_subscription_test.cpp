@@ -262,6 +262,37 @@ TEST_F(ListTest, ASearchRidesOnTheSubscribesFromARefreshOnAndAnEmptyOneEndsIt) {
   EXPECT_EQ(list.GetSearchFilter(), L"");
 }
 
+// The server answers a SUBSCRIBE with the list's full state; a partial
+// document (an entry's news, maybe sent before the server read the
+// SUBSCRIBE) answers nothing, and a dialog that ended answers nothing more.
+TEST_F(ListTest, ARefreshIsAnsweredByTheFullStateNotByAnEntrysNews) {
+  const auto bob = [](int version, bool full, const char* activity) {
+    return ListNotify(Rlmi(version, full, {Active(kBob, "b")}), {PidfPart("b", kBob, activity)});
+  };
+  list.Feed(bob(1, true, "available"));
+  EXPECT_FALSE(list.IsRefreshRequestPending());
+  list.SetSearchFilter(L"smi", false);
+  EXPECT_TRUE(list.IsRefreshRequestPending());
+  list.Feed(bob(2, false, "busy"));
+  EXPECT_EQ(Activity(kBob), "busy");
+  EXPECT_TRUE(list.IsRefreshRequestPending());
+  list.Feed(ListNotify(Rlmi(3, true, {Active(kCarol, "c")}), {PidfPart("c", kCarol, "available")}));
+  EXPECT_FALSE(list.IsRefreshRequestPending());
+
+  // Versions missed: the full state asked for is awaited in the same way.
+  log.clear();
+  list.Feed(bob(5, false, "away"));
+  EXPECT_EQ(log, std::vector<std::string>{"refresh"});
+  EXPECT_TRUE(list.IsRefreshRequestPending());
+  list.Feed(bob(6, true, "away"));
+  EXPECT_FALSE(list.IsRefreshRequestPending());
+
+  list.SetSearchFilter(L"", false);
+  ASSERT_TRUE(list.IsRefreshRequestPending());
+  list.End(403, L"rejected");
+  EXPECT_FALSE(list.IsRefreshRequestPending());
+}
+
 // The dialog states of a list.
 class DialogListTest : public testing::Test {
  protected:
