@@ -212,7 +212,8 @@ class ContactListWindowTest : public ::testing::Test, public accounttest::Accoun
   std::string ListServerConfiguration() const {
     return R"({"domain": "127.0.0.1", "lists": {"alice-contacts": {"owner": "alice", "entries": [["bob", "Bob Sandbox"],
         ["carol", "Carol"]]}}, "directory": {"size": 300, "named": [["bob", "Bob Sandbox"], ["carol", "Carol"]]},
-        "vcardBase": ")" + server_.Url("") + R"(", "limit": 50, "unanswered": ["zzsilent"]})";
+        "vcardBase": ")" + server_.Url("") + R"(", "limit": 50, "unanswered": ["zzsilent"],
+        "late": {"berg": 2}})";
   }
   // `features`: the user's features; `settings`: more of the configuration's
   // settings.
@@ -645,10 +646,11 @@ TEST(SearchProgress, ShowsTheIndicatorLateAndGivesUpAfterAMinute) {
   }
 }
 
-// A quick answer never shows the busy indicator; a search whose answer
-// never comes (the list server takes it and never answers, as when a proxy
-// drops the answer) shows it from 500 ms on, and after the list's one
-// restart is shown as failed, not as "no match".
+// A quick answer never shows the busy indicator; a late one shows it from
+// 500 ms on, also over an entry's news that came before the answer; a
+// search whose answer never comes (the list server takes it and never
+// answers, as when a proxy drops the answer) shows it too, and after the
+// list's one restart is shown as failed, not as "no match".
 TEST_F(ContactListWindowTest, ALateSearchShowsTheBusyIndicatorAndAnUnansweredOneFails) {
   Serve(lists_.ListUri("alice-contacts"));
   SignInAndShow();
@@ -657,6 +659,22 @@ TEST_F(ContactListWindowTest, ALateSearchShowsTheBusyIndicatorAndAnUnansweredOne
   ASSERT_TRUE(PumpUntil([&] { return !Names().empty() && Names().front() != "Bob Sandbox"; }, 20s))
       << ::testing::PrintToString(Names()) << lists_.Events();
   timers_.Advance(gui::SearchProgress::kIndicatorDelayMs);
+  EXPECT_FALSE(ServerHeading()->IsSearching());
+
+  // The list server tells of an anna's presence first and answers "berg"
+  // two seconds later.
+  int changes = 0;
+  const auto changed = contacts->ConnectOnRemoteContactsChanged([&](const auto&, const auto&) { ++changes; });
+  const auto annas = Names();
+  contacts->Search(L"berg");
+  ASSERT_TRUE(PumpUntil([&] { return changes > 0; }, 20s)) << lists_.Events();
+  ASSERT_TRUE(lists_.HasEvent("late presence alice-contacts berg")) << lists_.Events();
+  timers_.Advance(gui::SearchProgress::kIndicatorDelayMs);
+  EXPECT_TRUE(ServerHeading()->IsSearching());
+  EXPECT_EQ(ServerHeading()->GetMessage(), "");
+  Screenshot("contacts-search-news-before-answer");
+  ASSERT_TRUE(PumpUntil([&] { return !contacts->IsSearchPending() && Names() != annas && !Names().empty(); }, 20s))
+      << ::testing::PrintToString(Names()) << lists_.Events();
   EXPECT_FALSE(ServerHeading()->IsSearching());
 
   contacts->Search(L"zzsilent");
