@@ -16,7 +16,9 @@
 # writes a dump there at call 20 and at the end, for
 # scripts/heap_census_diff.py. For each phase it prints the resident memory at its end (VmRSS), the
 # peak so far (VmHWM) and the CPU the process used over the phase (utime +
-# stime from /proc/<pid>/stat) as a share of one core. The sandbox runs on
+# stime from /proc/<pid>/stat) as a share of one core, and its wake-ups a
+# second (context switches of all threads) with the five threads that took
+# most, by name. The sandbox runs on
 # VOZERUDIV_SANDBOX_PORT and the 44 ports after it when that is set (the
 # program's SIP on +40 and +41), else on free ones. Build jobs:
 # VOZERUDIV_JOBS (default: all cores).
@@ -117,15 +119,40 @@ measure() {
     grep -qE 'libLLVM|_dri\.so|libGLX_mesa|libgallium' <<<"$maps" && gl=yes
     echo "  shared libraries mapped: $(wc -l <<<"$maps"), GL driver mapped: $gl"
   }
+  # Each thread's wake-ups so far (the context switches it took, voluntary
+  # and not): "<tid> <name> <count>" a line.
+  switches() {
+    local task
+    for task in /proc/"$pid"/task/*; do
+      awk -v tid="${task##*/}" -v name="$(tr ' ' _ < "$task/comm" 2>/dev/null)" \
+        '/^(non)?voluntary_ctxt_switches:/ {n += $2} END {if (name != "") print tid, name, n}' \
+        "$task/status" 2>/dev/null || true
+    done
+  }
+  # The wake-ups a second over the phase, and the threads that took most.
+  wakeups() {
+    awk -v s="$seconds" 'NR == FNR {before[$1] = $3; next}
+      {n = $3 - before[$1]; total += n; by[$2] += n}
+      END {
+        printf "  wake-ups: %.1f a second", total / s
+        k = 0; while (k < 5) { top = ""; for (t in by) if (top == "" || by[t] > by[top]) top = t
+                               if (top == "" || by[top] == 0) break
+                               printf "%s %s %.1f", (k ? "," : ";"), top, by[top] / s; delete by[top]; ++k }
+        print "" }' "$1" <(switches)
+  }
   phase() {
-    local start
+    local start before
     start=$(ticks)
+    before=$(mktemp)
+    switches > "$before"
     sleep "$seconds"
     local used=$(( $(ticks) - start ))
     awk -v name="$1" -v used="$used" -v hz="$(getconf CLK_TCK)" -v s="$seconds" -v rss="$(status VmRSS)" \
       -v hwm="$(status VmHWM)" 'BEGIN {
         printf "%s: RSS %.1f MiB (peak %.1f MiB), CPU %.2f%% of one core over %d s\n",
                name, rss / 1024, hwm / 1024, 100 * used / hz / s, s }'
+    wakeups "$before"
+    rm -f "$before"
     libraries
   }
 

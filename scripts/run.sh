@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the program with the given
-# arguments (a tel:, callto: or sip: address, options; --help lists them).
+# arguments (a tel:, callto: or sip: address, the program's options;
+# --help lists them without building anything).
 #
 # Without a server the program is set up for, it starts the local telephony
 # sandbox first (scripts/sandbox.sh) and the program trusts the sandbox's
@@ -13,12 +14,33 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
+usage() {
+  cat <<'TEXT'
+scripts/run.sh: installs what is missing, builds, and runs the program.
+
+  scripts/run.sh                     starts the sandbox (scripts/sandbox.sh) and the program signed in to it
+  scripts/run.sh --server URL        the program against that configuration server; no sandbox
+  scripts/run.sh <address>           as above, and calls the tel:, callto: or sip: address
+  scripts/run.sh [options]           the program's own options, passed on (listed below once it is built)
+  scripts/run.sh --help              this text
+
+Without a desktop the program runs on a virtual X server. docs/sandbox.md tells what to try.
+TEXT
+  local program="$build_dir/VozeRudiv/vozerudiv"
+  if [ -x "$program" ]; then
+    echo
+    echo "The program's options:"
+    "$program" --help | sed -n '/^  -/p'
+  fi
+}
+
 server=""
 arguments=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --server) [ $# -ge 2 ] || { echo "run: --server needs a URL" >&2; exit 2; }; server="$2"; shift 2 ;;
     --server=*) server="${1#--server=}"; shift ;;
+    -h|--help) usage; exit 0 ;;
     *) arguments+=("$1"); shift ;;
   esac
 done

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The local telephony sandbox: scripts/sandbox.sh start|stop|status.
-# kamailio, the configuration server and two answering parties ("echo",
-# "tone") on 127.0.0.1; see scripts/sandbox/sandbox.py.
+# The local telephony sandbox (scripts/sandbox.sh --help lists its commands):
+# kamailio, the configuration server and the answering parties ("echo",
+# "tone", ...) on 127.0.0.1; see scripts/sandbox/sandbox.py.
 set -euo pipefail
 if ! command -v python3 >/dev/null; then
   echo "sandbox: python3 is missing (install it with scripts/install-deps.sh, or sudo apt-get install python3)" >&2

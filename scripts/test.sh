@@ -1,5 +1,19 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test through CTest.
+#
+#   scripts/test.sh [ctest arguments]      e.g. -R Contacts, --repeat until-fail:3
+#
+# What a newcomer would not guess:
+# - The build folder is build/ (VOZERUDIV_BUILD_DIR), and an existing one
+#   keeps the CMake settings it was configured with: VOZERUDIV_CMAKE_ARGS
+#   counts only for a new folder (remove build/ to change them).
+# - Three suites run per core (VOZERUDIV_TEST_JOBS overrides; build jobs:
+#   VOZERUDIV_JOBS, all cores by default): most wait on servers, not compute.
+# - A run where at most three suites failed runs those once more, one at a
+#   time; if they pass then, the run passes but prints an "INTERMITTENT:"
+#   line naming them, so that the race is still found.
+# - The arguments go to the full ctest run; the rerun names only the
+#   suites that failed.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 bash "$repo_root/scripts/install-deps.sh"

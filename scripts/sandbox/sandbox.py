@@ -1543,11 +1543,28 @@ def device_hangup(layout):
     return 0
 
 
+SANDBOX_HELP = """scripts/sandbox.sh: a telephony server of its own on 127.0.0.1, for trying the program.
+
+  scripts/sandbox.sh start               starts it and prints its server, users and parties
+  scripts/sandbox.sh stop                stops it; its state folder stays for the next start
+  scripts/sandbox.sh status              each service running or stopped; its server, users and parties
+  scripts/sandbox.sh device-call [party] alice's desk phone calls the party ("tone" unless named)
+  scripts/sandbox.sh device-hangup       alice's desk phone hangs up
+  scripts/sandbox.sh serves URL          exit 0 when URL is this sandbox's configuration server
+  scripts/sandbox.sh --help              this text
+
+docs/sandbox.md tells what it holds and what to try in it.
+"""
+
+
 def main(argv):
     # "watch" and "presence" are the sandbox's own, run by start; "serves
     # URL" tells the run script whether the program's configured server is
     # the sandbox.
     commands = {"start": start, "stop": stop, "status": status, "watch": watch, "presence": presence_party}
+    if len(argv) == 2 and argv[1] in ("--help", "-h", "help"):
+        sys.stdout.write(SANDBOX_HELP)
+        return 0
     if len(argv) == 3 and argv[1] == "serves":
         try:
             return serves(Layout(), argv[2])

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     if (command == "--help" || command == "-h") {
       // Asked for: on standard output, and no failure.
-      std::cout << demo::kUsage;
+      std::cout << demo::kHelp;
       logging->Close();
       return 0;
     }

@@ -457,4 +457,22 @@ TEST(SandboxScript, KnowsItsOwnServerByWhereItIsNotByItsSpelling) {
   }
 }
 
+// Asked how it is used it names every command and succeeds, without
+// starting anything; a command it does not know gets the usage and 2.
+TEST(SandboxScript, HelpNamesEveryCommandAndAnUnknownOneIsRefused) {
+  Sandbox sandbox;
+  for (const char* asked : {"--help", "-h", "help"}) {
+    const Outcome help = sandbox.Script(asked);
+    EXPECT_EQ(help.status, 0) << asked << ": " << help.output;
+    for (const char* command : {"start", "stop", "status", "device-call", "device-hangup", "serves URL"}) {
+      EXPECT_NE(help.output.find("scripts/sandbox.sh " + std::string(command)), std::string::npos)
+          << asked << " does not name " << command << ":\n" << help.output;
+    }
+  }
+  const Outcome unknown = sandbox.Script("begin");
+  EXPECT_EQ(unknown.status, 2) << unknown.output;
+  EXPECT_NE(unknown.output.find("usage: scripts/sandbox.sh"), std::string::npos) << unknown.output;
+  EXPECT_TRUE(RecordedGroups(sandbox.Root() / "run").empty());
+}
+
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <pthread.h>
 
-#include <chrono>
 #include <exception>
 #include <string>
 
@@ -93,8 +92,10 @@ void AsyncEventQueue::pump() {
   pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
   std::unique_lock<std::mutex> lock(mutex_);
   while (!stop_) {
-    // Nothing is lost by waking on a push only: the wait checks for work first.
-    wake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stop_ || !tasks_.empty(); });
+    // Woken by a push or a stop only: an idle client's thread sleeps until
+    // there is work (push and stop change the state under the lock, so no
+    // notice falls between the check and the wait).
+    wake_.wait(lock, [this] { return stop_ || !tasks_.empty(); });
     while (!stop_ && !tasks_.empty()) {
       Task task = std::move(tasks_.front());
       tasks_.pop_front();
