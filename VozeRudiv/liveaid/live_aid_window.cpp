@@ -1,5 +1,7 @@
 #include "liveaid/live_aid_window.h"
 
+#include <algorithm>
+
 #include <wx/dcclient.h>
 #include <wx/sizer.h>
 #include <wx/wupdlock.h>
@@ -144,8 +146,34 @@ void LiveAidWindow::LogSpotsLater() {
   spotsPending_ = true;
   CallAfter([this] {
     spotsPending_ = false;
+    FitHeightToLines();
     for (LiveAidListItem* row : GetRows()) row->LogActionSpots();
   });
+}
+
+void LiveAidWindow::ShowLines(int lines, int least) {
+  lines_ = lines;
+  leastHeight_ = least;
+  FitHeightToLines();
+}
+
+void LiveAidWindow::FitHeightToLines() {
+  if (lines_ <= 0) return;
+  const std::vector<LiveAidListItem*> rows = GetRows();
+  int height = 0;
+  for (int i = 0; i < lines_; ++i) {
+    height += i < static_cast<int>(rows.size()) ? rows[i]->GetBestSize().GetHeight() : LiveAidListItem::LineHeight(*this);
+  }
+  height = std::max(height, leastHeight_);
+  if (GetMinSize().GetHeight() == height && GetMaxSize().GetHeight() == height) return;
+  SetMinSize(wxSize(-1, height));
+  SetMaxSize(wxSize(-1, height));
+  // The window below makes room: the strip's parents lay out anew.
+  for (wxWindow* w = GetParent(); w; w = w->GetParent()) {
+    w->InvalidateBestSize();
+    w->Layout();
+    if (w->IsTopLevel()) break;
+  }
 }
 
 int LiveAidWindow::RowWidth() const { return GetClientSize().GetWidth() - kLeftMargin - kRightMargin; }

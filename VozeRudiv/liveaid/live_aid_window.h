@@ -33,6 +33,10 @@ class LiveAidWindow : public ListWindow {
   // The rows in display order.
   std::vector<LiveAidListItem*> GetRows() const;
   void SetFocus() override;
+  // The list is as tall as its first `lines` rows (a row of one line where
+  // there are fewer), at least `least`: the rows beyond scroll. Larger text
+  // makes the rows and so the list taller; kept as rows come and go.
+  void ShowLines(int lines, int least);
 
  protected:
   void AppendItemToSizer(ListItem* item) override;
@@ -50,6 +54,7 @@ class LiveAidWindow : public ListWindow {
   void OnSizeEvent(wxSizeEvent& event);
   // What the list shows of a row's width: its width inside the margins.
   int RowWidth() const;
+  void FitHeightToLines();
 
   Signal<void(mdl::ILiveAidItem*)>::Connection created_;
   Signal<void(mdl::ILiveAidItem*)>::Connection terminated_;
@@ -57,6 +62,8 @@ class LiveAidWindow : public ListWindow {
   std::weak_ptr<mdl::ILiveAidManager> manager_;
   bool spotsPending_ = false;
   int fittedWidth_ = 0;
+  int lines_ = 0;
+  int leastHeight_ = 0;
 };
 
 }  // namespace gui
