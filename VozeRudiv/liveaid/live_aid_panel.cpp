@@ -36,6 +36,7 @@ namespace {
 constexpr int kAvatarSize = 48;
 constexpr int kListHeightAt96Dpi = 69;
 constexpr int kLinesShown = 3;
+constexpr int kMostLinesShown = 4;
 constexpr unsigned kContactRetryMs = 5000;
 
 // The user as a contact of the account ("sip:" and the own address), an
@@ -85,10 +86,11 @@ LiveAidPanel::LiveAidPanel(std::weak_ptr<mdl::ILiveAidManager> manager, Abstract
   SetDefaultAvatar();
   GetBoxSizer()->Add(avatar_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
   GetBoxSizer()->Add(window_, 1, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, 8);
-  // The strip shows three lines, whatever the number of notices: the list
-  // scrolls. Its height follows the lines' (a fixed height cut the third
-  // line in half where the text is larger than usual).
-  window_->ShowLines(kLinesShown, FromDIP(kListHeightAt96Dpi));
+  // The strip shows three rows, whatever the number of notices: the list
+  // scrolls. Its height follows the rows' (a fixed height cut the third
+  // line in half where the text is larger than usual), up to four lines:
+  // notices wrapped onto many lines in a narrow window scroll too.
+  window_->ShowLines(kLinesShown, kMostLinesShown, FromDIP(kListHeightAt96Dpi));
 }
 
 LiveAidPanel::~LiveAidPanel() {

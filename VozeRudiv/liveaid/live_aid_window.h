@@ -33,10 +33,12 @@ class LiveAidWindow : public ListWindow {
   // The rows in display order.
   std::vector<LiveAidListItem*> GetRows() const;
   void SetFocus() override;
-  // The list is as tall as its first `lines` rows (a row of one line where
-  // there are fewer), at least `least`: the rows beyond scroll. Larger text
-  // makes the rows and so the list taller; kept as rows come and go.
-  void ShowLines(int lines, int least);
+  // The list is as tall as its first `rows` rows (a row of one line where
+  // there are fewer), at least `least` pixels and at most `mostLines` lines
+  // of its text: the rows beyond scroll, and rows wrapped onto many lines
+  // in a narrow window do not take the calls' room. Larger text makes the
+  // rows and so the list taller; kept as rows come and go.
+  void ShowLines(int rows, int mostLines, int least);
 
  protected:
   void AppendItemToSizer(ListItem* item) override;
@@ -62,7 +64,8 @@ class LiveAidWindow : public ListWindow {
   std::weak_ptr<mdl::ILiveAidManager> manager_;
   bool spotsPending_ = false;
   int fittedWidth_ = 0;
-  int lines_ = 0;
+  int rows_ = 0;
+  int mostLines_ = 0;
   int leastHeight_ = 0;
 };
 

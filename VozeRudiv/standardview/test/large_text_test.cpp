@@ -110,9 +110,11 @@ TEST_F(LargeText, AtTheSmallestWindowTheCallRowAndTheLiveAidLinesAreWhole) {
   call->SetRemote(L"Anna Berg-Lindqvist of the Accounts Department", L"2001");
   call->Move(mdl::ILocalCallChannel::StateConnected, L"Connected");
   clock.Advance(gui::CallListWindow::kFirstPopulationMs);
-  Notice(L"Your voicemail box holds 3 new messages");
+  // Short enough for one line each at the smallest window: the strip shows
+  // the three whole (longer ones wrap, and beyond four lines scroll).
+  Notice(L"3 new voicemails");
   Notice(L"Signed in as alice");
-  Notice(L"Do not use for emergency calls!");
+  Notice(L"No emergency calls");
   view->SetSize(view->GetMinSize());
 
   wxWindow* gauge = wxWindow::FindWindowByName("bitmapGauge", view);
