@@ -14,6 +14,7 @@
 #include <wx/stattext.h>
 
 #include "calllist/call_list_window.h"
+#include "controls/link_button.h"
 #include "engine/account/user_account_event.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "gui/pump.h"
@@ -49,6 +50,7 @@ std::string Text(const wxRect& r) {
 class LargeText : public ::testing::Test, protected viewtest::ViewParts {
  protected:
   ~LargeText() override {
+    restartClicked_ = {};
     notices_.clear();
     if (view) view->Destroy();
     PumpIdle();
@@ -90,7 +92,8 @@ class LargeText : public ::testing::Test, protected viewtest::ViewParts {
     if (!Inside(parent).Contains(ScreenRect(part))) {
       return std::string(what) + " at " + Text(ScreenRect(part)) + " lies outside " + Text(Inside(parent));
     }
-    if (const auto* text = dynamic_cast<const wxStaticText*>(&part)) {
+    if (dynamic_cast<const wxStaticText*>(&part) || dynamic_cast<const gui::LinkButton*>(&part)) {
+      const wxWindow* text = &part;
       const wxSize best = text->GetBestSize();
       if (best.x > part.GetSize().x || best.y > part.GetSize().y) {
         return std::string(what) + " \"" + text->GetLabel().ToStdString() + "\" is cut: " +
@@ -103,6 +106,7 @@ class LargeText : public ::testing::Test, protected viewtest::ViewParts {
   gui::StandardViewServices viewServices;
   View* view = nullptr;
   std::vector<std::unique_ptr<mdl::LiveAidItem>> notices_;
+  mdl::ILiveAidItemMember::ClickedSignal::Connection restartClicked_;
 };
 
 TEST_F(LargeText, AtTheSmallestWindowTheCallRowAndTheLiveAidLinesAreWhole) {
@@ -113,8 +117,13 @@ TEST_F(LargeText, AtTheSmallestWindowTheCallRowAndTheLiveAidLinesAreWhole) {
   // Short enough for one line each at the smallest window: the strip shows
   // the three whole (longer ones wrap, and beyond four lines scroll).
   Notice(L"3 new voicemails");
-  Notice(L"Signed in as alice");
   Notice(L"No emergency calls");
+  // A notice with a link, which takes the list's font after it was made.
+  auto restart = std::make_unique<mdl::LiveAidItem>(mdl::ILiveAidItem::MessageType, 0);
+  restart->AddMember(L"Restart to finish");
+  restartClicked_ = restart->AddMember(L"Restart now").ConnectOnClicked([] {});
+  restart->Show();
+  notices_.push_back(std::move(restart));
   view->SetSize(view->GetMinSize());
 
   wxWindow* gauge = wxWindow::FindWindowByName("bitmapGauge", view);
