@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
 """Draws the avatar's frames (one per row background: the corners outside a
 round picture in that colour, and a thin ring), its presence badges (a mark
-at the lower right: a check on green, a bar on red, a handset on blue, so
-that they differ in shape as well as colour) and the in-call status icon
-into the resource folder. Standard library only; run it again after
-changing a shape."""
+at the lower right: a check on green, a bar on red, clock hands on amber
+for away, a handset on blue, so
+that they differ in shape as well as colour) and the presence lamps beside
+names and activities, in their 18- and 10-pixel sizes: available a green
+disc with a tick cut out of it, busy (also a closed queue) a red one with a
+bar cut out, away an amber one with clock hands cut out, in a call a blue
+one with a white handset. The cut-outs change the lamps' outlines, so the
+lamps differ for a user who cannot tell red from green and on a monochrome
+screen. Standard library only; run it again after changing a shape."""
 
 import math
 import sys
@@ -80,6 +85,11 @@ def bar_mark(x, y, cx, cy):
     return segment_distance(x, y, cx - 4, cy, cx + 4, cy) <= 1.3
 
 
+def hands_mark(x, y, cx, cy):
+    return min(segment_distance(x, y, cx, cy + 0.5, cx, cy - 4.5),
+               segment_distance(x, y, cx - 0.5, cy, cx + 3.5, cy)) <= 1.2
+
+
 def handset_mark(x, y, cx, cy):
     return handset(x, y, cx, cy + 1, 6)
 
@@ -92,6 +102,43 @@ def in_call_status(x, y):
     return WHITE if handset(x, y, 9, 10, 5.5) else (30, 110, 200, 1)
 
 
+GREEN = (60, 170, 70)
+RED = (210, 50, 40)
+AMBER = (225, 140, 20)
+
+
+def lamp(side, colour, mark):
+    # A disc with the mark cut out of it (transparent), so that the mark is
+    # in the picture's outline as well as in its colour.
+    centre = side / 2
+    radius = side / 2 - 1.5
+    scale = radius / 7.5
+
+    def pixel(x, y):
+        u, v = (x - centre) / scale, (y - centre) / scale
+        if math.hypot(u, v) > 7.5 or mark(u, v):
+            return CLEAR
+        return (*colour, 1)
+
+    return pixel
+
+
+def tick_cut(u, v):
+    return min(segment_distance(u, v, -4, 0, -1.2, 3), segment_distance(u, v, -1.2, 3, 4, -3)) <= 1.35
+
+
+def bar_cut(u, v):
+    return segment_distance(u, v, -4.2, 0, 4.2, 0) <= 1.45
+
+
+def hands_cut(u, v):
+    # A clock's hands at a quarter past twelve: back later.
+    return min(segment_distance(u, v, 0, 0.6, 0, -4.8), segment_distance(u, v, -0.6, 0, 4, 0)) <= 1.2
+
+
+LAMPS = {"status_green": (GREEN, tick_cut), "status_red": (RED, bar_cut), "status_away": (AMBER, hands_cut)}
+
+
 def main():
     folder = Path(__file__).resolve().parent.parent / "VozeRudiv" / "resources" / "images"
     for name, background in FRAMES.items():
@@ -99,7 +146,11 @@ def main():
     png(folder / "avatar_presence-green.png", SIDE, SIDE, badge((60, 170, 70), check_mark))
     png(folder / "avatar_presence-red.png", SIDE, SIDE, badge((210, 50, 40), bar_mark))
     png(folder / "avatar_presence-incall.png", SIDE, SIDE, badge((30, 110, 200), handset_mark))
+    png(folder / "avatar_presence-away.png", SIDE, SIDE, badge(AMBER, hands_mark))
     png(folder / "status_incall.png", 18, 18, in_call_status)
+    for name, (colour, mark) in LAMPS.items():
+        png(folder / f"{name}.png", 18, 18, lamp(18, colour, mark))
+        png(folder / f"{name}_mini.png", 10, 10, lamp(10, colour, mark))
 
 
 if __name__ == "__main__":

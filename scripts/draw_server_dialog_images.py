@@ -19,21 +19,12 @@ def lines(w, h, segs, col, width):
         a = max(0, min(1, width / 2 + .5 - d))
         return (*col, int(a * 255))
     return pix
-def disc(w, col, r=None):
-    r = r or w / 2 - 1
-    def pix(x, y):
-        d = math.hypot(x + .5 - w / 2, y + .5 - w / 2)
-        a = max(0, min(1, r + .5 - d))
-        return (*col, int(a * 255))
-    return pix
 clear = lambda x, y: (0, 0, 0, 0)
 png('check.png', 20, 20, lines(20, 20, [(4, 10, 8, 15), (8, 15, 16, 5)], (40, 150, 60), 2.5))
 for n in ('empty_18x18.png',): png(n, 18, 18, clear)
 png('empty-32x32.png', 32, 32, clear)
 png('empty_stat_mini.png', 10, 10, clear)
-for name, col in (('status_green', (60, 170, 70)), ('status_red', (210, 50, 40))):
-    png(name + '.png', 18, 18, disc(18, col, 6))
-    png(name + '_mini.png', 10, 10, disc(10, col, 4))
+# The presence lamps (status_*) are draw_avatar_images.py's.
 png('empty_18x18_mini.png', 10, 10, clear)
 for suffix, col in (('n', (110, 110, 110)), ('o', (60, 60, 60)), ('p', (20, 20, 20))):
     png('plus_%s.png' % suffix, 24, 24, lines(24, 24, [(12, 5, 12, 19), (5, 12, 19, 12)], col, 2.5))

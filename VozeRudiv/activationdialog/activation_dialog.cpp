@@ -101,6 +101,13 @@ ActivationDialog::Services AppServices() {
 
 }  // namespace
 
+namespace {
+// What a window manager's frame adds to the dialog's width, about.
+constexpr int kFrameAllowance = 20;
+// Above and below a text field's line.
+constexpr int kFieldFrame = 3;
+}  // namespace
+
 wxBEGIN_EVENT_TABLE(ActivationDialog, wxDialog)
   EVT_ACTIVATE(ActivationDialog::OnActivate)
   EVT_BUTTON(kGetCodeId, ActivationDialog::OnGetCodeButton)
@@ -171,6 +178,14 @@ void ActivationDialog::Build() {
   columns->Add(pages, 1, wxEXPAND);
   dialogSizer->Add(columns, 1, wxEXPAND);
   ShowInfo(signin::kInfoNone);
+  // Two halves of one width, unless that is wider than the screen (the
+  // pages' fields at twice the usual text): then the version column takes
+  // only what it needs.
+  const int display = wxDisplay::GetFromWindow(this);
+  const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  if (ClientToWindowSize(dialogSizer->CalcMin()).x + FromDIP(kFrameAllowance) > screen.width) {
+    columns->GetItem(left)->SetProportion(0);
+  }
 
   int first = kActivationPage;
   if (!services_.branding->UseActivation()) {
@@ -266,9 +281,12 @@ wxTextCtrl* ActivationDialog::AddField(wxPanel* page, wxWindowID id, const wxStr
   field->SetHint(wxGetTranslation(hint));
   // 270 wide, or wider where the hint needs it (large text). GTK cuts a
   // hint short of the width the toolkit reckons for it: two characters more.
-  const int hintWidth =
-      field->GetSizeFromTextSize(field->GetTextExtent(field->GetHint()).x + 2 * field->GetCharWidth()).x;
-  field->SetMinSize(wxSize(std::max(270, hintWidth), -1));
+  // As high as a line of its text and a frame of 3 pixels: at twice the
+  // usual text the toolkit's own height cut the letters' lower half.
+  const wxSize hintSize = field->GetTextExtent(field->GetHint());
+  const int hintWidth = field->GetSizeFromTextSize(hintSize.x + 2 * field->GetCharWidth()).x;
+  const int height = std::max(field->GetBestSize().y, hintSize.y + 2 * FromDIP(kFieldFrame));
+  field->SetMinSize(wxSize(std::max(270, hintWidth), height));
   field->SetToolTip(wxGetTranslation(tooltip));
   if (maxLength > 0) field->SetMaxLength(maxLength);
   if (!value.empty()) field->MarkDirty();

@@ -108,6 +108,7 @@ std::wstring GetAvatarPresenceImageName(int badgeKind) {
     case kBadgeAvailable: return L"avatar_presence-green.png";
     case kBadgeBusy: return L"avatar_presence-red.png";
     case kBadgeInCall: return L"avatar_presence-incall.png";
+    case kBadgeAway: return L"avatar_presence-away.png";
     default: return std::wstring();
   }
 }

@@ -44,12 +44,13 @@ wxBitmap MakeSquareBitmap(const wxImage& image, int width, int height);
 wxBitmap OverlayBitmap(const wxBitmap& base, const wxBitmap& overlay);
 
 // Avatar badge kinds.
-enum AvatarBadge { kBadgeNone = 0, kBadgeAvailable = 1, kBadgeBusy = 2, kBadgeInCall = 3 };
+enum AvatarBadge { kBadgeNone = 0, kBadgeAvailable = 1, kBadgeBusy = 2, kBadgeInCall = 3, kBadgeAway = 4 };
 
 std::wstring GetAvatarFrameImageName(const wxColour& background);
 std::wstring GetAvatarPresenceImageName(int badgeKind);
-// The status icon of an activity's availability: red for 0, green for 1,
-// a blank for anything else.
+// The status icon of an activity's availability: red with a bar for 0,
+// green with a tick for 1, a blank for anything else (the activity "away"
+// has a lamp of its own, presencelook's).
 std::wstring GetPresenceStatusIconName(int availability);
 // The named frame picture, scaled to the avatar, over the avatar.
 wxBitmap AddAvatarFrame(const std::wstring& frameName, const wxBitmap& avatar);

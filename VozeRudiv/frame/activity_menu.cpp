@@ -11,6 +11,7 @@
 #include "engine/diversion/idiversion_mapping_manager.h"
 #include "engine/presence/ipresentity.h"
 #include "frame/placeholder_domain.h"
+#include "presencelook/presence_status_info.h"
 
 namespace gui {
 
@@ -26,10 +27,9 @@ PresenceRequest PresenceAsItStands(const mdl::IPresentity& presentity) {
 
 namespace {
 
-const wchar_t* AvailabilityBitmap(int availability) {
-  if (availability == 1) return L"status_green.png";
-  if (availability == 0) return L"status_red.png";
-  return L"";
+std::wstring ActivityBitmap(const mdl::IRemoteSettings::Activity& activity) {
+  if (activity.available != 0 && activity.available != 1) return std::wstring();
+  return GetPresenceStatusIconName(activity);
 }
 
 }  // namespace
@@ -66,7 +66,7 @@ std::vector<MenuContent> ActivityMenu::GetMenuContents() const {
     for (const auto& activity : CurrentActivities()) {
       MenuContent entry;
       entry.text = activity.text;
-      entry.bitmapName = AvailabilityBitmap(activity.available);
+      entry.bitmapName = ActivityBitmap(activity);
       entries.push_back(entry);
     }
     MenuContent separator;

@@ -52,8 +52,10 @@ std::wstring IconPicture(int icon) {
   }
 }
 
-// The height of a row of one line, in pixels at 96 DPI.
+// The height of a row of one line, in pixels at 96 DPI and the usual text.
 constexpr int kLineHeight = 23;
+// Above and below a line's text.
+constexpr int kLinePadding = 3;
 
 // `text` in lines no wider than `width` in `window`'s font: broken at
 // spaces, and inside a word only where the word alone is wider (a long
@@ -159,7 +161,7 @@ void LiveAidListItem::OnChanged() {
     content_->AddSpacer(5);
     time_ = time;
   }
-  content_->SetMinSize(-1, FromDIP(kLineHeight));
+  content_->SetMinSize(-1, LineHeight(*this));
 
   bool edit = false;
   for (const auto& member : item_->GetMembers()) {
@@ -219,7 +221,12 @@ void LiveAidListItem::OnChanged() {
       member->AttachButton(button);
     } else if (type == mdl::ILiveAidItemMember::EditType) {
       edit = true;
-      auto* field = new TextEditControl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(-1, FromDIP(16)),
+      // As tall as its text in the list's font, which larger desktop text
+      // makes taller than the 16 pixels of the usual size.
+      int textHeight = 0;
+      GetTextExtent("Ag", nullptr, &textHeight, nullptr, nullptr, listFont.IsOk() ? &listFont : nullptr);
+      const int fieldHeight = std::max(FromDIP(16), textHeight);
+      auto* field = new TextEditControl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(-1, fieldHeight),
                                         wxBORDER_NONE, wxDefaultValidator, "TextEditControl");
       field->SetNormalBackgroundColour(header);
       field->SetHoverBackgroundColour(MixColours(header, 15));
@@ -267,6 +274,12 @@ void LiveAidListItem::OnChanged() {
   if (GetParent()) GetParent()->Layout();
 }
 
+int LiveAidListItem::LineHeight(const wxWindow& window) {
+  const wxWindow* list = window.GetParent() ? window.GetParent() : &window;
+  const int text = std::max(window.GetTextExtent("Ag").GetHeight(), list->GetTextExtent("Ag").GetHeight());
+  return std::max(window.FromDIP(kLineHeight), text + 2 * window.FromDIP(kLinePadding));
+}
+
 void LiveAidListItem::FitToWidth(int width) {
   width_ = width;
   if (labels_.empty() || !GetSizer()) return;
@@ -304,7 +317,7 @@ void LiveAidListItem::FitToWidth(int width) {
     const bool text = std::any_of(labels_.begin(), labels_.end(), [&](const auto& l) { return l.first == window; });
     const int height = text ? window->GetTextExtent("Ag").GetHeight() : window->GetBestSize().GetHeight();
     entry->SetFlag(wxALIGN_TOP | wxTOP);
-    entry->SetBorder(std::max(0, (FromDIP(kLineHeight) - height) / 2));
+    entry->SetBorder(std::max(0, (LineHeight(*this) - height) / 2));
   }
   // Texts wrapped anew may leave the row as high as it was: no size event
   // would lay it out again.

@@ -53,6 +53,10 @@ class LiveAidListItem : public ListItem {
   // than `width` (what its list shows of it), so that its close button and
   // links stay on the screen; kept for the row's rebuilds.
   void FitToWidth(int width);
+  // The height of a row of one line in `window`'s font: 23 pixels at 96
+  // DPI, more when the desktop's text is larger, so that a line's text is
+  // never cut.
+  static int LineHeight(const wxWindow& window);
 
  protected:
   void DoSetSelected(bool) override {}

@@ -1,5 +1,6 @@
 #include "liveaid/live_aid_panel.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <boost/make_shared.hpp>
@@ -23,6 +24,7 @@
 #include "engine/presence/ipersonal_presence_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
+#include "liveaid/live_aid_list_item.h"
 #include "liveaid/live_aid_window.h"
 #include "popups/user_info_popup.h"
 
@@ -33,6 +35,8 @@ using brisol::log_channel::gui;
 namespace {
 constexpr int kAvatarSize = 48;
 constexpr int kListHeightAt96Dpi = 69;
+constexpr int kLinesShown = 3;
+constexpr int kMostLinesShown = 4;
 constexpr unsigned kContactRetryMs = 5000;
 
 // The user as a contact of the account ("sip:" and the own address), an
@@ -82,10 +86,11 @@ LiveAidPanel::LiveAidPanel(std::weak_ptr<mdl::ILiveAidManager> manager, Abstract
   SetDefaultAvatar();
   GetBoxSizer()->Add(avatar_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
   GetBoxSizer()->Add(window_, 1, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, 8);
-  // The strip keeps its height, whatever the number of notices: the list
-  // scrolls, and the window below does not move.
-  window_->SetMinSize(wxSize(-1, FromDIP(kListHeightAt96Dpi)));
-  window_->SetMaxSize(wxSize(-1, FromDIP(kListHeightAt96Dpi)));
+  // The strip shows three rows, whatever the number of notices: the list
+  // scrolls. Its height follows the rows' (a fixed height cut the third
+  // line in half where the text is larger than usual), up to four lines:
+  // notices wrapped onto many lines in a narrow window scroll too.
+  window_->ShowLines(kLinesShown, kMostLinesShown, FromDIP(kListHeightAt96Dpi));
 }
 
 LiveAidPanel::~LiveAidPanel() {

@@ -1,5 +1,7 @@
 #include "liveaid/live_aid_window.h"
 
+#include <algorithm>
+
 #include <wx/dcclient.h>
 #include <wx/sizer.h>
 #include <wx/wupdlock.h>
@@ -144,8 +146,51 @@ void LiveAidWindow::LogSpotsLater() {
   spotsPending_ = true;
   CallAfter([this] {
     spotsPending_ = false;
+    FitHeightToLines();
     for (LiveAidListItem* row : GetRows()) row->LogActionSpots();
   });
+}
+
+void LiveAidWindow::ShowLines(int rows, int mostLines, int least) {
+  rows_ = rows;
+  mostLines_ = mostLines;
+  leastHeight_ = least;
+  FitHeightToLines();
+}
+
+void LiveAidWindow::FitHeightToLines() {
+  if (rows_ <= 0) return;
+  const std::vector<LiveAidListItem*> rows = GetRows();
+  const int line = LiveAidListItem::LineHeight(*this);
+  // A row with a close button is a pixel taller than its line: a pixel a
+  // row to spare.
+  const int most = mostLines_ * line + rows_ * FromDIP(1);
+  const int text = GetTextExtent("Ag").GetHeight();
+  int height = 0;
+  for (int i = 0; i < rows_; ++i) {
+    const int row = i < static_cast<int>(rows.size()) ? rows[i]->GetBestSize().GetHeight() : line;
+    if (height + row <= most) {
+      height += row;
+      continue;
+    }
+    // A row wrapped onto more lines than there is room for shows the
+    // lines that fit whole (the first beside its pictures, as the row
+    // places them); the rest scroll.
+    const int top = std::max(0, (line - text) / 2);
+    const int lines = text > 0 ? std::max(0, (most - height - top) / text) : 0;
+    if (lines > 0) height += top + lines * text;
+    break;
+  }
+  height = std::max(height, leastHeight_);
+  if (GetMinSize().GetHeight() == height && GetMaxSize().GetHeight() == height) return;
+  SetMinSize(wxSize(-1, height));
+  SetMaxSize(wxSize(-1, height));
+  // The window below makes room: the strip's parents lay out anew.
+  for (wxWindow* w = GetParent(); w; w = w->GetParent()) {
+    w->InvalidateBestSize();
+    w->Layout();
+    if (w->IsTopLevel()) break;
+  }
 }
 
 int LiveAidWindow::RowWidth() const { return GetClientSize().GetWidth() - kLeftMargin - kRightMargin; }

@@ -33,6 +33,12 @@ class LiveAidWindow : public ListWindow {
   // The rows in display order.
   std::vector<LiveAidListItem*> GetRows() const;
   void SetFocus() override;
+  // The list is as tall as its first `rows` rows (a row of one line where
+  // there are fewer), at least `least` pixels and at most `mostLines` lines
+  // of its text: the rows beyond scroll, and rows wrapped onto many lines
+  // in a narrow window do not take the calls' room. Larger text makes the
+  // rows and so the list taller; kept as rows come and go.
+  void ShowLines(int rows, int mostLines, int least);
 
  protected:
   void AppendItemToSizer(ListItem* item) override;
@@ -50,6 +56,7 @@ class LiveAidWindow : public ListWindow {
   void OnSizeEvent(wxSizeEvent& event);
   // What the list shows of a row's width: its width inside the margins.
   int RowWidth() const;
+  void FitHeightToLines();
 
   Signal<void(mdl::ILiveAidItem*)>::Connection created_;
   Signal<void(mdl::ILiveAidItem*)>::Connection terminated_;
@@ -57,6 +64,9 @@ class LiveAidWindow : public ListWindow {
   std::weak_ptr<mdl::ILiveAidManager> manager_;
   bool spotsPending_ = false;
   int fittedWidth_ = 0;
+  int rows_ = 0;
+  int mostLines_ = 0;
+  int leastHeight_ = 0;
 };
 
 }  // namespace gui

@@ -18,6 +18,7 @@
 #include "frame/placeholder_domain.h"
 #include "liveaid/live_aid_item.h"
 #include "liveaid/live_aid_text.h"
+#include "presencelook/presence_status_info.h"
 #include "presencelook/shortcut_look.h"
 
 namespace gui {
@@ -392,10 +393,9 @@ void PresenceLiveAidItem::ShowFailureNotice(const std::wstring& text, const std:
   LiveAidItem::LeaveOwnership(std::move(notice), LiveAidItem::ShortLifetime, 0);
 }
 
-std::wstring PresenceLiveAidItem::GetActivityIconName(int availability) {
-  if (availability == 0) return L"status_red.png";
-  if (availability == 1) return L"status_green.png";
-  return std::wstring();
+std::wstring PresenceLiveAidItem::GetActivityIconName(const mdl::IRemoteSettings::Activity& activity) {
+  if (activity.available != 0 && activity.available != 1) return std::wstring();
+  return GetPresenceStatusIconName(activity);
 }
 
 
@@ -456,7 +456,7 @@ std::vector<MenuContent> PresenceLiveAidItem::GetPresenceMenuContent() const {
   for (const auto& activity : activities) {
     MenuContent entry;
     entry.text = activity.text;
-    entry.bitmapName = GetActivityIconName(activity.available);
+    entry.bitmapName = GetActivityIconName(activity);
     entry.data = activity.id;
     entry.tag = next++;
     entries.push_back(entry);

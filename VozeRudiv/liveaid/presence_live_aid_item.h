@@ -124,8 +124,8 @@ class PresenceLiveAidItem {
   static std::wstring FormatMinutes(long minutes, bool longForm);
   // The picture of a shortcut's icon id, "<stem>big.png" or "<stem>small.png".
   static std::wstring GetImageFileName(const std::wstring& imageId, bool big);
-  // The menu picture of an activity's availability; empty for none.
-  static std::wstring GetActivityIconName(int availability);
+  // The menu picture of an activity: its lamp; empty for none.
+  static std::wstring GetActivityIconName(const mdl::IRemoteSettings::Activity& activity);
 
  private:
   void ApplyShortcut(const std::wstring& shortcutId);

@@ -56,6 +56,10 @@ namespace gui {
 
 namespace {
 
+// What a caller's name or address keeps of its width, in pixels at 96 DPI,
+// when the row is too narrow for all of it.
+constexpr int kShortestNameWidth = 40;
+
 using State = mdl::ILocalCallChannel::State;
 
 const wchar_t* const kTransferBypassKey = L"/configuration/transferDiversionBypass";
@@ -276,8 +280,13 @@ void LocalCallListItem::BuildHeader() {
   GetSizer()->Add(headerSizer_, 0, wxEXPAND);
   topLeftSizer_ = new wxBoxSizer(wxHORIZONTAL);
   headerSizer_->Add(topLeftSizer_, 1, wxEXPAND);
-  callerText_ = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "staticText");
+  // The name gives way (ends in "...") rather than push the state badge
+  // past the row's edge when the text is large or the name long: the
+  // badge's state and time are what the user must read.
+  callerText_ = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                 wxST_ELLIPSIZE_END, "staticText");
   callerText_->SetFont(callerText_->GetFont().Bold());
+  callerText_->SetMinSize(wxSize(FromDIP(kShortestNameWidth), -1));
   topLeftSizer_->Add(callerText_, 1, wxALL, 5);
   ForwardClicks(callerText_);
 
@@ -326,8 +335,9 @@ void LocalCallListItem::BuildDetails() {
   detailsSizer_->Add(addressRowSizer_, 0, wxEXPAND);
   addressLeftSizer_ = new wxBoxSizer(wxHORIZONTAL);
   addressRowSizer_->Add(addressLeftSizer_, 1, wxEXPAND);
-  remoteAddressText_ =
-      new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "staticTextEx");
+  remoteAddressText_ = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                        wxST_ELLIPSIZE_END, "staticTextEx");
+  remoteAddressText_->SetMinSize(wxSize(FromDIP(kShortestNameWidth), -1));
   remoteAddressText_->SetForegroundColour(grey);
   addressLeftSizer_->Add(remoteAddressText_, 1, wxLEFT | wxRIGHT | wxEXPAND, 6);
   ForwardClicks(remoteAddressText_);

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cwctype>
+
+#include <algorithm>
 
 #include <boost/format.hpp>
 #include <wx/intl.h>
@@ -15,6 +18,15 @@ namespace gui {
 namespace {
 
 std::wstring Tr(const char* text) { return wxGetTranslation(text).ToStdWstring(); }
+
+// The server's activity "away" is not there, unlike its other unavailable
+// ones (busy, in a meeting): its own lamp and badge, so that the two differ
+// in shape and not only in their words.
+bool IsAway(const std::wstring& activityId, int available) {
+  if (available != 0 || activityId.size() != 4) return false;
+  return std::equal(activityId.begin(), activityId.end(), L"away",
+                    [](wchar_t a, wchar_t b) { return std::towlower(a) == b; });
+}
 
 void ApplyOverride(int availabilityOverride, mdl::IRemoteSettings::Activity& activity) {
   if (availabilityOverride == 1) activity.available = 1;
@@ -86,11 +98,13 @@ std::wstring GetAvailabilityText(const mdl::IRemoteSettings::Activity& activity)
 }
 
 std::wstring GetPresenceStatusIconName(const mdl::IRemoteSettings::Activity& activity) {
+  if (IsAway(activity.id, activity.available)) return L"status_away.png";
   return GetPresenceStatusIconName(activity.available);
 }
 
 int GetPresenceBadgeKind(const mdl::IRemoteSettings::Activity& activity) {
   if (activity.available == 1) return kBadgeAvailable;
+  if (IsAway(activity.id, activity.available)) return kBadgeAway;
   if (activity.available == 0) return kBadgeBusy;
   return kBadgeNone;
 }

@@ -321,8 +321,6 @@ std::wstring StandardView2::GetViewName() const {
 void StandardView2::SetLayout(ViewLayout layout) {
   if (layout == layout_) return;
   BLOG_INFO(brisol::log_channel::gui) << L"Change layout to " << static_cast<int>(layout);
-  const int minWidth = layout == LayoutAttendant ? 1000 : layout == LayoutRazeverIdiravuri ? 1050 : 400;
-  SetMinSize(FromDIP(wxSize(minWidth, 600)));
   AddLogTab();
   AddVoicemailTab();
   // Both badges once both tabs exist.
@@ -389,6 +387,24 @@ void StandardView2::SetLayout(ViewLayout layout) {
   if (paWidgetPanel_ && viewServices_.followAttendantKeyBindings) viewServices_.followAttendantKeyBindings(paWidgetPanel_);
   GetContentPanel()->Layout();
   Layout();
+  UpdateMinSize();
+}
+
+void StandardView2::UpdateMinSize() {
+  const int minWidth = layout_ == LayoutAttendant ? 1000 : layout_ == LayoutRazeverIdiravuri ? 1050 : 400;
+  wxSize least = FromDIP(wxSize(minWidth, 600));
+  // What the controls need at the current font: with the desktop's text
+  // larger, the texts are wider than the pixels set for the usual size.
+  // Unsplit, the splitter would reckon the hidden attendant pane's
+  // minimum as well: only the shown pane counts.
+  splitter_->SetMinSize(splitter_->IsSplit() ? wxDefaultSize : leftPane_->GetEffectiveMinSize());
+  if (wxSizer* sizer = GetSizer()) least.IncTo(ClientToWindowSize(sizer->CalcMin()));
+  SetMinSize(least);
+  if (IsShown() && (GetSize().x < least.x || GetSize().y < least.y)) {
+    wxSize size = GetSize();
+    size.IncTo(least);
+    SetSize(size);
+  }
 }
 
 void StandardView2::BuildAttendantPane() {

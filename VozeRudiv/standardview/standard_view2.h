@@ -175,6 +175,9 @@ class StandardView2 : public AbstractView {
   void Search(const std::wstring& text);
   void OnMinimize(wxIconizeEvent& event);
   void OnSize(wxSizeEvent& event);
+  // The layout's minimum, or more where the controls at the current font
+  // need it.
+  void UpdateMinSize();
   void ShowUser();
   // The status line's sign-in state: signed in or not.
   void ShowSignInState();

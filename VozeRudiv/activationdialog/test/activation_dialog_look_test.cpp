@@ -1,7 +1,7 @@
 // The sign-in dialog as a new user first sees it, under a window manager
 // (its frame takes room of its own) and, in a second program, with the
 // desktop's text half as large again: every part of each page is inside
-// the window and no text is cut.
+// the window and no text is cut; a third program at twice the usual text.
 #include <gtest/gtest.h>
 
 #include <wx/display.h>
@@ -54,8 +54,14 @@ class SignInDialogLook : public testing::Test, public signintest::SignInRig {
             hidden.push_back(what + " is cut");
           }
         } else if (const auto* field = dynamic_cast<const wxTextCtrl*>(child)) {
-          if (field->GetSizeFromTextSize(field->GetTextExtent(field->GetHint()).x).x > area.width) {
-            hidden.push_back(what + " cuts its hint \"" + field->GetHint().ToStdString() + "\"");
+          // The hint's width in the field, and a line of its text with a
+          // frame of two pixels in its height.
+          const wxSize hint = field->GetTextExtent(field->GetHint());
+          const wxSize needed(field->GetSizeFromTextSize(hint.x).x, hint.y + 4);
+          if (needed.x > area.width || needed.y > area.height) {
+            hidden.push_back(what + " cuts its hint \"" + field->GetHint().ToStdString() + "\" (" +
+                             std::to_string(needed.x) + "x" + std::to_string(needed.y) + " in " +
+                             std::to_string(area.width) + "x" + std::to_string(area.height) + ")");
           }
         }
         self(self, *child);

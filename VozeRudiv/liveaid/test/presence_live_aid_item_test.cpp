@@ -635,8 +635,14 @@ TEST(PresenceNoticeTexts, DurationsAndPictures) {
   EXPECT_EQ(text, L"kept");
   EXPECT_EQ(PresenceLiveAidItem::GetImageFileName(L"ic_shortcut_coffee", true), L"coffee_shortcut_big.png");
   EXPECT_EQ(PresenceLiveAidItem::GetImageFileName(L"IC_SHORTCUT_COFFEE", true), L"ic_shortcut_unknown_big.png");
-  EXPECT_EQ(PresenceLiveAidItem::GetActivityIconName(1), L"status_green.png");
-  EXPECT_EQ(PresenceLiveAidItem::GetActivityIconName(-1), L"");
+  const auto activity = [](const wchar_t* id, int available) {
+    mdl::IRemoteSettings::Activity a;
+    a.id = id;
+    a.available = available;
+    return a;
+  };
+  EXPECT_EQ(PresenceLiveAidItem::GetActivityIconName(activity(L"available", 1)), L"status_green.png");
+  EXPECT_EQ(PresenceLiveAidItem::GetActivityIconName(activity(L"busy", -1)), L"");
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ const mdl::RemoteSettings& Configuration() {
       "<activity id=\"meeting\" available=\"0\">In a meeting</activity>"
       "<activity id=\"office\" available=\"1\">In the office</activity>"
       "<activity id=\"away\" available=\"2\">Away</activity>"
+      "<activity id=\"AWAY\" available=\"0\">Away from the desk</activity>"
       "</activities></user-settings></user-info>");
   return settings;
 }
@@ -83,6 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         PresentityRow{"Busy", L"meeting", L"", L"", false, true, L"status_red.png", L"Please don't disturb", {}},
         PresentityRow{"Available", L"office", L"", L"", false, true, L"status_green.png", L"Available", {}},
+        // Away is not there, unlike busy: a lamp of its own shape.
+        PresentityRow{"Away", L"AWAY", L"", L"", false, true, L"status_away.png", L"Please don't disturb", {}},
+        PresentityRow{"AwayMadeAvailable", L"AWAY", L"true", L"", false, true, L"status_green.png", L"Available", {}},
         PresentityRow{"Neither", L"away", L"", L"", false, true, L"empty_18x18.png", L"", {}},
         // The presence's own word on its availability wins over the record's.
         PresentityRow{"FutureTrue", L"meeting", L"true", L"", false, true, L"status_green.png", L"Available", {}},
@@ -179,6 +183,7 @@ TEST(PresenceLook, TheRowsPictureBadgeAndTextFollowThePresence) {
            {"no presentity", false, L"", false, L"empty_18x18.png", gui::kBadgeNone, L""},
            {"in a call", true, L"office", true, L"status_incall.png", gui::kBadgeInCall, L"In a call"},
            {"a configured activity", true, L"meeting", false, L"status_red.png", gui::kBadgeBusy, L"In a meeting"},
+           {"the configured away", true, L"AWAY", false, L"status_away.png", gui::kBadgeAway, L"Away from the desk"},
            {"an activity of neither kind", true, L"away", false, L"empty_18x18.png", gui::kBadgeNone, L"Away"},
            {"plain available", true, L"available", false, L"status_green.png", gui::kBadgeAvailable, L"available"},
            {"plain busy", true, L"busy", false, L"status_red.png", gui::kBadgeBusy, L"busy"},
