@@ -5,8 +5,8 @@
 // role and name the user sees on them, and follow their changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -112,12 +112,7 @@ TEST(ScreenReaderThroughTheSandbox, TheMainWindowItsRowsAndTheChatNameEveryContr
   // their tips, and both following a hold.
   ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(r.window.Id())}));
   ASSERT_TRUE(Xdotool({"key", "ctrl+f"}));
-  ASSERT_TRUE(Xdotool({"type", "--delay", "40", "echo"}));
-  ASSERT_TRUE(WaitFor([&] { return session.Logged("Searching: echo"); }, 30s)) << session.Log();
-  ASSERT_TRUE(Xdotool({"key", "Return"}));
-  const std::regex connected("Handle Call State Changed: [0-9]+ Connected\\|");
-  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), connected); }, 30s))
-      << session.Log() << r.sandbox.Logs();
+  ASSERT_NO_FATAL_FAILURE(r.CallByName("echo"));
   const auto call = ReadWhenThere(pid, "VozeRudiv",
                                   {{"page tab", "Calls", "selected"},
                                    {"list item", "Local calls"},
