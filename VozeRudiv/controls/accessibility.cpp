@@ -26,24 +26,20 @@ AtkObject* AccessibleOf(const wxWindow& window) {
 AtkRole AtkRoleOf(AccessibleRole role) {
   switch (role) {
     case AccessibleRole::PushButton: return ATK_ROLE_PUSH_BUTTON;
-    case AccessibleRole::ToggleButton: return ATK_ROLE_TOGGLE_BUTTON;
     case AccessibleRole::Link: return ATK_ROLE_LINK;
-    case AccessibleRole::CheckBox: return ATK_ROLE_CHECK_BOX;
+    case AccessibleRole::Slider: return ATK_ROLE_SLIDER;
     case AccessibleRole::PageTab: return ATK_ROLE_PAGE_TAB;
     case AccessibleRole::PageTabList: return ATK_ROLE_PAGE_TAB_LIST;
     case AccessibleRole::List: return ATK_ROLE_LIST;
     case AccessibleRole::ListItem: return ATK_ROLE_LIST_ITEM;
     case AccessibleRole::Notification: return ATK_ROLE_NOTIFICATION;
     case AccessibleRole::Label: return ATK_ROLE_LABEL;
-    case AccessibleRole::Image: return ATK_ROLE_IMAGE;
   }
   return ATK_ROLE_UNKNOWN;
 }
 
 AtkStateType AtkStateOf(AccessibleState state) {
   switch (state) {
-    case AccessibleState::Checked: return ATK_STATE_CHECKED;
-    case AccessibleState::Pressed: return ATK_STATE_PRESSED;
     case AccessibleState::Selectable: return ATK_STATE_SELECTABLE;
     case AccessibleState::Selected: return ATK_STATE_SELECTED;
     case AccessibleState::Expandable: return ATK_STATE_EXPANDABLE;
@@ -55,8 +51,7 @@ AtkStateType AtkStateOf(AccessibleState state) {
 }
 
 // The states added to the toolkit's (Unavailable takes two away).
-constexpr AccessibleState kAddedStates[] = {AccessibleState::Checked,    AccessibleState::Pressed,
-                                            AccessibleState::Selectable, AccessibleState::Selected,
+constexpr AccessibleState kAddedStates[] = {AccessibleState::Selectable, AccessibleState::Selected,
                                             AccessibleState::Expandable, AccessibleState::Expanded,
                                             AccessibleState::HasPopup};
 

@@ -12,23 +12,19 @@ namespace gui {
 
 enum class AccessibleRole {
   PushButton,
-  ToggleButton,
   Link,
-  CheckBox,
+  Slider,
   PageTab,
   PageTabList,
   List,
   ListItem,
   Notification,
   Label,
-  Image,
 };
 
 // States a drawn control keeps itself (sensitivity, focus and visibility
 // come from the toolkit's own window).
 enum class AccessibleState {
-  Checked,
-  Pressed,
   Selectable,
   Selected,
   Expandable,

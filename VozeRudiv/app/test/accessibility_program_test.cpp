@@ -104,7 +104,8 @@ TEST(ScreenReaderThroughTheSandbox, TheMainWindowItsRowsAndTheChatNameEveryContr
                                    {"list item", "Echo, Available"},
                                    {"list item", "Carol, Offline"},
                                    {"list item", "Bob Sandbox, *"},
-                                   {"push button", "Mute Microphone"}});
+                                   {"push button", "Mute Microphone"},
+                                   {"slider", "Speaker Volume"}});
   ExpectEveryActionableNamed(main);
   r.Screenshot("screen-reader-main-window");
 

@@ -129,10 +129,10 @@ TEST(Accessibility, TheControlsOwnStatesJoinTheToolkitsAndFollowTheirChanges) {
   ASSERT_TRUE(Has(*button, ATK_STATE_SENSITIVE));
 
   tab->SetSelected(true);
-  gui::SetAccessibleState(*button, gui::AccessibleState::Pressed, true);
+  gui::SetAccessibleState(*button, gui::AccessibleState::Expanded, true);
   link->ConnectGetMenuContents([] { return std::vector<gui::MenuContent>(); });
   EXPECT_TRUE(Has(*tab, ATK_STATE_SELECTED));
-  EXPECT_TRUE(Has(*button, ATK_STATE_PRESSED));
+  EXPECT_TRUE(Has(*button, ATK_STATE_EXPANDED));
   EXPECT_TRUE(Has(*button, ATK_STATE_SENSITIVE));
   EXPECT_TRUE(Has(*button, ATK_STATE_FOCUSABLE));
   EXPECT_TRUE(Has(*link, ATK_STATE_HAS_POPUP));
@@ -147,7 +147,7 @@ TEST(Accessibility, TheControlsOwnStatesJoinTheToolkitsAndFollowTheirChanges) {
   EXPECT_TRUE(Has(*tab, ATK_STATE_SENSITIVE));
   button->Disable();
   EXPECT_FALSE(Has(*button, ATK_STATE_SENSITIVE)) << "the toolkit's own state still counts";
-  EXPECT_TRUE(Has(*button, ATK_STATE_PRESSED));
+  EXPECT_TRUE(Has(*button, ATK_STATE_EXPANDED));
 
   tab->SetBadge(3);
   EXPECT_STREQ(atk_object_get_description(Accessible(*tab)), "3");
