@@ -91,7 +91,7 @@ TEST(Accessibility, EachDrawnControlHasItsRoleAndTheNameAUserReadsOnIt) {
     wxWindow* control = stage.Add(row.make(stage.panel));
     EXPECT_EQ(Role(*control), row.role);
     EXPECT_EQ(Name(*control), row.name);
-    EXPECT_EQ(gui::GetAccessibleName(*control), row.name);
+    EXPECT_EQ(gui::GetAccessibleName(*control).ToStdString(), row.name);
   }
 }
 
