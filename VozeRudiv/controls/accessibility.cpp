@@ -45,7 +45,7 @@ AtkStateType AtkStateOf(AccessibleState state) {
     case AccessibleState::Expandable: return ATK_STATE_EXPANDABLE;
     case AccessibleState::Expanded: return ATK_STATE_EXPANDED;
     case AccessibleState::HasPopup: return ATK_STATE_HAS_POPUP;
-    case AccessibleState::Unavailable: return ATK_STATE_SENSITIVE;
+    case AccessibleState::Unavailable: return ATK_STATE_SENSITIVE;  // taken away, not added
   }
   return ATK_STATE_INVALID;
 }
@@ -62,7 +62,7 @@ guint OwnStates(AtkObject* object) {
 }
 
 // The toolkit's accessible objects compute their states from the widget
-// alone, and a drawn control's own (checked, selected, expanded) is not
+// alone, and a drawn control's own (selected, expanded, has popup) is not
 // there: each accessible class that holds such a control gets its state
 // function wrapped once, adding the states kept on the object. A class
 // made after its parent was wrapped inherits the wrapper and may chain up
