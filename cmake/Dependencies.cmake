@@ -107,6 +107,16 @@ add_library(dep::x11 ALIAS PkgConfig::X11)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.0)
 add_library(dep::webkit ALIAS PkgConfig::WEBKIT)
 
+# The toolkit's accessibility objects, on which the drawn controls get the
+# role and name a screen reader tells (VozeRudiv/controls).
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0 atk)
+add_library(dep::gtk ALIAS PkgConfig::GTK3)
+
+# The accessibility bus's client, with which the program tests read what a
+# screen reader is told.
+pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2)
+add_library(dep::atspi ALIAS PkgConfig::ATSPI)
+
 # The desktop's address books: Evolution Data Server's client over D-Bus.
 pkg_check_modules(EBOOK REQUIRED IMPORTED_TARGET libebook-1.2)
 add_library(dep::ebook ALIAS PkgConfig::EBOOK)

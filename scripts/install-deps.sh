@@ -23,6 +23,9 @@ libraries=(
   libxerces-c-dev
   libsofia-sip-ua-dev libsofia-sip-ua-glib-dev
   libpulse-dev libglib2.0-dev libx11-dev libxss-dev libdbus-1-dev
+  # The drawn controls' role and name for screen readers: GTK's own
+  # accessibility objects (ATK).
+  libgtk-3-dev libatk1.0-dev
   # The web engine's native calls (load status, downloads, authentication,
   # cookies): the 4.0 flavour that wx's web view links, never 4.1.
   libwebkit2gtk-4.0-dev
@@ -81,6 +84,9 @@ test_tools=(
   gir1.2-ebook-1.2 gir1.2-edataserver-1.2
   # The address-book tests start the desktop's contact service in a private session.
   evolution-data-server
+  # The screen-reader tests read the program over an accessibility bus of
+  # their own (at-spi2-core's launcher) with its client library.
+  libatspi2.0-dev
 )
 
 wanted=("${build_tools[@]}" "${libraries[@]}" "${runtime_tools[@]}" "${fuzz_tools[@]}" "${test_tools[@]}")

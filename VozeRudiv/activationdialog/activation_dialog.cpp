@@ -24,6 +24,7 @@
 #include "brisolutils/async_exec.h"
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
+#include "controls/accessibility.h"
 #include "controls/control_look.h"
 #include "controls/link_button.h"
 #include "controls/tileable_bitmap.h"
@@ -279,6 +280,9 @@ wxTextCtrl* ActivationDialog::AddField(wxPanel* page, wxWindowID id, const wxStr
   auto* field = new wxTextCtrl(page, id, value, wxDefaultPosition, wxSize(270, -1), style | wxTE_PROCESS_TAB,
                                wxDefaultValidator, "text");
   field->SetHint(wxGetTranslation(hint));
+  // The hint is all the field shows of what it is for; the toolkit does
+  // not tell it to a screen reader.
+  SetAccessibleName(*field, field->GetHint());
   // 270 wide, or wider where the hint needs it (large text). GTK cuts a
   // hint short of the width the toolkit reckons for it: two characters more.
   // As high as a line of its text and a frame of 3 pixels: at twice the

@@ -8,6 +8,7 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
+#include "controls/accessibility.h"
 #include "controls/bitmap_button_ex.h"
 #include "controls/control_look.h"
 #include "controls/volume_slider.h"
@@ -93,6 +94,7 @@ AudioControlPanel::AudioControlPanel(wxWindow* parent, bool vertical, AudioContr
   sliderColumn->AddSpacer(7);
   slider_ = new VolumeSlider(this, wxID_ANY);
   slider_->SetToolTip(Tr("Speaker Volume"));
+  NameAfterToolTip(*slider_);
   sliderColumn->Add(slider_, 0, 0, 0);
 
   if (!services_.brandingImage.empty()) {

@@ -5,6 +5,7 @@
 #include <wx/stattext.h>
 
 #include "app/style_colour.h"
+#include "controls/accessibility.h"
 
 namespace gui {
 
@@ -21,6 +22,7 @@ CallListHeadingItem::CallListHeadingItem(ListWindow* list, wxWindow* parent, int
   label_->SetForegroundColour(GetStyleColour(L"listseparatoritem-text", *wxBLACK));
   sizer->Add(label_, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
   sizer->SetMinSize(wxSize(-1, kMinHeight));
+  SetAccessibleName(*this, text_);
   Layout();
 }
 

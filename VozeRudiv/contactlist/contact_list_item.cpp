@@ -20,6 +20,7 @@
 #include "contactlist/contact_status.h"
 #include "personalcontact/contact_status_menu.h"
 #include "contactlist/contact_list_window.h"
+#include "controls/accessibility.h"
 #include "controls/bitmap_button_ex.h"
 #include "controls/control_look.h"
 #include "controls/look_helpers.h"
@@ -322,6 +323,8 @@ void ContactListItem::UpdatePresence() {
   }
   compactStatus_->SetBitmap(status_->GetBitmap());
   const std::wstring& text = look.text;
+  // A screen reader reads the row as the list shows it: who, and how.
+  SetAccessibleName(*this, contact.GetDisplayName() + (text.empty() ? L"" : L", " + text));
   // Every row is updated on every change of the list: only a line that
   // differs from the one this window wrote last is worth writing.
   LogOnce(loggedPresence_, L"Update Presence of " + contact.GetDisplayName() + L": " + text);

@@ -8,6 +8,7 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
+#include "controls/accessibility.h"
 #include "controls/control_look.h"
 #include "controls/static_bitmap_ex.h"
 #include "controls/throbber_control.h"
@@ -58,6 +59,7 @@ ContactsSeparatorItem::ContactsSeparatorItem(VirtualListWindow& list)
 
 void ContactsSeparatorItem::ShowHeading(const std::wstring& caption, const std::wstring& message, bool searching,
                                         std::function<void()> smsToGroup) {
+  SetAccessibleName(*this, caption);
   caption_->SetLabel(caption);
   if (searching != searching_->IsRunning()) {
     if (searching) {

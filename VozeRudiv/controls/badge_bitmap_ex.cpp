@@ -5,6 +5,7 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
+#include "controls/accessibility.h"
 #include "controls/control_look.h"
 
 namespace gui {
@@ -69,6 +70,8 @@ void wxBadgeBitmapEx::SetBadge(unsigned int count) {
     focus_ = plainFocus_;
   }
   count_ = count;
+  // The count a sighted user sees on the picture.
+  SetAccessibleDescription(*this, count_ > 0 ? wxString::Format("%u", count_) : wxString());
   BLOG_DEBUG(brisol::log_channel::gui) << L"Change badge for " << GetLabel().ToStdWstring() << L" to " << count;
   ShowCurrent();
 }

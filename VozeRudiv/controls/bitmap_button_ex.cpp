@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "controls/accessibility.h"
 #include "controls/control_look.h"
 
 wxBitmapButtonEx::wxBitmapButtonEx(wxWindow* parent, wxWindowID id, const wxBitmap& bitmap, const wxPoint& pos,
@@ -40,6 +41,16 @@ void wxBitmapButtonEx::SetBitmapHover(const wxBitmap& bitmap) {
 void wxBitmapButtonEx::SetBitmapPressed(const wxBitmap& bitmap) {
   defaultPressed_ = bitmap;
   UpdateBitmaps();
+}
+
+void wxBitmapButtonEx::DoSetToolTipText(const wxString& tip) {
+  wxBitmapButton::DoSetToolTipText(tip);
+  gui::NameAfterToolTip(*this);
+}
+
+void wxBitmapButtonEx::DoSetToolTip(wxToolTip* tip) {
+  wxBitmapButton::DoSetToolTip(tip);
+  gui::NameAfterToolTip(*this);
 }
 
 void wxBitmapButtonEx::SetAcceptsFocus(bool accepts) { acceptsFocus_ = accepts; }

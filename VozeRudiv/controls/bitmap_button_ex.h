@@ -32,6 +32,11 @@ class wxBitmapButtonEx : public wxBitmapButton, public gui::IDefaultableItem {
   void SetIsDefault(bool isDefault) override;
   bool IsDefaultItem() const { return default_; }
 
+ protected:
+  // A picture button's tool tip is its accessible name.
+  void DoSetToolTipText(const wxString& tip) override;
+  void DoSetToolTip(wxToolTip* tip) override;
+
  private:
   void UpdateBitmaps();
 

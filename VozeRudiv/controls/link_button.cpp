@@ -8,6 +8,7 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
+#include "controls/accessibility.h"
 #include "controls/control_look.h"
 #include "controls/ellipsis.h"
 #include "controls/popup_menu.h"
@@ -41,6 +42,7 @@ LinkButton::LinkButton(wxWindow* parent, const wxString& label, long style) {
     wxFAIL_MSG("Failed to create wxControl, needed by LinkButton!");
   }
   SetBackgroundStyle(wxBG_STYLE_PAINT);
+  SetAccessibleRole(*this, AccessibleRole::Link);
   SetLabel(label);
   wxControl::SetForegroundColour(normal_);
   SetFont(GetFont());
@@ -54,6 +56,7 @@ boost::signals2::connection LinkButton::ConnectClicked(const boost::signals2::si
 boost::signals2::connection LinkButton::ConnectGetMenuContents(
     const boost::signals2::signal<std::vector<MenuContent>()>::slot_type& slot) {
   hasMenu_ = true;
+  SetAccessibleState(*this, AccessibleState::HasPopup, !plain_);
   return menuContents_.connect(slot);
 }
 
@@ -75,12 +78,16 @@ void LinkButton::SetNormalColour(const wxColour& colour) {
 
 void LinkButton::SetHoverEffect(bool plain) {
   plain_ = plain;
+  // Plain, it is text that reports clicks; a screen reader reads it as text.
+  SetAccessibleRole(*this, plain_ ? AccessibleRole::Label : AccessibleRole::Link);
+  SetAccessibleState(*this, AccessibleState::HasPopup, hasMenu_ && !plain_);
   SetFont(GetFont());
 }
 
 void LinkButton::SetLabel(const wxString& label) {
   label_ = label;
   wxControl::SetLabel(label);
+  SetAccessibleName(*this, label);
   bestValid_ = false;
 }
 

@@ -7,6 +7,7 @@
 #include "brisolutils/async_exec.h"
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
+#include "controls/accessibility.h"
 #include "controls/control_look.h"
 
 wxBEGIN_EVENT_TABLE(wxStaticBitmapEx, wxStaticBitmap)
@@ -19,7 +20,19 @@ wxEND_EVENT_TABLE()
 
 wxStaticBitmapEx::wxStaticBitmapEx(wxWindow* parent, wxWindowID id, const wxBitmap& bitmap, const wxPoint& pos,
                                    const wxSize& size, long style, const wxString& name)
-    : wxStaticBitmap(parent, id, bitmap, pos, size, style, name), normal_(bitmap) {}
+    : wxStaticBitmap(parent, id, bitmap, pos, size, style, name), normal_(bitmap) {
+  gui::SetAccessibleRole(*this, gui::AccessibleRole::PushButton);
+}
+
+void wxStaticBitmapEx::DoSetToolTipText(const wxString& tip) {
+  wxStaticBitmap::DoSetToolTipText(tip);
+  gui::NameAfterToolTip(*this);
+}
+
+void wxStaticBitmapEx::DoSetToolTip(wxToolTip* tip) {
+  wxStaticBitmap::DoSetToolTip(tip);
+  gui::NameAfterToolTip(*this);
+}
 
 wxStaticBitmapEx::~wxStaticBitmapEx() = default;
 
@@ -42,6 +55,7 @@ void wxStaticBitmapEx::SetBitmapDisabled(const wxBitmap& bitmap) {
 void wxStaticBitmapEx::SetDisabled(bool disabled) {
   if (disabled == disabled_) return;
   disabled_ = disabled;
+  gui::SetAccessibleState(*this, gui::AccessibleState::Unavailable, disabled_);
   const wxBitmap& shown = disabled_ ? disabledImage_ : normal_;
   if (shown.IsOk()) ShowPicture(shown);
 }
@@ -49,6 +63,7 @@ void wxStaticBitmapEx::SetDisabled(bool disabled) {
 void wxStaticBitmapEx::SetSelected(bool selected) {
   if (selected == selected_) return;
   selected_ = selected;
+  gui::SetAccessibleState(*this, gui::AccessibleState::Selected, selected_);
   if (disabled_) return;
   const wxBitmap& shown = selected_ ? focus_ : normal_;
   if (shown.IsOk()) ShowPicture(shown);

@@ -40,6 +40,10 @@ class wxStaticBitmapEx : public wxStaticBitmap {
   bool AcceptsFocus() const override { return acceptsFocus_; }
 
  protected:
+  // A clickable picture is a button to a screen reader, named by its tip.
+  void DoSetToolTipText(const wxString& tip) override;
+  void DoSetToolTip(wxToolTip* tip) override;
+
   // Hands the picture to the platform control; the stored pictures stay.
   void ShowPicture(const wxBitmap& bitmap) { wxStaticBitmap::SetBitmap(bitmap); }
 

@@ -4,6 +4,7 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
+#include "controls/accessibility.h"
 
 namespace gui {
 
@@ -22,6 +23,8 @@ TextCtrlEx::TextCtrlEx(wxWindow* parent, wxWindowID id, const wxString& value, c
                        long style, const wxValidator& validator, const wxString& name, const wxString& placeholder)
     : wxTextCtrl(parent, id, value, pos, size, style | wxTE_PROCESS_ENTER, validator, name) {
   SetHint(placeholder);
+  // The placeholder is all the field shows of what it is for.
+  SetAccessibleName(*this, placeholder);
 }
 
 void TextCtrlEx::OnChar(wxKeyEvent& event) {

@@ -5,6 +5,7 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
+#include "controls/accessibility.h"
 
 namespace gui {
 
@@ -67,6 +68,7 @@ void TextEditControl::ApplyBackground() {
 void TextEditControl::SetHintText(const wxString& hint) {
   hint_ = hint;
   SetHint(hint);
+  SetAccessibleName(*this, hint);
 }
 
 void TextEditControl::SetUnfocusedText(const wxString& tip) {

@@ -4,6 +4,7 @@
 
 #include <wx/dcbuffer.h>
 
+#include "controls/accessibility.h"
 #include "controls/control_look.h"
 
 namespace gui {
@@ -21,6 +22,8 @@ VolumeSlider::VolumeSlider(wxWindow* parent, wxWindowID id)
     : wxControl(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxWANTS_CHARS, wxDefaultValidator,
                 "slider") {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
+  // Named by its owner's tip (NameAfterToolTip).
+  SetAccessibleRole(*this, AccessibleRole::Slider);
   auto& look = ControlLook();
   const bool dark = look.IsBrandingDark();
   volumeColour_ = dark ? look.GetStyleColour(L"dark-brand-volume-value-clr", wxColour(255, 255, 255))

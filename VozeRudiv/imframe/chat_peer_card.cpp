@@ -13,6 +13,7 @@
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "contactlist/contact_card.h"
+#include "controls/accessibility.h"
 #include "controls/bitmap_button_ex.h"
 #include "controls/control_look.h"
 #include "engine/contact/contact.h"
@@ -116,6 +117,9 @@ void ChatPeerCard::BuildHeader(wxBoxSizer* card) {
   chevron_ = new wxBitmapButton(this, wxID_ANY, PictureOr(*this, L"chevron_up.png", kNoPresence), wxDefaultPosition,
                                 wxDefaultSize, wxBORDER_NONE, wxDefaultValidator, "DetailsChevron");
   ShowChevron(L"chevron_up.png");
+  // What a click on it does, as its tip says once it was clicked.
+  SetAccessibleName(*chevron_, _("Show contact details"));
+  SetAccessibleState(*chevron_, AccessibleState::Expandable, true);
   chevron_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ToggleDetails(); });
   header_->Add(chevron_, 0, centred, 5);
   presenceBitmap_ = new wxStaticBitmap(this, wxID_ANY, PictureOr(*this, kNoPresence, kNoPresence), wxDefaultPosition,
@@ -195,6 +199,9 @@ void ChatPeerCard::ShowDetails(bool shown) {
   expanded_ = shown;
   ShowChevron(shown ? L"chevron_down.png" : L"chevron_up.png");
   chevron_->SetToolTip(shown ? _("Hide contact details") : _("Show contact details"));
+  SetAccessibleName(*chevron_, chevron_->GetToolTipText());
+  SetAccessibleState(*chevron_, AccessibleState::Expandable, true);
+  SetAccessibleState(*chevron_, AccessibleState::Expanded, shown);
   if (shown) {
     MakeDetails();
   } else {

@@ -25,6 +25,7 @@
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/timer_source.h"
+#include "controls/accessibility.h"
 #include "controls/text_ctrl.h"
 #include "engine/call/ialert_handler.h"
 #include "engine/contact/contact.h"
@@ -153,6 +154,8 @@ void ImFrame::CreateControls() {
                                             wxTE_MULTILINE | wxTE_WORDWRAP | wxVSCROLL | wxBORDER_NONE,
                                             wxDefaultValidator, "text");
   inputRow->Add(input_, 1, wxEXPAND | wxTOP | wxBOTTOM, 5);
+  // Nothing beside the field says what it is for.
+  SetAccessibleName(*input_, _("Message"));
   sendButton_ = new wxButton(panel, kSendId, _("Send"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
                              "button");
   sendButton_->SetToolTip(_("Send Message"));

@@ -5,6 +5,7 @@
 #include <wx/sizer.h>
 
 #include "brisolutils/log.h"
+#include "controls/accessibility.h"
 #include "controls/badge_bitmap_ex.h"
 
 namespace gui {
@@ -40,6 +41,7 @@ KwendTabBar::KwendTabBar(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->AddSpacer(FromDIP(5));
   SetSizer(sizer);
+  SetAccessibleRole(*this, AccessibleRole::PageTabList);
   Bind(wxEVT_SIZE, &KwendTabBar::OnSize, this);
 }
 
@@ -62,6 +64,8 @@ IKwendTab* KwendTabBar::AddItem(const KwendTabBarItem& item) {
     throw;
   }
   button->SetToolTip(item.title_);
+  SetAccessibleRole(*button, AccessibleRole::PageTab);
+  SetAccessibleState(*button, AccessibleState::Selectable, true);
   const auto placed = items_.emplace(item.id_, Item(item, button)).first;
   button->ConnectClicked([this](wxStaticBitmapEx* clicked) { OnTabClicked(clicked); });
 

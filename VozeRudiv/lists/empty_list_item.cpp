@@ -2,6 +2,7 @@
 
 #include <wx/sizer.h>
 
+#include "controls/accessibility.h"
 #include "controls/control_look.h"
 #include "controls/static_text.h"
 
@@ -21,6 +22,9 @@ void EmptyListItem::AddText(const std::wstring& text) {
   text_ = new wxStaticTextEx(this, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticTextEx");
   text_->SetForegroundColour(ControlLook().GetStyleColour(L"emptylistitem-foreground", *wxBLACK));
   GetSizer()->Add(text_, 1, wxEXPAND | wxALL, 10);
+  // Nothing to act on: the placeholder is read as its text.
+  SetAccessibleRole(*this, AccessibleRole::Label);
+  SetAccessibleName(*this, text);
 }
 
 }  // namespace gui

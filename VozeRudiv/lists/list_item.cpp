@@ -10,6 +10,7 @@
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "lists/log_ptr.h"
+#include "controls/accessibility.h"
 #include "controls/control_look.h"
 #include "controls/defaultable_item.h"
 #include "controls/look_helpers.h"
@@ -46,6 +47,8 @@ ListItem::ListItem(IListItemHost* host, wxWindow* parent, int orientation, wxWin
   normalBackground_ = parent->GetBackgroundColour();
   SetBackgroundColour(normalBackground_);
   SetSizer(sizer_, true);
+  // The derived row names itself (its contact, call or notice and state).
+  SetAccessibleRole(*this, AccessibleRole::ListItem);
 }
 
 ListItem::~ListItem() = default;
@@ -58,12 +61,16 @@ void ListItem::ReplaceRowSizer(wxBoxSizer* sizer) {
 void ListItem::SetSelected(bool selected) {
   BLOG_DEBUG(brisol::log_channel::gui) << L"Set selected: " << selected;
   selected_ = selected;
+  SetAccessibleState(*this, AccessibleState::Selectable, IsSelectable());
+  SetAccessibleState(*this, AccessibleState::Selected, selected);
   DoSetSelected(selected);
 }
 
 void ListItem::SetExpanded(bool expanded) {
   BLOG_DEBUG(brisol::log_channel::gui) << L"Set expanded: " << expanded;
   expanded_ = expanded;
+  SetAccessibleState(*this, AccessibleState::Expandable, IsExpandable());
+  SetAccessibleState(*this, AccessibleState::Expanded, expanded);
   DoSetExpanded(expanded);
 }
 

@@ -7,6 +7,7 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
+#include "controls/accessibility.h"
 #include "controls/window_freeze_locker.h"
 #include "lists/log_ptr.h"
 #include "controls/look_helpers.h"
@@ -50,6 +51,7 @@ ListWindow::ListWindow(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
                        const wxString& name)
     : wxScrolledWindow(parent, id, pos, size, style, name), sizer_(new wxBoxSizer(wxVERTICAL)) {
   SetSizer(sizer_, true);
+  SetAccessibleRole(*this, AccessibleRole::List);
   SetScrollRate(1, 25);
   // Bound, not in an event table: the panel's own keyboard navigation is
   // bound too and would run first.

@@ -5,6 +5,7 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
+#include "controls/accessibility.h"
 #include "controls/look_helpers.h"
 #include "controls/window_freeze_locker.h"
 #include "lists/empty_list_item.h"
@@ -32,6 +33,7 @@ VirtualListWindow::VirtualListWindow(wxWindow* parent, IVirtualListSource& sourc
     : wxWindow(parent, id, pos, size, style | wxVSCROLL | wxTAB_TRAVERSAL | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE,
                name),
       source_(source) {
+  SetAccessibleRole(*this, AccessibleRole::List);
   SetBackgroundColour(GetPaletteWhite());
   // Always there, so that the rows' width does not change with their count.
   SetScrollbar(wxVERTICAL, 0, 1, 1);

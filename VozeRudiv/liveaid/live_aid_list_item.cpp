@@ -13,6 +13,7 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
+#include "controls/accessibility.h"
 #include "controls/bitmap_button.h"
 #include "controls/control_look.h"
 #include "controls/link_button.h"
@@ -94,6 +95,17 @@ std::wstring WrapText(const wxWindow& window, const std::wstring& text, int widt
   return wrapped;
 }
 
+// The words of `text` after those of `spoken`, one space between each: the
+// members' texts carry the spaces that lay them out.
+void AppendWords(std::wstring& spoken, const std::wstring& text) {
+  std::size_t at = 0;
+  while ((at = text.find_first_not_of(L" \t\n", at)) != std::wstring::npos) {
+    const std::size_t end = std::min(text.find_first_of(L" \t\n", at), text.size());
+    spoken += (spoken.empty() ? L"" : L" ") + text.substr(at, end - at);
+    at = end;
+  }
+}
+
 }  // namespace
 
 LiveAidListItem::LiveAidListItem(ListWindow* owner, wxWindow* parent, mdl::ILiveAidItem* item, wxWindowID id,
@@ -101,6 +113,8 @@ LiveAidListItem::LiveAidListItem(ListWindow* owner, wxWindow* parent, mdl::ILive
     : ListItem(owner, parent, wxVERTICAL, id, pos, size, style, name), itemType_(item->GetType()), item_(item) {
   SetBackgroundColour(GetBrandingHeaderColour());
   SetForegroundColour(GetBrandingHeaderTextColour());
+  // A screen reader announces a notice as it comes, by its text.
+  SetAccessibleRole(*this, AccessibleRole::Notification);
   OnChanged();
   changed_ = item_->ConnectOnChanged([this] { OnChanged(); });
   terminated_ = item_->ConnectOnTerminated([this] { OnTerminated(); });
@@ -164,7 +178,9 @@ void LiveAidListItem::OnChanged() {
   content_->SetMinSize(-1, LineHeight(*this));
 
   bool edit = false;
+  std::wstring spoken;
   for (const auto& member : item_->GetMembers()) {
+    if (member->GetType() == mdl::ILiveAidItemMember::TextType) AppendWords(spoken, member->GetText());
     const int type = member->GetType();
     const int action = member->GetActionType();
     const bool acts = action == mdl::ILiveAidItemMember::ClickActionType ||
@@ -233,13 +249,18 @@ void LiveAidListItem::OnChanged() {
       field->SetFocusBackgroundColour(MixColours(header, 15));
       field->SetForegroundColour(text);
       if (!tip.empty()) field->SetToolTip(tip);
-      if (!member->GetHintText().empty()) field->SetHintText(member->GetHintText());
+      if (!member->GetHintText().empty()) {
+        field->SetHintText(member->GetHintText());
+      } else if (!tip.empty()) {
+        SetAccessibleName(*field, tip);
+      }
       field->SetFont(listFont);
       content_->Add(field, 1, wxEXPAND | wxTOP, 5);
       member->AttachEditControl(field);
     }
     content_->AddSpacer(5);
   }
+  SetAccessibleName(*this, spoken);
   if (edit) {
     content_->AddSpacer(5);
   } else {

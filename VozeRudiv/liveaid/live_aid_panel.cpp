@@ -15,6 +15,7 @@
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/timer_source.h"
+#include "controls/accessibility.h"
 #include "controls/control_look.h"
 #include "controls/look_helpers.h"
 #include "controls/static_bitmap_ex.h"
@@ -161,6 +162,9 @@ void LiveAidPanel::OnContactInfoUpdated() {
     return;
   }
   contactInfoAvailable_ = true;
+  // The picture opens the user's own card: a screen reader names it so.
+  SetAccessibleName(*avatar_, ownContact_->GetDisplayName());
+  SetAccessibleState(*avatar_, AccessibleState::Unavailable, false);
   wxImage photo;
   if (!info->image.empty()) {
     wxLogNull quiet;
@@ -184,6 +188,7 @@ void LiveAidPanel::OnContactInfoLost() {
   contactChanged_.reset();
   ownContact_.reset();
   contactInfoAvailable_ = false;
+  SetAccessibleState(*avatar_, AccessibleState::Unavailable, true);
   SetDefaultAvatar();
 }
 

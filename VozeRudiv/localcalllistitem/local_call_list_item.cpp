@@ -26,6 +26,7 @@
 #include "brisolutils/timer_source.h"
 #include "callservices/failed_call.h"
 #include "dialpad/dial_pad_view.h"
+#include "controls/accessibility.h"
 #include "controls/bitmap_button_ex.h"
 #include "controls/bitmap_dropdown_button.h"
 #include "controls/bitmap_gauge.h"
@@ -788,10 +789,22 @@ void LocalCallListItem::UpdateStatusColours() {
   durationText_->SetBackgroundColour(GetStateBackgroundColour(channel_));
 }
 
+namespace {
+
+// A screen reader reads the row as who and the call's state, without its
+// running time (a name that changed every second would be read every
+// second).
+void NameCallRow(wxWindow& row, const wxString& caller, const std::wstring& status) {
+  SetAccessibleName(row, status.empty() ? caller : caller + L", " + status);
+}
+
+}  // namespace
+
 void LocalCallListItem::OnDurationChanged(const boost::shared_ptr<mdl::ILocalCallChannel>&,
                                           const boost::posix_time::time_duration& elapsed) {
   const std::wstring status = TranslateStatusText(GetStatusText()).ToStdWstring();
   if (!status.empty()) {
+    NameCallRow(*this, callerText_->GetLabel(), status);
     UpdateStatusColours();
     durationText_->SetLabel(status + L" " +
                             FormatDuration(elapsed.hours(), elapsed.minutes(), elapsed.seconds()));
@@ -855,6 +868,7 @@ void LocalCallListItem::UpdateGUI() {
 
   const std::wstring text = TranslateStatusText(GetStateStatusText()).ToStdWstring();
   if (!text.empty()) {
+    NameCallRow(*this, callerText_->GetLabel(), text);
     if (durationText_->GetLabel().Find(text) == wxNOT_FOUND) {
       UpdateStatusColours();
       durationText_->SetLabel(text);

@@ -31,12 +31,7 @@ bool LoggedLike(Session& session, const std::string& pattern, std::size_t from =
 // busy lamp lit on the Contacts tab (first in the strip) while it lasts.
 void CallEchoAndSeeItsLampLit(SandboxProgram& r) {
   Session& session = r.session;
-  ASSERT_TRUE(Xdotool({"type", "--delay", "40", "echo"}));
-  ASSERT_TRUE(WaitFor([&] { return session.Logged("Searching: echo"); }, 30s)) << session.Log();
-  ASSERT_TRUE(Xdotool({"key", "Return"}));
-  const std::regex connected("Handle Call State Changed: [0-9]+ Connected\\|");
-  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), connected); }, 30s))
-      << session.Log() << r.sandbox.Logs();
+  ASSERT_NO_FATAL_FAILURE(r.CallByName("echo"));
   ASSERT_TRUE(r.ClickTab(1));
   ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Update Presence of [Ee]cho[^:]*: In a call"); }, 30s))
       << session.Log();

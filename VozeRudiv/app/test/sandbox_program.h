@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -52,6 +53,16 @@ struct SandboxProgram {
   bool SignedIn() {
     return WaitFor([&] { return window.FindOf(program->Pid()) || program->ExitCode(); }) &&
            WaitFor([&] { return session.Logged("User shown: "); }, 30s);
+  }
+  // A call to `name` typed into the dial field (which has the focus), once
+  // the search has seen what was typed, until it is connected.
+  void CallByName(const std::string& name) {
+    ASSERT_TRUE(Xdotool({"type", "--delay", "40", name}));
+    ASSERT_TRUE(WaitFor([&] { return session.Logged("Searching: " + name); }, 30s)) << session.Log();
+    ASSERT_TRUE(Xdotool({"key", "Return"}));
+    const std::regex connected("Handle Call State Changed: [0-9]+ Connected\\|");
+    ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), connected); }, 30s))
+        << session.Log() << sandbox.Logs();
   }
   std::string VoicemailLog() const { return sandboxtest::ReadFile(sandbox.Root() / "logs" / "voicemail.log"); }
   // A tab of the strip at the window's left, by its place from the top (1

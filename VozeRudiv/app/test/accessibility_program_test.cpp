@@ -1,0 +1,178 @@
+// What a screen reader is told of the program's windows, read over the
+// accessibility bus as a screen reader reads it: the main window with its
+// contact rows, a call's row, the chat window and the sign-in dialog. Every
+// control the user acts on has a role and a name; the key ones have the
+// role and name the user sees on them, and follow their changes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "accessibility_tree.h"
+#include "sandbox_program.h"
+
+namespace {
+
+using namespace callstest;
+
+struct Expected {
+  const char* role;
+  // A name ending in "*" is a beginning (a presence that the sandbox changes).
+  std::string name;
+  // A state the control must have ("" none).
+  const char* state = "";
+  bool Matches(const AccessibleNode& node) const {
+    const bool prefix = !name.empty() && name.back() == '*';
+    const bool named = prefix ? node.name.rfind(name.substr(0, name.size() - 1), 0) == 0 : node.name == name;
+    return node.role == role && named && (*state == 0 || node.Has(state));
+  }
+};
+
+std::string Listing(const std::vector<AccessibleNode>& tree) {
+  std::string text;
+  for (const AccessibleNode& node : tree) text += (node.actionable ? "* " : "  ") + node.Describe() + "\n";
+  return text;
+}
+
+bool HasAll(const std::vector<AccessibleNode>& tree, const std::vector<Expected>& expected) {
+  for (const Expected& wanted : expected) {
+    if (std::none_of(tree.begin(), tree.end(), [&](const AccessibleNode& n) { return wanted.Matches(n); }))
+      return false;
+  }
+  return true;
+}
+
+// The window's tree once it holds every expected control (a window's rows
+// come as the sandbox answers), then each expected one asserted, and no
+// control the user acts on without a name.
+std::vector<AccessibleNode> ReadWhenThere(pid_t pid, const std::string& window,
+                                          const std::vector<Expected>& expected) {
+  std::vector<AccessibleNode> tree;
+  WaitFor(
+      [&] {
+        tree = ShownTreeOf(pid, window).value_or(std::vector<AccessibleNode>());
+        return HasAll(tree, expected);
+      },
+      30s);
+  for (const Expected& wanted : expected) {
+    EXPECT_TRUE(std::any_of(tree.begin(), tree.end(), [&](const AccessibleNode& n) { return wanted.Matches(n); }))
+        << wanted.role << " \"" << wanted.name << "\" " << wanted.state << " not in:\n"
+        << Listing(tree);
+  }
+  return tree;
+}
+
+void ExpectEveryActionableNamed(const std::vector<AccessibleNode>& tree) {
+  ASSERT_FALSE(tree.empty());
+  for (const AccessibleNode& node : tree) {
+    if (node.actionable) EXPECT_FALSE(node.name.empty()) << "unnamed: " << node.Describe();
+  }
+}
+
+// The program started on the session's accessibility bus, as on a desktop
+// with a screen reader.
+struct ReadableProgram {
+  explicit ReadableProgram(SandboxProgram& r) : bus((r.session.Scratch() / "at-spi.log").string()) {
+    r.session.extraEnvironment.push_back(AccessibilityBus::ProgramEnvironment());
+    r.program.emplace(r.session, std::vector<std::string>{});
+  }
+  AccessibilityBus bus;
+};
+
+TEST(ScreenReaderThroughTheSandbox, TheMainWindowItsRowsAndTheChatNameEveryControlTheUserActsOn) {
+  SandboxProgram r(true, std::string(), nullptr, false);
+  ReadableProgram readable(r);
+  ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
+  Session& session = r.session;
+  const pid_t pid = r.program->Pid();
+
+  // The main window on its Contacts tab: the tab strip, the dial field, the
+  // user's own notice and picture, and the contact rows as who and how.
+  const auto main = ReadWhenThere(pid, "VozeRudiv",
+                                  {{"page tab", "Contacts", "selected"},
+                                   {"page tab", "Calls"},
+                                   {"page tab", "Log"},
+                                   {"page tab", "Voicemail"},
+                                   {"text", "Search contact or type number"},
+                                   {"push button", "Call"},
+                                   {"push button", "Alice Sandbox"},
+                                   {"notification", "Alice Sandbox Available"},
+                                   {"link", "Available"},
+                                   {"list", ""},
+                                   {"list item", "Echo, Available"},
+                                   {"list item", "Carol, Offline"},
+                                   {"list item", "Bob Sandbox, *"},
+                                   {"push button", "Mute Microphone"},
+                                   {"slider", "Speaker Volume"}});
+  ExpectEveryActionableNamed(main);
+  r.Screenshot("screen-reader-main-window");
+
+  // A call to echo: its row as who and the call's state, its buttons by
+  // their tips, and both following a hold.
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(r.window.Id())}));
+  ASSERT_TRUE(Xdotool({"key", "ctrl+f"}));
+  ASSERT_NO_FATAL_FAILURE(r.CallByName("echo"));
+  const auto call = ReadWhenThere(pid, "VozeRudiv",
+                                  {{"page tab", "Calls", "selected"},
+                                   {"list item", "Local calls"},
+                                   {"list item", "echo@127.0.0.1, Ongoing", "selected"},
+                                   {"push button", "Hang up Call", "sensitive"},
+                                   {"push button", "Hold Call", "sensitive"},
+                                   {"push button", "Keypad"}});
+  ExpectEveryActionableNamed(call);
+  r.Screenshot("screen-reader-call-row");
+  ASSERT_TRUE(Xdotool({"key", "ctrl+p"}));
+  const auto held = ReadWhenThere(pid, "VozeRudiv", {{"push button", "Resume Call", "sensitive"}});
+  EXPECT_TRUE(std::none_of(held.begin(), held.end(), [](const AccessibleNode& n) {
+    return n.role == "list item" && n.name == "echo@127.0.0.1, Ongoing";
+  })) << Listing(held);
+  ASSERT_TRUE(Xdotool({"key", "ctrl+h"}));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Local Call Terminated: "); })) << session.Log();
+
+  // The chat with echo, from its row's chat button.
+  ASSERT_TRUE(r.ClickTab(1));
+  std::optional<std::pair<int, int>> row;
+  ASSERT_TRUE(WaitFor([&] { return (row = NewestSpot(session.Log(), "Contact row \"Echo\"")).has_value(); }, 30s));
+  ASSERT_TRUE(Xdotool({"mousemove", std::to_string(row->first), std::to_string(row->second)}));
+  ASSERT_TRUE(ClickNewestSpot(session, r.window, "Chat button of \"Echo\"")) << session.Log();
+  X11Window chat;
+  ASSERT_TRUE(WaitFor([&] { return chat.FindOf(pid, r.window.Id(), "Echo"); }, 30s)) << session.Log();
+  const auto chatTree = ReadWhenThere(pid, "Echo",
+                                      {{"push button", "Show contact details", "expandable"},
+                                       {"push button", "Call echo@127.0.0.1"},
+                                       {"text", "Message"},
+                                       {"push button", "Send"}});
+  ExpectEveryActionableNamed(chatTree);
+  SaveStillPicture(chat.Area(), "screen-reader-chat-window");
+
+  kill(pid, SIGTERM);
+  EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
+}
+
+TEST(ScreenReader, TheSignInDialogNamesItsFieldsByTheirHintsAndItsLinks) {
+  Session session(TheTestsBus(), false);
+  AccessibilityBus bus((session.Scratch() / "at-spi.log").string());
+  session.extraEnvironment.push_back(AccessibilityBus::ProgramEnvironment());
+  Program program(session, {});
+  X11Window window;
+  ASSERT_TRUE(WaitFor([&] { return window.FindOf(program.Pid()) || program.ExitCode(); })) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Show login dialog"); })) << session.Log();
+  // Login is off until there is a password.
+  const auto dialog = ReadWhenThere(program.Pid(), "Activation",
+                                    {{"text", "Server address"},
+                                     {"text", "Username"},
+                                     {"password text", "Password"},
+                                     {"push button", "Login"},
+                                     {"link", "Help"}});
+  ExpectEveryActionableNamed(dialog);
+  for (const AccessibleNode& node : dialog) {
+    if (node.role == "push button" && node.name == "Login") EXPECT_FALSE(node.Has("sensitive")) << node.Describe();
+  }
+  SaveStillPicture(window.Area(), "screen-reader-sign-in-dialog");
+  kill(program.Pid(), SIGTERM);
+  EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
+}
+
+}  // namespace

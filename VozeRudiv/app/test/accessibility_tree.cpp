@@ -1,0 +1,184 @@
+#include "accessibility_tree.h"
+
+#include <atspi/atspi.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <thread>
+
+namespace programtest {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Taken(gchar* text) {
+  std::string taken = text != nullptr ? text : "";
+  g_free(text);
+  return taken;
+}
+
+// The launcher's address answer, once it is on the session's bus.
+bool BusAnswers() {
+  std::string output;
+  if (FILE* pipe = popen("timeout 5 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus "
+                         "org.a11y.Bus.GetAddress 2>/dev/null",
+                         "r")) {
+    char buffer[512];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    pclose(pipe);
+  }
+  return output.find("unix:") != std::string::npos;
+}
+
+// Roles a user acts on though the toolkit may offer no action for them
+// (the program's drawn controls carry the role and nothing else).
+const std::set<std::string> kActedOnRoles = {
+    "push button", "toggle button", "check box",  "radio button", "link",       "menu item",
+    "page tab",    "list item",     "combo box",  "entry",        "password text", "spin button",
+    "slider",      "check menu item", "radio menu item"};
+
+struct Walk {
+  std::vector<AccessibleNode> nodes;
+  GEnumClass* states = static_cast<GEnumClass*>(g_type_class_ref(ATSPI_TYPE_STATE_TYPE));
+  ~Walk() { g_type_class_unref(states); }
+
+  void Visit(AtspiAccessible* node, const std::string& path, int depth) {
+    if (node == nullptr || depth > 60 || nodes.size() > 20000) return;
+    AccessibleNode read;
+    read.role = Taken(atspi_accessible_get_role_name(node, nullptr));
+    read.name = Taken(atspi_accessible_get_name(node, nullptr));
+    read.description = Taken(atspi_accessible_get_description(node, nullptr));
+    read.path = path;
+    if (AtspiStateSet* set = atspi_accessible_get_state_set(node)) {
+      if (GArray* all = atspi_state_set_get_states(set)) {
+        for (guint i = 0; i < all->len; ++i) {
+          if (const GEnumValue* value = g_enum_get_value(states, g_array_index(all, gint, i)))
+            read.states.insert(value->value_nick);
+        }
+        g_array_free(all, TRUE);
+      }
+      g_object_unref(set);
+    }
+    if (!read.Has("showing")) return;
+    if (AtspiAction* action = atspi_accessible_get_action_iface(node)) {
+      read.actionable = atspi_action_get_n_actions(action, nullptr) > 0;
+      g_object_unref(action);
+    }
+    const bool editable = read.role == "text" && read.Has("editable");
+    read.actionable = read.actionable || editable || kActedOnRoles.count(read.role) != 0;
+    if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
+      if (AtspiRect* box = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
+        read.x = box->x;
+        read.y = box->y;
+        read.width = box->width;
+        read.height = box->height;
+        g_free(box);
+      }
+      g_object_unref(component);
+    }
+    const std::string below = path + " > " + read.role + " \"" + read.name + "\"";
+    const bool many = read.Has("manages-descendants");
+    nodes.push_back(read);
+    if (many) return;
+    const gint children = atspi_accessible_get_child_count(node, nullptr);
+    for (gint i = 0; i < children; ++i) {
+      AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, nullptr);
+      Visit(child, below, depth + 1);
+      if (child != nullptr) g_object_unref(child);
+    }
+  }
+};
+
+// The program's application node on the bus, read afresh: this process
+// runs no loop that would keep the client's cache up to date. (Without
+// the cache the client deadlocks: an event it handles inside a call makes
+// a call of its own on the same connection.)
+AtspiAccessible* ApplicationOf(pid_t pid) {
+  static const bool initialized = [] {
+    atspi_init();
+    atspi_set_timeout(5000, 15000);
+    return true;
+  }();
+  (void)initialized;
+  AtspiAccessible* desktop = atspi_get_desktop(0);
+  if (desktop == nullptr) return nullptr;
+  atspi_accessible_clear_cache(desktop);
+  AtspiAccessible* found = nullptr;
+  const gint count = atspi_accessible_get_child_count(desktop, nullptr);
+  for (gint i = 0; i < count && found == nullptr; ++i) {
+    AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
+    if (app == nullptr) continue;
+    if (static_cast<pid_t>(atspi_accessible_get_process_id(app, nullptr)) == pid) {
+      atspi_accessible_clear_cache(app);
+      found = app;
+    } else {
+      g_object_unref(app);
+    }
+  }
+  g_object_unref(desktop);
+  return found;
+}
+
+}  // namespace
+
+AccessibilityBus::AccessibilityBus(const std::string& logFile) {
+  launcher_ = std::make_unique<testsupport::SpawnedProcess>(
+      std::vector<std::string>{"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}, logFile);
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!BusAnswers()) {
+    if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the accessibility bus did not start");
+    std::this_thread::sleep_for(50ms);
+  }
+}
+
+AccessibilityBus::~AccessibilityBus() = default;
+
+std::string AccessibleNode::Describe() const {
+  std::string text = role + " \"" + name + "\"";
+  if (!description.empty()) text += " (" + description + ")";
+  for (const std::string& state : states) {
+    if (state == "selected" || state == "checked" || state == "pressed" || state == "expanded" ||
+        state == "focused" || state == "sensitive")
+      text += " [" + state + "]";
+  }
+  return text + " at " + std::to_string(x) + "," + std::to_string(y) + " in" + path;
+}
+
+std::vector<std::string> TopLevelsOf(pid_t pid) {
+  std::vector<std::string> windows;
+  AtspiAccessible* app = ApplicationOf(pid);
+  if (app == nullptr) return windows;
+  const gint count = atspi_accessible_get_child_count(app, nullptr);
+  for (gint i = 0; i < count; ++i) {
+    if (AtspiAccessible* window = atspi_accessible_get_child_at_index(app, i, nullptr)) {
+      windows.push_back(Taken(atspi_accessible_get_role_name(window, nullptr)) + ": " +
+                        Taken(atspi_accessible_get_name(window, nullptr)));
+      g_object_unref(window);
+    }
+  }
+  g_object_unref(app);
+  return windows;
+}
+
+std::optional<std::vector<AccessibleNode>> ShownTreeOf(pid_t pid, const std::string& window) {
+  AtspiAccessible* app = ApplicationOf(pid);
+  if (app == nullptr) return std::nullopt;
+  std::optional<std::vector<AccessibleNode>> tree;
+  const gint count = atspi_accessible_get_child_count(app, nullptr);
+  for (gint i = 0; i < count && !tree; ++i) {
+    AtspiAccessible* top = atspi_accessible_get_child_at_index(app, i, nullptr);
+    if (top == nullptr) continue;
+    const std::string name = Taken(atspi_accessible_get_name(top, nullptr));
+    if (name.rfind(window, 0) == 0) {
+      Walk walk;
+      walk.Visit(top, "", 0);
+      if (!walk.nodes.empty()) tree = std::move(walk.nodes);
+    }
+    g_object_unref(top);
+  }
+  g_object_unref(app);
+  return tree;
+}
+
+}  // namespace programtest

@@ -1,0 +1,52 @@
+#pragma once
+// What a screen reader hears of a control: its role, name, description and
+// the states it holds itself. The toolkit names native controls from their
+// labels; the program's drawn controls, image buttons and rows have none,
+// and are named here.
+
+#include <wx/string.h>
+
+class wxWindow;
+
+namespace gui {
+
+enum class AccessibleRole {
+  PushButton,
+  Link,
+  Slider,
+  PageTab,
+  PageTabList,
+  List,
+  ListItem,
+  Notification,
+  Label,
+};
+
+// States a drawn control keeps itself (sensitivity, focus and visibility
+// come from the toolkit's own window).
+enum class AccessibleState {
+  Selectable,
+  Selected,
+  Expandable,
+  Expanded,
+  HasPopup,
+  // Shown but not acting, where the control refuses clicks itself rather
+  // than being disabled: a screen reader hears it as disabled.
+  Unavailable,
+};
+
+void SetAccessibleRole(wxWindow& window, AccessibleRole role);
+// An empty name gives the window back to its tool tip (NameAfterToolTip).
+void SetAccessibleName(wxWindow& window, const wxString& name);
+void SetAccessibleDescription(wxWindow& window, const wxString& description);
+void SetAccessibleState(wxWindow& window, AccessibleState state, bool on);
+
+// The name from the window's tool tip, unless the window was named with
+// SetAccessibleName: a picture's tip says what it does.
+void NameAfterToolTip(wxWindow& window);
+
+// What a screen reader is told now (empty: nothing set or no toolkit window).
+wxString GetAccessibleName(const wxWindow& window);
+bool HasAccessibleState(const wxWindow& window, AccessibleState state);
+
+}  // namespace gui

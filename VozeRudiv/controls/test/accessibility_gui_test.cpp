@@ -1,0 +1,157 @@
+// What the toolkit's accessibility objects (the ones its bridge hands a
+// screen reader) say of the drawn controls.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+
+#include <functional>
+#include <string>
+
+#include "controls/accessibility.h"
+#include "controls/badge_bitmap_ex.h"
+#include "controls/bitmap_button.h"
+#include "controls/link_button.h"
+#include "controls/static_bitmap_ex.h"
+#include "gui/pump.h"
+#include "test_look.h"
+
+namespace accessibility_test {
+namespace {
+
+struct Stage {
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "accessibility", wxPoint(40, 40), wxSize(420, 320));
+  wxPanel* panel = new wxPanel(frame);
+  wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+  Stage() { panel->SetSizer(sizer); }
+  ~Stage() { frame->Destroy(); }
+  template <typename W>
+  W* Add(W* window) {
+    sizer->Add(window, 0, wxALL, 6);
+    return window;
+  }
+};
+
+AtkObject* Accessible(wxWindow& window) {
+  return gtk_widget_get_accessible(window.GetConnectWidget());
+}
+
+std::string Role(wxWindow& window) { return atk_role_get_name(atk_object_get_role(Accessible(window))); }
+std::string Name(wxWindow& window) {
+  const char* name = atk_object_get_name(Accessible(window));
+  return name != nullptr ? name : "";
+}
+bool Has(wxWindow& window, AtkStateType state) {
+  AtkStateSet* set = atk_object_ref_state_set(Accessible(window));
+  const bool has = atk_state_set_contains_state(set, state);
+  g_object_unref(set);
+  return has;
+}
+
+struct ControlRow {
+  const char* control;
+  std::function<wxWindow*(wxWindow*)> make;
+  const char* role;  // ATK's name of it
+  const char* name;
+};
+
+// Each drawn or picture control as a screen reader first meets it: a
+// picture button by its tool tip, a link by its text.
+TEST(Accessibility, EachDrawnControlHasItsRoleAndTheNameAUserReadsOnIt) {
+  testlook::TestLook look;
+  const ControlRow rows[] = {
+      {"image button", [&look](wxWindow* p) {
+         auto* b = new gui::BitmapButton(p, look.GetBitmap(L"favorite_n.png"));
+         b->SetToolTip("Start chat");
+         return b;
+       }, "push button", "Start chat"},
+      {"clickable picture", [](wxWindow* p) {
+         auto* b = new wxStaticBitmapEx(p, wxID_ANY, wxNullBitmap);
+         b->SetBitmapName(L"favorite");
+         b->SetToolTip("Favourites");
+         return b;
+       }, "push button", "Favourites"},
+      {"badged picture", [](wxWindow* p) {
+         auto* b = new gui::wxBadgeBitmapEx(p, wxID_ANY, wxNullBitmap);
+         b->SetBitmapName(L"favorite");
+         b->SetToolTip("Voicemail");
+         return b;
+       }, "push button", "Voicemail"},
+      {"link", [](wxWindow* p) { return new gui::LinkButton(p, "Retry"); }, "link", "Retry"},
+      {"plain link", [](wxWindow* p) {
+         auto* l = new gui::LinkButton(p, "Away until 12:00");
+         l->SetHoverEffect(true);
+         return l;
+       }, "label", "Away until 12:00"},
+  };
+  for (const ControlRow& row : rows) {
+    SCOPED_TRACE(row.control);
+    Stage stage;
+    wxWindow* control = stage.Add(row.make(stage.panel));
+    EXPECT_EQ(Role(*control), row.role);
+    EXPECT_EQ(Name(*control), row.name);
+    EXPECT_EQ(gui::GetAccessibleName(*control).ToStdString(), row.name);
+  }
+}
+
+TEST(Accessibility, ANewToolTipRenamesAPictureButtonUnlessItWasNamedItself) {
+  testlook::TestLook look;
+  Stage stage;
+  auto* hold = stage.Add(new gui::BitmapButton(stage.panel, look.GetBitmap(L"favorite_n.png")));
+  hold->SetToolTip("Hold Call");
+  hold->SetToolTip("Resume Call");  // wx changes the tip it has in place
+  EXPECT_EQ(Name(*hold), "Resume Call");
+  hold->UnsetToolTip();
+  EXPECT_EQ(Name(*hold), "");
+
+  gui::SetAccessibleName(*hold, "Line 2");
+  hold->SetToolTip("Hold Call");
+  EXPECT_EQ(Name(*hold), "Line 2");
+  gui::SetAccessibleName(*hold, wxString());
+  EXPECT_EQ(Name(*hold), "Hold Call") << "back to its tip";
+
+  auto* link = stage.Add(new gui::LinkButton(stage.panel, "more..."));
+  link->SetLabel("less...");
+  EXPECT_EQ(Name(*link), "less...");
+}
+
+// The states a drawn control keeps itself come on top of the toolkit's,
+// for every kind of accessible object they were set on; the toolkit's own
+// (sensitive, focusable) stay.
+TEST(Accessibility, TheControlsOwnStatesJoinTheToolkitsAndFollowTheirChanges) {
+  testlook::TestLook look;
+  Stage stage;
+  auto* tab = stage.Add(new gui::wxBadgeBitmapEx(stage.panel, wxID_ANY, wxNullBitmap));
+  tab->SetBitmapName(L"favorite");
+  auto* button = stage.Add(new gui::BitmapButton(stage.panel, look.GetBitmap(L"favorite_n.png")));
+  auto* link = stage.Add(new gui::LinkButton(stage.panel, "Set status"));
+  ASSERT_TRUE(Has(*button, ATK_STATE_SENSITIVE));
+
+  tab->SetSelected(true);
+  gui::SetAccessibleState(*button, gui::AccessibleState::Expanded, true);
+  link->ConnectGetMenuContents([] { return std::vector<gui::MenuContent>(); });
+  EXPECT_TRUE(Has(*tab, ATK_STATE_SELECTED));
+  EXPECT_TRUE(Has(*button, ATK_STATE_EXPANDED));
+  EXPECT_TRUE(Has(*button, ATK_STATE_SENSITIVE));
+  EXPECT_TRUE(Has(*button, ATK_STATE_FOCUSABLE));
+  EXPECT_TRUE(Has(*link, ATK_STATE_HAS_POPUP));
+  EXPECT_FALSE(Has(*link, ATK_STATE_SELECTED)) << "a state is the control's own, not its class's";
+
+  tab->SetSelected(false);
+  tab->SetDisabled(true);
+  EXPECT_FALSE(Has(*tab, ATK_STATE_SELECTED));
+  EXPECT_FALSE(Has(*tab, ATK_STATE_SENSITIVE)) << "a picture that refuses clicks reads as disabled";
+  EXPECT_TRUE(gui::HasAccessibleState(*tab, gui::AccessibleState::Unavailable));
+  tab->SetDisabled(false);
+  EXPECT_TRUE(Has(*tab, ATK_STATE_SENSITIVE));
+  button->Disable();
+  EXPECT_FALSE(Has(*button, ATK_STATE_SENSITIVE)) << "the toolkit's own state still counts";
+  EXPECT_TRUE(Has(*button, ATK_STATE_EXPANDED));
+
+  tab->SetBadge(3);
+  EXPECT_STREQ(atk_object_get_description(Accessible(*tab)), "3");
+}
+
+}  // namespace
+}  // namespace accessibility_test
