@@ -792,6 +792,7 @@ void LocalCallListItem::OnDurationChanged(const boost::shared_ptr<mdl::ILocalCal
   }
   AdvanceRecordingTime(elapsed);
   headerSizer_->Layout();
+  if (IsExpanded()) LogButtonSpotsLater();
 }
 
 // --- display ---

@@ -341,6 +341,7 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   boost::shared_ptr<mdl::IHttpCallChannel> ServerPlacedCall() const;
   void BuildServerPlacedMoveTo();
   void BuildMoveToLine();
+  void ShowMoveToLine(const mdl::ILocalCallChannel& call, bool offered);
   std::wstring RegisteredDeviceLabel(const std::wstring& id, const std::wstring& type,
                                      const std::wstring& subType) const;
   void UpdateServerPlacedMoveTo(mdl::IHttpCallChannel& call);
@@ -455,6 +456,7 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   std::unique_ptr<wxMenu> launchMenu_;
   std::vector<std::wstring> launchNames_;
   bool buttonSpotsPending_ = false;
+  std::wstring loggedButtonSpots_;
 
   std::unique_ptr<mdl::UCARecordingManager> ucRecording_;
   // The seconds recorded, as shown; the duration tick advances it.

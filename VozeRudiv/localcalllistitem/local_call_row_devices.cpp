@@ -189,28 +189,13 @@ void LocalCallListItem::UpdateServerPlacedMoveTo(mdl::IHttpCallChannel& call) {
   }
   const int selected = moveToChoice_->GetSelection();
   const std::wstring chosen = selected >= 0 && static_cast<std::size_t>(selected) < moveToEntries_.size()
-                                  ? moveToEntries_[selected].id + L"/" + moveToEntries_[selected].type
+                                  ? moveToEntries_[selected].id
                                   : std::wstring();
-  if (moveToEntries_ != wanted) {
-    moveToEntries_ = wanted;
-    moveToChoice_->Clear();
-    int keep = wanted.empty() ? wxNOT_FOUND : 0;
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-      moveToChoice_->Append(wanted[i].label);
-      if (wanted[i].id + L"/" + wanted[i].type == chosen) keep = static_cast<int>(i);
-    }
-    moveToChoice_->SetSelection(keep);
-  }
-  using S = devicechoice::State;
-  const int state = call.GetState();
-  const bool running = (state >= S::StateConnected && state <= S::StateResuming) ||
-                       (state >= S::StateRemoteHold && state <= S::StateBlindTransferring);
-  const bool shown = !wanted.empty() && running && !call.IsRecording() && IsExpanded();
-  detailsSizer_->Show(moveToSizer_, shown, true);
+  devicechoice::Refill(*moveToChoice_, moveToEntries_, wanted, chosen);
+  ShowMoveToLine(call, !wanted.empty());
   // A conference the server runs may be moved, though not transferred.
   const bool movable = (call.CanTransfer() && !call.IsRecording()) || call.IsConference();
-  moveToButton_->Enable(shown && !appTransferActive_ && movable && state != S::StateTransferring &&
-                        state != S::StateBlindTransferring);
+  if (!movable || appTransferActive_) moveToButton_->Disable();
 }
 
 void LocalCallListItem::MoveServerPlacedCall() {
@@ -288,11 +273,17 @@ void LocalCallListItem::UpdateMoveToChoice(const mdl::ICTICallChannel& call) {
                                   ? moveToEntries_[moveToChoice_->GetSelection()].id
                                   : std::wstring();
   devicechoice::Refill(*moveToChoice_, moveToEntries_, wanted, chosen);
+  ShowMoveToLine(call, !wanted.empty());
+}
+
+// The line shows while the call runs, is not recorded and has somewhere to
+// go; its button is disabled while the call is being transferred.
+void LocalCallListItem::ShowMoveToLine(const mdl::ILocalCallChannel& call, bool offered) {
   using S = devicechoice::State;
   const int state = call.GetState();
   const bool running = (state >= S::StateConnected && state <= S::StateResuming) ||
                        (state >= S::StateRemoteHold && state <= S::StateBlindTransferring);
-  const bool shown = !wanted.empty() && running && !call.IsRecording() && IsExpanded();
+  const bool shown = offered && running && !call.IsRecording() && IsExpanded();
   detailsSizer_->Show(moveToSizer_, shown, true);
   moveToButton_->Enable(shown && state != S::StateTransferring && state != S::StateBlindTransferring);
 }

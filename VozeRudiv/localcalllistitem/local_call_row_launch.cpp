@@ -98,7 +98,8 @@ void LocalCallListItem::Launch(const std::wstring& name) {
 }
 
 // Where the row's buttons stand on the screen, logged a turn after the row
-// was laid out: what a test of the whole program clicks.
+// was laid out (and at the call's ticks, when the row came into view since):
+// what a test of the whole program clicks. Only what changed is logged.
 void LocalCallListItem::LogButtonSpotsLater() {
   if (buttonSpotsPending_) return;
   buttonSpotsPending_ = true;
@@ -106,12 +107,16 @@ void LocalCallListItem::LogButtonSpotsLater() {
     buttonSpotsPending_ = false;
     std::vector<wxWindow*> buttons{launchButton_, moveToButton_};
     buttons.insert(buttons.end(), ucButtons_.begin(), ucButtons_.end());
+    std::wstring spots;
     for (wxWindow* button : buttons) {
       if (!button || !button->IsShownOnScreen() || !button->IsEnabled()) continue;
       const wxRect area = button->GetScreenRect();
-      BLOG_DEBUG(brisol::log_channel::gui) << L"Call row button \"" << button->GetName().ToStdWstring() << L"\" at "
-                                           << area.x + area.width / 2 << L"," << area.y + area.height / 2;
+      spots += L"Call row button \"" + button->GetName().ToStdWstring() + L"\" at " +
+               std::to_wstring(area.x + area.width / 2) + L"," + std::to_wstring(area.y + area.height / 2) + L"; ";
     }
+    if (spots == loggedButtonSpots_) return;
+    loggedButtonSpots_ = spots;
+    if (!spots.empty()) BLOG_DEBUG(brisol::log_channel::gui) << spots;
   });
 }
 
