@@ -895,7 +895,9 @@ void LocalCallListItem::UpdateGUI() {
   BLOG_DEBUG(brisol::log_channel::gui) << L"Should hide record button? " << noRecorder;
   recordButton_->Show(IsExpanded() && !noRecorder);
   UpdateUCAnalyticsRecordingUI(IsExpanded());
-  launchButton_->Enable(HasLaunchShortcut());
+  // Shown only with something to launch: the row must fit the narrowest
+  // calls tab, and a button that can do nothing would take the gauge's room.
+  launchButton_->Show(IsExpanded() && HasLaunchShortcut());
   silenceButton_->Enable(call.IsRinging());
   answerButton_->Enable(call.CanAnswer() || call.IsInitial());
   hangupButton_->Enable(call.CanHangup());

@@ -569,11 +569,10 @@ TEST_F(LocalCallRowTest, ExpandingShowsTheButtonsThatWork) {
     list_->ExpandItem(row_, expanded);
     EXPECT_EQ(Find("HangupButton").IsShown(), expanded);
     EXPECT_EQ(Find("DialPadButton").IsShown(), expanded);
-    // Without an application to launch the button stands disabled.
-    EXPECT_EQ(Find("LaunchApplicationButton").IsShown(), expanded);
-    EXPECT_FALSE(Find("LaunchApplicationButton").IsEnabled());
-    // Without a recording by the server, its four buttons stay away.
-    for (const char* absent : {"RecordButton", "UCSaveButton", "UCDiscardButton", "UCResumeButton", "UCPauseButton"}) {
+    // Without an application to launch or a recording by the server, their
+    // buttons stay away.
+    for (const char* absent : {"RecordButton", "LaunchApplicationButton", "UCSaveButton", "UCDiscardButton",
+                               "UCResumeButton", "UCPauseButton"}) {
       EXPECT_FALSE(Find(absent).IsShown()) << absent;
     }
   }

@@ -1,6 +1,6 @@
 // The launch button of the call row: the real launcher of the user's
-// applications (its desktop's opening recorded), enabled by the
-// applications with a shortcut, one launched at once, several offered in a
+// applications (its desktop's opening recorded), shown while an
+// application has a shortcut, one launched at once, several offered in a
 // menu, a failure told in a notice.
 #include "call_row_fixture.h"
 #include "externalapps/external_application.h"
@@ -44,7 +44,7 @@ TEST_F(LaunchButtonTest, TheButtonLaunchesTheOneShortcutOrOffersSeveralInAMenu) 
   struct Case {
     const char* title;
     mdl::ExternalApplications apps;
-    bool enabled;
+    bool shown;
     // Opened by a click on the button (one shortcut only).
     std::vector<std::wstring> clicked;
     std::vector<std::wstring> menu;
@@ -68,8 +68,7 @@ TEST_F(LaunchButtonTest, TheButtonLaunchesTheOneShortcutOrOffersSeveralInAMenu) 
     MakeRow();
     ASSERT_TRUE(testsupport::gui::ShowAndActivate(*frame_));
     auto& button = Find("LaunchApplicationButton");
-    EXPECT_TRUE(button.IsShownOnScreen());
-    EXPECT_EQ(button.IsEnabled(), c.enabled);
+    EXPECT_EQ(button.IsShownOnScreen(), c.shown);
     EXPECT_EQ(button.GetToolTipText(), "Launch application");
     if (c.clicked.size() == 1) {
       ClickOn(button);
