@@ -56,7 +56,7 @@ void LocalCallListItem::BuildServerRecording() {
                                         wxDefaultSize, 0, "RecordingTimeText");
   recordingTimeText_->SetForegroundColour(
       ControlLook().GetStyleColour(L"localcalllistitem-remoteaddress", wxColour(100, 100, 100)));
-  addressRowSizer_->Insert(1, recordingTimeText_, 0, wxRIGHT | wxALIGN_CENTRE_VERTICAL, 20);
+  addressRowSizer_->Insert(1, recordingTimeText_, 0, wxLEFT | wxRIGHT | wxALIGN_CENTRE_VERTICAL, 6);
   ForwardClicks(recordingTimeText_);
   recordingTimeText_->Hide();
 
