@@ -8,6 +8,7 @@
 #include "engine/account/iuser_account.h"
 #include "engine/call/ialert_handler.h"
 #include "engine/queue/iqueue_manager.h"
+#include "app/igui_services.h"
 #include "engine/settings/iapp_services.h"
 #include "frame/abstract_view.h"
 #include "lists/list_window.h"
@@ -61,8 +62,11 @@ CallRowServices GetCallRowServices() {
       services.queues = account->GetQueueManager();
       services.sms = account->GetSmsManager();
       services.account = account;
+      services.myCalls = account->GetMyCallsManager();
+      services.callControl = account->GetCallControlManager();
     }
     services.infoMessages = app->GetInfoMessageManager();
+    if (IGuiServices* gui = GetGuiServices()) services.externalApplications = gui->GetExternalApplicationLauncher();
   }
   if (!services.timers) services.timers = &mdl::GlibTimerSource();
   return services;

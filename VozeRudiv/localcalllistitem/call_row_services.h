@@ -9,6 +9,8 @@ class IAlertHandler;
 class IAppStateManager;
 class ICallManager;
 class ICTIDeviceInfoManager;
+class IExternalApplicationHelper;
+class IMyCallsManager;
 class ILocalCallManager;
 class IQueueManager;
 class IRemoteSettings;
@@ -20,6 +22,7 @@ class IUserTicketManager;
 class IUserAccount;
 class ISubscribingContactsCache;
 namespace callcontrol {
+class ICallControlManager;
 class ICTICallControlManager;
 }
 }  // namespace mdl
@@ -63,6 +66,14 @@ struct CallRowServices {
   InfoMessageManager* infoMessages = nullptr;
   mdl::IQueueManager* queues = nullptr;
   mdl::ISmsManager* sms = nullptr;
+  // The applications the launch button opens with the call's values.
+  mdl::IExternalApplicationHelper* externalApplications = nullptr;
+  // The user's calls as the server reports them: the one of a call's own
+  // Call-ID carries the server's recording of it.
+  mdl::IMyCallsManager* myCalls = nullptr;
+  // The older call control's registered devices, where a call the server
+  // placed may be moved to.
+  mdl::callcontrol::ICallControlManager* callControl = nullptr;
   // The running view shows the details of a call's first target (the
   // attendant layout does).
   bool targetLayout = false;

@@ -45,6 +45,7 @@
 #include "engine/contact/icontact.h"
 #include "engine/iapp_state_manager.h"
 #include "engine/queue/iqueue_manager.h"
+#include "engine/recording/uca_recording_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/sms/isms_manager.h"
 #include "frame/abstract_view.h"
@@ -222,6 +223,7 @@ LocalCallListItem::LocalCallListItem(ListWindow* list, wxWindow* parent,
   }
   OnStateChanged(channel_);
   Connect();
+  BindServerRecording();
   if (targetLayout_ && showTargetSetting_) {
     ExpandTargetContactDetails(true);
     UpdateGUI();
@@ -374,6 +376,7 @@ void LocalCallListItem::BuildDetails() {
   resumeBitmaps_ = LoadBitmaps(L"play");
   silenceBitmaps_ = LoadBitmaps(L"mute_ring");
   unsilenceBitmaps_ = LoadBitmaps(L"unmute_ring");
+  BuildServerRecording();
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   detailsSizer_->Add(buttons, 0, wxEXPAND);
   BuildButtons(buttons);
@@ -438,9 +441,7 @@ void LocalCallListItem::BuildButtons(wxBoxSizer* row) {
                                         wxBORDER_NONE, wxDefaultValidator, "SilenceRingerButton");
   row->Add(silenceButton_, 0, wxTOP | wxBOTTOM | wxLEFT, 5);
   ShowMuteRingerButton();
-  // No external applications can be configured yet: the button stays out.
   launchButton_ = AddButton(row, IdLaunch, L"launch", _("Launch application"), "LaunchApplicationButton", false);
-  launchButton_->Hide();
   row->AddSpacer(kGroupGap);
 
   if (IsAdvancedTransferEnabled()) {
@@ -472,8 +473,7 @@ void LocalCallListItem::BuildButtons(wxBoxSizer* row) {
   holdButton_ = AddButton(row, IdHold, L"pause", _("Hold Call"), "HoldButton", false);
   hangupButton_ = AddButton(row, IdHangup, L"hangup", _("Hang up Call"), "HangupButton", true);
   row->AddSpacer(kGroupGap);
-  // The server-side recording needs the server's recording service: the
-  // four buttons exist for the ids and stay hidden.
+  // The server's recording of the call: shown while it offers the action.
   const std::array<std::tuple<int, const wchar_t*, const char*, const char*>, 4> uc = {{
       {IdUcDiscard, L"recdiscard", "Discard the recording", "UCDiscardButton"},
       {IdUcSave, L"recstart", "Save the recording", "UCSaveButton"},
@@ -497,6 +497,9 @@ void LocalCallListItem::BuildButtons(wxBoxSizer* row) {
   Bind(wxEVT_BUTTON, &LocalCallListItem::OnDialPadBtn, this, IdDialPad);
   Bind(wxEVT_BUTTON, &LocalCallListItem::OnConferenceBtn, this, IdConference);
   Bind(wxEVT_BUTTON, &LocalCallListItem::OnParkBtn, this, IdPark);
+  Bind(wxEVT_BUTTON, &LocalCallListItem::OnLaunchApplicationBtn, this, IdLaunch);
+  Bind(wxEVT_MENU, &LocalCallListItem::OnLaunchApplicationMenu, this, kFirstLaunchEntry, kLastLaunchEntry);
+  Bind(wxEVT_BUTTON, &LocalCallListItem::OnUCRecordingActionBtn, this, IdUcSave, IdUcPause);
   for (int menuId : {IdAnswer, IdHangup, IdHold, IdConference}) {
     Bind(wxEVT_MENU, &LocalCallListItem::OnMenuClicked, this, menuId);
   }
@@ -810,7 +813,9 @@ void LocalCallListItem::OnDurationChanged(const boost::shared_ptr<mdl::ILocalCal
                             FormatDuration(elapsed.hours(), elapsed.minutes(), elapsed.seconds()));
     durationText_->Refresh();
   }
+  AdvanceRecordingTime(elapsed);
   headerSizer_->Layout();
+  if (IsExpanded()) LogButtonSpotsLater();
 }
 
 // --- display ---
@@ -913,9 +918,10 @@ void LocalCallListItem::UpdateGUI() {
                         call.GetRecordingAvailability() != 2);
   BLOG_DEBUG(brisol::log_channel::gui) << L"Should hide record button? " << noRecorder;
   recordButton_->Show(IsExpanded() && !noRecorder);
-  // Showing the details shows all they hold: what is not built hides again.
-  launchButton_->Hide();
-  for (wxBitmapButtonEx* button : ucButtons_) button->Hide();
+  UpdateUCAnalyticsRecordingUI(IsExpanded());
+  // Shown only with something to launch: the row must fit the narrowest
+  // calls tab, and a button that can do nothing would take the gauge's room.
+  launchButton_->Show(IsExpanded() && HasLaunchShortcut());
   silenceButton_->Enable(call.IsRinging());
   answerButton_->Enable(call.CanAnswer() || call.IsInitial());
   hangupButton_->Enable(call.CanHangup());
@@ -941,10 +947,12 @@ void LocalCallListItem::UpdateGUI() {
     topRightSizer_->Show(transferToHereSizer_, false, true);
   }
   UpdateDeviceChoices();
+  if (const auto placed = ServerPlacedCall()) UpdateServerPlacedMoveTo(*placed);
   headerSizer_->Layout();
   Layout();
   Refresh();
   if (ListWindow* list = GetListWindow()) list->RefreshItem(*this);
+  if (IsExpanded()) LogButtonSpotsLater();
 }
 
 bool LocalCallListItem::SetBackgroundColour(const wxColour& colour) {
@@ -1080,6 +1088,27 @@ void LocalCallListItem::HandleMenuCallHandling(int operation) {
     case 2:
       HandleMenuHoldResume();
       break;
+    case 3:
+    case 4: {
+      // Save, else discard; pause, else resume: each while its button is
+      // offered.
+      if (!ucRecording_) break;
+      const auto offered = [this](const wchar_t* action, int id) {
+        wxWindow* button = FindWindow(id);
+        return ucRecording_->IsActionAllowed(action) && button && button->IsShown();
+      };
+      int id = 0;
+      if (operation == 3) {
+        id = offered(L"SAVE", IdUcSave) ? IdUcSave : offered(L"DISCARD", IdUcDiscard) ? IdUcDiscard : 0;
+      } else {
+        id = offered(L"PAUSE", IdUcPause) ? IdUcPause : offered(L"RESUME", IdUcResume) ? IdUcResume : 0;
+      }
+      if (id != 0) {
+        wxCommandEvent press(wxEVT_BUTTON, id);
+        OnUCRecordingActionBtn(press);
+      }
+      break;
+    }
     case 7:
       HandleMenuTransferStart(false, false);
       break;

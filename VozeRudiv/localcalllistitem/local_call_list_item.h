@@ -42,6 +42,9 @@ class DialPadView;
 
 namespace mdl {
 class ICTICallChannel;
+class IHttpCallChannel;
+class IRemoteCallChannel;
+class UCARecordingManager;
 class HttpVcardFetcher;
 class ILocalCallChannel;
 class IndividualContact;
@@ -121,6 +124,12 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   void AnswerCall();
   // The row's context menu: Answer, Hold or Resume, Hang up.
   void FillContextMenu(wxMenu& menu);
+  // The launch button's menu: one entry per application with a shortcut,
+  // in list order, ids from kFirstLaunchEntry on (at most to
+  // kLastLaunchEntry).
+  void FillLaunchMenu(wxMenu& menu);
+  static constexpr int kFirstLaunchEntry = 1002;
+  static constexpr int kLastLaunchEntry = 1021;
   // Asks the main window to sign in again (menu command 6690).
   static void PostLogInAgainCommand();
 
@@ -189,6 +198,12 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   mdl::LiveAidItem& GetTransferNotice() { return *liveAidCallItem_; }
   mdl::LiveAidItem& GetHoldNotice() { return *liveAidActionItem_; }
   mdl::LiveAidItem* GetMicNotice() { return micLevelItem_.get(); }
+  // The server's recording of the call: its time line beside the address
+  // and its notice ("To save recording, press").
+  wxStaticText* GetRecordingTimeText() const { return recordingTimeText_; }
+  wxStaticText* GetRecordingNoticeText() const { return recordingNoticeText_; }
+  bool IsRecordingNoticeShown() const;
+  mdl::UCARecordingManager* GetServerRecording() const { return ucRecording_.get(); }
   bool IsFeedbackShown() const;
   bool IsRingerSilenced() const { return ringerSilenced_; }
   wxWindow* GetTransferToHereButton() const;
@@ -320,6 +335,36 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   void OnMoveToBtn(wxCommandEvent& event);
   // The server's word on a move of the call.
   void OnCtiMoveEvent(const std::wstring& event);
+  // A call the server placed (a monitored row over an
+  // mdl::IHttpCallChannel, the older call control): "Move this call to: "
+  // offers the user's registered devices but the one the call is on.
+  boost::shared_ptr<mdl::IHttpCallChannel> ServerPlacedCall() const;
+  void BuildServerPlacedMoveTo();
+  void BuildMoveToLine();
+  void ShowMoveToLine(const mdl::ILocalCallChannel& call, bool offered);
+  std::wstring RegisteredDeviceLabel(const std::wstring& id, const std::wstring& type,
+                                     const std::wstring& subType) const;
+  void UpdateServerPlacedMoveTo(mdl::IHttpCallChannel& call);
+  void MoveServerPlacedCall();
+
+  // The launch button (local_call_row_launch.cpp).
+  bool HasLaunchShortcut() const;
+  void OnLaunchApplicationBtn(wxCommandEvent& event);
+  void OnLaunchApplicationMenu(wxCommandEvent& event);
+  void Launch(const std::wstring& name);
+  void LogButtonSpotsLater();
+
+  // The recording the server makes of the call (local_call_row_recording.cpp).
+  void BuildServerRecording();
+  // Follows the server's record of the call: the dialog list's call of the
+  // same Call-ID, the server-placed call's dialog, or the CTI call.
+  void BindServerRecording();
+  void FollowServerRecording(const boost::shared_ptr<mdl::IRemoteCallChannel>& call);
+  void OnUCRecordingActionBtn(wxCommandEvent& event);
+  void OnUCRecordingUpdate();
+  void OnUCRecordingFailure();
+  void UpdateUCAnalyticsRecordingUI(bool show);
+  void AdvanceRecordingTime(const boost::posix_time::time_duration& elapsed);
 
   boost::shared_ptr<mdl::ILocalCallChannel> channel_;
   int callState_ = 0;
@@ -405,13 +450,32 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   wxBitmapButtonEx* holdButton_ = nullptr;
   wxBitmapButtonEx* hangupButton_ = nullptr;
   wxBitmapButtonEx* transferToHereButton_ = nullptr;
+  // Discard, save, resume, pause (the button row's order).
   std::array<wxBitmapButtonEx*, 4> ucButtons_{};
+  // Rebuilt at each opening; names by entry, in id order.
+  std::unique_ptr<wxMenu> launchMenu_;
+  std::vector<std::wstring> launchNames_;
+  bool buttonSpotsPending_ = false;
+  std::wstring loggedButtonSpots_;
+
+  std::unique_ptr<mdl::UCARecordingManager> ucRecording_;
+  // The seconds recorded, as shown; the duration tick advances it.
+  int ucRecordingState_ = 0;
+  std::wstring recordingLabel_;
+  wxBoxSizer* recordingNoticeSizer_ = nullptr;
+  wxStaticText* recordingNoticeText_ = nullptr;
+  wxStaticText* recordingTimeText_ = nullptr;
+  Connection ucUpdateConnection_;
+  Connection ucFailureConnection_;
+  Connection remoteCallCreatedConnection_;
 
   // One device a choice offers, in the order of its entries.
   struct DeviceEntry {
     std::wstring id;
     std::wstring type;
     std::wstring label;
+    // A registered device's (the older call control); else empty.
+    std::wstring subType;
     bool operator==(const DeviceEntry&) const = default;
   };
   wxBoxSizer* answerWithSizer_ = nullptr;

@@ -6,6 +6,7 @@
 
 #include <boost/signals2/connection.hpp>
 
+#include <wx/app.h>
 #include <wx/choice.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
@@ -19,6 +20,8 @@
 #include "engine/callcontrol/icall_control_manager.h"
 #include "engine/cti/icti_call_channel.h"
 #include "engine/cti/icti_device_info_manager.h"
+#include "engine/mycalls/ihttp_call_channel.h"
+#include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
 #include "liveaid/live_aid_item.h"
 #include "localcalllistitem/call_row_services.h"
@@ -81,7 +84,10 @@ boost::shared_ptr<mdl::ICTICallChannel> LocalCallListItem::CtiCall() const {
 
 void LocalCallListItem::BuildDeviceChoices() {
   const auto cti = CtiCall();
-  if (!cti) return;
+  if (!cti) {
+    if (ServerPlacedCall()) BuildServerPlacedMoveTo();
+    return;
+  }
   moveStatusConnection_ =
       cti->ConnectOnMoveStatus([this](const auto&, const std::wstring& event) { OnCtiMoveEvent(event); });
   // The server refused the request or never answered it: the call goes on
@@ -105,7 +111,16 @@ void LocalCallListItem::BuildDeviceChoices() {
   answerWithChoice_->Bind(wxEVT_CHOICE, &LocalCallListItem::OnAnswerWithChoice, this);
   detailsSizer_->Show(answerWithSizer_, false, true);
 
-  addLine(moveToSizer_, devicechoice::Translated("Move this call to: "));
+  BuildMoveToLine();
+}
+
+void LocalCallListItem::BuildMoveToLine() {
+  moveToSizer_ = new wxBoxSizer(wxHORIZONTAL);
+  detailsSizer_->Add(moveToSizer_, 0, wxEXPAND | wxALL, 5);
+  auto* label = new wxStaticText(this, wxID_ANY, devicechoice::Translated("Move this call to: "), wxDefaultPosition,
+                                 wxDefaultSize, 0, "staticText");
+  moveToSizer_->Add(label, 0, wxLEFT | wxALIGN_CENTRE_VERTICAL, 5);
+  ForwardClicks(label);
   moveToChoice_ = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0, wxDefaultValidator,
                                "MoveToChoice");
   moveToSizer_->Add(moveToChoice_, 1, wxLEFT | wxRIGHT, 5);
@@ -117,6 +132,85 @@ void LocalCallListItem::BuildDeviceChoices() {
   moveToSizer_->Add(moveToButton_, 0, wxRIGHT | wxALIGN_CENTRE_VERTICAL, 5);
   Bind(wxEVT_BUTTON, &LocalCallListItem::OnMoveToBtn, this, IdMoveTo);
   detailsSizer_->Show(moveToSizer_, false, true);
+}
+
+boost::shared_ptr<mdl::IHttpCallChannel> LocalCallListItem::ServerPlacedCall() const {
+  return GetKind() == kMonitoredKind ? boost::dynamic_pointer_cast<mdl::IHttpCallChannel>(channel_) : nullptr;
+}
+
+// The older call control names no device by a name of the user's: the
+// label says the kind of device and what tells it apart.
+std::wstring LocalCallListItem::RegisteredDeviceLabel(const std::wstring& id, const std::wstring& type,
+                                                      const std::wstring& subType) const {
+  const auto* remote = GetCallRowServices().remoteSettings;
+  const std::wstring text = remote ? remote->GetAnswerPlaceLabel(type) : type;
+  if (type == mdl::callcontrol::kDeviceSoft) {
+    return text + L" [" + wxTheApp->GetAppDisplayName().ToStdWstring() + L"]";
+  }
+  if (type == mdl::callcontrol::kDeviceDesktop) {
+    if (!id.empty() && !subType.empty()) return text + L" [" + id + L", " + subType + L"]";
+    if (!id.empty()) return text + L" [" + id + L"]";
+    if (!subType.empty()) return text + L" [" + subType + L"]";
+    return text;
+  }
+  if (type == mdl::callcontrol::kDeviceMobile || type == mdl::callcontrol::kDeviceFxs) return text + L" [" + id + L"]";
+  if (type == mdl::callcontrol::kDeviceExternalPbx) {
+    // A "tel:" address names the number; anything else adds nothing.
+    const std::wstring scheme = L"tel:";
+    if (id.compare(0, scheme.size(), scheme) == 0 && id.size() > scheme.size()) {
+      const std::wstring number = id.substr(scheme.size(), id.find(L';') - scheme.size());
+      if (!number.empty()) return text + L" [" + number + L"]";
+    }
+    return text;
+  }
+  return type + L", [" + id + L"]";
+}
+
+void LocalCallListItem::BuildServerPlacedMoveTo() {
+  BuildMoveToLine();
+  // The devices are read at sign-in; a later answer changes the choice.
+  if (auto* control = GetCallRowServices().callControl) {
+    moveStatusConnection_ = control->ConnectOnRegisteredDevicesChanged([this](const auto&) { UpdateGUI(); });
+  }
+}
+
+void LocalCallListItem::UpdateServerPlacedMoveTo(mdl::IHttpCallChannel& call) {
+  if (!moveToSizer_) return;
+  const auto* control = GetCallRowServices().callControl;
+  std::vector<DeviceEntry> wanted;
+  // With a single device there is nowhere to move the call.
+  if (control && control->GetRegisteredDevices().size() > 1) {
+    const std::wstring current = call.GetSelectedDevice();
+    for (const auto& device : control->GetRegisteredDevices()) {
+      if (device.deviceType == current) continue;
+      wanted.push_back({device.id, device.deviceType, RegisteredDeviceLabel(device.id, device.deviceType, device.subType),
+                        device.subType});
+    }
+  }
+  const int selected = moveToChoice_->GetSelection();
+  const std::wstring chosen = selected >= 0 && static_cast<std::size_t>(selected) < moveToEntries_.size()
+                                  ? moveToEntries_[selected].id
+                                  : std::wstring();
+  devicechoice::Refill(*moveToChoice_, moveToEntries_, wanted, chosen);
+  ShowMoveToLine(call, !wanted.empty());
+  // A conference the server runs may be moved, though not transferred.
+  const bool movable = (call.CanTransfer() && !call.IsRecording()) || call.IsConference();
+  if (!movable || appTransferActive_) moveToButton_->Disable();
+}
+
+void LocalCallListItem::MoveServerPlacedCall() {
+  const auto call = ServerPlacedCall();
+  const int selected = moveToChoice_ != nullptr ? moveToChoice_->GetSelection() : wxNOT_FOUND;
+  if (!call || selected < 0 || static_cast<std::size_t>(selected) >= moveToEntries_.size()) return;
+  const DeviceEntry& target = moveToEntries_[selected];
+  BLOG_INFO(brisol::log_channel::gui) << L"Move the server's call " << call->GetCTICallId() << L" to " << target.type
+                                      << L" " << target.id;
+  if (target.type == mdl::callcontrol::kDeviceSoft) {
+    // This client takes the call over from the device it is on.
+    call->PickUp();
+  } else {
+    call->MoveCall({target.id, target.type, target.subType});
+  }
 }
 
 void LocalCallListItem::UpdateDeviceChoices() {
@@ -132,10 +226,10 @@ void LocalCallListItem::UpdateAnswerWithChoice(const mdl::ICTICallChannel& call)
   for (const std::wstring& id : call.GetAnswerDeviceIds()) {
     mdl::CTIDeviceInfo device;
     if (devices != nullptr && devices->GetCTIDeviceInfoByDeviceId(id, device)) {
-      wanted.push_back({id, device.deviceType, devicechoice::DeviceLabel(device)});
+      wanted.push_back({id, device.deviceType, devicechoice::DeviceLabel(device), L""});
     } else if (devices == nullptr || devices->GetCTIDeviceInfoList().empty()) {
       // No device list yet: the server's id still answers the call.
-      wanted.push_back({id, L"", id});
+      wanted.push_back({id, L"", id, L""});
     }
   }
   // The device the user picked, else the one chosen for call control, else
@@ -170,7 +264,7 @@ void LocalCallListItem::UpdateMoveToChoice(const mdl::ICTICallChannel& call) {
   if (list.size() >= 2) {
     for (const auto& device : list) {
       if (device && device->deviceId != current) {
-        wanted.push_back({device->deviceId, device->deviceType, devicechoice::DeviceLabel(*device)});
+        wanted.push_back({device->deviceId, device->deviceType, devicechoice::DeviceLabel(*device), L""});
       }
     }
   }
@@ -179,11 +273,17 @@ void LocalCallListItem::UpdateMoveToChoice(const mdl::ICTICallChannel& call) {
                                   ? moveToEntries_[moveToChoice_->GetSelection()].id
                                   : std::wstring();
   devicechoice::Refill(*moveToChoice_, moveToEntries_, wanted, chosen);
+  ShowMoveToLine(call, !wanted.empty());
+}
+
+// The line shows while the call runs, is not recorded and has somewhere to
+// go; its button is disabled while the call is being transferred.
+void LocalCallListItem::ShowMoveToLine(const mdl::ILocalCallChannel& call, bool offered) {
   using S = devicechoice::State;
   const int state = call.GetState();
   const bool running = (state >= S::StateConnected && state <= S::StateResuming) ||
                        (state >= S::StateRemoteHold && state <= S::StateBlindTransferring);
-  const bool shown = !wanted.empty() && running && !call.IsRecording() && IsExpanded();
+  const bool shown = offered && running && !call.IsRecording() && IsExpanded();
   detailsSizer_->Show(moveToSizer_, shown, true);
   moveToButton_->Enable(shown && state != S::StateTransferring && state != S::StateBlindTransferring);
 }
@@ -230,6 +330,10 @@ void LocalCallListItem::OnCtiMoveEvent(const std::wstring& event) {
 
 void LocalCallListItem::OnMoveToBtn(wxCommandEvent&) {
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button " << L"Move to";
+  if (ServerPlacedCall()) {
+    MoveServerPlacedCall();
+    return;
+  }
   const auto call = CtiCall();
   const int selected = moveToChoice_ != nullptr ? moveToChoice_->GetSelection() : wxNOT_FOUND;
   if (!call || selected < 0 || static_cast<std::size_t>(selected) >= moveToEntries_.size()) {

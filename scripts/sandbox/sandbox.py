@@ -120,6 +120,8 @@ PHONE_CALLS = 3
 # where its control socket and the server's call-state notifier listen.
 DESK = {"service": "desk", "user": "alice", "sip": 28, "rtp": 22, "control": 39, "notifier": 38,
         "device": "desk-1"}
+# alice's mobile as the older call control lists it (VOZERUDIV_SANDBOX_CALL_CONTROL=classic).
+MOBILE_DEVICE = "mobile-1"
 # The desk phone's answer place: the address its click-to-call names it by.
 DESK_PLACE = "sip:%s@%s;aptype=desktop"
 # The offsets from the first port the sandbox may use: its own services, the
@@ -643,6 +645,8 @@ def user_settings(user):
         # The older call control (VOZERUDIV_SANDBOX_CALL_CONTROL=classic)
         # makes calls with the answer places ("Call with").
         if os.environ.get("VOZERUDIV_SANDBOX_CALL_CONTROL") == "classic":
+            # Its feature "cti" lets the user turn call control on.
+            features += "<feature><name>cti</name><enabled>true</enabled></feature>"
             places = "<answerplaces>%s</answerplaces>" % "".join(
                 "<answerplace type=\"%s\" label=\"%s\" uri=\"%s\"/>" % (kind, xml_text(label), xml_text(uri))
                 for kind, label, uri in answer_places(user["name"]))
@@ -1017,18 +1021,31 @@ def cti_state(layout, users):
     """The configuration server's CTI module: alice's desk phone, the call
     state it reports to her subscriptions, the tickets it takes."""
     alice = users["users"][DESK["user"]]
+    devices = [{"deviceId": DESK["device"], "deviceType": "DESKPHONE", "remoteType": "desktop",
+                "deviceName": "Alice's desk phone", "deviceIcon": "TYPE_1",
+                "answerPlace": DESK_PLACE % (DESK["user"], DOMAIN),
+                "control": "%s:%d" % (DOMAIN, layout.port + DESK["control"])}]
+    if os.environ.get("VOZERUDIV_SANDBOX_CALL_CONTROL") == "classic":
+        # The older call control lists a second registered device, where a
+        # call the server placed can be moved to: "echo" stands in for
+        # alice's mobile (the desk phone transfers the call there).
+        devices.append({"deviceId": MOBILE_DEVICE, "deviceType": "MOBILE", "remoteType": "mobile",
+                        "deviceName": "Alice's mobile", "address": "sip:echo@%s" % DOMAIN})
     return {"sip": {"listen": layout.port + DESK["notifier"]},
             "users": {"%s@%s" % (DESK["user"], DOMAIN): {
                 "tickets": [alice["ticket"], alice["rest-ticket"]],
-                "devices": [{"deviceId": DESK["device"], "deviceType": "DESKPHONE",
-                             "deviceName": "Alice's desk phone", "deviceIcon": "TYPE_1",
-                             "answerPlace": DESK_PLACE % (DESK["user"], DOMAIN),
-                             "control": "%s:%d" % (DOMAIN, layout.port + DESK["control"])}]}}}
+                "devices": devices}}}
 
 
 def cti_route(layout):
     """Authenticated SUBSCRIBEs of the "call" package go to the configuration
-    server's call-state notifier."""
+    server's call-state notifier. The older call control
+    (VOZERUDIV_SANDBOX_CALL_CONTROL=classic) has no such package: its calls
+    are the dialog list's, and a second report of each would list it
+    twice."""
+    if os.environ.get("VOZERUDIV_SANDBOX_CALL_CONTROL") == "classic":
+        return ('    if (is_method("SUBSCRIBE") && $hdr(Event) == "call") '
+                '{ sl_send_reply("489", "Bad Event"); exit; }')
     return ('    if (is_method("SUBSCRIBE") && $hdr(Event) == "call") { record_route(); '
             '$du = "sip:%s:%d;transport=tcp"; t_relay(); exit; }' % (DOMAIN, layout.port + DESK["notifier"]))
 

@@ -4,6 +4,7 @@
 // writes (the dialog list's report of the user's device).
 #include <gtest/gtest.h>
 
+#include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
@@ -31,6 +32,7 @@
 #include "program_pictures.h"
 #include "remotecalllistitem/remote_call_list_item.h"
 #include "resip/name_addr.h"
+#include "support/doubles/call_control_doubles.h"
 #include "support/doubles/call_manager_double.h"
 #include "support/doubles/local_call_manager_double.h"
 #include "support/glib_loop.h"
@@ -170,6 +172,8 @@ class ServerPlacedCallRowsTest : public ::testing::Test {
   Account account_{engine_, settings_};
   doubles::MyCallsManagerDouble myCalls_;
   gui::CallRowServices rowServices_;
+  // The user's registered devices.
+  doubles::NullCallControl control_;
   bool ctiv5_ = false;
   bool b2bua_ = false;
   wxFrame* frame_ = nullptr;
@@ -216,6 +220,29 @@ TEST_F(ServerPlacedCallRowsTest, APlacedCallIsShownFollowsItsDialogAndIsHungUpFr
     Settle();
     return Rows() == std::vector<std::wstring>{kNoCalls};
   })) << ::testing::PrintToString(Rows());
+}
+
+// The connected call's row offers the user's other registered device under
+// "Move this call to: "; its button asks the server to move the call there.
+TEST_F(ServerPlacedCallRowsTest, APlacedCallIsMovedToAnotherDeviceFromItsRow) {
+  control_.devices = {{L"desk-1", L"desktop", L""}, {L"mobile-1", L"mobile", L""}};
+  rowServices_.callControl = &control_;
+  MakeList();
+  const auto call = Place();
+  Report(call, Dialog(DialogInfo::confirmed));
+  list_->ExpandItem(Row(), true);
+  Settle();
+  auto& move = Find("MoveToButton");
+  ASSERT_TRUE(move.IsShownOnScreen());
+  ASSERT_TRUE(move.IsEnabled());
+  EXPECT_EQ(dynamic_cast<wxChoice&>(Find("MoveToChoice")).GetStringSelection(), "mobile [mobile-1]");
+  testsupport::gui::SaveScreenshot(*frame_, "server-placed-call-move-to");
+  ClickOn(move);
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto paths = Paths();
+    return std::find(paths.begin(), paths.end(), "/api/call/remote/example.org/ann/move/mobile/mobile-1/desk-call-1") !=
+           paths.end();
+  })) << ::testing::PrintToString(Paths());
 }
 
 // Calls the list does not show as the server's placed calls: with "ctiv5"

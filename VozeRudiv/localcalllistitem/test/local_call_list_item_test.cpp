@@ -569,8 +569,10 @@ TEST_F(LocalCallRowTest, ExpandingShowsTheButtonsThatWork) {
     list_->ExpandItem(row_, expanded);
     EXPECT_EQ(Find("HangupButton").IsShown(), expanded);
     EXPECT_EQ(Find("DialPadButton").IsShown(), expanded);
-    for (const char* absent : {"RecordButton", "LaunchApplicationButton", "UCSaveButton",
-                               "UCDiscardButton", "UCResumeButton", "UCPauseButton"}) {
+    // Without an application to launch or a recording by the server, their
+    // buttons stay away.
+    for (const char* absent : {"RecordButton", "LaunchApplicationButton", "UCSaveButton", "UCDiscardButton",
+                               "UCResumeButton", "UCPauseButton"}) {
       EXPECT_FALSE(Find(absent).IsShown()) << absent;
     }
   }

@@ -72,8 +72,11 @@ struct RemoteCallManagerDouble : mdl::IRemoteCallManager {
 
 struct HttpCallDouble : LocalCallChannelDoubleOf<mdl::IHttpCallChannel> {
   int ResumeParkedCall(const RegisteredDevice&) override { return 1; }
-  int MoveCall(const RegisteredDevice&) override { return 1; }
-  void PickUp() override {}
+  int MoveCall(const RegisteredDevice& device) override {
+    moves.push_back(device);
+    return 1;
+  }
+  void PickUp() override { ++pickUps; }
   bool IsPlacedByClient() const override { return false; }
   std::wstring GetInitialCallId() const override { return httpCallId; }
   std::wstring GetRemoteDeviceCallId() const override { return {}; }
@@ -84,13 +87,13 @@ struct HttpCallDouble : LocalCallChannelDoubleOf<mdl::IHttpCallChannel> {
   }
   std::wstring GetExtraInfo() const override { return {}; }
   boost::shared_ptr<mdl::callcontrol::ICallControlManager> GetCallControlManager() const override { return {}; }
-  std::wstring GetSelectedDevice() const override { return {}; }
+  std::wstring GetSelectedDevice() const override { return selectedDevice; }
   std::wstring GetDestination() const override { return {}; }
   CallState GetCallState() const override { return Idle; }
   std::wstring GetCTICallId() const override { return GetCallId(); }
   bool HasCTICallId(const std::wstring& callId) const override { return callId == GetCallId(); }
   std::wstring GetCallId() const override { return remote ? remote->GetId() : httpCallId; }
-  bool IsConference() const override { return false; }
+  bool IsConference() const override { return conference; }
   bool GetParkState() const override { return false; }
   bool IsInTransferMode() const override { return false; }
   void Stop() override { ++stops; }
@@ -102,6 +105,10 @@ struct HttpCallDouble : LocalCallChannelDoubleOf<mdl::IHttpCallChannel> {
   std::wstring httpCallId;
   mdl::IRemoteCallChannel::Ptr remote;
   int stops = 0;
+  std::vector<RegisteredDevice> moves;
+  int pickUps = 0;
+  std::wstring selectedDevice;
+  bool conference = false;
   CallStateSignal callState;
 };
 
