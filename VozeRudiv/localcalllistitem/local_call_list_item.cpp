@@ -204,8 +204,10 @@ LocalCallListItem::LocalCallListItem(ListWindow* list, wxWindow* parent,
   BuildHeader();
   BuildDetails();
   BuildDeviceChoices();
+  // No spacer under the lines: the row ends 5 pixels below its last line
+  // as it starts 5 above its first, collapsed or open (a spacer here stood
+  // as an empty band under every row).
   GetSizer()->Show(detailsSizer_, false);
-  GetSizer()->AddSpacer(10);
   UpdateLockImage(mdl::NotNegotiated);
   OnLevelsChanged(0);
   UpdateGUI();
@@ -745,6 +747,7 @@ std::wstring LocalCallListItem::GetStatusText() {
                                       : record == 2 ? _("Record Starting")
                                       : record != 0 ? _("Recording Stopping")
                                                     : wxString());
+    ShowAddressLine();
     detailsSizer_->Layout();
   }
   if (IsIntercom(channel_)) {
@@ -822,7 +825,7 @@ void LocalCallListItem::UpdateGUI() {
       addressLeftShown_ = true;
     }
   }
-  detailsSizer_->Show(addressLeftSizer_, IsExpanded() && addressLeftShown_, true);
+  ShowAddressLine();
   if (dialPadWindow_ != nullptr && dialPadWindow_->GetTitle() != callerText_->GetLabel()) {
     dialPadWindow_->SetTitle(callerText_->GetLabel());
   }
@@ -921,6 +924,14 @@ void LocalCallListItem::UpdateGUI() {
   Layout();
   Refresh();
   if (ListWindow* list = GetListWindow()) list->RefreshItem(*this);
+}
+
+void LocalCallListItem::ShowAddressLine() {
+  // Only while it says something, the address or the recording word at its
+  // right: an empty line stood as a band between the caller and the rest.
+  const bool recording = !remoteAddressRightText_->GetLabel().empty();
+  detailsSizer_->Show(addressRowSizer_, IsExpanded() && (addressLeftShown_ || recording));
+  detailsSizer_->Show(addressLeftSizer_, IsExpanded() && addressLeftShown_, true);
 }
 
 bool LocalCallListItem::SetBackgroundColour(const wxColour& colour) {

@@ -141,6 +141,11 @@ class StandardView2 : public AbstractView {
   void AddVoicemailTab();
   void AddAttendantTab();
   void RemoveCallsTab();
+  // In the Razever Idiravuri layout the attendant page lists the calls; the
+  // Calls tab stays while there is no such page (no address for it, or no
+  // web page in this build), else a call would show nowhere.
+  bool AttendantPageListsCalls() const;
+  void FollowAttendantPage();
   void CreateWidget(const std::wstring& address);
   void GetWidgetTabLook(const std::wstring& address, std::wstring& image, std::wstring& title) const;
   void CreateResellerWebpageTab(const std::wstring& address);
