@@ -178,7 +178,7 @@ TEST(RazeverIdiravuriViewThroughTheSandbox, ACallShowsItsRowWhoseAnswerButtonAns
   testsupport::SpawnedProcess bob(
       r.sandbox.DemoCommand("bob", r.env["VOZERUDIV_SANDBOX_TRUST"], 15, {"--call", "sip:alice@127.0.0.1"}),
       bobLog.string());
-  ASSERT_TRUE(WaitFor([&] { return r.session.Log().find("Handle Local Call Created", before) != std::string::npos; },
+  ASSERT_TRUE(WaitFor([&] { return r.session.Log().find("Handle Call Created ", before) != std::string::npos; },
                       30s))
       << r.session.Log().substr(before) << r.sandbox.Logs();
   // The Calls tab, in front.
