@@ -929,9 +929,12 @@ void LocalCallListItem::UpdateGUI() {
 void LocalCallListItem::ShowAddressLine() {
   // Only while it says something, the address or the recording word at its
   // right: an empty line stood as a band between the caller and the rest.
+  // The running time asks every second: only a change is shown.
   const bool recording = !remoteAddressRightText_->GetLabel().empty();
-  detailsSizer_->Show(addressRowSizer_, IsExpanded() && (addressLeftShown_ || recording));
-  detailsSizer_->Show(addressLeftSizer_, IsExpanded() && addressLeftShown_, true);
+  const bool line = IsExpanded() && (addressLeftShown_ || recording);
+  const bool address = IsExpanded() && addressLeftShown_;
+  if (detailsSizer_->IsShown(addressRowSizer_) != line) detailsSizer_->Show(addressRowSizer_, line);
+  if (addressRowSizer_->IsShown(addressLeftSizer_) != address) addressRowSizer_->Show(addressLeftSizer_, address);
 }
 
 bool LocalCallListItem::SetBackgroundColour(const wxColour& colour) {

@@ -2,7 +2,8 @@
 // one reached from each other by the View menu, as a user chooses them (the
 // menu's keys), with one entry ticked, the choice stored and the next start
 // opening the view chosen last. The program is another process: which view
-// runs and what its View menu ticks are read from its log.
+// runs and what its View menu ticks are read from its log. And the Razever
+// Idiravuri view with a call, its row found on the screen and clicked.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
