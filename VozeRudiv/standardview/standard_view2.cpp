@@ -362,7 +362,7 @@ void StandardView2::SetLayout(ViewLayout layout) {
       AddCallsTab();
     }
     DropAttendantPane();
-    tabControl_->SelectTab(TabRazeverIdiravuri, true);
+    tabControl_->SelectTab(HomeTabId(), true);
     leftPane_->Layout();
     InsertLayoutMenu(false);
     EnableCallMenuItems(false);
@@ -585,7 +585,8 @@ void StandardView2::OnMinimize(wxIconizeEvent& event) {
 int StandardView2::HomeTabId() const {
   switch (layout_) {
     case LayoutRazeverIdiravuri:
-      return TabRazeverIdiravuri;
+      // Without a page the attendant tab is empty: the calls' tab instead.
+      return tabControl_ && tabControl_->GetTab(TabCalls) ? TabCalls : TabRazeverIdiravuri;
     case LayoutAttendant:
       // The calls are in their own pane beside the tabs.
       return TabContacts;
@@ -654,13 +655,18 @@ void StandardView2::FollowAttendantPage() {
   const bool page = AttendantPageListsCalls();
   if (page == !tabControl_->GetTab(TabCalls)) return;
   BLOG_INFO(brisol::log_channel::gui) << (page ? L"The attendant page lists the calls" : L"The calls have their own tab");
+  const int shown = tabControl_->GetSelectedTabId();
   if (page) {
-    if (tabControl_->GetSelectedTabId() == TabCalls) tabControl_->SelectTab(HomeTabId(), true);
     RemoveCallsTab();
+    if (shown == TabCalls) tabControl_->SelectTab(HomeTabId(), true);
     return;
   }
   AddCallsTab();
-  if (callActive_) ShowCalls();
+  if (callActive_) {
+    ShowCalls();
+  } else if (shown == TabRazeverIdiravuri) {
+    tabControl_->SelectTab(HomeTabId(), true);
+  }
 }
 
 void StandardView2::AddLogTab() {

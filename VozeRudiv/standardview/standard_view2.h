@@ -156,7 +156,7 @@ class StandardView2 : public AbstractView {
   wxWindow* MakeWebPage(const std::wstring& address, const wxString& name, WebPageRequest::Kind kind, int tabId);
   HistoryServices MakeHistoryServices();
   // Contacts, or the attendant page in the Razever Idiravuri layout, where
-  // there is no Contacts tab.
+  // there is no Contacts tab (the Calls tab while there is no page).
   int HomeTabId() const;
 
   void BuildAttendantPane();

@@ -163,17 +163,20 @@ std::optional<std::pair<int, int>> AnswerButtonOnScreen(const X11Window& window)
 }
 
 // The Razever Idiravuri view without an attendant page (the sandbox names
-// none): bob's call to alice brings the Calls tab forward with the call's
-// row on the screen, and its answer button, clicked, answers bob (his
-// program hears the 200 and the first sound, then hangs up).
+// none): the Calls tab is in front, and bob's call to alice shows its row
+// there, whose answer button, found on the screen and clicked, answers bob
+// (his program hears the 200 and the first sound, then hangs up).
 TEST(RazeverIdiravuriViewThroughTheSandbox, ACallShowsItsRowWhoseAnswerButtonAnswersIt) {
   SandboxProgram r(SandboxProgram::Settings{{L"/configuration/logapi2", L"1"},
                                             {L"/configuration/presenceapi", L"1"},
                                             {L"/general/view", L"RazeverIdiravuri"}});
   ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
   ASSERT_TRUE(WaitFor([&] { return r.session.Logged("Change layout to 3"); })) << r.session.Log();
+  // The Calls tab in front, not the attendant tab, which has no page.
+  ASSERT_TRUE(WaitFor([&] { return r.session.Logged("New selected tab: 2"); })) << r.session.Log();
   ASSERT_TRUE(testsupport::gui::WaitForStillScreenArea(0, 0, 1280, 1024));
   EXPECT_FALSE(AnswerButtonOnScreen(r.window).has_value()) << "no call yet";
+  r.Screenshot("razever-idiravuri-e2e-idle");
   const std::size_t before = r.session.Log().size();
   const fs::path bobLog = r.session.Scratch() / "bob-calls-alice.log";
   testsupport::SpawnedProcess bob(
@@ -182,9 +185,6 @@ TEST(RazeverIdiravuriViewThroughTheSandbox, ACallShowsItsRowWhoseAnswerButtonAns
   ASSERT_TRUE(WaitFor([&] { return r.session.Log().find("Handle Call Created ", before) != std::string::npos; },
                       30s))
       << r.session.Log().substr(before) << r.sandbox.Logs();
-  // The Calls tab, in front.
-  ASSERT_TRUE(WaitFor([&] { return r.session.Log().find("New selected tab: 2", before) != std::string::npos; }))
-      << r.session.Log().substr(before);
   std::optional<std::pair<int, int>> answer;
   ASSERT_TRUE(WaitFor([&] { return (answer = AnswerButtonOnScreen(r.window)).has_value(); }))
       << "no answer button on the screen";

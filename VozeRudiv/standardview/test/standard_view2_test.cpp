@@ -170,8 +170,9 @@ TEST_F(StandardView2Test, EachLayoutHasItsTabsPanesMenuAndMinimumSize) {
       // The standard layout opens on the contacts.
       {View::LayoutStandard, {1, 2, 3, 4}, 1, false, L"&Services", 400, true, L"Standard2"},
       {View::LayoutAttendant, {1, 3, 4}, 1, true, L"A&ttendant", 1000, true, L"Attendant"},
-      // No attendant page to list the calls: they keep their tab.
-      {View::LayoutRazeverIdiravuri, {0, 2, 3, 4}, 0, false, L"Razever Idiravuri", 1050, false, L"RazeverIdiravuri"},
+      // No attendant page to list the calls: they keep their tab, shown
+      // rather than the empty attendant tab.
+      {View::LayoutRazeverIdiravuri, {0, 2, 3, 4}, 2, false, L"Razever Idiravuri", 1050, false, L"RazeverIdiravuri"},
       {View::LayoutAttendant, {1, 3, 4}, 1, true, L"A&ttendant", 1000, true, L"Attendant"},
       {View::LayoutStandard, {1, 2, 3, 4}, 1, false, L"&Services", 400, true, L"Standard2"},
   };
@@ -202,15 +203,14 @@ void GiveAttendantPages(gui::StandardViewServices& services) {
     return request.kind == gui::WebPageRequest::Attendant ? new wxPanel(request.parent, wxID_ANY) : nullptr;
   };
 }
-// The configuration, naming the attendant page when `page`.
-std::string AttendantDocument(bool page) {
-  std::string document = Document("", "");
-  if (page) {
-    const std::string at = "<configuration-settings>";
-    document.insert(document.find(at) + at.size(), "<webattendant-url>https://pa.example.com/pa</webattendant-url>");
-  }
+// A configuration that names the attendant page too.
+std::string WithAttendantPage(std::string document) {
+  const std::string at = "<configuration-settings>";
+  document.insert(document.find(at) + at.size(), "<webattendant-url>https://pa.example.com/pa</webattendant-url>");
   return document;
 }
+// The plain configuration, naming the attendant page when `page`.
+std::string AttendantDocument(bool page) { return page ? WithAttendantPage(Document("", "")) : Document("", ""); }
 
 // Without an attendant page the Razever Idiravuri layout keeps the same
 // list in a Calls tab, from the standard layout's tab and from the
@@ -335,6 +335,11 @@ TEST_F(StandardView2Test, InTheRazeverIdiravuriLayoutACallShowsTheAttendantPageO
   EXPECT_EQ(Selected(), 2) << "the call is shown again at once";
   End(call);
   EXPECT_EQ(Selected(), 4) << "the tab before the call";
+
+  Configure(AttendantDocument(true));
+  view->GetKwendTabControl()->SelectTab(0, false);
+  Configure(AttendantDocument(false));
+  EXPECT_EQ(Selected(), 2) << "the attendant tab without its page gives way to the calls";
 }
 
 TEST_F(StandardView2Test, ServerTabsFollowTheConfigurationAndGoAtSignOut) {
@@ -459,8 +464,9 @@ TEST_F(StandardView2Test, WhyTheUserIsNotSignedInIsSaidOnceInTheLiveAidPanel) {
 // Without a Contacts tab the clean-up shows the attendant tab, so the page
 // area is never left empty.
 TEST_F(StandardView2Test, InTheRazeverIdiravuriLayoutTheCleanUpShowsTheAttendantTab) {
+  GiveAttendantPages(viewServices);
   Make(View::LayoutRazeverIdiravuri);
-  SignIn(Document("<widget url=\"https://x.example.com/\"/>", "https://reseller.example.com"));
+  SignIn(WithAttendantPage(Document("<widget url=\"https://x.example.com/\"/>", "https://reseller.example.com")));
   view->GetKwendTabControl()->SelectTab(view->GetResellerTabId(), false);
   auto info = boost::make_shared<mdl::UserAccountEventInfo>();
   info->signOutReason = 4;
