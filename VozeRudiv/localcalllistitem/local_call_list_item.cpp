@@ -210,8 +210,10 @@ LocalCallListItem::LocalCallListItem(ListWindow* list, wxWindow* parent,
   BuildHeader();
   BuildDetails();
   BuildDeviceChoices();
+  // No spacer under the lines: the row ends 5 pixels below its last line
+  // as it starts 5 above its first, collapsed or open (a spacer here stood
+  // as an empty band under every row).
   GetSizer()->Show(detailsSizer_, false);
-  GetSizer()->AddSpacer(10);
   UpdateLockImage(mdl::NotNegotiated);
   OnLevelsChanged(0);
   UpdateGUI();
@@ -759,6 +761,7 @@ std::wstring LocalCallListItem::GetStatusText() {
                                       : record == 2 ? _("Record Starting")
                                       : record != 0 ? _("Recording Stopping")
                                                     : wxString());
+    ShowAddressLine();
     detailsSizer_->Layout();
   }
   if (IsIntercom(channel_)) {
@@ -850,7 +853,7 @@ void LocalCallListItem::UpdateGUI() {
       addressLeftShown_ = true;
     }
   }
-  detailsSizer_->Show(addressLeftSizer_, IsExpanded() && addressLeftShown_, true);
+  ShowAddressLine();
   if (dialPadWindow_ != nullptr && dialPadWindow_->GetTitle() != callerText_->GetLabel()) {
     dialPadWindow_->SetTitle(callerText_->GetLabel());
   }
@@ -953,6 +956,17 @@ void LocalCallListItem::UpdateGUI() {
   Refresh();
   if (ListWindow* list = GetListWindow()) list->RefreshItem(*this);
   if (IsExpanded()) LogButtonSpotsLater();
+}
+
+void LocalCallListItem::ShowAddressLine() {
+  // Only while it says something, the address or the recording word at its
+  // right: an empty line stood as a band between the caller and the rest.
+  // The running time asks every second: only a change is shown.
+  const bool recording = !remoteAddressRightText_->GetLabel().empty();
+  const bool line = IsExpanded() && (addressLeftShown_ || recording);
+  const bool address = IsExpanded() && addressLeftShown_;
+  if (detailsSizer_->IsShown(addressRowSizer_) != line) detailsSizer_->Show(addressRowSizer_, line);
+  if (addressRowSizer_->IsShown(addressLeftSizer_) != address) addressRowSizer_->Show(addressLeftSizer_, address);
 }
 
 bool LocalCallListItem::SetBackgroundColour(const wxColour& colour) {

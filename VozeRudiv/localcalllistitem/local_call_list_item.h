@@ -244,6 +244,8 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   void UpdateMetaInformation();
   // Empty: hidden.
   void ShowMetaLine(const std::wstring& text);
+  // The remote address line, shown while the row is open and the line has a text.
+  void ShowAddressLine();
   void ShowInfoMessageLine(bool shown, const std::wstring& text, const std::wstring& recipient);
   // The colleague the messages go to, made once per address: watched for
   // their presence and asked for their record, which decide the buttons

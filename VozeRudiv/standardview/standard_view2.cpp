@@ -345,16 +345,22 @@ void StandardView2::SetLayout(ViewLayout layout) {
     InsertLayoutMenu(true);
   } else if (layout == LayoutRazeverIdiravuri) {
     RemoveLayoutMenu(true);
-    DropAttendantPane();
-    callListWindow_ = nullptr;
     audioControlPanel_->ShowCallControlButton(false);
     dialControlPanel_->Hide();
     dialControlPanel_->EnableFocusFromCalls(false);
     tabControl_->DeleteTab(TabContacts);
     contactListWindow_ = nullptr;
-    RemoveCallsTab();
     AddAttendantTab();
-    tabControl_->SelectTab(TabRazeverIdiravuri, true);
+    layout_ = layout;
+    // The call list keeps its tab, or comes out of the attendant pane into
+    // one before the pane goes, unless the attendant page lists the calls.
+    if (AttendantPageListsCalls()) {
+      RemoveCallsTab();
+    } else {
+      AddCallsTab();
+    }
+    DropAttendantPane();
+    tabControl_->SelectTab(HomeTabId(), true);
     leftPane_->Layout();
     InsertLayoutMenu(false);
     EnableCallMenuItems(false);
@@ -595,7 +601,8 @@ void StandardView2::OnMinimize(wxIconizeEvent& event) {
 int StandardView2::HomeTabId() const {
   switch (layout_) {
     case LayoutRazeverIdiravuri:
-      return TabRazeverIdiravuri;
+      // Without a page the attendant tab is empty: the calls' tab instead.
+      return tabControl_ && tabControl_->GetTab(TabCalls) ? TabCalls : TabRazeverIdiravuri;
     case LayoutAttendant:
       // The calls are in their own pane beside the tabs.
       return TabContacts;
@@ -648,7 +655,34 @@ void StandardView2::AddCallsTab() {
 
 void StandardView2::RemoveCallsTab() {
   tabControl_->DeleteTab(TabCalls);
+  // In the attendant pane the list goes with the pane.
   callListWindow_ = nullptr;
+}
+
+bool StandardView2::AttendantPageListsCalls() const {
+  if (!paWidgetPanel_ || dynamic_cast<PlaceholderPage*>(paWidgetPanel_)) return false;
+  if (!viewServices_.attendantPageUrl.empty()) return true;
+  const auto remote = GetCurrentRemoteSettings();
+  return remote && !remote->GetRazeverIdiravuriUrl().empty();
+}
+
+void StandardView2::FollowAttendantPage() {
+  if (layout_ != LayoutRazeverIdiravuri) return;
+  const bool page = AttendantPageListsCalls();
+  if (page == !tabControl_->GetTab(TabCalls)) return;
+  BLOG_INFO(brisol::log_channel::gui) << (page ? L"The attendant page lists the calls" : L"The calls have their own tab");
+  const int shown = tabControl_->GetSelectedTabId();
+  if (page) {
+    RemoveCallsTab();
+    if (shown == TabCalls) tabControl_->SelectTab(HomeTabId(), true);
+    return;
+  }
+  AddCallsTab();
+  if (callActive_) {
+    ShowCalls();
+  } else if (shown == TabRazeverIdiravuri) {
+    tabControl_->SelectTab(HomeTabId(), true);
+  }
 }
 
 void StandardView2::AddLogTab() {
@@ -824,6 +858,7 @@ void StandardView2::ReinitWidgetsFromRemoteSettings(const mdl::IRemoteSettings& 
     BLOG_DEBUG(brisol::log_channel::gui) << L"Reload Razever Idiravuri as URL has changed";
     if (paWidgetPanel_ && viewServices_.reloadAttendantPage) viewServices_.reloadAttendantPage(paWidgetPanel_);
   }
+  FollowAttendantPage();
   Layout();
   Refresh();
 }
@@ -1041,7 +1076,9 @@ void StandardView2::OnTransferProgress() {
 
 void StandardView2::ShowCalls() {
   BLOG_DEBUG(brisol::log_channel::gui) << L"Show Calls";
-  if (layout_ == LayoutRazeverIdiravuri) {
+  if (layout_ == LayoutRazeverIdiravuri && tabControl_->GetTab(TabCalls)) {
+    tabControl_->SelectTab(TabCalls, true);
+  } else if (layout_ == LayoutRazeverIdiravuri) {
     tabControl_->SelectTab(TabRazeverIdiravuri, false);
     const bool focus = Services().settings->GetInt(L"/general/popup-incoming-call", 1) == 1 || wxTheApp->IsActive();
     if (focus && paWidgetPanel_) paWidgetPanel_->SetFocus();

@@ -141,6 +141,11 @@ class StandardView2 : public AbstractView {
   void AddVoicemailTab();
   void AddAttendantTab();
   void RemoveCallsTab();
+  // In the Razever Idiravuri layout the attendant page lists the calls; the
+  // Calls tab stays while there is no such page (no address for it, or no
+  // web page in this build), else a call would show nowhere.
+  bool AttendantPageListsCalls() const;
+  void FollowAttendantPage();
   void CreateWidget(const std::wstring& address);
   void GetWidgetTabLook(const std::wstring& address, std::wstring& image, std::wstring& title) const;
   void CreateResellerWebpageTab(const std::wstring& address);
@@ -151,7 +156,7 @@ class StandardView2 : public AbstractView {
   wxWindow* MakeWebPage(const std::wstring& address, const wxString& name, WebPageRequest::Kind kind, int tabId);
   HistoryServices MakeHistoryServices();
   // Contacts, or the attendant page in the Razever Idiravuri layout, where
-  // there is no Contacts tab.
+  // there is no Contacts tab (the Calls tab while there is no page).
   int HomeTabId() const;
 
   void BuildAttendantPane();

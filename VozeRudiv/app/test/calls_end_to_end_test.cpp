@@ -407,7 +407,7 @@ class DtmfEndToEnd : public CallsEndToEnd {
   // The first row's keypad button, at the left of its button line (below
   // the 85-pixel live aid strip).
   static constexpr const char* kDialPadButtonX = "66";
-  static constexpr const char* kDialPadButtonY = "310";
+  static constexpr const char* kDialPadButtonY = "283";
   X11Window dialPad;
 };
 

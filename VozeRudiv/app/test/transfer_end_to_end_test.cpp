@@ -31,11 +31,11 @@ struct Spot {
   int x;
   int y;
 };
-constexpr Spot kFirstRowTransfer{133, 310};
-constexpr Spot kSecondRowTransfer{133, 347};
+constexpr Spot kFirstRowTransfer{133, 283};
+constexpr Spot kSecondRowTransfer{133, 310};
 // A row's name line, where a press starts a drag.
 constexpr Spot kFirstRowName{300, 252};
-constexpr Spot kSecondRowName{300, 289};
+constexpr Spot kSecondRowName{300, 279};
 // The transfer-to-here button at the end of the first row's name line.
 constexpr Spot kFirstRowTransferToHere{903, 256};
 // The first row's status badge, at the right of its name line.

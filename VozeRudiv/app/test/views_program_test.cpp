@@ -2,14 +2,24 @@
 // one reached from each other by the View menu, as a user chooses them (the
 // menu's keys), with one entry ticked, the choice stored and the next start
 // opening the view chosen last. The program is another process: which view
-// runs and what its View menu ticks are read from its log.
+// runs and what its View menu ticks are read from its log. And the Razever
+// Idiravuri view with a call, its row found on the screen and clicked.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sandbox_program.h"
+#include "support/spawned_process.h"
 
 namespace {
 
@@ -104,6 +114,88 @@ TEST_F(ViewsThroughTheSandbox, EachViewReachesEveryOtherByTheViewMenuTicksOneAnd
   ASSERT_NO_FATAL_FAILURE(RestartOpens(kMoves[std::size(kMoves) - 1]));
   ASSERT_NO_FATAL_FAILURE(Choose(standard));
   ASSERT_NO_FATAL_FAILURE(RestartOpens(standard));
+  kill(r.program->Pid(), SIGTERM);
+  EXPECT_EQ(r.program->WaitForExit(), 0) << r.session.Log();
+}
+
+// Where the first call row's answer button is, as the screen shows it: the
+// centre of the topmost patch of its green in the left half of the window
+// (the row's identity shield, the same green, stands at its right end);
+// none when the patch is smaller than the button's.
+std::optional<std::pair<int, int>> AnswerButtonOnScreen(const X11Window& window) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return std::nullopt;
+  const XWindowAttributes area = window.Area();
+  Window child = 0;
+  int left = 0, top = 0;
+  XTranslateCoordinates(display, window.Id(), DefaultRootWindow(display), 0, 0, &left, &top, &child);
+  // Within the screen: a picture of more is refused.
+  const int width = std::min(area.width / 2, DisplayWidth(display, DefaultScreen(display)) - left);
+  const int height = std::min(area.height, DisplayHeight(display, DefaultScreen(display)) - top);
+  std::vector<std::pair<int, int>> green;
+  if (XImage* image = width > 0 && height > 0 && left >= 0 && top >= 0
+                          ? XGetImage(display, DefaultRootWindow(display), left, top, width, height, AllPlanes, ZPixmap)
+                          : nullptr) {
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        // phone_n.png's green, and phone_default_n.png's while the button
+        // is the row's default.
+        const unsigned long pixel = XGetPixel(image, x, y) & 0xffffff;
+        if (pixel == 0x5da92e || pixel == 0x3c8c1e) green.emplace_back(x, y);
+      }
+    }
+    XDestroyImage(image);
+  }
+  XCloseDisplay(display);
+  if (green.empty()) return std::nullopt;
+  // The patch of the topmost green pixel: a button is 24 pixels square.
+  const auto [firstX, firstY] = green.front();
+  long count = 0, sumX = 0, sumY = 0;
+  for (const auto& [x, y] : green) {
+    if (y - firstY < 24 && std::abs(x - firstX) < 24) {
+      ++count;
+      sumX += x;
+      sumY += y;
+    }
+  }
+  if (count < 200) return std::nullopt;
+  return std::make_pair(left + static_cast<int>(sumX / count), top + static_cast<int>(sumY / count));
+}
+
+// The Razever Idiravuri view without an attendant page (the sandbox names
+// none): the Calls tab is in front, and bob's call to alice shows its row
+// there, whose answer button, found on the screen and clicked, answers bob
+// (his program hears the 200 and the first sound, then hangs up).
+TEST(RazeverIdiravuriViewThroughTheSandbox, ACallShowsItsRowWhoseAnswerButtonAnswersIt) {
+  SandboxProgram r(SandboxProgram::Settings{{L"/configuration/logapi2", L"1"},
+                                            {L"/configuration/presenceapi", L"1"},
+                                            {L"/general/view", L"RazeverIdiravuri"}});
+  ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
+  ASSERT_TRUE(WaitFor([&] { return r.session.Logged("Change layout to 3"); })) << r.session.Log();
+  // The Calls tab in front, not the attendant tab, which has no page.
+  ASSERT_TRUE(WaitFor([&] { return r.session.Logged("New selected tab: 2"); })) << r.session.Log();
+  ASSERT_TRUE(testsupport::gui::WaitForStillScreenArea(0, 0, 1280, 1024));
+  EXPECT_FALSE(AnswerButtonOnScreen(r.window).has_value()) << "no call yet";
+  r.Screenshot("razever-idiravuri-e2e-idle");
+  const std::size_t before = r.session.Log().size();
+  const fs::path bobLog = r.session.Scratch() / "bob-calls-alice.log";
+  testsupport::SpawnedProcess bob(
+      r.sandbox.DemoCommand("bob", r.env["VOZERUDIV_SANDBOX_TRUST"], 15, {"--call", "sip:alice@127.0.0.1"}),
+      bobLog.string());
+  ASSERT_TRUE(WaitFor([&] { return r.session.Log().find("Handle Call Created ", before) != std::string::npos; },
+                      30s))
+      << r.session.Log().substr(before) << r.sandbox.Logs();
+  std::optional<std::pair<int, int>> answer;
+  ASSERT_TRUE(WaitFor([&] { return (answer = AnswerButtonOnScreen(r.window)).has_value(); }))
+      << "no answer button on the screen";
+  r.Screenshot("razever-idiravuri-e2e-call-rings");
+  ASSERT_TRUE(Xdotool({"mousemove", std::to_string(answer->first), std::to_string(answer->second), "click", "1"}));
+  EXPECT_TRUE(WaitFor([&] {
+    return sandboxtest::ReadFile(bobLog).find("INVITE to 200") != std::string::npos;
+  }, 30s)) << sandboxtest::ReadFile(bobLog) << r.session.Log().substr(before);
+  ASSERT_TRUE(WaitFor([&] { return r.session.Log().find("No more calls", before) != std::string::npos; }, 30s))
+      << r.session.Log().substr(before);
+  r.Screenshot("razever-idiravuri-e2e-after-the-call");
   kill(r.program->Pid(), SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << r.session.Log();
 }

@@ -41,6 +41,7 @@
 #include "liveaid/live_aid_window.h"
 #include "queueinfo/queue_info_panel.h"
 #include "localcalllistitem/call_row_services.h"
+#include "localcalllistitem/local_call_list_item.h"
 #include "engine/media/test/memory_settings.h"
 #include "support/doubles/rest_account_double.h"
 #include "targetinfopanel/target_info_panel.h"
@@ -169,7 +170,9 @@ TEST_F(StandardView2Test, EachLayoutHasItsTabsPanesMenuAndMinimumSize) {
       // The standard layout opens on the contacts.
       {View::LayoutStandard, {1, 2, 3, 4}, 1, false, L"&Services", 400, true, L"Standard2"},
       {View::LayoutAttendant, {1, 3, 4}, 1, true, L"A&ttendant", 1000, true, L"Attendant"},
-      {View::LayoutRazeverIdiravuri, {0, 3, 4}, 0, false, L"Razever Idiravuri", 1050, false, L"RazeverIdiravuri"},
+      // No attendant page to list the calls: they keep their tab, shown
+      // rather than the empty attendant tab.
+      {View::LayoutRazeverIdiravuri, {0, 2, 3, 4}, 2, false, L"Razever Idiravuri", 1050, false, L"RazeverIdiravuri"},
       {View::LayoutAttendant, {1, 3, 4}, 1, true, L"A&ttendant", 1000, true, L"Attendant"},
       {View::LayoutStandard, {1, 2, 3, 4}, 1, false, L"&Services", 400, true, L"Standard2"},
   };
@@ -193,7 +196,27 @@ TEST_F(StandardView2Test, EachLayoutHasItsTabsPanesMenuAndMinimumSize) {
   }
 }
 
-TEST_F(StandardView2Test, TheCallListMovesToTheAttendantPaneAndBackAndIsNewAfterTheRazeverIdiravuriLayout) {
+// The attendant page of the Razever Idiravuri layout, as the program makes
+// it for a configured address (a plain panel here).
+void GiveAttendantPages(gui::StandardViewServices& services) {
+  services.createWebPage = [](const gui::WebPageRequest& request) -> wxWindow* {
+    return request.kind == gui::WebPageRequest::Attendant ? new wxPanel(request.parent, wxID_ANY) : nullptr;
+  };
+}
+// A configuration that names the attendant page too.
+std::string WithAttendantPage(std::string document) {
+  const std::string at = "<configuration-settings>";
+  document.insert(document.find(at) + at.size(), "<webattendant-url>https://pa.example.com/pa</webattendant-url>");
+  return document;
+}
+// The plain configuration, naming the attendant page when `page`.
+std::string AttendantDocument(bool page) { return page ? WithAttendantPage(Document("", "")) : Document("", ""); }
+
+// Without an attendant page the Razever Idiravuri layout keeps the same
+// list in a Calls tab, from the standard layout's tab and from the
+// attendant pane; an attendant page lists the calls, and the list goes.
+TEST_F(StandardView2Test, TheCallListMovesToTheAttendantPaneAndBackAndIsNewAfterTheAttendantPageHadTheCalls) {
+  GiveAttendantPages(viewServices);
   Make(View::LayoutStandard);
   gui::CallListWindow* list = view->GetCallListWindow();
   ASSERT_NE(list, nullptr);
@@ -204,8 +227,16 @@ TEST_F(StandardView2Test, TheCallListMovesToTheAttendantPaneAndBackAndIsNewAfter
   view->SetLayout(View::LayoutStandard);
   EXPECT_EQ(view->GetCallListWindow(), list);
   EXPECT_EQ(list->GetParent(), view->GetKwendTabControl());
-  view->SetLayout(View::LayoutRazeverIdiravuri);
+  for (View::ViewLayout from : {View::LayoutStandard, View::LayoutAttendant}) {
+    view->SetLayout(from);
+    view->SetLayout(View::LayoutRazeverIdiravuri);
+    EXPECT_EQ(view->GetCallListWindow(), list) << "from " << from;
+    EXPECT_EQ(list->GetParent(), view->GetKwendTabControl()) << "from " << from;
+    EXPECT_EQ(Tabs(), (std::vector<int>{0, 2, 3, 4})) << "from " << from;
+  }
+  SignIn(AttendantDocument(true));
   EXPECT_EQ(view->GetCallListWindow(), nullptr);
+  EXPECT_EQ(Tabs(), (std::vector<int>{0, 3, 4}));
   view->SetLayout(View::LayoutStandard);
   EXPECT_NE(view->GetCallListWindow(), nullptr);
   EXPECT_EQ(Tabs(), (std::vector<int>{1, 2, 3, 4}));
@@ -278,14 +309,37 @@ TEST_F(StandardView2Test, InTheAttendantLayoutACallChangesNoTab) {
   EXPECT_EQ(Selected(), 3);
 }
 
-TEST_F(StandardView2Test, InTheRazeverIdiravuriLayoutACallShowsTheAttendantTab) {
+// A call shows where the calls are listed: the attendant page, or the
+// Calls tab while there is no page (its address comes and goes with the
+// configuration, also during a call).
+TEST_F(StandardView2Test, InTheRazeverIdiravuriLayoutACallShowsTheAttendantPageOrTheCallsTab) {
+  GiveAttendantPages(viewServices);
   Make(View::LayoutRazeverIdiravuri);
+  SignIn(AttendantDocument(true));
   view->GetKwendTabControl()->SelectTab(4, false);
   auto call = CallIn(L"one");
   EXPECT_EQ(Selected(), 0);
   view->ShowContacts(false);
   EXPECT_EQ(Selected(), 0) << "no Contacts tab in this layout";
   End(call);
+
+  view->GetKwendTabControl()->SelectTab(4, false);
+  Configure(AttendantDocument(false));
+  EXPECT_EQ(Tabs(), (std::vector<int>{0, 2, 3, 4}));
+  call = CallIn(L"two");
+  EXPECT_EQ(Selected(), 2);
+  Configure(AttendantDocument(true));
+  EXPECT_EQ(Tabs(), (std::vector<int>{0, 3, 4}));
+  EXPECT_EQ(Selected(), 0) << "the page has the call now";
+  Configure(AttendantDocument(false));
+  EXPECT_EQ(Selected(), 2) << "the call is shown again at once";
+  End(call);
+  EXPECT_EQ(Selected(), 4) << "the tab before the call";
+
+  Configure(AttendantDocument(true));
+  view->GetKwendTabControl()->SelectTab(0, false);
+  Configure(AttendantDocument(false));
+  EXPECT_EQ(Selected(), 2) << "the attendant tab without its page gives way to the calls";
 }
 
 TEST_F(StandardView2Test, ServerTabsFollowTheConfigurationAndGoAtSignOut) {
@@ -410,8 +464,9 @@ TEST_F(StandardView2Test, WhyTheUserIsNotSignedInIsSaidOnceInTheLiveAidPanel) {
 // Without a Contacts tab the clean-up shows the attendant tab, so the page
 // area is never left empty.
 TEST_F(StandardView2Test, InTheRazeverIdiravuriLayoutTheCleanUpShowsTheAttendantTab) {
+  GiveAttendantPages(viewServices);
   Make(View::LayoutRazeverIdiravuri);
-  SignIn(Document("<widget url=\"https://x.example.com/\"/>", "https://reseller.example.com"));
+  SignIn(WithAttendantPage(Document("<widget url=\"https://x.example.com/\"/>", "https://reseller.example.com")));
   view->GetKwendTabControl()->SelectTab(view->GetResellerTabId(), false);
   auto info = boost::make_shared<mdl::UserAccountEventInfo>();
   info->signOutReason = 4;
@@ -627,6 +682,89 @@ TEST_F(StandardView2Test, ScreenshotsOfTheThreeLayoutsWithARingingCall) {
     testsupport::gui::SaveScreenshot(*view, "main-window-layout-" + std::to_string(layout) + "-ringing");
   }
   End(call);
+}
+
+// How a call row sits in its list: its height, what its sizer asks for,
+// and the tallest room without anything shown in it, above the first
+// line, between two lines or below the last (an empty text shows nothing).
+struct RowFit {
+  bool onScreen;
+  int height;
+  int wanted;
+  int emptiest;
+};
+RowFit FitOf(gui::ListItem& row) {
+  std::vector<std::pair<int, int>> spans;
+  for (wxWindow* child : row.GetChildren()) {
+    if (!child->IsShown() || child->IsTopLevel()) continue;
+    if (auto* text = dynamic_cast<wxStaticText*>(child); text && text->GetLabel().empty()) continue;
+    spans.emplace_back(child->GetRect().GetTop(), child->GetRect().GetBottom() + 1);
+  }
+  std::sort(spans.begin(), spans.end());
+  int emptiest = 0;
+  int reached = 0;
+  for (const auto& [top, bottom] : spans) {
+    emptiest = std::max(emptiest, top - reached);
+    reached = std::max(reached, bottom);
+  }
+  const int height = row.GetSize().GetHeight();
+  return {row.IsShownOnScreen(), height, row.GetSizer()->CalcMin().GetHeight(), std::max(emptiest, height - reached)};
+}
+std::vector<gui::LocalCallListItem*> CallRows(gui::StandardView2& view) {
+  std::vector<gui::LocalCallListItem*> rows;
+  if (gui::CallListWindow* list = view.GetCallListWindow()) {
+    for (gui::ListItem* item : list->GetItems()) {
+      if (auto* row = dynamic_cast<gui::LocalCallListItem*>(item)) rows.push_back(row);
+    }
+  }
+  return rows;
+}
+
+// In every layout (the Razever Idiravuri one without an attendant page)
+// each call has its row on the screen, the open one and the closed one,
+// with its address line or without one (a caller known by number only),
+// and a row is as tall as its lines: no room in it, above, between or
+// below its lines, is taller than two lines' borders (6 pixels each).
+TEST_F(StandardView2Test, EveryLayoutShowsEachCallsRowSizedToItsLines) {
+  UseTheProgramsPictures();
+  struct Caller {
+    const wchar_t* name;
+    const wchar_t* number;
+  };
+  const Caller callers[] = {{L"Anna Berg", L"2001"}, {L"2002", L"2002"}};
+  for (View::ViewLayout layout : {View::LayoutStandard, View::LayoutAttendant, View::LayoutRazeverIdiravuri}) {
+    if (view) view->Destroy();
+    PumpIdle();
+    Make(layout);
+    SignIn();
+    view->SetSize(view->GetMinSize().GetWidth() + 40, view->FromDIP(640));
+    clock.Advance(gui::CallListWindow::kFirstPopulationMs);
+    PumpIdle();
+    const std::string name = "main-window-layout-" + std::to_string(layout);
+    testsupport::gui::SaveScreenshot(*view, name + "-idle");
+    std::vector<boost::shared_ptr<doubles::LocalCallChannelDouble>> ringing;
+    for (const Caller& caller : callers) {
+      ringing.push_back(calls.CallIn(caller.number, [&caller](doubles::LocalCallChannelDouble& call) {
+        call.SetRemote(caller.name, caller.number);
+      }));
+      const std::string at = name + " with " + std::to_string(ringing.size()) + " call(s)";
+      ASSERT_TRUE(testsupport::gui::PumpUntil([&] {
+        const auto rows = CallRows(*view);
+        return rows.size() == ringing.size() &&
+               std::all_of(rows.begin(), rows.end(), [](gui::LocalCallListItem* row) { return FitOf(*row).onScreen; });
+      })) << at << ": " << CallRows(*view).size() << " row(s)";
+      for (gui::LocalCallListItem* row : CallRows(*view)) {
+        const RowFit fit = FitOf(*row);
+        const std::string which = at + (row->IsExpanded() ? ", the open row" : ", a closed row") + " of " +
+                                  brisol::WideToUtf8(row->GetChannel()->GetId());
+        EXPECT_EQ(fit.height, fit.wanted) << which;
+        EXPECT_LE(fit.emptiest, 12) << which << ": " << fit.emptiest << " pixels with nothing in them";
+      }
+      testsupport::gui::PumpFor(std::chrono::milliseconds(300));
+      testsupport::gui::SaveScreenshot(*view, name + (ringing.size() == 1 ? "-one-call" : "-two-calls"));
+    }
+    for (const auto& call : ringing) End(call);
+  }
 }
 
 // At the window's minimum width the ringing call's row fits the calls tab:
@@ -1087,3 +1225,4 @@ TEST_F(StandardView2Test, ACallWithChoiceShowsOnTheDeviceButton) {
 }
 
 }  // namespace
+
