@@ -62,6 +62,7 @@ import hashlib
 import ipaddress
 import json
 import os
+import re
 import secrets
 import shlex
 import shutil
@@ -1423,7 +1424,10 @@ def registered(log, offset):
         return False
     if "ua: init failed" in said or "Address already in use" in said:
         raise SandboxError("baresip could not start:\n" + said[-2000:])
-    return "[1 binding]" in said
+    # The registrar's 200 lists every binding of the user: the desk phone
+    # registers as alice, and a program of hers that came back to a
+    # kamailio started again before it makes that "[2 bindings]".
+    return re.search(r"\[[0-9]+ bindings?\]", said) is not None
 
 
 def stop(layout, quiet=False):

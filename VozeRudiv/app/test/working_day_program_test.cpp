@@ -198,10 +198,6 @@ std::ostream& operator<<(std::ostream& out, const Disturbances& seen) {
 class WorkingDay : public ::testing::Test {
  protected:
   void SetUp() override {
-    // On a machine of two cores shared with the other suites, the account
-    // can flap after the sandbox's restart: until that is mended the day
-    // runs where it is asked for (scripts/soak.sh), not in every test run.
-    if (!std::getenv("VOZERUDIV_SOAK_SECONDS")) GTEST_SKIP() << "run by scripts/soak.sh (VOZERUDIV_SOAK_SECONDS)";
     const std::string whyNot = sandboxtest::EnterNetworkOfOwn();
     if (!whyNot.empty()) GTEST_SKIP() << whyNot;
     web = testsupport::FreeTcpPort();
@@ -504,6 +500,23 @@ class WorkingDay : public ::testing::Test {
     ++losses;
   }
 
+  // Whether the contact list shows people again since the account's last
+  // sign-in and the list's last restart or retry after `from`.
+  bool ContactsBackAfter(std::size_t from) {
+    const std::string& text = log->Text();
+    std::size_t last = from;
+    for (const char* what : {"Firing: 2||", "Restart current service", "The contact list is asked for again"}) {
+      const std::size_t at = text.rfind(what);
+      if (at != std::string::npos && at >= from) last = std::max(last, at);
+    }
+    return log->Has("Handle Remote Contacts changed: [1-9][0-9]* shown", last);
+  }
+
+  // The sandbox comes back in its own order (kamailio first, the list
+  // server among the last): a program that signs in again in between is
+  // refused the list (477) and asks for it again 30 s later. The restart
+  // is over once the account is signed in and the list is shown again; a
+  // restart of a service until then is the restart's.
   void RestartTheSandbox() {
     const std::size_t from = log->Size();
     const sandboxtest::Outcome stopped = r->sandbox.Script("stop");
@@ -511,6 +524,8 @@ class WorkingDay : public ::testing::Test {
     const sandboxtest::Outcome started = r->sandbox.Start(kSandboxEnvironment);
     ASSERT_EQ(started.status, 0) << started.output;
     SignedInAgain(from, "the sandbox's restart");
+    EXPECT_TRUE(WaitFor([&] { return ContactsBackAfter(from) || P().ExitCode(); }, 90s) && !P().ExitCode())
+        << "the contact list is not back after the sandbox's restart";
     ++restarts;
   }
 

@@ -85,19 +85,26 @@ class Sandbox {
   Sandbox() : state_(dir_.Path() / "state") {}
   ~Sandbox() { Script("stop"); }
 
-  // Starts it, again on its ports when it ran before; a port another test
-  // took meanwhile makes it try elsewhere. The ports lie below the kernel's
-  // ephemeral range: in it, any test's short connection could leave a
-  // client end in TIME_WAIT on one of the ports the sandbox leaves to UDP
-  // (its RTP ports), and a second start found it "taken" for a minute.
-  // `environment`: settings of the script's own (NAME=value ...).
+  // Starts it; a port another test took meanwhile makes the first start
+  // try elsewhere. Once it has run it starts again on its own ports only,
+  // as a server comes back at its address: the programs signed in to it
+  // name those ports, and a sandbox that moved would be a server gone for
+  // good to them. What a failed try said leads the outcome. The ports lie
+  // below the kernel's ephemeral range: in it, any test's short connection
+  // could leave a client end in TIME_WAIT on one of the ports the sandbox
+  // leaves to UDP (its RTP ports), and a second start found it "taken"
+  // for a minute. `environment`: settings of the script's own (NAME=value ...).
   Outcome Start(const std::string& environment = std::string()) {
     Outcome run;
+    std::string failed;
     for (int attempt = 0; attempt < 3; ++attempt) {
-      if (attempt > 0 || port_ == 0) port_ = testsupport::FreeStablePorts(45);
+      if (!started_ && (attempt > 0 || port_ == 0)) port_ = testsupport::FreeStablePorts(45);
       run = Script("start", environment);
       if (run.status == 0) break;
+      failed += "start on port " + std::to_string(port_) + " failed:\n" + run.output + "\n";
     }
+    if (run.status == 0) started_ = true;
+    run.output = failed + run.output;
     return run;
   }
 
@@ -188,6 +195,7 @@ class Sandbox {
   testsupport::TempDir dir_;
   fs::path state_;
   int port_ = 0;
+  bool started_ = false;
   mutable int demos_ = 0;
 };
 

@@ -218,6 +218,35 @@ TEST(SandboxScript, ThePartiesRegisterAgainWhenKamailioStartsAgain) {
   EXPECT_TRUE(Members(groups).empty()) << "left behind: " << Members(groups).size();
 }
 
+// A party has registered once the registrar's 200 came, however many
+// bindings of its user it lists: the desk phone registers as alice, and a
+// program of hers that is back at a kamailio started again before the desk
+// phone makes its answer "[2 bindings]". A start that waited for "[1
+// binding]" failed there and stopped everything the programs had come
+// back to.
+TEST(SandboxScript, APartyHasRegisteredBesideOtherDevicesOfItsUser) {
+  testsupport::TempDir dir;
+  const fs::path log = dir.Path() / "desk.log";
+  const fs::path script = fs::path(VOZERUDIV_SANDBOX_SCRIPT).parent_path() / "sandbox";
+  const struct {
+    const char* said;
+    bool registered;
+  } cases[] = {
+      {"alice@127.0.0.1: {0/TCP/v4} 200 OK (kamailio (5.6.3 (x86_64/linux))) [1 binding]\n", true},
+      {"alice@127.0.0.1: {0/TCP/v4} 200 OK (kamailio (5.6.3 (x86_64/linux))) [2 bindings]\n", true},
+      {"SIP/2.0 401 Unauthorized\n", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(log.string(), std::ios::trunc) << "Binding to interface or IP address '127.0.0.1'\n" << c.said;
+    const Outcome asked =
+        Shell("python3 -B -c 'import sys; sys.path.insert(0, sys.argv[1]); import sandbox; "
+              "print(sandbox.registered(sys.argv[2], 0))' " +
+              Quoted(script.string()) + " " + Quoted(log.string()));
+    EXPECT_EQ(asked.output, c.registered ? "True\n" : "False\n") << c.said;
+  }
+}
+
 // The contacts the sandbox's registrar holds for `user`, asked of kamailio
 // over its control socket.
 std::vector<std::string> Bindings(const Sandbox& sandbox, const std::string& user) {

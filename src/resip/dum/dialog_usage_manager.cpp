@@ -377,9 +377,6 @@ void Manager::checkFlows() {
       lostCalls.push_back(session->getSessionHandle());
     }
   }
-  for (const InviteSessionHandle& call : lostCalls) {
-    if (inviteSessionHandler && call.isValid()) inviteSessionHandler->onFlowTerminated(call);
-  }
   // A subscription whose connection the peer's side ended hears no more
   // NOTIFYs on it: its handler decides whether to subscribe again over a
   // new one. One this process closed itself says nothing of the
@@ -401,18 +398,28 @@ void Manager::checkFlows() {
       if (told) lostSubscriptions.push_back(subscription->getHandle());
     }
   }
-  for (const ClientSubscriptionHandle& subscription : lostSubscriptions) {
-    if (!subscription.isValid()) continue;
-    if (ClientSubscriptionHandler* h = clientSubscriptionHandler(subscription->getEventType())) {
-      h->onFlowTerminated(subscription);
-    }
-  }
+  // The registrations' loss is told first, the calls' and subscriptions'
+  // (found above, before anyone closed anything) after it: those on a
+  // registrar's connection lose it with the registration. An owner told
+  // of its subscription's loss first took it for a restart of its own
+  // server, restarted its services on the registration and said signed
+  // in, a moment before the account heard that the connection had gone (a
+  // flap the user saw at every server restart).
   std::set<unsigned long> posted;
   for (auto& [handle, flow] : lost) {
     RESIP_LOG(Log::Info, Log::Subsystem::DUM, "flow terminated: " << flow);
     if (clientRegistrationHandler && handle.isValid()) clientRegistrationHandler->onFlowTerminated(handle);
     if (posted.insert(flow.mFlowKey).second) postConnectionTerminated(flow);
     if (handle.isValid()) endRegistration(*handle);
+  }
+  for (const InviteSessionHandle& call : lostCalls) {
+    if (inviteSessionHandler && call.isValid()) inviteSessionHandler->onFlowTerminated(call);
+  }
+  for (const ClientSubscriptionHandle& subscription : lostSubscriptions) {
+    if (!subscription.isValid()) continue;
+    if (ClientSubscriptionHandler* h = clientSubscriptionHandler(subscription->getEventType())) {
+      h->onFlowTerminated(subscription);
+    }
   }
 }
 

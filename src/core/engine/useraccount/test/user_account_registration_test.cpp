@@ -277,6 +277,11 @@ TEST_F(RegistrationTest, RegistersAgainWhenKamailioRestarts) {
   account->SignIn();
   ASSERT_TRUE(Pump([&] { return account->IsSignedIn(); }, 20s)) << ::testing::PrintToString(events) << kamailio.Log();
   ASSERT_EQ(kamailio.Bindings("alice@127.0.0.1").size(), 1u) << kamailio.Log();
+  // Her own presence is watched on the registrar's connection, as the
+  // program's is when a server restarts.
+  ASSERT_TRUE(Pump([&] { return kamailio.Log().find("on behalf of sip:alice@127.0.0.1 for event presence") !=
+                                std::string::npos; }))
+      << kamailio.Log();
   const std::size_t signIn = events.size();
   const auto since = [&](std::size_t from, int kind) {
     return std::find(events.begin() + from, events.end(), kind) != events.end();
@@ -287,6 +292,14 @@ TEST_F(RegistrationTest, RegistersAgainWhenKamailioRestarts) {
       << ::testing::PrintToString(events);
   EXPECT_FALSE(account->IsSignedIn());
   const std::size_t away = events.size();
+  // The user is told of the loss once, and never that she is signed in
+  // while kamailio is away: the subscriptions on the registrar's connection
+  // lost it with the registration (no service node of theirs restarted).
+  const std::vector<int> stopped(events.begin() + signIn, events.end());
+  EXPECT_EQ(std::count(stopped.begin(), stopped.end(), mdl::UserAccountEvent::SigningOut), 1)
+      << ::testing::PrintToString(stopped);
+  EXPECT_EQ(std::count(stopped.begin(), stopped.end(), mdl::UserAccountEvent::SignedIn), 0)
+      << ::testing::PrintToString(stopped);
 
   kamailio.Start();
   const auto accepting = std::chrono::steady_clock::now();
