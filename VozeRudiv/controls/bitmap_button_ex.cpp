@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "controls/control_look.h"
+#include "controls/focus_look.h"
 
 wxBitmapButtonEx::wxBitmapButtonEx(wxWindow* parent, wxWindowID id, const wxBitmap& bitmap, const wxPoint& pos,
                                    const wxSize& size, long style, const wxValidator& validator, const wxString& name)
@@ -40,6 +41,14 @@ void wxBitmapButtonEx::SetBitmapHover(const wxBitmap& bitmap) {
 void wxBitmapButtonEx::SetBitmapPressed(const wxBitmap& bitmap) {
   defaultPressed_ = bitmap;
   UpdateBitmaps();
+}
+
+void wxBitmapButtonEx::DoSetBitmap(const wxBitmapBundle& bitmap, State which) {
+  if (which == State_Focused && bitmap.IsOk()) {
+    wxBitmapButton::DoSetBitmap(wxBitmapBundle(gui::WithFocusFrame(bitmap.GetBitmap(wxDefaultSize))), which);
+    return;
+  }
+  wxBitmapButton::DoSetBitmap(bitmap, which);
 }
 
 void wxBitmapButtonEx::SetAcceptsFocus(bool accepts) { acceptsFocus_ = accepts; }

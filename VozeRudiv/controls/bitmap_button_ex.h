@@ -32,6 +32,11 @@ class wxBitmapButtonEx : public wxBitmapButton, public gui::IDefaultableItem {
   void SetIsDefault(bool isDefault) override;
   bool IsDefaultItem() const { return default_; }
 
+ protected:
+  // Every focus picture given to the button, whoever sets it, carries the
+  // focus frame: the keyboard's place must show.
+  void DoSetBitmap(const wxBitmapBundle& bitmap, State which) override;
+
  private:
   void UpdateBitmaps();
 

@@ -80,15 +80,7 @@ class StandardView2Test : public ::testing::Test, protected viewtest::ViewParts 
     PumpIdle();
   }
 
-  // The program's own pictures, for a person to judge the look.
-  void UseTheProgramsPictures() {
-    const auto images = std::filesystem::path(__FILE__).parent_path() / "../../resources/images";
-    for (const auto& entry : std::filesystem::directory_iterator(images)) {
-      if (entry.path().extension() == ".png")
-        look.Set(entry.path().filename().wstring(), wxBitmap(entry.path().string(), wxBITMAP_TYPE_PNG));
-    }
-    look.missing.insert(L"powered_by_panel.png");  // the branding ships none
-  }
+  void UseTheProgramsPictures() { viewtest::UseTheProgramsPictures(look); }
 
   View& Make(View::ViewLayout layout = View::LayoutStandard) {
     view = new View(Services(), viewServices);

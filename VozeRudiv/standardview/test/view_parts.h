@@ -3,6 +3,10 @@
 // test's own, the test look, a signed-out account, the counted calls and a
 // clock the test moves.
 
+#include <filesystem>
+
+#include <wx/bitmap.h>
+
 #include "frame/frame_services.h"
 #include "settings/settings_manager.h"
 #include "support/doubles/account_double.h"
@@ -30,5 +34,15 @@ struct ViewParts {
   CountingCalls calls;
   testsupport::ManualTimerSource clock;
 };
+
+// The program's own pictures, for a person to judge the look.
+inline void UseTheProgramsPictures(testlook::TestLook& look) {
+  const auto images = std::filesystem::path(__FILE__).parent_path() / "../../resources/images";
+  for (const auto& entry : std::filesystem::directory_iterator(images)) {
+    if (entry.path().extension() == ".png")
+      look.Set(entry.path().filename().wstring(), wxBitmap(entry.path().string(), wxBITMAP_TYPE_PNG));
+  }
+  look.missing.insert(L"powered_by_panel.png");  // the branding ships none
+}
 
 }  // namespace viewtest
