@@ -10,13 +10,11 @@
 #include <vector>
 
 #include <boost/make_shared.hpp>
-#include <wx/image.h>
 #include <wx/textctrl.h>
 #include <wx/window.h>
 
 #include "audiocontrolpanel/audio_control_panel.h"
 #include "calllist/call_list_window.h"
-#include "controls/focus_look.h"
 #include "controls/volume_slider.h"
 #include "dialcontrolpanel/dial_control_panel.h"
 #include "engine/account/user_account_event.h"
@@ -29,6 +27,7 @@
 #include "liveaid/live_aid_list_item.h"
 #include "localcalllistitem/local_call_list_item.h"
 #include "standardview/standard_view2.h"
+#include "shown_view.h"
 #include "view_parts.h"
 
 namespace {
@@ -49,12 +48,7 @@ class KeyboardWalkTest : public ::testing::Test, protected viewtest::ViewParts {
   View& Make(View::ViewLayout layout) {
     viewtest::UseTheProgramsPictures(look);
     calls.lineFree = true;  // Call is on for a second call
-    view = new View(Services(), viewServices);
-    view->Construct();
-    view->SetLayout(layout);
-    view->SetSize(view->FromDIP(wxSize(1100, 700)));
-    view->Show();
-    PumpIdle();
+    view = viewtest::ShowStandardView(Services(), viewServices, layout);
     account.remoteSettings = boost::make_shared<mdl::RemoteSettings>(std::string(
         "<user-info><user-settings><display-name>Alice Example</display-name><user-id>alice</user-id>"
         "</user-settings><sip-server-settings><domain>example.com</domain></sip-server-settings></user-info>"));
@@ -90,28 +84,8 @@ class KeyboardWalkTest : public ::testing::Test, protected viewtest::ViewParts {
     return StopName(wxWindow::FindFocus());
   }
 
-  // Whether the screen shows the focus colour's frame at the window (rows,
-  // the tab strip, picture buttons, links and the volume draw it; the text
-  // field and the Call button show the toolkit's own look). The picture is
-  // kept for a person to judge.
   bool FocusFrameShown(wxWindow& window, const std::string& shot) const {
-    const auto file = testsupport::gui::SaveScreenshot(*view, shot);
-    const wxImage image(file.string(), wxBITMAP_TYPE_PNG);
-    const double scale = testsupport::gui::ScreenScale(*view);
-    wxRect area = window.GetScreenRect().Inflate(3);
-    area.Offset(-view->GetScreenPosition());
-    area = wxRect(int(area.x * scale), int(area.y * scale), int(area.width * scale), int(area.height * scale))
-               .Intersect(wxRect(image.GetSize()));
-    const wxColour focus = gui::GetFocusFrameColour();
-    int marked = 0;
-    for (int y = area.GetTop(); y <= area.GetBottom(); ++y) {
-      for (int x = area.GetLeft(); x <= area.GetRight(); ++x) {
-        if (std::abs(image.GetRed(x, y) - focus.Red()) < 16 && std::abs(image.GetGreen(x, y) - focus.Green()) < 16 &&
-            std::abs(image.GetBlue(x, y) - focus.Blue()) < 16)
-          ++marked;
-      }
-    }
-    return marked >= 8;
+    return viewtest::FocusFrameShown(*view, window, shot);
   }
 
   gui::StandardViewServices viewServices;

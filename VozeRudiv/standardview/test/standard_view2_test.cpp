@@ -44,6 +44,7 @@
 #include "engine/media/test/memory_settings.h"
 #include "support/doubles/rest_account_double.h"
 #include "targetinfopanel/target_info_panel.h"
+#include "shown_view.h"
 #include "view_parts.h"
 #include "history/comm_history_list_item.h"
 #include "history/comm_history_list_window.h"
@@ -83,12 +84,7 @@ class StandardView2Test : public ::testing::Test, protected viewtest::ViewParts 
   void UseTheProgramsPictures() { viewtest::UseTheProgramsPictures(look); }
 
   View& Make(View::ViewLayout layout = View::LayoutStandard) {
-    view = new View(Services(), viewServices);
-    view->Construct();
-    view->SetLayout(layout);
-    view->SetSize(view->FromDIP(wxSize(1100, 700)));
-    view->Show();
-    PumpIdle();
+    view = viewtest::ShowStandardView(Services(), viewServices, layout);
     return *view;
   }
   // The configuration `document` replaces `before`.
