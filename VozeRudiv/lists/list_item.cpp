@@ -4,7 +4,7 @@
 
 #include <wx/dcclient.h>
 #include <wx/graphics.h>
-#include <wx/panel.h>
+#include <wx/control.h>
 #include <wx/textentry.h>
 #include <wx/renderer.h>
 #include <wx/sizer.h>
@@ -323,9 +323,9 @@ bool Reachable(const wxWindow& window) {
 void CollectControls(const wxWindow& parent, std::vector<wxWindow*>& controls) {
   for (wxWindow* child : parent.GetChildren()) {
     if (child->IsTopLevel() || !child->IsShown()) continue;
-    // A container (a group of the row's controls) holds its controls in
-    // place; a control is taken whole.
-    if (dynamic_cast<wxWindowEx*>(child) || (wxDynamicCast(child, wxPanel) && !child->GetChildren().empty())) {
+    // A container (a plain window grouping some of the row's controls)
+    // holds its controls in place; a control is taken whole.
+    if (dynamic_cast<wxWindowEx*>(child) || (!child->GetChildren().empty() && !wxDynamicCast(child, wxControl))) {
       CollectControls(*child, controls);
     } else if (Reachable(*child) && child->AcceptsFocus()) {
       controls.push_back(child);
