@@ -2,7 +2,8 @@
 // X server: in the standard and the attendant layout, with a call, Tab and
 // Shift+Tab go round every control and each stop shows where the keyboard
 // is; the arrows walk a call row's buttons, Space and Return press them and
-// Escape leaves them; the tab strip's arrows choose the tab.
+// Escape leaves them; the tab strip's arrows choose the tab; F10 opens the
+// menus.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -220,6 +221,24 @@ TEST_F(KeyboardWalkTest, TheTabStripsArrowsChooseTheTabAndReturnGoesIntoItsPage)
     wxWindow* focus = wxWindow::FindFocus();
     return focus && (focus == view->GetCallListWindow() || view->GetCallListWindow()->IsDescendant(focus));
   })) << StopName(wxWindow::FindFocus());
+}
+
+// F10 opens the menus, where the tool bar's tools are entries too; Escape
+// closes them.
+TEST_F(KeyboardWalkTest, F10OpensTheMenus) {
+  Make(View::LayoutStandard);
+  calls.End(call);
+  bool opened = false;
+  view->Bind(wxEVT_MENU_OPEN, [&opened](wxMenuEvent& event) {
+    opened = true;
+    event.Skip();
+  });
+  view->FocusDialField();
+  PumpIdle();
+  PressKey(WXK_F10);
+  EXPECT_TRUE(PumpUntil([&] { return opened; }));
+  PressKey(WXK_ESCAPE);
+  PumpIdle();
 }
 
 }  // namespace
