@@ -53,11 +53,7 @@ StateColours ColoursOf(const boost::shared_ptr<mdl::ILocalCallChannel>& channel)
 
 CallListItem::CallListItem(ListWindow* list, int sortKey, wxWindow* parent, int orientation, wxWindowID id,
                            const wxPoint& pos, const wxSize& size, long style, const wxString& name)
-    : ListItem(list, parent, orientation, id, pos, size, style, name), sortKey_(sortKey) {
-  // Every main window of the program draws the focused row with the system's
-  // focus frame, which is the base row's default.
-  nativeFocusFrame_ = true;
-}
+    : ListItem(list, parent, orientation, id, pos, size, style, name), sortKey_(sortKey) {}
 
 boost::shared_ptr<mdl::ILocalCallChannel> CallListItem::GetChannel() const { return {}; }
 

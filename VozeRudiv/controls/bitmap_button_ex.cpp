@@ -4,6 +4,7 @@
 
 #include "controls/accessibility.h"
 #include "controls/control_look.h"
+#include "controls/focus_look.h"
 
 wxBitmapButtonEx::wxBitmapButtonEx(wxWindow* parent, wxWindowID id, const wxBitmap& bitmap, const wxPoint& pos,
                                    const wxSize& size, long style, const wxValidator& validator, const wxString& name)
@@ -51,6 +52,14 @@ void wxBitmapButtonEx::DoSetToolTipText(const wxString& tip) {
 void wxBitmapButtonEx::DoSetToolTip(wxToolTip* tip) {
   wxBitmapButton::DoSetToolTip(tip);
   gui::NameAfterToolTip(*this);
+}
+
+void wxBitmapButtonEx::DoSetBitmap(const wxBitmapBundle& bitmap, State which) {
+  if (which == State_Focused && bitmap.IsOk()) {
+    wxBitmapButton::DoSetBitmap(wxBitmapBundle(gui::WithFocusFrame(bitmap.GetBitmap(wxDefaultSize))), which);
+    return;
+  }
+  wxBitmapButton::DoSetBitmap(bitmap, which);
 }
 
 void wxBitmapButtonEx::SetAcceptsFocus(bool accepts) { acceptsFocus_ = accepts; }

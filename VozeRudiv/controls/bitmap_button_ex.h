@@ -36,6 +36,9 @@ class wxBitmapButtonEx : public wxBitmapButton, public gui::IDefaultableItem {
   // A picture button's tool tip is its accessible name.
   void DoSetToolTipText(const wxString& tip) override;
   void DoSetToolTip(wxToolTip* tip) override;
+  // Every focus picture given to the button, whoever sets it, carries the
+  // focus frame: the keyboard's place must show.
+  void DoSetBitmap(const wxBitmapBundle& bitmap, State which) override;
 
  private:
   void UpdateBitmaps();

@@ -15,6 +15,9 @@ class wxBitmapGauge : public wxWindow {
   void SetValue(int value);
   int GetValue() const { return value_; }
 
+  // It shows a level; there is nothing in it for the keyboard.
+  bool AcceptsFocus() const override { return false; }
+
   // Width of the bar drawn for the value: value / range of the bar's width,
   // never more than the bar (a value above the range draws the full bar).
   static int FillWidth(int value, int range, int barWidth);

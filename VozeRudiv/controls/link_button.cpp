@@ -3,13 +3,13 @@
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/menu.h>
-#include <wx/renderer.h>
 #include <wx/settings.h>
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "controls/accessibility.h"
 #include "controls/control_look.h"
+#include "controls/focus_look.h"
 #include "controls/ellipsis.h"
 #include "controls/popup_menu.h"
 
@@ -174,7 +174,8 @@ void LinkButton::OnSize(wxSizeEvent& event) {
 
 void LinkButton::OnChar(wxKeyEvent& event) {
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"OnChar " << event.GetKeyCode();
-  if (event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER) {
+  // Space as on any other button of the window.
+  if (event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER || event.GetKeyCode() == WXK_SPACE) {
     Click();
     return;
   }
@@ -202,9 +203,8 @@ void LinkButton::OnPaint(wxPaintEvent&) {
   dc.Clear();
   const wxSize text = dc.GetTextExtent(display_);
   dc.DrawText(display_, 0, (GetSize().GetHeight() - text.GetHeight()) / 2);
-  if (focused_) {
-    wxRendererNative::Get().DrawFocusRect(this, dc, wxRect(GetClientSize()), 0);
-  }
+  // The toolkit's focus rectangle does not show under GTK 3.
+  if (focused_) gui::DrawFocusFrame(*this, dc, wxRect(GetClientSize()));
 }
 
 wxSize LinkButton::DoGetBestSize() const {

@@ -38,6 +38,10 @@ class wxStaticBitmapEx : public wxStaticBitmap {
 
   void SetAcceptsFocus(bool accepts) { acceptsFocus_ = accepts; }
   bool AcceptsFocus() const override { return acceptsFocus_; }
+  // The GTK picture has no window and cannot hold the keyboard: Tab would
+  // stop on it and go no further. A picture the keyboard must reach sits
+  // in a window that takes the focus for it.
+  bool AcceptsFocusFromKeyboard() const override { return false; }
 
  protected:
   // A clickable picture is a button to a screen reader, named by its tip.

@@ -6,6 +6,7 @@
 
 #include "controls/accessibility.h"
 #include "controls/control_look.h"
+#include "controls/focus_look.h"
 
 namespace gui {
 
@@ -16,6 +17,8 @@ wxBEGIN_EVENT_TABLE(VolumeSlider, wxControl)
   EVT_MOTION(VolumeSlider::OnMotion)
   EVT_KEY_DOWN(VolumeSlider::OnKeyDown)
   EVT_MOUSE_CAPTURE_LOST(VolumeSlider::OnCaptureLost)
+  EVT_SET_FOCUS(VolumeSlider::OnFocusChanged)
+  EVT_KILL_FOCUS(VolumeSlider::OnFocusChanged)
 wxEND_EVENT_TABLE()
 
 VolumeSlider::VolumeSlider(wxWindow* parent, wxWindowID id)
@@ -80,6 +83,12 @@ void VolumeSlider::OnPaint(wxPaintEvent&) {
   thumbX_ = origin + ThumbX(value_, ThumbWidth());
   thumbY_ = thumb_.IsOk() ? (size.GetHeight() - thumb_.GetHeight()) / 2 : barY;
   if (thumb_.IsOk()) dc.DrawBitmap(thumb_, thumbX_, thumbY_, false);
+  if (FindFocus() == this) DrawFocusFrame(*this, dc, wxRect(size));
+}
+
+void VolumeSlider::OnFocusChanged(wxFocusEvent& event) {
+  Refresh();
+  event.Skip();
 }
 
 void VolumeSlider::MoveToPointer(const wxPoint& pointer) {

@@ -41,6 +41,7 @@ class VolumeSlider : public wxControl {
 
  private:
   void OnPaint(wxPaintEvent& event);
+  void OnFocusChanged(wxFocusEvent& event);
   void OnLeftDown(wxMouseEvent& event);
   void OnLeftUp(wxMouseEvent& event);
   void OnMotion(wxMouseEvent& event);

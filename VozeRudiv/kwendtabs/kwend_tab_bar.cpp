@@ -2,11 +2,13 @@
 
 #include <iterator>
 
+#include <wx/dcclient.h>
 #include <wx/sizer.h>
 
 #include "brisolutils/log.h"
 #include "controls/accessibility.h"
 #include "controls/badge_bitmap_ex.h"
+#include "controls/focus_look.h"
 
 namespace gui {
 
@@ -43,6 +45,10 @@ KwendTabBar::KwendTabBar(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
   SetSizer(sizer);
   SetAccessibleRole(*this, AccessibleRole::PageTabList);
   Bind(wxEVT_SIZE, &KwendTabBar::OnSize, this);
+  Bind(wxEVT_KEY_DOWN, &KwendTabBar::OnKeyDown, this);
+  Bind(wxEVT_PAINT, &KwendTabBar::OnPaint, this);
+  Bind(wxEVT_SET_FOCUS, &KwendTabBar::OnFocusChanged, this);
+  Bind(wxEVT_KILL_FOCUS, &KwendTabBar::OnFocusChanged, this);
 }
 
 IKwendTab* KwendTabBar::AddItem(const KwendTabBarItem& item) {
@@ -66,6 +72,8 @@ IKwendTab* KwendTabBar::AddItem(const KwendTabBarItem& item) {
   button->SetToolTip(item.title_);
   SetAccessibleRole(*button, AccessibleRole::PageTab);
   SetAccessibleState(*button, AccessibleState::Selectable, true);
+  // The strip takes the keyboard, not its pictures (which cannot hold it).
+  button->SetAcceptsFocus(false);
   const auto placed = items_.emplace(item.id_, Item(item, button)).first;
   button->ConnectClicked([this](wxStaticBitmapEx* clicked) { OnTabClicked(clicked); });
 
@@ -143,6 +151,58 @@ void KwendTabBar::OnTabClicked(wxStaticBitmapEx* button) {
   BLOG_DEBUG(brisol::log_channel::userinteraction)
       << L"Click to select Tab " << found->second.Description().title_ << L"(" << found->first << L")";
   SelectItem(found->first, true);
+}
+
+void KwendTabBar::OnKeyDown(wxKeyEvent& event) {
+  if (event.HasAnyModifiers() || items_.empty()) {
+    event.Skip();
+    return;
+  }
+  auto at = selected_ ? items_.find(selected_->GetId()) : items_.end();
+  switch (event.GetKeyCode()) {
+    case WXK_UP:
+    case WXK_LEFT:
+      if (at == items_.end()) at = items_.begin();
+      else if (at != items_.begin()) --at;
+      break;
+    case WXK_DOWN:
+    case WXK_RIGHT:
+      if (at == items_.end()) at = items_.begin();
+      else if (std::next(at) != items_.end()) ++at;
+      break;
+    case WXK_HOME:
+      at = items_.begin();
+      break;
+    case WXK_END:
+      at = std::prev(items_.end());
+      break;
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+    case WXK_SPACE:
+      if (at != items_.end()) {
+        BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Into the page of tab " << at->first;
+        at->second.Description().window_->SetFocus();
+      }
+      return;
+    default:
+      event.Skip();
+      return;
+  }
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Key to select Tab " << at->first;
+  SelectItem(at->first, false);
+  Refresh();
+}
+
+void KwendTabBar::OnPaint(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  if (!selected_ || FindFocus() != this) return;
+  // Around the selected tab's picture, in the gap the sizer leaves.
+  gui::DrawFocusFrame(*this, dc, selected_->GetRect().Inflate(FromDIP(2)));
+}
+
+void KwendTabBar::OnFocusChanged(wxFocusEvent& event) {
+  Refresh();
+  event.Skip();
 }
 
 void KwendTabBar::OnSize(wxSizeEvent& event) {

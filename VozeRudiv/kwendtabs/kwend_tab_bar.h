@@ -21,8 +21,11 @@ wxDECLARE_EVENT(wxEVT_KWEND_TAB_CHANGED, wxCommandEvent);
 
 // The vertical strip of tab buttons of a KwendTabControl: one picture button
 // per tab, top to bottom in ascending id order whatever the order of adding,
-// with the tab's title as tooltip and a count badge. The strip never takes
-// the keyboard focus. GUI thread.
+// with the tab's title as tooltip and a count badge. The strip is one stop
+// of the keyboard's Tab cycle: there Up and Down (Left and Right, Home and
+// End) select the tab above or below, Return or Space puts the keyboard
+// into the selected tab's page, and a frame in the focus colour marks the
+// selected tab while the strip has the focus. GUI thread.
 class KwendTabBar : public wxPanel {
  public:
   KwendTabBar(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
@@ -38,8 +41,8 @@ class KwendTabBar : public wxPanel {
   // The selected tab's id; -1 when none is.
   int GetSelectedId() const;
 
-  bool AcceptsFocus() const override { return false; }
-  bool AcceptsFocusFromKeyboard() const override { return false; }
+  bool AcceptsFocus() const override { return !items_.empty(); }
+  bool AcceptsFocusFromKeyboard() const override { return !items_.empty(); }
 
  private:
   class Item : public IKwendTab {
@@ -58,6 +61,9 @@ class KwendTabBar : public wxPanel {
 
   void OnTabClicked(wxStaticBitmapEx* button);
   void OnSize(wxSizeEvent& event);
+  void OnKeyDown(wxKeyEvent& event);
+  void OnPaint(wxPaintEvent& event);
+  void OnFocusChanged(wxFocusEvent& event);
 
   // By id: the map's order is the strip's order and the keyboard order.
   std::map<int, Item> items_;

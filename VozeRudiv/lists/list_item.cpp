@@ -1,7 +1,11 @@
 #include "lists/list_item.h"
 
+#include <algorithm>
+
 #include <wx/dcclient.h>
 #include <wx/graphics.h>
+#include <wx/control.h>
+#include <wx/textentry.h>
 #include <wx/renderer.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
@@ -49,6 +53,7 @@ ListItem::ListItem(IListItemHost* host, wxWindow* parent, int orientation, wxWin
   SetSizer(sizer_, true);
   // The derived row names itself (its contact, call or notice and state).
   SetAccessibleRole(*this, AccessibleRole::ListItem);
+  Bind(wxEVT_CHAR_HOOK, &ListItem::OnControlCharHook, this);
 }
 
 ListItem::~ListItem() = default;
@@ -204,6 +209,8 @@ void ListItem::RecheckHover() {
 
 void ListItem::OnSetFocus(wxFocusEvent&) {
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Set Focus";
+  // Which row: where the keyboard is, for a report of what the user did.
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Focus on row " << GetName().ToStdWstring();
   BLOG_TRACE(brisol::log_channel::gui) << L"ListItem::OnSetFocus(" << gui::LogPtr(this) << L")";
   focused_ = true;
   if (linkedWindow_) SetDefaultItem(linkedWindow_);
@@ -296,6 +303,13 @@ void ListItem::OnChar(wxKeyEvent& event) {
     NavigateFrom(this, flags);
     return;
   }
+  if ((key == WXK_RIGHT || key == WXK_LEFT) && FindFocus() == this) {
+    // From the row into its controls: the first with Right, the last with
+    // Left, in the order the arrows then walk them.
+    const std::vector<wxWindow*> controls = KeyboardControls();
+    if (!controls.empty()) MoveKeyboardTo(key == WXK_RIGHT ? controls.front() : controls.back());
+    return;
+  }
   if (key == WXK_RIGHT || key == WXK_LEFT) {
     wxNavigationKeyEvent nav;
     nav.SetFlags(key == WXK_RIGHT ? wxNavigationKeyEvent::IsForward : 0);
@@ -305,6 +319,80 @@ void ListItem::OnChar(wxKeyEvent& event) {
   }
   if (host_ && host_->HandleKeyEvent(event)) return;
   event.Skip();
+}
+
+namespace {
+
+bool Reachable(const wxWindow& window) {
+  return window.IsShown() && window.IsEnabled() && window.AcceptsFocusFromKeyboard();
+}
+
+void CollectControls(const wxWindow& parent, std::vector<wxWindow*>& controls) {
+  for (wxWindow* child : parent.GetChildren()) {
+    if (child->IsTopLevel() || !child->IsShown()) continue;
+    // A container (a plain window grouping some of the row's controls)
+    // holds its controls in place; a control is taken whole.
+    if (dynamic_cast<wxWindowEx*>(child) || (!child->GetChildren().empty() && !wxDynamicCast(child, wxControl))) {
+      CollectControls(*child, controls);
+    } else if (Reachable(*child) && child->AcceptsFocus()) {
+      controls.push_back(child);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<wxWindow*> ListItem::KeyboardControls() const {
+  std::vector<wxWindow*> controls;
+  CollectControls(*this, controls);
+  return controls;
+}
+
+void ListItem::MoveKeyboardTo(wxWindow* target) {
+  BLOG_DEBUG(brisol::log_channel::userinteraction)
+      << L"Keyboard on " << (target == this ? std::wstring(L"the row") : target->GetName().ToStdWstring());
+  target->SetFocus();
+}
+
+void ListItem::OnControlCharHook(wxKeyEvent& event) {
+  wxWindow* focus = FindFocus();
+  // Keys of the row itself go the row's own way; a text field keeps its
+  // arrows and Escape.
+  if (!focus || focus == this || !IsDescendant(focus) || dynamic_cast<wxTextEntry*>(focus) ||
+      event.HasAnyModifiers()) {
+    event.Skip();
+    return;
+  }
+  const int key = event.GetKeyCode();
+  switch (key) {
+    case WXK_LEFT:
+    case WXK_RIGHT: {
+      // Without this the toolkit moves the focus by the controls' places on
+      // the screen and drops it back on the row: nothing past the first
+      // control could be reached.
+      const std::vector<wxWindow*> controls = KeyboardControls();
+      const auto at = std::find(controls.begin(), controls.end(), focus);
+      wxWindow* next = this;  // Left of the first control is the row again
+      if (at != controls.end()) {
+        if (key == WXK_RIGHT) next = at + 1 != controls.end() ? *(at + 1) : focus;
+        else if (at != controls.begin()) next = *(at - 1);
+      }
+      if (next != focus) MoveKeyboardTo(next);
+      return;
+    }
+    case WXK_ESCAPE:
+      MoveKeyboardTo(this);
+      return;
+    case WXK_UP:
+    case WXK_DOWN:
+      // On to the row above or below, as from the row itself.
+      MoveKeyboardTo(this);
+      if (host_ && host_->HandleKeyEvent(event)) return;
+      event.Skip();
+      return;
+    default:
+      event.Skip();
+  }
 }
 
 void ListItem::OnNavigationKey(wxNavigationKeyEvent& event) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/brush.h>
 #include <wx/pen.h>
@@ -89,6 +90,10 @@ class ListItem : public wxWindowEx, public IListRow {
   void OnNavigationKey(wxNavigationKeyEvent& event);
   void OnChar(wxKeyEvent& event);
 
+  // The row's own controls that the keyboard can reach, in the order Left
+  // and Right walk them (nested containers' controls in place).
+  std::vector<wxWindow*> KeyboardControls() const;
+
   ListWindow* GetListWindow() const { return list_; }
   IListItemHost* GetListHost() const { return host_; }
 
@@ -100,10 +105,16 @@ class ListItem : public wxWindowEx, public IListRow {
   // (deleted); GetSizerSize reports it from then on.
   void ReplaceRowSizer(wxBoxSizer* sizer);
 
-  bool nativeFocusFrame_ = true;
+  // The toolkit's focus frame (true) or one in the focus colour. GTK 3
+  // draws its own so faintly, or not at all, that the focused row could not
+  // be told from the others: the colour frame is the default.
+  bool nativeFocusFrame_ = false;
 
  private:
   void OnKeyDown(wxKeyEvent& event);
+  // Keys pressed on one of the row's controls (they reach the row first).
+  void OnControlCharHook(wxKeyEvent& event);
+  void MoveKeyboardTo(wxWindow* target);
   void OnWindowCreate(wxWindowCreateEvent& event);
   void OnEnterWindow(wxMouseEvent& event);
   void OnLeaveWindow(wxMouseEvent& event);

@@ -69,6 +69,10 @@ class VirtualListWindow : public wxWindow, public IListItemHost {
   const list_model::VirtualRows& GetRows() const { return rows_; }
   std::size_t GetRowCount() const { return rows_.Size(); }
 
+  // An empty list is nothing for the keyboard: Tab passes it by rather
+  // than stopping where nothing is to be seen or done.
+  bool AcceptsFocusFromKeyboard() const override { return rows_.Size() > 0 && wxWindow::AcceptsFocusFromKeyboard(); }
+
   // Binds the row again when it has a window (its content changed) and
   // measures it; nothing for a row out of view.
   void RefreshRow(Key key);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include <boost/make_shared.hpp>
+#include <wx/dcclient.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/panel.h>
@@ -17,6 +18,7 @@
 #include "brisolutils/timer_source.h"
 #include "controls/accessibility.h"
 #include "controls/control_look.h"
+#include "controls/focus_look.h"
 #include "controls/look_helpers.h"
 #include "controls/static_bitmap_ex.h"
 #include "engine/account/iuser_account.h"
@@ -82,10 +84,39 @@ LiveAidPanel::LiveAidPanel(std::weak_ptr<mdl::ILiveAidManager> manager, Abstract
   SetForegroundColour(GetBrandingHeaderTextColour());
   window_ = new LiveAidWindow(std::move(manager), this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0,
                               "LiveAidWindow");
-  avatar_ = new wxStaticBitmapEx(this, wxID_ANY, wxNullBitmap, wxDefaultPosition, wxDefaultSize, 0, "Avatar");
+  // The picture cannot hold the keyboard itself (it has no window of its
+  // own): the window around it does, so Tab reaches the own card too.
+  avatarStop_ = new wxWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxBORDER_NONE,
+                             "AvatarKeyStop");
+  avatarStop_->SetBackgroundColour(GetBackgroundColour());
+  avatarStop_->SetSizer(new wxBoxSizer(wxHORIZONTAL));
+  avatar_ = new wxStaticBitmapEx(avatarStop_, wxID_ANY, wxNullBitmap, wxDefaultPosition, wxDefaultSize, 0, "Avatar");
+  avatar_->SetAcceptsFocus(false);
   avatar_->ConnectClicked([this](wxStaticBitmapEx*) { OnImageButton(); });
+  avatarStop_->GetSizer()->Add(avatar_, 0, wxALL, FromDIP(2));
+  avatarStop_->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if (!event.HasAnyModifiers() && (key == WXK_RETURN || key == WXK_NUMPAD_ENTER || key == WXK_SPACE)) {
+      BLOG_DEBUG(gui) << L"Avatar by keyboard";
+      OnImageButton();
+      return;
+    }
+    event.Skip();
+  });
+  avatarStop_->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+    wxPaintDC dc(avatarStop_);
+    if (wxWindow::FindFocus() == avatarStop_) DrawFocusFrame(*avatarStop_, dc, wxRect(avatarStop_->GetClientSize()));
+  });
+  for (const auto type : {wxEVT_SET_FOCUS, wxEVT_KILL_FOCUS}) {
+    avatarStop_->Bind(type, [this](wxFocusEvent& event) {
+      avatarStop_->Refresh();
+      event.Skip();
+    });
+  }
+  // Tab meets the picture first, as the eye does.
+  avatarStop_->MoveBeforeInTabOrder(window_);
   SetDefaultAvatar();
-  GetBoxSizer()->Add(avatar_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
+  GetBoxSizer()->Add(avatarStop_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, FromDIP(6));
   GetBoxSizer()->Add(window_, 1, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, 8);
   // The strip shows three rows, whatever the number of notices: the list
   // scrolls. Its height follows the rows' (a fixed height cut the third
@@ -284,6 +315,7 @@ void LiveAidPanel::ShowAvatar() {
     BLOG_ERROR(gui) << L"Avatar frame missing: " << e.what();
   }
   avatar_->SetBitmap(shown);
+  avatarStop_->Layout();
   Layout();
   // Where the avatar is, for the program's tests, which click it.
   if (avatar_->IsShownOnScreen()) {

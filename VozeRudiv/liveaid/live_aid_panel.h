@@ -106,6 +106,7 @@ class LiveAidPanel : public AbstractPanel {
   wxWindow* MakeOwnCard(wxWindow* parent) const;
 
   LiveAidWindow* window_ = nullptr;
+  wxWindow* avatarStop_ = nullptr;
   wxStaticBitmapEx* avatar_ = nullptr;
   wxBitmap avatarPicture_;
   int presence_ = NoMark;

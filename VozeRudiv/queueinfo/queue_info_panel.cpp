@@ -35,6 +35,13 @@ QueueInfoPanel::QueueInfoPanel(wxWindow* parent, QueueInfoServices services, wxW
   FitInside();
 }
 
+bool QueueInfoPanel::AcceptsFocusFromKeyboard() const {
+  for (const wxWindow* child : GetChildren()) {
+    if (child->IsShown() && child->CanAcceptFocusFromKeyboard()) return true;
+  }
+  return false;
+}
+
 QueueInfoPanel::~QueueInfoPanel() {
   queuesConnection_.reset();
   // The items use the services, which are gone before the base class would

@@ -53,6 +53,10 @@ class QueueInfoPanel : public wxScrolledWindow {
   const std::vector<QueueInfoItem*>& GetItems() const { return items_; }
   bool AreLinesShown() const;
 
+  // Only the rows' controls are for the keyboard: without one Tab passes
+  // the panel by rather than stopping on an empty, unmarked place.
+  bool AcceptsFocusFromKeyboard() const override;
+
  protected:
   // A row of buttons high at least: a scrolled window asks only its least
   // height (and a scroll bar's) in the direction it scrolls, which left

@@ -73,6 +73,17 @@ using brisol::log_channel::eventhandler;
 
 namespace {
 
+// A panel of labels only: nothing in it for the keyboard, so Tab passes it
+// by (an empty panel would take the focus itself and show nothing).
+class LabelPanel : public wxPanel {
+ public:
+  explicit LabelPanel(wxWindow* parent)
+      : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel") {}
+  bool AcceptsFocus() const override { return false; }
+  bool AcceptsFocusFromKeyboard() const override { return false; }
+};
+
+
 const wchar_t kSashKey[] = L"/view/Attendant/sash";
 const wchar_t kShowQueueKey[] = L"/general/show-queue-in-standard";
 // The position of the layouts' own menu in the menu bar.
@@ -431,8 +442,7 @@ void StandardView2::BuildAttendantPane() {
     calls->SetMinSize(FromDIP(wxSize(100, 200)));
     rightPane_->GetSizer()->Add(calls, 1, wxEXPAND | wxRIGHT, FromDIP(6));
   }
-  auto* groups = new wxPanel(rightPane_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
-                             "panel");
+  auto* groups = new LabelPanel(rightPane_);
   groups->SetSizer(new wxBoxSizer(wxVERTICAL));
   auto* label = new wxStaticText(groups, wxID_ANY, _("Groups"), wxDefaultPosition, wxDefaultSize, 0, "staticText");
   label->SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));

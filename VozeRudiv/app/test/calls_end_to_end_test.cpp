@@ -174,6 +174,51 @@ TEST_F(CallsEndToEnd, ANumberTypedIntoTheDialFieldWithReturnIsCalled) {
   EXPECT_TRUE(busy.callee.Passed()) << busy.callee.Messages() << busy.callee.Errors();
 }
 
+// By keyboard alone: the number typed into the dial field and Return call
+// carol; Tab takes the keyboard on to her call's row, Right walks its
+// buttons to Hold, which Space presses (the hold re-INVITE), and on to Hang
+// up, which Return presses (the BYE). Before, Right went no further than
+// the row's first button.
+TEST_F(CallsEndToEnd, ACallIsPlacedHeldAndHungUpByKeyboardAlone) {
+  sipfixture::SippPeer carol("uas_held_until_bye.xml");
+  kamailio.AddBinding("carol@127.0.0.1", "sip:carol@" + carol.Address() + ";transport=tcp");
+  ASSERT_EQ(kamailio.Bindings("carol@127.0.0.1").size(), 1u) << kamailio.Log();
+  Dial("carol");
+  ASSERT_TRUE(WaitFor([&] { return carol.Messages().find("ACK sip:") != std::string::npos; }))
+      << carol.Messages() << session.Log();
+  // Each key is sent once the program has logged what the one before did.
+  const auto press = [&](const std::string& key, const std::string& logged) {
+    const std::size_t before = Count(session.Log(), logged);
+    Key(key);
+    return WaitFor([&] { return Count(session.Log(), logged) > before; }, 5s);
+  };
+  // From the dial field on with Tab until the call's row has the keyboard.
+  Key("ctrl+f");
+  bool onRow = false;
+  for (int i = 0; i < 4 && !onRow; ++i) onRow = press("Tab", "Focus on row LocalCallListItem");
+  ASSERT_TRUE(onRow) << session.Log();
+  // Right until the last control the row logged is the button.
+  const auto walkTo = [&](const std::string& button) {
+    for (int i = 0; i < 8; ++i) {
+      if (!press("Right", "Keyboard on ")) return false;
+      const std::string log = session.Log();
+      const std::size_t at = log.rfind("Keyboard on ") + std::string("Keyboard on ").size();
+      if (log.compare(at, button.size() + 2, button + "||") == 0) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(walkTo("HoldButton")) << session.Log();
+  Screenshot("calls-e2e-keyboard-on-hold-button");
+  Key("space");
+  ASSERT_TRUE(WaitFor([&] { return Count(carol.Messages(), "ACK sip:") >= 2; })) << carol.Messages();
+  EXPECT_EQ(Count(carol.Messages(), "a=inactive"), 2u) << "our hold, and sipp's answer to it\n" << carol.Messages();
+  ASSERT_TRUE(walkTo("HangupButton")) << session.Log();
+  Screenshot("calls-e2e-keyboard-on-hang-up-button");
+  Key("Return");
+  ASSERT_TRUE(WaitFor([&] { return !carol.Running(); }, 30s)) << carol.Messages() << session.Log();
+  EXPECT_TRUE(carol.Passed()) << carol.Messages() << carol.Errors();
+}
+
 // What the running program's remote-control object answers a call of
 // another program of the session, as gdbus prints it.
 std::string RemoteControl(const std::string& call) {

@@ -1,6 +1,7 @@
 // The audio panel on a screen: against sound settings the test drives, and
 // against the program's own sound settings over a PulseAudio daemon, checked
 // with pactl.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "../../../src/core/engine/media/test/memory_settings.h"
 #include "audiocontrolpanel/audio_control_panel.h"
 #include "controls/bitmap_button_ex.h"
+#include "controls/focus_look.h"
 #include "controls/volume_slider.h"
 #include "engine/media/audio/audio_manager.h"
 #include "engine/remote_settings/remote_settings.h"
@@ -93,6 +95,13 @@ class AudioPanelTest : public ::testing::Test {
   }
   // Whether the button's picture in one state is the named file's.
   bool Shows(const wxBitmap& shown, const std::wstring& name) { return shown.IsSameAs(look.GetBitmap(name)); }
+  // A focus picture is the named one with the focus frame along its edge.
+  bool ShowsFramed(const wxBitmap& shown, const std::wstring& name) {
+    const wxImage expected = gui::WithFocusFrame(look.GetBitmap(name)).ConvertToImage();
+    const wxImage actual = shown.ConvertToImage();
+    const std::size_t bytes = std::size_t(3) * expected.GetWidth() * expected.GetHeight();
+    return actual.GetSize() == expected.GetSize() && std::equal(actual.GetData(), actual.GetData() + bytes, expected.GetData());
+  }
   // The panel reads the configuration the test's source holds.
   void UseConfiguration(boost::shared_ptr<mdl::RemoteSettings> document) {
     remote.current = std::move(document);
@@ -459,7 +468,7 @@ TEST_F(AudioPanelTest, ClassicModeShowsTheStoredAnswerPlaceAndTellsTheRemoteCall
       EXPECT_TRUE(Shows(button.GetBitmapLabel(), base + L"_n.png"));
       EXPECT_TRUE(Shows(button.GetBitmapCurrent(), base + L"_o.png"));
       EXPECT_TRUE(Shows(button.GetBitmapPressed(), base + L"_p.png"));
-      EXPECT_TRUE(Shows(button.GetBitmapFocus(), base + L"_f.png"));
+      EXPECT_TRUE(ShowsFramed(button.GetBitmapFocus(), base + L"_f.png"));
       EXPECT_TRUE(Shows(button.GetBitmapDisabled(), base + L"_d.png"));
     } else {
       EXPECT_FALSE(button.IsEnabled());

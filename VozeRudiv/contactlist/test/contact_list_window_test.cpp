@@ -28,6 +28,7 @@
 #include "calendarpopup/calendar_popup_opener.h"
 #include "engine/exchange/exchange_settings.h"
 #include "contactlist/contact_card.h"
+#include "controls/focus_look.h"
 #include "controls/drag_data_objects.h"
 #include "controls/link_button.h"
 #include "controls/text_edit_control.h"
@@ -501,6 +502,51 @@ TEST_F(ContactListWindowTest, ARowCallsChatsTransfersAndOpensItsCard) {
 
 // Typing searches: the server's matches under "Contacts", a number as the
 // direct entry on top, and a text nothing matches says so.
+// By keyboard alone: Space selects the row the keyboard is on and shows its
+// buttons and card, Right walks them, each showing the focus colour's frame, Space
+// presses the one the keyboard is on (Call dials) and Escape goes back to
+// the row. Before, Right went no further than the row's first button.
+TEST_F(ContactListWindowTest, TheKeyboardWalksARowsButtonsAndPressesThem) {
+  Serve(lists_.ListUri("alice-contacts"));
+  SignInAndShow();
+  ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox") != nullptr; }, 20s));
+  list_->FocusRow(gui::ContactListWindow::KeyOf(list_->GetShownContacts().at(0).get()));
+  ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox")->HasFocus(); }));
+  testsupport::gui::PressKey(WXK_SPACE);
+  ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox")->AreButtonsShown(); }));
+  gui::ContactListItem* bob = RowOf("Bob Sandbox");
+  bob->SetFocus();
+  ASSERT_TRUE(PumpUntil([&] { return bob->HasFocus(); }));
+  std::vector<wxWindow*> walked;
+  for (int i = 0; i < 30; ++i) {
+    wxWindow* before = wxWindow::FindFocus();
+    testsupport::gui::PressKey(WXK_RIGHT);
+    if (!PumpUntil([&] { return wxWindow::FindFocus() != before; }, 1s)) break;
+    wxWindow* at = wxWindow::FindFocus();
+    walked.push_back(at);
+    if (dynamic_cast<wxBitmapButtonEx*>(at)) {
+      EXPECT_GE(testsupport::gui::CountColourAround(*frame_, *at, gui::GetFocusFrameColour(),
+                                                   "contacts-keys-" + std::to_string(walked.size())),
+                8)
+          << at->GetName() << " shows no focus";
+    }
+  }
+  // Call is among them (chat is off for a colleague who is offline).
+  EXPECT_NE(std::find(walked.begin(), walked.end(), bob->GetDialButton()), walked.end()) << "Call not reached";
+  testsupport::gui::PressKey(WXK_ESCAPE);
+  ASSERT_TRUE(PumpUntil([&] { return bob->HasFocus(); }));
+  // Right again, up to Call, which Space presses.
+  while (wxWindow::FindFocus() != bob->GetDialButton() && walked.size() < 30) {
+    wxWindow* before = wxWindow::FindFocus();
+    testsupport::gui::PressKey(WXK_RIGHT);
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() != before; }, 1s));
+    walked.push_back(wxWindow::FindFocus());
+  }
+  testsupport::gui::PressKey(WXK_SPACE);
+  ASSERT_TRUE(PumpUntil([&] { return !calls_.targets.empty(); }));
+  EXPECT_EQ(calls_.targets, std::vector<std::string>{"bob@127.0.0.1"});
+}
+
 TEST_F(ContactListWindowTest, SearchAsYouTypeNarrowsTheListAndTheTypedNumberIsOnTop) {
   Serve(lists_.ListUri("alice-contacts"));
   SignInAndShow();

@@ -12,6 +12,7 @@
 
 #include "controls/bitmap_button_ex.h"
 #include "controls/check_box.h"
+#include "controls/focus_look.h"
 #include "engine/media/test/memory_settings.h"
 #include "engine/settings/settings_batch.h"
 #include "externalapps/external_application_launcher.h"
@@ -240,6 +241,21 @@ TEST_F(ExternalApplicationDialogs, ChangedInPlaceAndDeletedWithoutTheFramesOk) {
   // The frame's Cancel does not bring it back.
   frame.Close();
   EXPECT_EQ(Stored().size(), 1u);
+}
+
+// The picture button the keyboard is on shows the focus colour's frame
+// (before, nothing showed where the keyboard was), and Space presses it.
+TEST_F(ExternalApplicationDialogs, TheKeyboardsPlaceShowsOnThePictureButtons) {
+  gui::ExternalApplicationFrame frame(nullptr, *launcher);
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(frame));
+  wxWindow* add = frame.GetPanel()->GetAddButton();
+  add->SetFocus();
+  ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == add; }));
+  EXPECT_GE(testsupport::gui::CountColourAround(frame, *add, gui::GetFocusFrameColour(), "external-applications-keys-add"), 8);
+  bool opened = false;
+  InConfiguration([&](gui::ApplicationConfigurationDialog&) { opened = true; });
+  testsupport::gui::PressKey(WXK_SPACE);
+  EXPECT_TRUE(PumpUntil([&] { return opened; }));
 }
 
 }  // namespace

@@ -45,6 +45,7 @@
 #include "engine/media/test/memory_settings.h"
 #include "support/doubles/rest_account_double.h"
 #include "targetinfopanel/target_info_panel.h"
+#include "shown_view.h"
 #include "view_parts.h"
 #include "history/comm_history_list_item.h"
 #include "history/comm_history_list_window.h"
@@ -81,23 +82,10 @@ class StandardView2Test : public ::testing::Test, protected viewtest::ViewParts 
     PumpIdle();
   }
 
-  // The program's own pictures, for a person to judge the look.
-  void UseTheProgramsPictures() {
-    const auto images = std::filesystem::path(__FILE__).parent_path() / "../../resources/images";
-    for (const auto& entry : std::filesystem::directory_iterator(images)) {
-      if (entry.path().extension() == ".png")
-        look.Set(entry.path().filename().wstring(), wxBitmap(entry.path().string(), wxBITMAP_TYPE_PNG));
-    }
-    look.missing.insert(L"powered_by_panel.png");  // the branding ships none
-  }
+  void UseTheProgramsPictures() { viewtest::UseTheProgramsPictures(look); }
 
   View& Make(View::ViewLayout layout = View::LayoutStandard) {
-    view = new View(Services(), viewServices);
-    view->Construct();
-    view->SetLayout(layout);
-    view->SetSize(view->FromDIP(wxSize(1100, 700)));
-    view->Show();
-    PumpIdle();
+    view = viewtest::ShowStandardView(Services(), viewServices, layout);
     return *view;
   }
   // The configuration `document` replaces `before`.

@@ -141,4 +141,23 @@ bool WaitForStillScreenArea(int x, int y, int width, int height, int looks, std:
   return true;
 }
 
+int CountColourAround(wxWindow& top, wxWindow& control, const wxColour& colour, const std::string& name) {
+  const wxImage image(SaveScreenshot(top, name).string(), wxBITMAP_TYPE_PNG);
+  const double scale = ScreenScale(top);
+  wxRect area = control.GetScreenRect().Inflate(3);
+  area.Offset(-top.GetScreenPosition());
+  area = wxRect(int(area.x * scale), int(area.y * scale), int(area.width * scale), int(area.height * scale))
+             .Intersect(wxRect(image.GetSize()));
+  const auto near = [](int a, int b) { return std::abs(a - b) < 16; };
+  int count = 0;
+  for (int y = area.GetTop(); y <= area.GetBottom(); ++y) {
+    for (int x = area.GetLeft(); x <= area.GetRight(); ++x) {
+      if (near(image.GetRed(x, y), colour.Red()) && near(image.GetGreen(x, y), colour.Green()) &&
+          near(image.GetBlue(x, y), colour.Blue()))
+        ++count;
+    }
+  }
+  return count;
+}
+
 }  // namespace testsupport::gui

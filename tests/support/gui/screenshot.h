@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+class wxColour;
 class wxWindow;
 
 namespace testsupport::gui {
@@ -23,6 +24,12 @@ std::filesystem::path ScreenshotFolder();
 // std::runtime_error when the window is not on the screen or the file
 // cannot be written.
 std::filesystem::path SaveScreenshot(wxWindow& window, const std::string& name);
+
+// How many pixels of `colour` (within 15 in each channel) the screen shows
+// on `control` and up to 3 logical pixels around it, in a screenshot of its
+// window `top` saved as `name` (for a person to judge too): whether a
+// control shows a mark of that colour, such as the focus frame.
+int CountColourAround(wxWindow& top, wxWindow& control, const wxColour& colour, const std::string& name);
 
 // How many of the screen's pixels one of the window's logical pixels takes
 // in each direction (1 on an ordinary screen, 2 at GDK_SCALE=2).
