@@ -475,6 +475,8 @@ typedef struct {
   VrDisplay* numbers;
   GtkActionGroup* actions;
   GCancellable* selection;
+  GtkUIManager* window_menu; /* the window's, while the item is in it */
+  guint window_merge;
 } VrMailDisplayExtension;
 typedef struct {
   EExtensionClass parent_class;
@@ -489,6 +491,7 @@ G_DEFINE_DYNAMIC_TYPE_EXTENDED(VrMailDisplayExtension, vr_mail_display_extension
                                                              vr_mail_display_popup_init))
 
 static void merge_into_window_menu(VrMailDisplayExtension* extension);
+static GtkAction* call_selection_action(VrMailDisplayExtension* extension);
 
 static void display_content_loaded(EWebView* view, const gchar* frame_id, gpointer data) {
   VrMailDisplayExtension* extension = data;
@@ -512,6 +515,15 @@ static void selection_cancel(VrMailDisplayExtension* extension) {
 
 static void display_forget(VrMailDisplayExtension* extension) {
   selection_cancel(extension);
+  /* The window may outlive its view: the item leaves with the view. */
+  if (extension->window_menu) {
+    gtk_ui_manager_remove_ui(extension->window_menu, extension->window_merge);
+    gtk_ui_manager_remove_action_group(extension->window_menu, extension->actions);
+    g_object_set_data(G_OBJECT(extension->window_menu), VR_CALL_SELECTION, NULL);
+    g_object_remove_weak_pointer(G_OBJECT(extension->window_menu), (gpointer*)&extension->window_menu);
+    extension->window_menu = NULL;
+  }
+  if (extension->actions) g_signal_handlers_disconnect_by_data(call_selection_action(extension), extension);
   if (extension->view) {
     g_signal_handlers_disconnect_by_data(extension->view, extension);
     extension->view = NULL;
@@ -586,11 +598,14 @@ static void merge_into_window_menu(VrMailDisplayExtension* extension) {
   if (manager == NULL || g_object_get_data(G_OBJECT(manager), VR_CALL_SELECTION) != NULL) return;
   call_selection_action(extension);
   gtk_ui_manager_insert_action_group(manager, extension->actions, 0);
-  if (gtk_ui_manager_add_ui_from_string(manager, ui, -1, &error) == 0) {
+  extension->window_merge = gtk_ui_manager_add_ui_from_string(manager, ui, -1, &error);
+  if (extension->window_merge == 0) {
     g_warning("vozerudiv: no \"Call\" in the message's menu: %s", error->message);
     g_clear_error(&error);
   }
   g_object_set_data(G_OBJECT(manager), VR_CALL_SELECTION, extension->actions);
+  extension->window_menu = manager;
+  g_object_add_weak_pointer(G_OBJECT(manager), (gpointer*)&extension->window_menu);
 }
 
 typedef struct {
