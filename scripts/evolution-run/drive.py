@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """Drives Evolution with the VozeRudiv module through the accessibility bus:
 opens the Inbox's message, checks that the call bar offers the sender's
-numbers from the address book and the numbers the message holds, calls one
-of each and waits for the program to have placed those calls (its log says
-what its remote-control object was asked to call); then ends the program
-and checks the message that a program that does not run gives.
+numbers from the address book and the numbers the message holds, that the
+message shows those numbers as links and nothing else of it, calls one
+number from each menu, clicks a marked number and chooses "Call" on a
+selected number, and waits for the program to have placed each call (its
+log says what its remote-control object was asked to call); then ends the
+program and checks the message that a program that does not run gives.
 
 drive.py <the program's log folder> <screenshot folder> <the program's pid>
 Exit 0 when every step held; each step waits for its condition up to a
@@ -80,6 +82,44 @@ def click(accessible):
     subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True, timeout=10)
 
 
+def drag(accessible):
+    """Selects the accessible's text with the mouse, first to last character."""
+    box = accessible.get_extents(Atspi.CoordType.SCREEN)
+    y = box.y + box.height // 2
+    subprocess.run(["xdotool", "mousemove", str(box.x + 1), str(y), "mousedown", "1",
+                    "mousemove", str(box.x + box.width // 2), str(y),
+                    "mousemove", str(box.x + box.width - 1), str(y), "mouseup", "1"], check=True, timeout=10)
+
+
+def right_click(accessible):
+    box = accessible.get_extents(Atspi.CoordType.SCREEN)
+    x, y = box.x + box.width // 2, box.y + box.height // 2
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "3"], check=True, timeout=10)
+
+
+def links(root):
+    """The texts shown as links in the message view, in their order."""
+    found = []
+
+    def walk(node, depth):
+        if node is None or depth > 60:
+            return
+        try:
+            if node.get_role() == Atspi.Role.LINK:
+                found.append(node)
+            for i in range(node.get_child_count()):
+                walk(node.get_child_at_index(i), depth + 1)
+        except gi.repository.GLib.Error:
+            return
+
+    walk(root, 0)
+    return found
+
+
+def marked_number(root, text):
+    return next((link for link in links(root) if link.get_name() == text and showing(link)), None)
+
+
 def has_owner(name):
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
     reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
@@ -146,6 +186,32 @@ click(first)
 wait("the program placed the call",
      lambda: calls() == ["+4685550101@127.0.0.1", "08123456@127.0.0.1"], 15)
 shot("3-call-placed")
+
+# The message shows its numbers as links, and nothing else of it (the date
+# and the order's id stay text).
+marked = wait("the message shows its numbers as links",
+              lambda: marked_number(app, "08-123456") and marked_number(app, "+46 (8) 123 4567")
+              and marked_number(app, "08-123456"), 30)
+texts = [name for name in (link.get_name() or "" for link in links(app)) if name[:1] and name[:1] in "+0123456789"]
+if texts != ["08-123456", "+46 (8) 123 4567"]:
+    sys.exit("the message's links are %r" % texts)
+shot("5-numbers-marked")
+click(marked)
+wait("the program called the marked number",
+     lambda: calls() == ["+4685550101@127.0.0.1", "08123456@127.0.0.1", "08123456@127.0.0.1"], 15)
+
+# A selected number: "Call" in the view's menu calls it.
+mobile = marked_number(app, "+46 (8) 123 4567")
+drag(mobile)
+right_click(mobile)
+item = wait("the menu offers to call the selected number",
+            lambda: showing(by_id(app, "vozerudiv-call-selection")) and by_id(app, "vozerudiv-call-selection"), 15)
+if item.get_name() != "Call +46 (8) 123 4567":
+    sys.exit("the menu's item reads %r" % item.get_name())
+shot("6-call-selection-menu")
+click(item)
+wait("the program called the selected number",
+     lambda: calls()[-1:] == ["+4681234567@127.0.0.1"] and len(calls()) == 4, 15)
 
 # The program ends: the same click says it does not run.
 os.kill(program, signal.SIGTERM)

@@ -11,11 +11,14 @@ mkdir -p "$local/"{cur,new,tmp} "$local/.Outbox/"{cur,new,tmp}
 # no migration question.
 : > "$local/..maildir++"
 # Settings in a key file (GSETTINGS_BACKEND=keyfile): this profile was last
-# opened by this Evolution, so nothing is migrated.
+# opened by this Evolution, so nothing is migrated; the message shows beside
+# the list, whole (a click on its text lands where the text is).
 mkdir -p "$home/.config/glib-2.0/settings"
 cat > "$home/.config/glib-2.0/settings/keyfile" <<KEYS
 [org/gnome/evolution/mail]
 show-startup-wizard=false
+layout=1
+hpaned-size=420
 
 [org/gnome/evolution]
 version='$(evolution --version | sed -n 's/^evolution \([0-9.]*\).*/\1/p')'

@@ -143,16 +143,17 @@ void GtkBarView::SetBarVisible(bool visible) {
 
 void GtkBarView::ApplyVisible() { gtk_widget_set_visible(toolbar_, wanted_ && inMail_); }
 
-void GtkBarView::ShowMessage(const UserMessage& message) {
-  GtkWidget* top = gtk_widget_get_toplevel(toolbar_);
+void ShowUserMessage(GtkWidget* near, const UserMessage& message) {
+  GtkWidget* top = near ? gtk_widget_get_toplevel(near) : nullptr;
   GtkWidget* dialog = gtk_message_dialog_new(GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr,
                                              GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_OTHER, GTK_BUTTONS_OK, "%s",
                                              ToUtf8(message.text).c_str());
   Name(dialog, "vozerudiv-message");
   gtk_window_set_title(GTK_WINDOW(dialog), ToUtf8(message.caption).c_str());
-  // Not run in a loop of its own: the mail client goes on while it shows.
   g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
   gtk_widget_show(dialog);
 }
+
+void GtkBarView::ShowMessage(const UserMessage& message) { ShowUserMessage(toolbar_, message); }
 
 }  // namespace pellwick

@@ -10,6 +10,11 @@
 
 namespace pellwick {
 
+// A message box over the window that holds `near` (not run in a loop of
+// its own: the mail client goes on while it shows), named
+// "vozerudiv-message".
+void ShowUserMessage(GtkWidget* near, const UserMessage& message);
+
 // The call bar as a toolbar of its own in a mail-client window. Its
 // widgets carry names a test finds them by: "vozerudiv-bar",
 // "vozerudiv-status", "vozerudiv-numbers", "vozerudiv-answer-places",

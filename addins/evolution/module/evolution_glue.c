@@ -6,7 +6,10 @@
 #include <libebook-contacts/libebook-contacts.h>
 #include <libedataserver/libedataserver.h>
 #include <libemail-engine/libemail-engine.h>
+#include <e-util/e-util.h>
 #include <mail/e-mail-browser.h>
+#include <mail/e-mail-display-popup-extension.h>
+#include <mail/e-mail-display.h>
 #include <mail/e-mail-reader.h>
 #include <shell/e-shell-view.h>
 #include <shell/e-shell-window.h>
@@ -464,6 +467,235 @@ static void vr_mail_browser_extension_class_init(VrMailBrowserExtensionClass* kl
 static void vr_mail_browser_extension_class_finalize(VrMailBrowserExtensionClass* klass) { (void)klass; }
 static void vr_mail_browser_extension_init(VrMailBrowserExtension* extension) { extension->glue = NULL; }
 
+/* ---- mail views: numbers marked in the message, "Call" on a selection ---- */
+
+typedef struct {
+  EExtension parent;
+  EWebView* view; /* while it is there: cleared when it is destroyed */
+  VrDisplay* numbers;
+  GtkActionGroup* actions;
+  GCancellable* selection;
+  GtkUIManager* window_menu; /* the window's, while the item is in it */
+  guint window_merge;
+} VrMailDisplayExtension;
+typedef struct {
+  EExtensionClass parent_class;
+} VrMailDisplayExtensionClass;
+
+#define VR_CALL_SELECTION "vozerudiv-call-selection"
+
+GType vr_mail_display_extension_get_type(void);
+static void vr_mail_display_popup_init(EMailDisplayPopupExtensionInterface* iface);
+G_DEFINE_DYNAMIC_TYPE_EXTENDED(VrMailDisplayExtension, vr_mail_display_extension, E_TYPE_EXTENSION, 0,
+                               G_IMPLEMENT_INTERFACE_DYNAMIC(E_TYPE_MAIL_DISPLAY_POPUP_EXTENSION,
+                                                             vr_mail_display_popup_init))
+
+static void merge_into_window_menu(VrMailDisplayExtension* extension);
+static GtkAction* call_selection_action(VrMailDisplayExtension* extension);
+
+static void display_content_loaded(EWebView* view, const gchar* frame_id, gpointer data) {
+  VrMailDisplayExtension* extension = data;
+  (void)view;
+  merge_into_window_menu(extension);
+  vr_display_content_loaded(extension->numbers, frame_id);
+}
+
+static void display_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  VrMailDisplayExtension* extension = data;
+  (void)view;
+  if (event == WEBKIT_LOAD_STARTED) vr_display_load_started(extension->numbers);
+}
+
+static void selection_cancel(VrMailDisplayExtension* extension) {
+  if (extension->selection) {
+    g_cancellable_cancel(extension->selection);
+    g_clear_object(&extension->selection);
+  }
+}
+
+static void display_forget(VrMailDisplayExtension* extension) {
+  selection_cancel(extension);
+  /* The window may outlive its view: the item leaves with the view. */
+  if (extension->window_menu) {
+    gtk_ui_manager_remove_ui(extension->window_menu, extension->window_merge);
+    gtk_ui_manager_remove_action_group(extension->window_menu, extension->actions);
+    g_object_set_data(G_OBJECT(extension->window_menu), VR_CALL_SELECTION, NULL);
+    g_object_remove_weak_pointer(G_OBJECT(extension->window_menu), (gpointer*)&extension->window_menu);
+    extension->window_menu = NULL;
+  }
+  if (extension->actions) g_signal_handlers_disconnect_by_data(call_selection_action(extension), extension);
+  if (extension->view) {
+    g_signal_handlers_disconnect_by_data(extension->view, extension);
+    extension->view = NULL;
+  }
+  vr_display_free(extension->numbers);
+  extension->numbers = NULL;
+}
+
+static void display_destroyed(GtkWidget* widget, gpointer data) {
+  (void)widget;
+  display_forget(data);
+}
+
+static void call_selection_activated(GtkAction* action, gpointer data) {
+  VrMailDisplayExtension* extension = data;
+  (void)action;
+  vr_display_call_selection(extension->numbers);
+}
+
+/* The item's menu entry gets the name a test finds it by. */
+static void action_proxy_connected(GtkActionGroup* group, GtkAction* action, GtkWidget* proxy, gpointer data) {
+  (void)group;
+  (void)data;
+  if (g_strcmp0(gtk_action_get_name(action), VR_CALL_SELECTION) == 0) {
+    gtk_widget_set_name(proxy, VR_CALL_SELECTION);
+    atk_object_set_accessible_id(gtk_widget_get_accessible(proxy), VR_CALL_SELECTION);
+  }
+}
+
+static GtkAction* call_selection_action(VrMailDisplayExtension* extension) {
+  static const gchar* ui =
+      "<ui><popup name='context'>"
+      "<menuitem action='" VR_CALL_SELECTION "' position='top'/>"
+      "</popup></ui>";
+  GtkUIManager* manager;
+  GtkAction* action;
+  GError* error = NULL;
+  if (extension->actions) return gtk_action_group_get_action(extension->actions, VR_CALL_SELECTION);
+  manager = e_web_view_get_ui_manager(extension->view);
+  extension->actions = gtk_action_group_new("vozerudiv");
+  g_signal_connect(extension->actions, "connect-proxy", G_CALLBACK(action_proxy_connected), NULL);
+  action = gtk_action_new(VR_CALL_SELECTION, "", NULL, NULL);
+  gtk_action_set_icon_name(action, "call-start-symbolic");
+  g_signal_connect(action, "activate", G_CALLBACK(call_selection_activated), extension);
+  gtk_action_group_add_action(extension->actions, action);
+  g_object_unref(action);
+  gtk_ui_manager_insert_action_group(manager, extension->actions, 0);
+  if (gtk_ui_manager_add_ui_from_string(manager, ui, -1, &error) == 0) {
+    g_warning("vozerudiv: no \"Call\" in the message's menu: %s", error->message);
+    g_clear_error(&error);
+  }
+  return action;
+}
+
+/* Evolution's mail window shows a menu of its own over a message's text
+ * (its "preview" menu, from the window's UI manager); the view's menu only
+ * over links. The item goes into both; the first view of a window brings
+ * it. */
+static void merge_into_window_menu(VrMailDisplayExtension* extension) {
+  static const gchar* ui =
+      "<ui><popup name='mail-preview-popup'>"
+      "<menuitem action='" VR_CALL_SELECTION "' position='top'/>"
+      "</popup></ui>";
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(extension->view));
+  GtkUIManager* manager = NULL;
+  GError* error = NULL;
+  if (E_IS_SHELL_WINDOW(top)) {
+    manager = e_shell_window_get_ui_manager(E_SHELL_WINDOW(top));
+  } else if (E_IS_MAIL_BROWSER(top)) {
+    manager = e_mail_browser_get_ui_manager(E_MAIL_BROWSER(top));
+  }
+  if (manager == NULL || g_object_get_data(G_OBJECT(manager), VR_CALL_SELECTION) != NULL) return;
+  call_selection_action(extension);
+  gtk_ui_manager_insert_action_group(manager, extension->actions, 0);
+  extension->window_merge = gtk_ui_manager_add_ui_from_string(manager, ui, -1, &error);
+  if (extension->window_merge == 0) {
+    g_warning("vozerudiv: no \"Call\" in the message's menu: %s", error->message);
+    g_clear_error(&error);
+  }
+  g_object_set_data(G_OBJECT(manager), VR_CALL_SELECTION, extension->actions);
+  extension->window_menu = manager;
+  g_object_add_weak_pointer(G_OBJECT(manager), (gpointer*)&extension->window_menu);
+}
+
+typedef struct {
+  VrMailDisplayExtension* extension;
+  GCancellable* cancellable;
+} VrSelectionRead;
+
+static void selection_read(GObject* view, GAsyncResult* result, gpointer data) {
+  VrSelectionRead* read = data;
+  GSList* texts = NULL;
+  if (e_web_view_jsc_get_selection_finish(WEBKIT_WEB_VIEW(view), result, &texts, NULL) &&
+      !g_cancellable_is_cancelled(read->cancellable) && read->extension->numbers) {
+    gchar* caption = vr_display_set_selection(read->extension->numbers, texts ? texts->data : NULL);
+    GtkAction* action = call_selection_action(read->extension);
+    GSList* proxy;
+    if (caption) gtk_action_set_label(action, caption);
+    gtk_action_set_sensitive(action, caption != NULL);
+    gtk_action_set_visible(action, caption != NULL);
+    /* The menu shows already: it takes the item's new size. */
+    for (proxy = gtk_action_get_proxies(action); proxy != NULL; proxy = proxy->next) {
+      GtkWidget* menu = gtk_widget_get_parent(GTK_WIDGET(proxy->data));
+      if (GTK_IS_MENU(menu) && gtk_widget_get_mapped(menu)) gtk_menu_reposition(GTK_MENU(menu));
+    }
+    g_free(caption);
+  }
+  g_slist_free_full(texts, g_free);
+  g_object_unref(read->cancellable);
+  g_free(read);
+}
+
+/* The menu opens now; the selection comes a moment later from the page, and
+ * the item shows once it reads as one number. */
+static void display_update_actions(EMailDisplayPopupExtension* popup, const gchar* iframe_src,
+                                   const gchar* iframe_id) {
+  VrMailDisplayExtension* extension = (VrMailDisplayExtension*)popup;
+  VrSelectionRead* read;
+  GtkAction* action;
+  (void)iframe_src;
+  (void)iframe_id;
+  if (extension->numbers == NULL || extension->view == NULL) return;
+  action = call_selection_action(extension);
+  g_free(vr_display_set_selection(extension->numbers, NULL));
+  selection_cancel(extension);
+  gtk_action_set_visible(action, e_web_view_has_selection(extension->view));
+  gtk_action_set_sensitive(action, FALSE);
+  gtk_action_set_label(action, "Call");
+  if (!e_web_view_has_selection(extension->view)) return;
+  extension->selection = g_cancellable_new();
+  read = g_new0(VrSelectionRead, 1);
+  read->extension = extension;
+  read->cancellable = g_object_ref(extension->selection);
+  e_web_view_jsc_get_selection(WEBKIT_WEB_VIEW(extension->view), E_TEXT_FORMAT_PLAIN, extension->selection,
+                               selection_read, read);
+}
+
+static void vr_mail_display_popup_init(EMailDisplayPopupExtensionInterface* iface) {
+  iface->update_actions = display_update_actions;
+}
+
+static void vr_mail_display_extension_constructed(GObject* object) {
+  VrMailDisplayExtension* extension = (VrMailDisplayExtension*)object;
+  EWebView* view;
+  G_OBJECT_CLASS(vr_mail_display_extension_parent_class)->constructed(object);
+  view = E_WEB_VIEW(e_extension_get_extensible(E_EXTENSION(extension)));
+  extension->numbers = vr_display_new(GTK_WIDGET(view));
+  if (extension->numbers == NULL) return;
+  extension->view = view;
+  /* In the menu from its first showing, hidden until a selection reads as
+   * a number. */
+  gtk_action_set_visible(call_selection_action(extension), FALSE);
+  g_signal_connect(view, "content-loaded", G_CALLBACK(display_content_loaded), extension);
+  g_signal_connect(view, "load-changed", G_CALLBACK(display_load_changed), extension);
+  g_signal_connect(view, "destroy", G_CALLBACK(display_destroyed), extension);
+}
+
+static void vr_mail_display_extension_dispose(GObject* object) {
+  VrMailDisplayExtension* extension = (VrMailDisplayExtension*)object;
+  display_forget(extension);
+  g_clear_object(&extension->actions);
+  G_OBJECT_CLASS(vr_mail_display_extension_parent_class)->dispose(object);
+}
+
+static void vr_mail_display_extension_class_init(VrMailDisplayExtensionClass* klass) {
+  G_OBJECT_CLASS(klass)->constructed = vr_mail_display_extension_constructed;
+  G_OBJECT_CLASS(klass)->dispose = vr_mail_display_extension_dispose;
+  E_EXTENSION_CLASS(klass)->extensible_type = E_TYPE_MAIL_DISPLAY;
+}
+static void vr_mail_display_extension_class_finalize(VrMailDisplayExtensionClass* klass) { (void)klass; }
+static void vr_mail_display_extension_init(VrMailDisplayExtension* extension) { (void)extension; }
+
 /* ---- entry points ---- */
 
 G_MODULE_EXPORT void e_module_load(GTypeModule* type_module);
@@ -476,6 +708,7 @@ G_MODULE_EXPORT void e_module_load(GTypeModule* type_module) {
   g_free(folder);
   if (!started) return;
   vr_mail_window_extension_register_type(type_module);
+  vr_mail_display_extension_register_type(type_module);
   /* A message window takes extensions where Evolution made it extensible. */
   if (g_type_is_a(E_TYPE_MAIL_BROWSER, E_TYPE_EXTENSIBLE)) vr_mail_browser_extension_register_type(type_module);
 }

@@ -4,16 +4,19 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/app.h"
 #include "core/call_messages.h"
 #include "core/command_bar.h"
 #include "core/glib_timer_source.h"
+#include "core/message_numbers.h"
 #include "core/phone_number_recognizer.h"
 #include "core/program_link.h"
 #include "core/text.h"
 #include "module/bar_view.h"
+#include "module/display_numbers.h"
 
 namespace pellwick {
 
@@ -53,6 +56,22 @@ struct ModuleServices {
 
 std::unique_ptr<ModuleServices> s_services;
 
+// A number of a message (from the bar's menu, a marked number or the
+// selection): checked once more, then a call of the program's own device;
+// a program that is signed out says so, over the window the user acted in.
+void CallNumberOfMessage(ModuleServices& services, const std::wstring& text, GtkWidget* near,
+                         const std::shared_ptr<bool>& alive) {
+  const auto number = DialableNumber(text);
+  if (!number) {
+    g_warning("vozerudiv: not a number to call: %s", ToUtf8(text).c_str());
+    return;
+  }
+  services.program->PlaceCall(*number, std::wstring(), [&services, near, alive](CallOutcome outcome) {
+    if (!*alive) return;
+    if (const auto message = MessageForNumberCall(outcome, *services.app)) ShowUserMessage(near, *message);
+  });
+}
+
 std::wstring Text(const char* value) { return value ? FromUtf8(value) : std::wstring(); }
 
 void Add(ContactRecord::Numbers& list, const char* number) { AddUniqueNumber(list, {Text(number), std::wstring()}); }
@@ -90,6 +109,24 @@ ContactRecord ToRecord(const VrContact& c) {
 }  // namespace
 }  // namespace pellwick
 
+// One mail view's marked numbers and its selection's number.
+struct VrDisplay {
+  VrDisplay(pellwick::ModuleServices& services, GtkWidget* webView)
+      : services(services),
+        widget(webView),
+        numbers(
+            WEBKIT_WEB_VIEW(webView),
+            [&services](const std::wstring& number) { return pellwick::NumberCallCaption(number, *services.app); },
+            [this](const std::wstring& number) { pellwick::CallNumberOfMessage(this->services, number, widget, alive); }) {}
+  ~VrDisplay() { *alive = false; }
+
+  pellwick::ModuleServices& services;
+  GtkWidget* widget;
+  pellwick::DisplayNumbers numbers;
+  std::optional<std::wstring> selection;
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+};
+
 // One window's bar: its widgets, its logic, and the numbers of the message
 // it shows.
 struct VrWindow {
@@ -109,13 +146,8 @@ struct VrWindow {
     bar.Close();
   }
 
-  // A number found in the message: a call of the program's own device; a
-  // program that is signed out says so.
   void CallFoundNumber(const std::wstring& number) {
-    services.program->PlaceCall(number, std::wstring(), [this, alive = alive](pellwick::CallOutcome outcome) {
-      if (!*alive) return;
-      if (const auto message = pellwick::MessageForNumberCall(outcome, *services.app)) view.ShowMessage(*message);
-    });
+    pellwick::CallNumberOfMessage(services, number, view.Widget(), alive);
   }
 
   pellwick::ModuleServices& services;
@@ -185,11 +217,54 @@ void vr_window_set_message_text(VrWindow* window, const char* text) {
   if (window == nullptr) return;
   std::vector<pellwick::BarButton> buttons;
   if (text != nullptr) {
-    for (const auto& number : pellwick::RecognizeNumbers(pellwick::FromUtf8(text))) {
+    for (const auto& number : pellwick::FindNumbersInMessage(pellwick::FromUtf8(text))) {
       buttons.push_back({pellwick::NumberCallCaption(number.text, *window->services.app), number.text});
     }
   }
   window->view.SetMessageNumbers(window->services.app->GetText(107), buttons);
+}
+
+VrDisplay* vr_display_new(GtkWidget* web_view) {
+  if (!pellwick::s_services || !WEBKIT_IS_WEB_VIEW(web_view)) return nullptr;
+  try {
+    return new VrDisplay(*pellwick::s_services, web_view);
+  } catch (const std::exception& e) {
+    g_warning("vozerudiv: no numbers marked in this view: %s", e.what());
+    return nullptr;
+  }
+}
+
+void vr_display_free(VrDisplay* display) { delete display; }
+
+void vr_display_load_started(VrDisplay* display) {
+  if (display == nullptr) return;
+  display->numbers.Clear();
+  display->selection.reset();
+}
+
+void vr_display_content_loaded(VrDisplay* display, const char* frame_id) {
+  if (display) display->numbers.Mark(frame_id ? frame_id : "");
+}
+
+char* vr_display_set_selection(VrDisplay* display, const char* text) {
+  if (display == nullptr) return nullptr;
+  display->selection = text ? pellwick::DialableNumber(pellwick::FromUtf8(text)) : std::nullopt;
+  if (!display->selection) return nullptr;
+  const pellwick::App& app = *display->services.app;
+  // A menu item's label takes "_" as its mnemonic mark.
+  std::string caption = pellwick::ToUtf8(app.GetText(107) + L" " + *display->selection);
+  std::string label;
+  for (char c : caption) label += c == '_' ? std::string("__") : std::string(1, c);
+  return g_strdup(label.c_str());
+}
+
+void vr_display_call_selection(VrDisplay* display) {
+  if (display == nullptr || !display->selection) return;
+  // One choice, one call: the menu may hand the item's activation on more
+  // than once (it shows in the view's menu and in the window's).
+  const std::wstring number = *display->selection;
+  display->selection.reset();
+  pellwick::CallNumberOfMessage(display->services, number, display->widget, display->alive);
 }
 
 }  // extern "C"

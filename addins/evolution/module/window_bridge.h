@@ -58,6 +58,25 @@ void vr_window_set_contact(VrWindow* window, const VrContact* contact);
  * "" for none. */
 void vr_window_set_message_text(VrWindow* window, const char* text);
 
+/* The numbers of one mail view (a message's WebKit view, an EWebView):
+ * marked as links after each of its documents loaded, and dialled when
+ * clicked or when the selection's "Call" is chosen. NULL when the module did
+ * not start. */
+typedef struct VrDisplay VrDisplay;
+
+VrDisplay* vr_display_new(GtkWidget* web_view);
+void vr_display_free(VrDisplay* display);
+/* A new message starts loading. */
+void vr_display_load_started(VrDisplay* display);
+/* One of its documents loaded ("" the view's own, else a frame's id). */
+void vr_display_content_loaded(VrDisplay* display, const char* frame_id);
+/* The context menu opens on this selection: the caption of its "Call"
+ * item, "Call <number>" (g_free it), when the selection is one number,
+ * else NULL. */
+char* vr_display_set_selection(VrDisplay* display, const char* text);
+/* The "Call" item of the selection was chosen. */
+void vr_display_call_selection(VrDisplay* display);
+
 #ifdef __cplusplus
 }
 #endif

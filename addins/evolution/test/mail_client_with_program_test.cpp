@@ -47,7 +47,7 @@ TEST_F(MailClientWithProgram, AClickInTheBarPlacesTheCallThroughTheProgram) {
   // The calls were the program's own: placed by its object, through its
   // account at kamailio.
   const std::string log = session.Log();
-  EXPECT_EQ(Count(log, "Remote control: call "), 2u) << log;
+  EXPECT_EQ(Count(log, "Remote control: call "), 4u) << log;
 }
 
 }  // namespace
