@@ -959,14 +959,20 @@ void LocalCallListItem::UpdateGUI() {
 }
 
 void LocalCallListItem::ShowAddressLine() {
-  // Only while it says something, the address or the recording word at its
-  // right: an empty line stood as a band between the caller and the rest.
-  // The running time asks every second: only a change is shown.
+  // Only while it says something, the address, the server's recording time
+  // or the recording word at its right: an empty line stood as a band
+  // between the caller and the rest. The running time asks every second:
+  // only a change is shown. Showing the line shows all it holds, so the
+  // parts that may be off are set after it.
   const bool recording = !remoteAddressRightText_->GetLabel().empty();
-  const bool line = IsExpanded() && (addressLeftShown_ || recording);
+  const bool line = IsExpanded() && (addressLeftShown_ || recording || recordingTimeShown_);
   const bool address = IsExpanded() && addressLeftShown_;
   if (detailsSizer_->IsShown(addressRowSizer_) != line) detailsSizer_->Show(addressRowSizer_, line);
   if (addressRowSizer_->IsShown(addressLeftSizer_) != address) addressRowSizer_->Show(addressLeftSizer_, address);
+  const bool time = line && recordingTimeShown_;
+  if (recordingTimeText_ && addressRowSizer_->IsShown(recordingTimeText_) != time) {
+    addressRowSizer_->Show(recordingTimeText_, time);
+  }
 }
 
 bool LocalCallListItem::SetBackgroundColour(const wxColour& colour) {

@@ -467,6 +467,8 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   wxBoxSizer* recordingNoticeSizer_ = nullptr;
   wxStaticText* recordingNoticeText_ = nullptr;
   wxStaticText* recordingTimeText_ = nullptr;
+  // Whether the server's recording time belongs on the address line.
+  bool recordingTimeShown_ = false;
   Connection ucUpdateConnection_;
   Connection ucFailureConnection_;
   Connection remoteCallCreatedConnection_;

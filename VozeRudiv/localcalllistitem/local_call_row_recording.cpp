@@ -163,13 +163,15 @@ void LocalCallListItem::UpdateUCAnalyticsRecordingUI(bool show) {
     if (static_cast<long>(server) > ucRecordingState_ + 1L) ucRecordingState_ = static_cast<int>(server);
     recordingLabel_ = serverrecording::Translated(recording->GetStatusText()) + L" ";
     recordingTimeText_->SetLabel(recordingLabel_ + FormatDuration(0, 0, ucRecordingState_));
-    recordingTimeText_->Show(recording->HasDuration());
+    recordingTimeShown_ = recording->HasDuration();
+    ShowAddressLine();
   } else {
     for (wxBitmapButtonEx* button : ucButtons_) {
       button->Disable();
       button->Hide();
     }
-    recordingTimeText_->Hide();
+    recordingTimeShown_ = false;
+    ShowAddressLine();
     detailsSizer_->Show(recordingNoticeSizer_, false, true);
   }
   Layout();

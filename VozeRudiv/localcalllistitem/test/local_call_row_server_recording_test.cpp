@@ -209,13 +209,16 @@ TEST_F(ServerRecordingRowTest, TheMenuKeysTakeTheOfferedAction) {
 }
 
 // Between the server's reports the time runs with the call's ticks; a
-// report more than a second ahead of the row sets it.
+// report more than a second ahead of the row sets it. It stays in sight at
+// each tick, though the caller's address line holds nothing else (the
+// default caller's e-mail form address is never shown there).
 TEST_F(ServerRecordingRowTest, TheTimeRunsWithTheCallAndFollowsTheServer) {
   MakeRow();
   Report({L"PAUSE", false, false, L"10"});
   EXPECT_EQ(row_->GetRecordingTimeText()->GetLabel(), "Recording 00:00:10");
   Tick(20);
   EXPECT_EQ(row_->GetRecordingTimeText()->GetLabel(), "Recording 00:00:11");
+  EXPECT_TRUE(row_->GetRecordingTimeText()->IsShownOnScreen());
   Report({L"PAUSE", false, false, L"12"});
   EXPECT_EQ(row_->GetRecordingTimeText()->GetLabel(), "Recording 00:00:11") << "one second ahead: kept";
   Report({L"PAUSE", false, false, L"13"});
