@@ -76,12 +76,21 @@ class FuturePresenceThroughTheSandbox : public testing::Test {
   // A new user's profile: the menu entry is there because the sandbox's
   // configuration offers the schedule, not because an earlier document
   // left the choice in the profile.
-  SandboxProgram r{SandboxProgram::Settings{}};
+  SandboxProgram r{SandboxProgram::Settings{}, std::string(), nullptr, false};
+  // The computer's clock is at UTC+14 (a zone without summer time that the
+  // server does not offer): the dialog's dates are its, and its today in
+  // Tokyo ends after now whatever the hour. At UTC, a day in Tokyo was
+  // over from 15:00 UTC, and the saved presence was not listed.
+  void SetUp() override {
+    r.session.extraEnvironment.push_back("TZ=Pacific/Kiritimati");
+    r.program.emplace(r.session, std::vector<std::string>{});
+  }
 };
 
-// UTC "YYYY-MM-DDTHH:MM:00Z" of today's date at that time, `days` added.
+// UTC "YYYY-MM-DDTHH:MM:00Z" of the computer's date (UTC+14) at that time,
+// `days` added.
 std::string UtcOfToday(int days, int hour, int minute) {
-  const std::time_t now = std::time(nullptr) + days * 86400;
+  const std::time_t now = std::time(nullptr) + 14 * 3600 + days * 86400;
   std::tm parts{};
   gmtime_r(&now, &parts);
   char text[64];
