@@ -19,6 +19,7 @@
 #include "engine/date_time_text.h"
 #include "engine/http/http_request.h"
 #include "engine/remote_settings/iremote_settings.h"
+#include "engine/remote_settings/iremote_settings_manager.h"
 #include "frame/translate.h"
 #include "queueinfo/queue_info_panel.h"
 
@@ -72,22 +73,38 @@ QueueInfoItem::QueueInfoItem(wxWindow* parent, const QueueInfoServices& services
   lineSizer_->Add(new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_VERTICAL), 0, wxEXPAND);
   itemSizer_->Add(lineSizer_, 0, wxEXPAND);
   button_->Bind(wxEVT_TOGGLEBUTTON, &QueueInfoItem::OnStatusBtn, this);
+  Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+    LogSpot();
+    event.Skip();
+  });
+  // Whether a click can log in comes from the configuration.
+  if (mdl::IRemoteSettingsManager* settings =
+          services_.account != nullptr ? services_.account->GetRemoteSettingsManager() : nullptr) {
+    settingsChanged_ = settings->ConnectSettingsChanged(
+        [this](const mdl::IRemoteSettings&, const mdl::IRemoteSettings&, mdl::RemoteSettingsAction*) { UpdateGUI(); });
+  }
   UpdateGUI();
-  StartRefresh();
 }
 
 QueueInfoItem::~QueueInfoItem() {
+  settingsChanged_.reset();
   refresh_.reset();
   missingUpdate_.reset();
   request_.reset();
 }
 
-void QueueInfoItem::StartRefresh() {
+void QueueInfoItem::FollowClock(bool waitShown) {
+  // Only a shown wait changes with the clock; without one the item wakes
+  // for nothing but a report or a new configuration.
+  if (!waitShown) {
+    refresh_.reset();
+    return;
+  }
+  if (refresh_) return;
   // A chain of one-shots: the longest wait counts up every second.
   refresh_ = TimersOf(services_).StartOneShot(kRefreshMs, [this] {
     auto running = std::move(refresh_);
     UpdateGUI();
-    StartRefresh();
   });
 }
 
@@ -119,7 +136,8 @@ void QueueInfoItem::UpdateGUI() {
   toolTip += Filled("Logged in agents: %1%\n", std::to_wstring(queue_.agents));
   toolTip += Filled("Free agents: %1%\n", std::to_wstring(queue_.freeAgents));
   boost::posix_time::ptime since;
-  if (!queue_.next.empty() && mdl::ParseIsoDateTime(queue_.next, since)) {
+  const bool waitShown = !queue_.next.empty() && mdl::ParseIsoDateTime(queue_.next, since);
+  if (waitShown) {
     boost::posix_time::time_duration wait = serverTime - since;
     // A caller who waits since a moment the clocks put ahead has waited 0.
     if (wait.is_negative()) wait = boost::posix_time::seconds(0);
@@ -141,10 +159,16 @@ void QueueInfoItem::UpdateGUI() {
     button_->SetToolTip(toolTip_);
   }
   itemSizer_->Layout();
+  LogSpot();
+  FollowClock(waitShown);
+}
+
+void QueueInfoItem::LogSpot() {
   if (button_->IsShownOnScreen()) {
     // Where the button is on the screen and what it shows: what a test
     // driving the program from outside clicks and checks. Once per change:
-    // this runs every second.
+    // this runs after every burst of events (the window shown, moved or
+    // laid out anew), with no timer of its own.
     const wxRect area = button_->GetScreenRect();
     const std::wstring spot = L"Queue button \"" + queue_.description + L"\" " +
                               (queue_.active ? L"pressed" : L"released") + L" at " +

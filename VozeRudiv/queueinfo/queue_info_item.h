@@ -8,6 +8,7 @@
 #include <wx/panel.h>
 
 #include "engine/queue/iqueue_manager.h"
+#include "engine/remote_settings/iremote_settings_manager.h"
 
 class wxBoxSizer;
 class wxCommandEvent;
@@ -48,7 +49,10 @@ class QueueInfoItem : public wxPanel {
   void OnHttpSuccess(long code);
   void OnHttpFailure(int result, long code);
   void DoHandleMissingUpdate();
-  void StartRefresh();
+  // Keeps the once-a-second refresh running while a wait is shown, and only then.
+  void FollowClock(bool waitShown);
+  // Logs where the button is on the screen when that changed.
+  void LogSpot();
 
   const QueueInfoServices& services_;
   mdl::QueueInfo queue_;
@@ -61,6 +65,7 @@ class QueueInfoItem : public wxPanel {
   // The last spot line written (see UpdateGUI).
   std::wstring loggedSpot_;
   std::unique_ptr<mdl::IOneShotTimer> refresh_;
+  mdl::IRemoteSettingsManager::SettingsChangedSignal::Connection settingsChanged_;
   std::unique_ptr<mdl::IOneShotTimer> missingUpdate_;
   struct Request;
   std::unique_ptr<Request> request_;

@@ -168,6 +168,26 @@ TEST_F(QueueInfoPanelTest, EachQueueShowsItsFiguresAndTheLongestWaitCountsUp) {
   EXPECT_FALSE(panel_->AreLinesShown());
 }
 
+// An idle program must not wake each second for a label that cannot change.
+TEST_F(QueueInfoPanelTest, TheClockWakesAnItemOnlyWhileItShowsAWait) {
+  MakePanel();
+  Update({Queue(L"support", L"Support", false, 0, 1, 1)});
+  EXPECT_EQ(timers_.Pending(), 0u) << "nothing shown changes with the clock";
+
+  Update({Queue(L"support", L"Support", false, 1, 1, 1, L"2026-05-02T13:58:55Z")});
+  EXPECT_EQ(Labels(), std::vector<std::string>{"Support [1 1/1  00:01:05]"});
+  for (const char* shown : {"Support [1 1/1  00:01:06]", "Support [1 1/1  00:01:07]"}) {
+    now_ += seconds(1);
+    timers_.Advance(gui::QueueInfoItem::kRefreshMs);
+    EXPECT_EQ(Labels(), std::vector<std::string>{shown});
+    EXPECT_EQ(timers_.Pending(), 1u);
+  }
+
+  Update({Queue(L"support", L"Support", false, 0, 1, 1)});
+  EXPECT_EQ(Labels(), std::vector<std::string>{"Support [0 1/1]"});
+  EXPECT_EQ(timers_.Pending(), 0u) << "the wait is over, and so is the refresh";
+}
+
 // In a window that gives the panel the height it asks for (the queue
 // agent's bar does), the buttons that come later get their room: the panel
 // asks again when its rows change.
@@ -194,8 +214,9 @@ TEST_F(QueueInfoPanelTest, AClickLogsInOrOutAndTheButtonFollowsTheQueuesReport) 
   ASSERT_TRUE(PumpUntil([&] { return !Asked().empty(); }));
   EXPECT_EQ(Asked(), std::vector<std::string>{"login=support%2F1"}) << "the id percent-encoded";
   EXPECT_FALSE(button->GetValue()) << "until the report says so";
-  // The server's answer is in once the wait for the report is armed.
-  ASSERT_TRUE(PumpUntil([&] { return timers_.Pending() > 1; }));
+  // The server's answer is in once the wait for the report is armed (the
+  // only timer: no wait is shown).
+  ASSERT_TRUE(PumpUntil([&] { return timers_.Pending() > 0; }));
 
   // The report follows: no restart of the service node.
   Update({Queue(L"support/1", L"Support", true, 1, 0, 1)});
@@ -207,7 +228,7 @@ TEST_F(QueueInfoPanelTest, AClickLogsInOrOutAndTheButtonFollowsTheQueuesReport) 
   ClickOn(*button);
   ASSERT_TRUE(PumpUntil([&] { return Asked().size() == 2; }));
   EXPECT_EQ(Asked()[1], "logout=support%2F1");
-  ASSERT_TRUE(PumpUntil([&] { return timers_.Pending() > 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return timers_.Pending() > 0; }));
   timers_.Advance(gui::QueueInfoItem::kMissingUpdateMs);
   EXPECT_EQ(account_.restarts, 1);
 }

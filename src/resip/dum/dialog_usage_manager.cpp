@@ -502,6 +502,9 @@ void Manager::onSofiaEvent(const sofia::Event& event) {
   handleSofiaEvent(set, event);
   // The set may have gone while the 100 was handled.
   if (trying && owns(set) && set->handle() == event.handle) set->trying().watch(response);
+  if (event.event == nua_r_shutdown && event.status >= 200 && state == ShuttingDown && shutdownReported) {
+    shutdownReported();
+  }
 }
 
 void Manager::handleSofiaEvent(DialogSet* set, const sofia::Event& event) {
@@ -1045,6 +1048,16 @@ void DialogUsageManager::shutdown(DumShutdownHandler* handler) {
   d.shutdownHandler = handler;
   d.state = dum::Manager::ShuttingDown;
   d.agent().beginShutdown();
+}
+
+void DialogUsageManager::setShutdownReported(std::function<void()> reported) {
+  impl_->shutdownReported = std::move(reported);
+}
+
+void DialogUsageManager::keepAliveTimeChanged() {
+  dum::Manager& d = *impl_;
+  if (std::this_thread::get_id() != d.owner || d.state != dum::Manager::Running) return;
+  d.applyKeepAliveTime();
 }
 
 void DialogUsageManager::forceShutdown(DumShutdownHandler* handler) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <memory>
 
 #include "resip/dum/app_dialog_set.h"
@@ -156,6 +158,16 @@ class DialogUsageManager : public HandleManager {
   // Ends every usage; `handler` is told from `process` once the manager may
   // be deleted.
   void shutdown(DumShutdownHandler* handler);
+  // Told, from sofia's dispatch on the manager's thread, when sofia reports
+  // the end of the shutdown `shutdown` asked for: the next `process` tells
+  // the shutdown handler. Nothing else polls for it, so the callee arranges
+  // that `process` (never from inside the callback: the handler may delete
+  // the manager).
+  void setShutdownReported(std::function<void()> reported);
+  // Puts the master profile's stream keep-alive time into sofia's
+  // transports now, when it changed since sofia last had it (a change made
+  // before sofia's user agent starts is taken at its start).
+  void keepAliveTimeChanged();
   // Ends every usage now, waiting for sofia at most a few seconds; tells
   // `handler` before returning.
   void forceShutdown(DumShutdownHandler* handler);

@@ -2,6 +2,7 @@
 // The dialog usage manager's sofia side. Internal to the SIP layer: only its
 // own sources include this (it pulls in sofia's headers).
 
+#include <functional>
 #include <map>
 #include <cstdint>
 #include <memory>
@@ -313,6 +314,7 @@ class Manager : public sofia::EventSink {
   enum State { Running, ShuttingDown, Done };
   State state = Running;
   DumShutdownHandler* shutdownHandler = nullptr;
+  std::function<void()> shutdownReported;
   const std::thread::id owner = std::this_thread::get_id();
 
  private:

@@ -2,7 +2,6 @@
 
 #include <boost/make_shared.hpp>
 
-#include "brisolutils/async_exec.h"
 #include "brisolutils/timer_source.h"
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
@@ -67,10 +66,6 @@ class AccountRemoteCallQueries : public IQueryHandler {
   sdk::rest::RemoteCallHandler none_{noCalls_};
 };
 
-// How often the dialog usage manager is driven at the least; each turn
-// drains whatever work is waiting.
-constexpr int kPumpIntervalMs = 250;
-
 // The audio events go to the notification channels, the local web server
 // among them once it runs.
 class BroadcastChannel : public sdk::rest::INotificationChannel {
@@ -99,7 +94,6 @@ Engine::~Engine() {
   // The timer goes first, so nothing drives the dialogs of a user agent on
   // its way out; the SIP layer forgets the log glue before it goes.
   version_.reset();
-  pump_.reset();
   ownedAccounts_.clear();
   userAgent_.reset();
   if (resipLogger_) resip::Log::reset();
@@ -149,7 +143,6 @@ void Engine::StartWithOptions(const EngineOptions& options) {
     ipConnection_ =
         networkMonitor_->ConnectOnIpChanged([this](const std::string& address) { NetworkMonitorOnIpChanged(address); });
   }
-  pump_ = std::make_unique<AsyncExec>([this] { userAgent_->Process(); }, kPumpIntervalMs, false);
   systemServices_->ConnectAudioEvents();
   describeCallFailure_ = options.describeCallFailure;
   if (options.webServer && options.webServer->port > 0) StartWebServer(*options.webServer);

@@ -18,7 +18,6 @@
 
 namespace mdl {
 
-class AsyncExec;
 class AudioManager;
 class CertStore;
 class ISettingsManager;
@@ -188,7 +187,6 @@ class Engine : public IEngine, public IUserProfileSelector, public IUserAccountL
   network::INetworkMonitor::IpSignal::Connection ipConnection_;
   std::wstring certificateFolder_;
   std::string userAgentText_;
-  std::unique_ptr<AsyncExec> pump_;
   boost::shared_ptr<EngineVersion> version_;
   // The accounts the engine made; they go before the user agent.
   std::vector<boost::shared_ptr<UserAccount>> ownedAccounts_;

@@ -9,7 +9,10 @@ namespace mdl {
 
 int KeepAliveManager::GetKeepAliveTime() { return mDum->getMasterProfile()->getKeepAliveTimeForStream(); }
 
-void KeepAliveManager::SetKeepAliveTime(int seconds) { mDum->getMasterProfile()->setKeepAliveTimeForStream(seconds); }
+void KeepAliveManager::SetKeepAliveTime(int seconds) {
+  mDum->getMasterProfile()->setKeepAliveTimeForStream(seconds);
+  mDum->keepAliveTimeChanged();
+}
 
 void KeepAliveManager::RefreshKeepAlives() {
   static const resip::KeepAliveMessage keepAlive;

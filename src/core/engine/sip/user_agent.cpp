@@ -72,8 +72,9 @@ constexpr BodyType kBodyTypes[] = {
 }  // namespace
 
 UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& accounts, std::uint16_t port,
-                     const CertStore& certStore, const std::string& userAgent, IEngine* messageAccounts)
-    : port_(port) {
+                     const CertStore& certStore, const std::string& userAgent, IEngine* messageAccounts,
+                     ITimerSource& timers)
+    : port_(port), timers_(timers) {
   // The stack asks for the local host's name through the program's query.
   resip::DnsUtil::setLocalHostNameQuery(&GetLocalHostName);
 
@@ -82,6 +83,7 @@ UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& account
   stack_ = std::make_unique<resip::SipStack>(security_.get(), resip::DnsStub::NameserverList(), interruptor_.get());
   dum_ = std::make_unique<resip::DialogUsageManager>(*stack_);
   shutdownHandler_ = std::make_unique<EngineDumShutdownHandler>([this] { OnDumShutdown(); });
+  dum_->setShutdownReported([this] { ProcessSoon(); });
   masterProfile_ = std::make_shared<resip::MasterProfile>();
 
   registrationHandler_ = std::make_unique<RegistrationHandler>(*dum_);
@@ -136,8 +138,8 @@ UserAgent::UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& account
   stackThread_->run();
   // sofia takes the ports over from their holders on the manager's first
   // step; until then a peer's connection lands on a holder and is reset
-  // when the holder lets go. Take that step now, not on the first tick of
-  // the engine's timer a quarter of a second later.
+  // when the holder lets go. Take that step now: after it sofia's events
+  // come through the GLib loop by themselves.
   Process();
 }
 
@@ -160,6 +162,7 @@ std::wstring UserAgent::TakeCertificateProblem() {
 }
 
 UserAgent::~UserAgent() {
+  processSoon_.reset();
   // The stack thread first: its teardown ends what the dialog usage
   // manager still holds; the rest goes in the reverse order of building.
   stackThread_.reset();
@@ -233,7 +236,14 @@ void UserAgent::InitDnsResolver() {
 }
 
 void UserAgent::Shutdown() {
-  if (dum_) dum_->shutdown(shutdownHandler_.get());
+  if (!dum_) return;
+  dum_->shutdown(shutdownHandler_.get());
+  // A user agent sofia never started has nothing to report: done at once.
+  ProcessSoon();
+}
+
+void UserAgent::ProcessSoon() {
+  processSoon_ = timers_.StartOneShot(0, [this] { Process(); });
 }
 
 void UserAgent::OnDumShutdown() {

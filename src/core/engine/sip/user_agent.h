@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "brisolutils/timer_source.h"
 #include "engine/sip/iua_services.h"
 #include "resip/dum/dum_shutdown_handler.h"
 
@@ -51,7 +52,9 @@ class EngineDumShutdownHandler : public resip::DumShutdownHandler {
 
 // The engine's one SIP user agent: the stack and its dialog usage manager,
 // the master profile, the program's handlers, and the stack thread with
-// its transports. Built running; driven by `Process` on the GUI thread.
+// its transports. Built running; sofia's events reach it through the GUI
+// thread's GLib loop, and it processes a shutdown on its own (on `timers`)
+// once sofia reports it done.
 class UserAgent : public IUAServices {
  public:
   // The engine picks the account that answers an incoming request
@@ -61,7 +64,8 @@ class UserAgent : public IUAServices {
   // the User-Agent header. MESSAGEs reach the instant message managers of
   // the accounts `messageAccounts` finds (none when null: each is refused).
   UserAgent(IUserProfileSelector& profiles, IUserAccountLookup& accounts, std::uint16_t port,
-            const CertStore& certStore, const std::string& userAgent, IEngine* messageAccounts = nullptr);
+            const CertStore& certStore, const std::string& userAgent, IEngine* messageAccounts = nullptr,
+            ITimerSource& timers = GlibTimerSource());
   ~UserAgent() override;
 
   // Runs the dialog usage manager until it has nothing left to do.
@@ -94,6 +98,7 @@ class UserAgent : public IUAServices {
  private:
   void ConfigureMasterProfile(const std::string& userAgent);
   void OnDumShutdown();
+  void ProcessSoon();
 
   std::unique_ptr<resip::SelectInterruptor> interruptor_;
   std::unique_ptr<CertSecurity> security_;
@@ -121,6 +126,9 @@ class UserAgent : public IUAServices {
   KeepAliveManager* keepAliveManager_ = nullptr;  // the dialog usage manager owns it
   std::uint16_t port_;
   std::unique_ptr<StackThread> stackThread_;
+  ITimerSource& timers_;
+  // The process step after sofia reported a shutdown done.
+  std::unique_ptr<IOneShotTimer> processSoon_;
 };
 
 }  // namespace mdl

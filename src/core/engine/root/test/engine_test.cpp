@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <boost/make_shared.hpp>
+#include <glib.h>
 
 #include "../../../brisolutils/test/log_capture.h"
 #include "brisolutils/log.h"
@@ -233,7 +234,36 @@ TEST_F(EngineTest, LeadsTheSipLayersRecordsIntoTheLogOnlyWhileEnabled) {
   }
 }
 
-// No one calls Process here: the engine's own timer drives the dialogs.
+// How long the GUI loop would sleep now, with nothing ready: -1 when no
+// source of the default context has a time of its own.
+int LoopTimeoutMs() {
+  GMainContext* context = g_main_context_default();
+  while (g_main_context_iteration(context, FALSE)) {
+  }
+  EXPECT_TRUE(g_main_context_acquire(context));
+  gint priority = 0;
+  g_main_context_prepare(context, &priority);
+  std::vector<GPollFD> fds(512);
+  gint timeout = -1;
+  const gint count = g_main_context_query(context, priority, &timeout, fds.data(), static_cast<gint>(fds.size()));
+  fds.resize(static_cast<std::size_t>(std::min<gint>(count, static_cast<gint>(fds.size()))));
+  if (g_main_context_check(context, priority, fds.data(), static_cast<gint>(fds.size()))) {
+    g_main_context_dispatch(context);
+  }
+  g_main_context_release(context);
+  return timeout;
+}
+
+// A started engine with nothing to do leaves the GUI loop asleep: no timer
+// of its own polls the SIP layer (it woke the loop four times a second).
+TEST_F(EngineTest, LeavesTheLoopAsleepWhileThereIsNothingToDo) {
+  engine_->StartWithOptions(options_);
+  const int timeout = LoopTimeoutMs();
+  EXPECT_TRUE(timeout < 0 || timeout > 500) << "the loop would wake in " << timeout << " ms";
+}
+
+// No one calls Process here: sofia's events reach the dialogs through the
+// loop, with no timer of the engine's polling for them.
 TEST_F(EngineTest, DrivesTheSipDialogsOnTheLoopByItself) {
   sipfixture::KamailioPeer kamailio;
   engine_->StartWithOptions(options_);

@@ -34,6 +34,7 @@
 #include "sipp_peer.h"
 #include "support/free_port.h"
 #include "support/glib_loop.h"
+#include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
 #include "support/test_pki.h"
 
@@ -146,13 +147,15 @@ TEST_F(UserAgentTest, BuildsRunningWithItsTransportsAndTheProgramsProfile) {
   EXPECT_TRUE(log.lines.empty());
 }
 
-TEST_F(UserAgentTest, AfterShutdownProcessDoesNothingAndTheManagerIsGone) {
-  mdl::UserAgent ua(engine_, engine_, static_cast<std::uint16_t>(base_), certs_, "tests");
-  ua.Process();
+// Nobody drives the user agent: sofia's report of the end comes through the
+// loop and the user agent takes its last step on its own timer.
+TEST_F(UserAgentTest, ShutsDownByItselfOnceSofiaIsDoneAndProcessThenDoesNothing) {
+  testsupport::ManualTimerSource timers;
+  mdl::UserAgent ua(engine_, engine_, static_cast<std::uint16_t>(base_), certs_, "tests", nullptr, timers);
   testsupport::LogCapture capture;
   ua.Shutdown();
   ASSERT_TRUE(testsupport::RunLoopUntil([&] {
-    ua.Process();
+    timers.Advance(0);
     return ua.GetDum() == nullptr;
   }));
   EXPECT_TRUE(AnyLineHas(capture.Lines(), "UserAgent::OnDumShutdown"));
