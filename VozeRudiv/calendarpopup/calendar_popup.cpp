@@ -19,6 +19,7 @@
 #include "engine/presence/ipresence_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "frame/translate.h"
+#include "presencelook/presence_status_info.h"
 
 namespace gui {
 
@@ -209,7 +210,7 @@ void CalendarPopup::OnGetPresencesDone(long status, boost::shared_ptr<mdl::prese
     CalendarItemModel item;
     mdl::IRemoteSettings::Activity activity;
     if (remote && remote->FindActivity(presence->activity, activity)) {
-      item.iconName = MiniIconName(GetPresenceStatusIconName(activity.available));
+      item.iconName = MiniIconName(GetPresenceStatusIconName(activity));
       item.activityText = activity.text;
     }
     if (!item.iconName.empty() && !icons_.count(item.iconName)) {
@@ -262,10 +263,12 @@ void CalendarPopup::ShowCalendar(const std::vector<CalendarItemModel>& items) {
     grid_ = new wxFlexGridSizer(6, 3, 7);
     grid_->AddGrowableCol(1, 1);
     mainSizer_->Add(grid_, 0, wxALL, 4);
+    rowIcons_.clear();
     for (const CalendarItemModel& item : items) {
       const auto icon = icons_.find(item.iconName);
-      AddCalendarRow(item, grid_,
-                     icon != icons_.end() ? icon->second : ControlLook().GetBitmap(L"empty_stat_mini.png"));
+      const bool known = icon != icons_.end();
+      rowIcons_.push_back(known ? item.iconName : L"empty_stat_mini.png");
+      AddCalendarRow(item, grid_, known ? icon->second : ControlLook().GetBitmap(L"empty_stat_mini.png"));
     }
     FitToContent();
   }

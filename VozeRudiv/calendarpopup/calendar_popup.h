@@ -81,6 +81,8 @@ class CalendarPopup : public wxFrame {
   wxString GetStatusText() const;
   // The texts of the grid, row by row, cells joined by "|".
   std::vector<std::wstring> GetRowTexts() const;
+  // The picture of each row's presence, by its file name.
+  const std::vector<std::wstring>& GetRowIcons() const { return rowIcons_; }
 
  private:
   // What both sources do first: the frame, its controls, its place.
@@ -119,6 +121,7 @@ class CalendarPopup : public wxFrame {
   wxStaticText* statusText_ = nullptr;
   wxThrobberControl* throbber_ = nullptr;
   wxFlexGridSizer* grid_ = nullptr;
+  std::vector<std::wstring> rowIcons_;
   std::unique_ptr<mdl::IOneShotTimer> closeTimer_;
   std::map<std::wstring, wxBitmap> icons_;
 

@@ -7,6 +7,7 @@
 #include "controls/control_look.h"
 #include "controls/look_helpers.h"
 #include "engine/remote_settings/iremote_settings.h"
+#include "presencelook/presence_status_info.h"
 
 namespace gui {
 
@@ -55,7 +56,7 @@ void CallDiversionListItem::RefreshContent() {
   const boost::shared_ptr<mdl::IRemoteSettings> remote = remoteSettings_ ? remoteSettings_() : nullptr;
   if (remote && remote->FindActivity(mapping_.GetActivityId(), activity)) {
     activityText_->SetLabel(activity.text);
-    statusImage_->SetBitmap(ControlLook().GetBitmap(GetPresenceStatusIconName(activity.available)));
+    statusImage_->SetBitmap(ControlLook().GetBitmap(GetPresenceStatusIconName(activity)));
   } else {
     activityText_->SetLabel(wxEmptyString);
     statusImage_->SetBitmap(wxNullBitmap);

@@ -222,6 +222,7 @@ class CalendarPopupTest : public testing::Test {
       "<user-info><user-settings><user-id>me</user-id><activities>"
       "<activity id=\"meeting\" available=\"0\">In a meeting</activity>"
       "<activity id=\"office\" available=\"1\">In the office</activity>"
+      "<activity id=\"away\" available=\"0\">Away</activity>"
       "</activities></user-settings></user-info>");
   PresenceManagerDouble schedule;
   testsupport::ManualTimerSource timers;
@@ -244,13 +245,19 @@ TEST_F(CalendarPopupTest, ShowsTheDayAndClosesAfterSevenSeconds) {
       Appointment("2026-12-17 22:40:00", "2026-12-17 22:55:00", L"Planning", L"meeting"),
       Appointment("2026-12-17 23:30:00", "2026-12-18 01:00:00", L"Night shift", L"", std::wstring(L"OOF")),
       Appointment("2026-12-17 22:45:00", "2026-12-17 23:10:00", L"Dentist", L"office", std::nullopt, true),
+      Appointment("2026-12-17 22:50:00", "2026-12-17 22:58:00", L"Lunch", L"away"),
   };
   schedule.done(200, document);
   EXPECT_EQ("Calendar of Bob Example:", popup->GetStatusText());
   EXPECT_EQ((std::vector<std::wstring>{L"23:40|-|23:55|Planning||[In a meeting]",
                                        L"Tomorrow|||Night shift||[Out of Office]",
-                                       L"23:45|||Private Appointment||[In the office]"}),
+                                       L"23:45|||Private Appointment||[In the office]",
+                                       L"23:50|-|23:58|Lunch||[Away]"}),
             popup->GetRowTexts());
+  // Away has a lamp of its own, not the busy one.
+  EXPECT_EQ((std::vector<std::wstring>{L"status_red_mini.png", L"empty_stat_mini.png", L"status_green_mini.png",
+                                       L"status_away_mini.png"}),
+            popup->GetRowIcons());
   testsupport::gui::PumpIdle();
   wxWindow* title = popup->FindWindow("staticText");
   ASSERT_NE(nullptr, title);
