@@ -951,6 +951,7 @@ void LocalCallListItem::UpdateGUI() {
   }
   UpdateDeviceChoices();
   if (const auto placed = ServerPlacedCall()) UpdateServerPlacedMoveTo(*placed);
+  UpdateAnswerPlaceMoveTo();
   headerSizer_->Layout();
   Layout();
   Refresh();

@@ -348,6 +348,12 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
                                      const std::wstring& subType) const;
   void UpdateServerPlacedMoveTo(mdl::IHttpCallChannel& call);
   void MoveServerPlacedCall();
+  // A call of this client without "ctiv5": "Move this call to: " offers the
+  // configuration's answer places but this client's own.
+  bool MovesToAnswerPlaces() const;
+  void BuildAnswerPlaceMoveToPanel();
+  void UpdateAnswerPlaceMoveTo();
+  void MoveToAnswerPlace();
 
   // The launch button (local_call_row_launch.cpp).
   bool HasLaunchShortcut() const;
