@@ -1351,6 +1351,8 @@ void LocalCallListItem::OnTerminated() {
   liveAidStateItem_->Hide();
   liveAidCallItem_->Hide();
   liveAidActionItem_->Hide();
+  moveHereConnection_.reset();
+  liveAidMoveHereItem_.reset();
   micLevelItem_.reset();
   RemoveRowLater(*this);
 }

@@ -339,6 +339,54 @@ void LocalCallListItem::UpdateMoveToChoice(const mdl::ICTICallChannel& call) {
                                   : std::wstring();
   devicechoice::Refill(*moveToChoice_, moveToEntries_, wanted, chosen);
   ShowMoveToLine(call, !wanted.empty());
+  // With fewer than two devices there is no other device to come from.
+  if (list.size() >= 2) UpdateMoveHereNotice(call);
+}
+
+void LocalCallListItem::UpdateMoveHereNotice(const mdl::ICTICallChannel& call) {
+  using S = devicechoice::State;
+  const int state = call.GetState();
+  // Only a call that runs there is spoken on: one that still rings there
+  // is answered with "Answer call with: ", and an ended one has gone.
+  const bool running = (state >= S::StateConnected && state <= S::StateResuming) ||
+                       (state >= S::StateRemoteHold && state <= S::StateBlindTransferring);
+  if (!call.IsOnOtherDevice() || !running) {
+    moveHereConnection_.reset();
+    if (liveAidMoveHereItem_) liveAidMoveHereItem_->Hide();
+    return;
+  }
+  if (!liveAidMoveHereItem_) {
+    liveAidMoveHereItem_ = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::StateType, 0);
+  }
+  const mdl::ICTIDeviceInfoManager* devices = GetCallRowServices().ctiDevices;
+  const std::wstring name = devices != nullptr ? devices->GetDeviceDisplayName(call.GetCurrentDeviceId()) : L"";
+  std::wstring text = devicechoice::Translated("You are currently speaking on another device");
+  if (!name.empty()) {
+    wxString format = wxGetTranslation("You are currently speaking on your %1%");
+    format.Replace("%1%", name);
+    text = format.ToStdWstring();
+  }
+  moveHereConnection_.reset();
+  liveAidMoveHereItem_->ClearMembers();
+  liveAidMoveHereItem_->AddMember(text);
+  auto& moveHere = liveAidMoveHereItem_->AddMember(devicechoice::Translated("Move here"));
+  moveHere.SetToolTip(devicechoice::Translated("Move call here"));
+  moveHereConnection_ = moveHere.ConnectOnClicked([this] { MoveCallToVozerudiv(); });
+  liveAidMoveHereItem_->Show();
+}
+
+void LocalCallListItem::MoveCallToVozerudiv() {
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button " << L"Move to";
+  const auto call = CtiCall();
+  const mdl::ICTIDeviceInfoManager* devices = GetCallRowServices().ctiDevices;
+  if (!call || devices == nullptr) return;
+  // The device chosen for call control is this client's own.
+  const mdl::CTIDeviceInfo selected = devices->GetSelectedDeviceInfo();
+  if (selected.deviceId.empty()) {
+    BLOG_INFO(brisol::log_channel::gui) << L"Not moving the call here: no device is chosen for call control";
+    return;
+  }
+  call->MoveCall({selected.deviceId, selected.deviceType, L""});
 }
 
 // The line shows while the call runs, is not recorded and has somewhere to
