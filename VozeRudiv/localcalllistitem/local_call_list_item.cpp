@@ -951,6 +951,7 @@ void LocalCallListItem::UpdateGUI() {
   }
   UpdateDeviceChoices();
   if (const auto placed = ServerPlacedCall()) UpdateServerPlacedMoveTo(*placed);
+  UpdateAnswerPlaceMoveTo();
   headerSizer_->Layout();
   Layout();
   Refresh();
@@ -1350,6 +1351,8 @@ void LocalCallListItem::OnTerminated() {
   liveAidStateItem_->Hide();
   liveAidCallItem_->Hide();
   liveAidActionItem_->Hide();
+  moveHereConnection_.reset();
+  liveAidMoveHereItem_.reset();
   micLevelItem_.reset();
   RemoveRowLater(*this);
 }

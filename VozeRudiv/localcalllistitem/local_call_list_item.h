@@ -337,6 +337,10 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   void OnMoveToBtn(wxCommandEvent& event);
   // The server's word on a move of the call.
   void OnCtiMoveEvent(const std::wstring& event);
+  // While the CTI call runs on another of the user's devices, the notice
+  // "You are currently speaking on your <device>" with "Move here".
+  void UpdateMoveHereNotice(const mdl::ICTICallChannel& call);
+  void MoveCallToVozerudiv();
   // A call the server placed (a monitored row over an
   // mdl::IHttpCallChannel, the older call control): "Move this call to: "
   // offers the user's registered devices but the one the call is on.
@@ -348,6 +352,12 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
                                      const std::wstring& subType) const;
   void UpdateServerPlacedMoveTo(mdl::IHttpCallChannel& call);
   void MoveServerPlacedCall();
+  // A call of this client without "ctiv5": "Move this call to: " offers the
+  // configuration's answer places but this client's own.
+  bool MovesToAnswerPlaces() const;
+  void BuildAnswerPlaceMoveToPanel();
+  void UpdateAnswerPlaceMoveTo();
+  void MoveToAnswerPlace();
 
   // The launch button (local_call_row_launch.cpp).
   bool HasLaunchShortcut() const;
@@ -493,6 +503,9 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   std::vector<DeviceEntry> moveToEntries_;
   Connection moveStatusConnection_;
   Connection requestFailedConnection_;
+  // Made on the first report of the call on another device.
+  std::unique_ptr<mdl::LiveAidItem> liveAidMoveHereItem_;
+  Connection moveHereConnection_;
 
   Bitmaps holdBitmaps_;
   Bitmaps resumeBitmaps_;

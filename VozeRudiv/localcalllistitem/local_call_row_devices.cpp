@@ -3,6 +3,7 @@
 // running one goes ("Move this call to: ").
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 
 #include <boost/signals2/connection.hpp>
 
@@ -17,10 +18,13 @@
 #include "controls/bitmap_button_ex.h"
 #include "controls/control_look.h"
 #include "engine/call/ialert_handler.h"
+#include "brisolutils/text_conversions.h"
 #include "engine/callcontrol/icall_control_manager.h"
+#include "engine/contact/remote_id.h"
 #include "engine/cti/icti_call_channel.h"
 #include "engine/cti/icti_device_info_manager.h"
 #include "engine/mycalls/ihttp_call_channel.h"
+#include "engine/remote_settings/feature_names.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
 #include "liveaid/live_aid_item.h"
@@ -85,7 +89,11 @@ boost::shared_ptr<mdl::ICTICallChannel> LocalCallListItem::CtiCall() const {
 void LocalCallListItem::BuildDeviceChoices() {
   const auto cti = CtiCall();
   if (!cti) {
-    if (ServerPlacedCall()) BuildServerPlacedMoveTo();
+    if (ServerPlacedCall()) {
+      BuildServerPlacedMoveTo();
+    } else if (GetKind() != kMonitoredKind) {
+      BuildAnswerPlaceMoveToPanel();
+    }
     return;
   }
   moveStatusConnection_ =
@@ -213,6 +221,63 @@ void LocalCallListItem::MoveServerPlacedCall() {
   }
 }
 
+// A call of this client under the older call control goes to one of the
+// user's answer places by a blind transfer to the place's address. Under
+// "ctiv5" the server's CTI call control moves calls instead.
+bool LocalCallListItem::MovesToAnswerPlaces() const {
+  const auto* remote = GetCallRowServices().remoteSettings;
+  return GetKind() != kMonitoredKind && remote != nullptr && !remote->IsFeatureEnabled(mdl::feature::kCtiv5);
+}
+
+void LocalCallListItem::BuildAnswerPlaceMoveToPanel() {
+  if (!MovesToAnswerPlaces()) return;
+  const auto places = GetCallRowServices().remoteSettings->GetAnswerPlaces();
+  // A single place is this client itself, or the one the call could not leave.
+  if (places.size() <= 1) return;
+  for (const auto& place : places) {
+    // This client's own place is where the call already is.
+    if (place.uri.empty() || place.type == mdl::callcontrol::kDeviceSoft) continue;
+    moveToEntries_.push_back({place.uri, place.type, place.label, L""});
+  }
+  BuildMoveToLine();
+  for (const auto& entry : moveToEntries_) moveToChoice_->Append(entry.label);
+  if (!moveToEntries_.empty()) moveToChoice_->SetSelection(0);
+}
+
+void LocalCallListItem::UpdateAnswerPlaceMoveTo() {
+  if (moveToSizer_ == nullptr || !channel_ || !MovesToAnswerPlaces()) return;
+  ShowMoveToLine(*channel_, !moveToEntries_.empty());
+}
+
+void LocalCallListItem::MoveToAnswerPlace() {
+  const auto* remote = GetCallRowServices().remoteSettings;
+  if (remote == nullptr || moveToChoice_ == nullptr || !channel_) return;
+  const std::wstring label = moveToChoice_->GetStringSelection().ToStdWstring();
+  const auto places = remote->GetAnswerPlaces();
+  const auto place = std::find_if(places.begin(), places.end(), [&label](const auto& p) { return p.label == label; });
+  if (label.empty() || place == places.end()) return;
+  BLOG_INFO(brisol::log_channel::gui) << L"Move the call to the answer place " << place->label << L" at "
+                                      << place->uri;
+  try {
+    // The place's address is a URI, not a name-address: its parameters
+    // (";aptype=desktop") belong to the URI and must reach the Refer-To.
+    resip::NameAddr target(resip::Uri(resip::Data(brisol::WideToUtf8(place->uri))));
+    if (target.uri().scheme().empty()) throw std::invalid_argument("no scheme");
+    const std::wstring name = remote->GetDisplayName();
+    if (!name.empty()) target.displayName() = resip::Data(brisol::WideToUtf8(name));
+    const mdl::RemoteId id(target, false);
+    // Blind: no bypass of the diversion rules, not to voicemail; wait for
+    // the final NOTIFY, holding (with music) first.
+    if (channel_->TransferTo(id, false, false, true, true, false) != mdl::ICallControl::OperationNotPossible) return;
+    BLOG_INFO(brisol::log_channel::gui) << L"The call cannot be moved now";
+  } catch (const std::exception& e) {
+    BLOG_INFO(brisol::log_channel::gui) << L"Not moving the call: the answer place's address " << place->uri
+                                        << L" does not parse: " << e.what();
+  }
+  // The user pressed the button: the row says that nothing happened.
+  OnFeedbackChanged(FeedbackWarning, devicechoice::Translated("Move failed"));
+}
+
 void LocalCallListItem::UpdateDeviceChoices() {
   const auto call = CtiCall();
   if (!call || answerWithSizer_ == nullptr) return;
@@ -274,6 +339,54 @@ void LocalCallListItem::UpdateMoveToChoice(const mdl::ICTICallChannel& call) {
                                   : std::wstring();
   devicechoice::Refill(*moveToChoice_, moveToEntries_, wanted, chosen);
   ShowMoveToLine(call, !wanted.empty());
+  // With fewer than two devices there is no other device to come from.
+  if (list.size() >= 2) UpdateMoveHereNotice(call);
+}
+
+void LocalCallListItem::UpdateMoveHereNotice(const mdl::ICTICallChannel& call) {
+  using S = devicechoice::State;
+  const int state = call.GetState();
+  // Only a call that runs there is spoken on: one that still rings there
+  // is answered with "Answer call with: ", and an ended one has gone.
+  const bool running = (state >= S::StateConnected && state <= S::StateResuming) ||
+                       (state >= S::StateRemoteHold && state <= S::StateBlindTransferring);
+  if (!call.IsOnOtherDevice() || !running) {
+    moveHereConnection_.reset();
+    if (liveAidMoveHereItem_) liveAidMoveHereItem_->Hide();
+    return;
+  }
+  if (!liveAidMoveHereItem_) {
+    liveAidMoveHereItem_ = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::StateType, 0);
+  }
+  const mdl::ICTIDeviceInfoManager* devices = GetCallRowServices().ctiDevices;
+  const std::wstring name = devices != nullptr ? devices->GetDeviceDisplayName(call.GetCurrentDeviceId()) : L"";
+  std::wstring text = devicechoice::Translated("You are currently speaking on another device");
+  if (!name.empty()) {
+    wxString format = wxGetTranslation("You are currently speaking on your %1%");
+    format.Replace("%1%", name);
+    text = format.ToStdWstring();
+  }
+  moveHereConnection_.reset();
+  liveAidMoveHereItem_->ClearMembers();
+  liveAidMoveHereItem_->AddMember(text);
+  auto& moveHere = liveAidMoveHereItem_->AddMember(devicechoice::Translated("Move here"));
+  moveHere.SetToolTip(devicechoice::Translated("Move call here"));
+  moveHereConnection_ = moveHere.ConnectOnClicked([this] { MoveCallToVozerudiv(); });
+  liveAidMoveHereItem_->Show();
+}
+
+void LocalCallListItem::MoveCallToVozerudiv() {
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button " << L"Move to";
+  const auto call = CtiCall();
+  const mdl::ICTIDeviceInfoManager* devices = GetCallRowServices().ctiDevices;
+  if (!call || devices == nullptr) return;
+  // The device chosen for call control is this client's own.
+  const mdl::CTIDeviceInfo selected = devices->GetSelectedDeviceInfo();
+  if (selected.deviceId.empty()) {
+    BLOG_INFO(brisol::log_channel::gui) << L"Not moving the call here: no device is chosen for call control";
+    return;
+  }
+  call->MoveCall({selected.deviceId, selected.deviceType, L""});
 }
 
 // The line shows while the call runs, is not recorded and has somewhere to
@@ -332,6 +445,10 @@ void LocalCallListItem::OnMoveToBtn(wxCommandEvent&) {
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button " << L"Move to";
   if (ServerPlacedCall()) {
     MoveServerPlacedCall();
+    return;
+  }
+  if (MovesToAnswerPlaces()) {
+    MoveToAnswerPlace();
     return;
   }
   const auto call = CtiCall();

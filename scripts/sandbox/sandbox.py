@@ -1007,10 +1007,11 @@ def kamailio_config(layout, secret):
             "REQUEST_FIXUPS": "\n".join([DTMF_RELAY_FIXUP, chat_fixup(layout), ECHO_DIRECTION_FIXUP]),
             "AUTHENTICATED_ROUTES": "\n".join([
                 cti_route(layout), VOICEMAIL_SUBSCRIPTIONS.replace("VOICEMAIL_PORT", str(layout.voicemail))]),
-            "SANDBOX_ROUTES": "\n".join([VOICEMAIL_ROUTES.replace("VOICEMAIL_PORT", str(layout.voicemail)),
+            "SANDBOX_ROUTES": "\n".join([desk_place_route(layout),
+                                         VOICEMAIL_ROUTES.replace("VOICEMAIL_PORT", str(layout.voicemail)),
                                          desk_message_route(layout)]),
             "ROUTES": "\n".join([ECHO_ANSWER_ROUTE, VOICEMAIL_BLOCKS.replace("VOICEMAIL_PORT", str(layout.voicemail)),
-                                  desk_message_branch(layout),
+                                  desk_message_branch(layout), desk_place_branch(layout),
                                   CALL_RECORDS.replace("CALL_RECORD_TOKEN", call_record_token(secret))]),
             "LOAD_TLS": "loadmodule \"tls.so\"\nmodparam(\"tls\", \"config\", \"%s\")" % tls_config})
     path = os.path.join(folder, "kamailio.cfg")
@@ -1062,6 +1063,27 @@ def desk_message_route(layout):
             '        if (!t_relay()) t_reply("480", "Temporarily Unavailable");\n'
             '        exit;\n'
             '    }' % DESK["user"])
+
+
+def desk_place_route(layout):
+    """A call to alice's desk phone answer place (DESK_PLACE, a call moved
+    there from her row) rings the desk phone alone, as a server that knows
+    its users' devices would ring that one; unanswered, it goes nowhere else."""
+    return ('    if (is_method("INVITE") && $rU == "%s" && $(ru{uri.param,aptype}) == "desktop") {\n'
+            '        record_route();\n'
+            '        if (!lookup("location")) { sl_send_reply("404", "Not Found"); exit; }\n'
+            '        t_on_branch("ONLY_THE_DESK_PHONE");\n'
+            '        if (!t_relay()) t_reply("480", "Temporarily Unavailable");\n'
+            '        exit;\n'
+            '    }' % DESK["user"])
+
+
+def desk_place_branch(layout):
+    """The branches of a call to the desk phone's answer place but the desk
+    phone's own, by the port it listens on."""
+    return ('branch_route[ONLY_THE_DESK_PHONE] {\n'
+            '    if (!($ru =~ "@%s:%d([;>]|$)")) drop();\n'
+            '}' % (DOMAIN, layout.port + DESK["sip"]))
 
 
 def desk_message_branch(layout):

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include "externalapps/external_application.h"
@@ -102,6 +103,58 @@ TEST(CallRowThroughTheSandbox, ACallTheServerPlacedIsMovedToTheMobileFromItsRow)
   ASSERT_TRUE(WaitFor([&] {
     return server().find("POST /api/call/remote/127.0.0.1/alice/move/mobile/mobile-1/") != std::string::npos;
   }, 20s)) << server();
+}
+
+// The older call control, call control off: a call of this program to
+// "echo" is moved from its row to alice's desk phone answer place, a blind
+// transfer (REFER) to the place's address; the desk phone rings, and once
+// it answers (asked of the server's CTI module, as the user would pick up)
+// the echo talks to the desk phone and the program's row goes.
+TEST(CallRowThroughTheSandbox, ACallIsMovedToTheDeskPhoneAnswerPlaceFromItsRow) {
+  SandboxProgram r(SandboxProgram::Settings{{L"/configuration/logapi2", L"1"}, {L"/configuration/presenceapi", L"1"}},
+                   "VOZERUDIV_SANDBOX_CALL_CONTROL=classic");
+  auto& session = r.session;
+  ASSERT_TRUE(r.SignedIn()) << session.Log() << r.sandbox.Logs();
+  ASSERT_TRUE(Dial(r.window, "echo"));
+  const std::regex connected("Handle Call State Changed: [0-9]+ Connected\\|");
+  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), connected); }, 30s))
+      << session.Log() << r.sandbox.Logs();
+  const std::string move = "Call row button \"MoveToButton\"";
+  const bool offered = WaitFor([&] { return NewestSpot(session.Log(), move).has_value(); }, 30s);
+  r.Screenshot("sandbox-call-row-move-to-answer-place");
+  ASSERT_TRUE(offered) << session.Log();
+  ASSERT_TRUE(ClickNewestSpot(session, r.window, move)) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Move the call to the answer place Alice's desk phone"); }))
+      << session.Log();
+
+  // On the wire: echo is sent on to the answer place, which rings the desk phone.
+  const auto logOf = [&](const char* name) { return sandboxtest::ReadFile(r.sandbox.Root() / "logs" / name); };
+  // The echo party tells the REFER's Refer-To as it takes it.
+  const std::regex referred("transferring call \\S+ to '\"Alice Sandbox\" <sip:alice@127\\.0\\.0\\.1;aptype=desktop>'");
+  ASSERT_TRUE(WaitFor([&] { return std::regex_search(logOf("echo.log"), referred); }, 20s)) << logOf("echo.log");
+  const std::regex ringing("desk desk-1: CALL_INCOMING \\S+ -> (\\S+) ");
+  std::smatch found;
+  std::string server;
+  ASSERT_TRUE(WaitFor([&] { return std::regex_search(server = logOf("configuration.log"), found, ringing); }, 20s))
+      << server << logOf("desk.log");
+  const std::string ctiCall = found[1];
+  const sandboxtest::Outcome answered = sandboxtest::Shell(
+      "curl -sS --cacert " + sandboxtest::Quoted(r.env["VOZERUDIV_SANDBOX_TRUST"]) + " -X POST " +
+      sandboxtest::Quoted(r.env["VOZERUDIV_SANDBOX_SERVER"] + "/api/call/control/v1/answer/127.0.0.1/alice/" +
+                          ctiCall + "/desk-1?t=" + r.sandbox.Secret("alice", "ticket")));
+  ASSERT_EQ(answered.status, 0) << answered.output;
+  EXPECT_TRUE(WaitFor([&] { return logOf("desk.log").find("Call established: sip:echo@") != std::string::npos; },
+                      20s))
+      << logOf("desk.log");
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Local Call Terminated: "); }, 30s)) << session.Log();
+  // The list lets the call go with its row.
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Done with channel "); }, 20s)) << session.Log();
+  r.Screenshot("sandbox-call-row-moved-to-answer-place");
+  EXPECT_FALSE(session.Logged("Move failed")) << session.Log();
+  // The answer place is the desk phone alone: the program did not ring too.
+  const std::string log = session.Log();
+  const std::string created = "Handle Local Call Created: ";
+  EXPECT_EQ(log.find(created), log.rfind(created)) << log;
 }
 
 }  // namespace

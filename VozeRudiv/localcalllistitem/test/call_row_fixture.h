@@ -85,11 +85,13 @@ class LocalCallRowTest : public ::testing::Test {
   }
 
   gui::LocalCallListItem& MakeRow(bool monitored = false) {
-    if (monitored) {
-      row_ = new gui::MonitoredCallListItem(list_, list_, channel_, true);
-    } else {
-      row_ = new gui::LocalCallListItem(list_, list_, channel_, false);
-    }
+    if (monitored) return ShowRow(new gui::MonitoredCallListItem(list_, list_, channel_, true));
+    return ShowRow(new gui::LocalCallListItem(list_, list_, channel_, false));
+  }
+
+  // The row in the list, open and laid out.
+  gui::LocalCallListItem& ShowRow(gui::LocalCallListItem* row) {
+    row_ = row;
     list_->AddItem(row_);
     list_->ExpandItem(row_, true);
     frame_->Layout();

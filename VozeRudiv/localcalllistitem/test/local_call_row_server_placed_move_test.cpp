@@ -28,13 +28,7 @@ class ServerPlacedMoveTest : public LocalCallRowTest {
     call_ = boost::make_shared<doubles::HttpCallDouble>();
     call_->selectedDevice = L"desktop";
   }
-  void MakePlacedRow() {
-    row_ = new gui::MonitoredCallListItem(list_, list_, call_, true);
-    list_->AddItem(row_);
-    list_->ExpandItem(row_, true);
-    frame_->Layout();
-    PumpIdle();
-  }
+  void MakePlacedRow() { ShowRow(new gui::MonitoredCallListItem(list_, list_, call_, true)); }
   std::vector<std::wstring> Offered() {
     std::vector<std::wstring> labels;
     auto& choice = Find<wxChoice>("MoveToChoice");

@@ -48,7 +48,7 @@ struct CtiCallChannelDouble : LocalCallChannelDoubleOf<mdl::ICTICallChannel> {
   void StoreCTICallInfo(const mdl::CTICallInfo& i) override { info = i; }
   mdl::CTICallHistory GetCallHistory() const override { return history; }
   bool IsCreatedSignalled() const override { return true; }
-  bool IsOnOtherDevice() const override { return true; }
+  bool IsOnOtherDevice() const override { return onOtherDevice; }
   bool IsMonitored() const override { return true; }
   void SetCreatedSignalled(bool) override {}
   void SetIncoming(bool) override {}
@@ -90,6 +90,7 @@ struct CtiCallChannelDouble : LocalCallChannelDoubleOf<mdl::ICTICallChannel> {
 
   std::wstring ctiCallId = L"c1";
   std::wstring currentDevice;
+  bool onOtherDevice = true;
   mdl::CTICallInfo info;
   mdl::CTICallHistory history;
   CallStateSignal callState;

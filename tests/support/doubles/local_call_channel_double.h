@@ -16,6 +16,7 @@
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/contact/contact.h"
 #include "engine/contact/icontact.h"
+#include "engine/contact/remote_id.h"
 #include "resip/name_addr.h"
 
 namespace doubles {
@@ -148,6 +149,7 @@ struct LocalCallChannelDoubleOf : Base {
     std::wstring flags;
     for (bool flag : {bypass, voicemail, waitForFinal, hold, withoutMusic}) flags += flag ? L'1' : L'0';
     actions.push_back(L"TransferTo:" + target.GetNumberOrAddress() + L":" + flags);
+    transferTarget = target;
     return transferResult;
   }
   OperationResult TransferToNameAddr(const mdl::RemoteId&, const mdl::TransferOptions&) override {
@@ -289,6 +291,8 @@ struct LocalCallChannelDoubleOf : Base {
   bool canAnswer = false;
   bool canHangup = true;
   OperationResult transferResult = OperationPending;
+  // The target of the last transfer to an address.
+  std::optional<mdl::RemoteId> transferTarget;
   bool ringing = false;
   bool talking = false;
   bool localHold = false;
