@@ -19,14 +19,23 @@ using namespace callstest;
 
 struct Expected {
   const char* role;
-  // A name ending in "*" is a beginning (a presence that the sandbox changes).
+  // A name ending in "*" is a beginning (a presence that the sandbox
+  // changes); names apart by "|" are each right (a caller named by the
+  // contact list once it has come, else by address).
   std::string name;
   // A state the control must have ("" none).
   const char* state = "";
   bool Matches(const AccessibleNode& node) const {
-    const bool prefix = !name.empty() && name.back() == '*';
-    const bool named = prefix ? node.name.rfind(name.substr(0, name.size() - 1), 0) == 0 : node.name == name;
-    return node.role == role && named && (*state == 0 || node.Has(state));
+    if (node.role != role || (*state != 0 && !node.Has(state))) return false;
+    std::size_t begin = 0;
+    while (true) {
+      const std::size_t end = std::min(name.find('|', begin), name.size());
+      const std::string one = name.substr(begin, end - begin);
+      const bool prefix = !one.empty() && one.back() == '*';
+      if (prefix ? node.name.rfind(one.substr(0, one.size() - 1), 0) == 0 : node.name == one) return true;
+      if (end == name.size()) return false;
+      begin = end + 1;
+    }
   }
 };
 
@@ -117,7 +126,7 @@ TEST(ScreenReaderThroughTheSandbox, TheMainWindowItsRowsAndTheChatNameEveryContr
   const auto call = ReadWhenThere(pid, "VozeRudiv",
                                   {{"page tab", "Calls", "selected"},
                                    {"list item", "Local calls"},
-                                   {"list item", "echo@127.0.0.1, Ongoing", "selected"},
+                                   {"list item", "echo@127.0.0.1, Ongoing|Echo, Ongoing", "selected"},
                                    {"push button", "Hang up Call", "sensitive"},
                                    {"push button", "Hold Call", "sensitive"},
                                    {"push button", "Keypad"}});
@@ -126,7 +135,7 @@ TEST(ScreenReaderThroughTheSandbox, TheMainWindowItsRowsAndTheChatNameEveryContr
   ASSERT_TRUE(Xdotool({"key", "ctrl+p"}));
   const auto held = ReadWhenThere(pid, "VozeRudiv", {{"push button", "Resume Call", "sensitive"}});
   EXPECT_TRUE(std::none_of(held.begin(), held.end(), [](const AccessibleNode& n) {
-    return n.role == "list item" && n.name == "echo@127.0.0.1, Ongoing";
+    return n.role == "list item" && (n.name == "echo@127.0.0.1, Ongoing" || n.name == "Echo, Ongoing");
   })) << Listing(held);
   ASSERT_TRUE(Xdotool({"key", "ctrl+h"}));
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Local Call Terminated: "); })) << session.Log();

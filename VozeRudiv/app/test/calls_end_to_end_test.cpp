@@ -186,11 +186,13 @@ TEST_F(CallsEndToEnd, ACallIsPlacedHeldAndHungUpByKeyboardAlone) {
   Dial("carol");
   ASSERT_TRUE(WaitFor([&] { return carol.Messages().find("ACK sip:") != std::string::npos; }))
       << carol.Messages() << session.Log();
-  // Each key is sent once the program has logged what the one before did.
+  // Each key is sent once the program has logged what the one before did
+  // (on two loaded cores the line can take seconds to reach the log: a
+  // shorter wait sent the next Tab while the row had the keyboard).
   const auto press = [&](const std::string& key, const std::string& logged) {
     const std::size_t before = Count(session.Log(), logged);
     Key(key);
-    return WaitFor([&] { return Count(session.Log(), logged) > before; }, 5s);
+    return WaitFor([&] { return Count(session.Log(), logged) > before; }, 20s);
   };
   // From the dial field on with Tab until the call's row has the keyboard.
   Key("ctrl+f");
