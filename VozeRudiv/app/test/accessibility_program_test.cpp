@@ -76,7 +76,9 @@ std::vector<AccessibleNode> ReadWhenThere(pid_t pid, const std::string& window,
 void ExpectEveryActionableNamed(const std::vector<AccessibleNode>& tree) {
   ASSERT_FALSE(tree.empty());
   for (const AccessibleNode& node : tree) {
-    if (node.actionable) EXPECT_FALSE(node.name.empty()) << "unnamed: " << node.Describe();
+    if (node.actionable) {
+      EXPECT_FALSE(node.name.empty()) << "unnamed: " << node.Describe();
+    }
   }
 }
 
@@ -177,7 +179,9 @@ TEST(ScreenReader, TheSignInDialogNamesItsFieldsByTheirHintsAndItsLinks) {
                                      {"link", "Help"}});
   ExpectEveryActionableNamed(dialog);
   for (const AccessibleNode& node : dialog) {
-    if (node.role == "push button" && node.name == "Login") EXPECT_FALSE(node.Has("sensitive")) << node.Describe();
+    if (node.role == "push button" && node.name == "Login") {
+      EXPECT_FALSE(node.Has("sensitive")) << node.Describe();
+    }
   }
   SaveStillPicture(window.Area(), "screen-reader-sign-in-dialog");
   kill(program.Pid(), SIGTERM);

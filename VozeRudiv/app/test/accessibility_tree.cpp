@@ -4,7 +4,8 @@
 
 #include <cstdio>
 #include <stdexcept>
-#include <thread>
+
+#include "program_harness.h"
 
 namespace programtest {
 
@@ -125,11 +126,7 @@ AtspiAccessible* ApplicationOf(pid_t pid) {
 AccessibilityBus::AccessibilityBus(const std::string& logFile) {
   launcher_ = std::make_unique<testsupport::SpawnedProcess>(
       std::vector<std::string>{"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}, logFile);
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!BusAnswers()) {
-    if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the accessibility bus did not start");
-    std::this_thread::sleep_for(50ms);
-  }
+  if (!WaitFor([] { return BusAnswers(); }, 20s)) throw std::runtime_error("the accessibility bus did not start");
 }
 
 AccessibilityBus::~AccessibilityBus() = default;
