@@ -13,7 +13,7 @@ configure_and_build() {
 }
 
 # The first of $1 consecutive ports free on loopback for both TCP and UDP
-# (the sandbox takes 40 from it), below the kernel's ephemeral ports: no
+# (the sandbox takes 45), below the kernel's ephemeral ports: no
 # connection's client end is given one of them, where one that closed would
 # hold its port a minute (TIME_WAIT) and keep a service from it.
 free_port_base() {
