@@ -317,20 +317,50 @@ class Bridge {
     }
     xmlSAX2InternalSubset(context, name, externalId, systemId);
   }
+  // The first error ends the parse. libxml2 goes on after a namespace error
+  // (a prefix never bound, a name that is no name once its prefix is taken
+  // off) as after nothing else: the handler must not read on from there.
   static void Error(void* context, xmlErrorPtr error) {
-    if (error == nullptr || error->level == XML_ERR_WARNING) return;
+    if (error == nullptr || error->level == XML_ERR_WARNING || IsWarning(error->code)) return;
     Bridge& bridge = Of(context);
-    if (bridge.error_) return;
-    std::string message = error->message != nullptr ? error->message : "The document is not well-formed";
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-    bridge.error_ = message + " (line " + std::to_string(error->line) + ", column " + std::to_string(error->int2) + ")";
+    if (!bridge.error_) {
+      std::string message = error->message != nullptr ? error->message : "The document is not well-formed";
+      while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+      bridge.error_ =
+          message + " (line " + std::to_string(error->line) + ", column " + std::to_string(error->int2) + ")";
+    }
+    bridge.stopped_ = true;
+    xmlStopParser(bridge.context_);
+  }
+
+  // What libxml2 tells as an error but names a warning, and Xerces-C++ let
+  // through before: a namespace that is no URI (a server's property set
+  // with braces in it), a relative one, a version or a language value it
+  // does not know.
+  static bool IsWarning(int code) {
+    switch (code) {
+      case XML_WAR_UNDECLARED_ENTITY:
+      case XML_WAR_CATALOG_PI:
+      case XML_WAR_UNKNOWN_VERSION:
+      case XML_WAR_LANG_VALUE:
+      case XML_WAR_NS_URI:
+      case XML_WAR_NS_URI_RELATIVE:
+      case XML_WAR_SPACE_VALUE:
+      case XML_WAR_NS_COLUMN:
+      case XML_WAR_ENTITY_REDEFINED:
+        return true;
+      default:
+        return false;
+    }
   }
 
   // After the parse: the handler's exception, else the first error.
   std::optional<std::string> Outcome() const {
     if (exception_) std::rethrow_exception(exception_);
     if (error_) return error_;
-    if (!context_->wellFormed || !context_->nsWellFormed) return std::string("The document is not well-formed");
+    // Namespace errors came as errors above; a namespace warning leaves its
+    // mark on the context's namespace flag too, so only this one counts.
+    if (!context_->wellFormed) return std::string("The document is not well-formed");
     return std::nullopt;
   }
 

@@ -250,6 +250,25 @@ TEST(SaxReaderTest, DetectsTheEncoding) {
   }
 }
 
+TEST(SaxReaderTest, TheFirstErrorEndsTheParse) {
+  // Namespace errors included, after which the parser itself would go on.
+  for (const std::string document : {"<r xmlns:g='urn:g'><a/><g:0x1/><b/></r>", "<r><a/><p:x/><b/></r>",
+                                     "<r><a/><x a='1' a='2'/><b/></r>"}) {
+    RecordingHandler handler;
+    EXPECT_TRUE(XMLSAX::Parse(document, handler).has_value()) << document;
+    EXPECT_THAT(handler.events, testing::ElementsAre(L"start {}r r", L"start {}a a", L"end a")) << document;
+  }
+}
+
+TEST(SaxReaderTest, ANamespaceThatIsNoUriIsStillANamespace) {
+  // A calendar server's property sets have braces in their names.
+  RecordingHandler handler;
+  ASSERT_EQ(XMLSAX::Parse("<r xmlns:f='http://example.org/id/{0006}/' xmlns:g='rel'><f:a/><g:b/></r>", handler),
+            std::nullopt);
+  EXPECT_THAT(handler.events, testing::ElementsAre(L"start {}r r", L"start {http://example.org/id/{0006}/}a f:a",
+                                                   L"end a", L"start {rel}b g:b", L"end b", L"end r"));
+}
+
 TEST(SaxReaderTest, ReportsDocumentsThatAreNotWellFormed) {
   for (const std::string document :
        {"", "<a><b></a>", "<a>", "not xml", "<a x='1' x='2'/>", "<a>&undefined;</a>",
