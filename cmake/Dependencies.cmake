@@ -86,8 +86,15 @@ find_package(civetweb CONFIG REQUIRED)
 add_library(dep::civetweb INTERFACE IMPORTED)
 target_link_libraries(dep::civetweb INTERFACE civetweb::civetweb-cpp)
 
-pkg_check_modules(XERCES REQUIRED IMPORTED_TARGET xerces-c)
-add_library(dep::xerces ALIAS PkgConfig::XERCES)
+# The XML parser every document reader goes through.
+pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
+add_library(dep::libxml2 ALIAS PkgConfig::LIBXML2)
+
+# Xerces-C++ only for the benchmarks' rows beside the parser the program uses.
+if(VOZERUDIV_BUILD_BENCHMARKS)
+  pkg_check_modules(XERCES REQUIRED IMPORTED_TARGET xerces-c)
+  add_library(dep::xerces ALIAS PkgConfig::XERCES)
+endif()
 
 pkg_check_modules(SOFIA REQUIRED IMPORTED_TARGET sofia-sip-ua sofia-sip-ua-glib)
 add_library(dep::sofia ALIAS PkgConfig::SOFIA)

@@ -20,7 +20,7 @@ libraries=(
   libjsoncpp-dev libicu-dev
   libthrift-dev thrift-compiler
   libcivetweb-dev civetweb
-  libxerces-c-dev
+  libxml2-dev
   libsofia-sip-ua-dev libsofia-sip-ua-glib-dev
   libpulse-dev libglib2.0-dev libx11-dev libxss-dev libdbus-1-dev
   # The drawn controls' role and name for screen readers: GTK's own
@@ -54,10 +54,10 @@ fuzz_tools=(
 
 # Test frameworks and the real peers the tests start: a session D-Bus, an X
 # server without a screen, a sound server with null devices, Python for the
-# fake telephony server. libxml2 only for the XML body benchmark's rows
-# beside the program's readers.
+# fake telephony server. Xerces-C++ only for the XML benchmarks' rows beside
+# the program's parser.
 test_tools=(
-  libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libxerces-c-dev
   dbus dbus-bin xvfb xauth openbox xdotool pulseaudio pulseaudio-utils
   iproute2 python3
   # The test notification server (tests/fixtures/notifications) runs on GLib's bindings.

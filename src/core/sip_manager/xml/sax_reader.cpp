@@ -1,35 +1,24 @@
 #include "sip_manager/xml/sax_reader.h"
 
+#include <libxml/SAX2.h>
+#include <libxml/dict.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
-#include <set>
-#include <shared_mutex>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/framework/MemoryManager.hpp>
-#include <xercesc/sax/EntityResolver.hpp>
-#include <xercesc/sax/ErrorHandler.hpp>
-#include <xercesc/sax/Locator.hpp>
-#include <xercesc/sax/SAXParseException.hpp>
-#include <xercesc/sax2/Attributes.hpp>
-#include <xercesc/sax2/ContentHandler.hpp>
-#include <xercesc/sax2/DefaultHandler.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
-#include <xercesc/util/OutOfMemoryException.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/XMLException.hpp>
-#include <xercesc/util/XMLUni.hpp>
-
-#include "brisolutils/text_conversions.h"
-#include "sip_manager/xml/secure_reader_settings.h"
-#include "sip_manager/xml/xerces_text.h"
 #include "sip_manager/xml/xml_exceptions.h"
 
 namespace XMLSAX {
@@ -37,187 +26,184 @@ namespace {
 
 // No SIP body or server reply uses entities; this leaves room for a DTD's
 // own while stopping a few lines from expanding into gigabytes.
-constexpr XMLSize_t kEntityExpansionLimit = 10000;
+constexpr unsigned kEntityExpansionLimit = 10000;
 
-std::string Utf8Message(const XMLCh* message) { return brisol::WideToUtf8(ToWide(message)); }
+// A context's dictionary keeps every name its documents used; past this many
+// the thread's reader starts afresh, so no sequence of documents makes it
+// grow for ever.
+constexpr std::size_t kMaxNames = 4096;
 
-class SecureReader;
+std::string_view View(const xmlChar* text) {
+  return text == nullptr ? std::string_view() : std::string_view(reinterpret_cast<const char*>(text));
+}
 
-// Xerces is initialised once, on first use, and terminated at exit. The
-// readers that threads keep between parses are Xerces objects that may
-// outlive the termination (a worker thread can end after it), so each reader
-// signs in here and the termination releases their Xerces parts first. It
-// also waits for the parses under way, and a parse after it is refused.
-class XercesPlatform {
- public:
-  // Initialises Xerces on the first call.
-  static XercesPlatform& Instance() {
-    // Never destroyed: a reader whose thread ends after the termination
-    // still signs off here.
-    static XercesPlatform& platform = *new XercesPlatform;
-    return platform;
-  }
-
-  // Held for the length of a parse; throws InternalException once Xerces is
-  // terminated.
-  std::shared_lock<std::shared_mutex> Enter() {
-    std::shared_lock inUse(inUse_);
-    if (terminated_) throw InternalException("The XML parser has been shut down");
-    return inUse;
-  }
-
-  void SignIn(SecureReader& reader) {
-    const std::lock_guard lock(readersMutex_);
-    readers_.insert(&reader);
-  }
-  void SignOff(SecureReader& reader);
-
- private:
-  XercesPlatform() {
-    try {
-      xercesc::XMLPlatformUtils::Initialize();
-    } catch (const xercesc::XMLException& e) {
-      throw InternalException(Utf8Message(e.getMessage()));
+// libxml2's text, UTF-8 it has checked, as the program's wide text (UTF-32),
+// into `out`, keeping out's storage.
+void AssignWide(std::wstring& out, const xmlChar* text, std::size_t length) {
+  out.resize(length);
+  std::size_t written = 0;
+  for (std::size_t i = 0; i < length;) {
+    const unsigned lead = text[i];
+    if (lead < 0x80) {
+      out[written++] = static_cast<wchar_t>(lead);
+      ++i;
+      continue;
     }
-    // At exit, before the static objects made before this point are
-    // destroyed, as a static object's destructor would be.
-    std::atexit([] { Instance().Terminate(); });
+    const std::size_t size = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (i + size > length) {
+      out[written++] = static_cast<wchar_t>(0xFFFD);  // cut short: the parser lets none through
+      break;
+    }
+    char32_t unit = lead & (0x7F >> size);
+    for (std::size_t k = 1; k < size; ++k) unit = (unit << 6) | (text[i + k] & 0x3F);
+    out[written++] = static_cast<wchar_t>(unit);
+    i += size;
   }
+  out.resize(written);
+}
 
-  void Terminate();
+std::wstring ToWide(const xmlChar* text, std::size_t length) {
+  std::wstring out;
+  AssignWide(out, text, length);
+  return out;
+}
 
-  std::shared_mutex inUse_;  // shared by the parses, exclusive for the termination
-  bool terminated_ = false;
-  std::mutex readersMutex_;
-  std::set<SecureReader*> readers_;
-};
+std::wstring ToWide(std::string_view text) {
+  return ToWide(reinterpret_cast<const xmlChar*>(text.data()), text.size());
+}
 
-// Finds attributes by comparing their names as Xerces has them, and converts
-// only the value asked for.
+// Whether the wide text is the UTF-8 text, compared without converting it.
+bool SameText(std::wstring_view wide, std::string_view utf8) {
+  std::size_t i = 0;
+  for (const wchar_t c : wide) {
+    const auto cp = static_cast<char32_t>(c);
+    char encoded[4];
+    std::size_t size = 0;
+    if (cp < 0x80) {
+      encoded[size++] = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      encoded[size++] = static_cast<char>(0xC0 | (cp >> 6));
+      encoded[size++] = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      encoded[size++] = static_cast<char>(0xE0 | (cp >> 12));
+      encoded[size++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      encoded[size++] = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      encoded[size++] = static_cast<char>(0xF0 | (cp >> 18));
+      encoded[size++] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      encoded[size++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      encoded[size++] = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    if (i + size > utf8.size() || utf8.compare(i, size, encoded, size) != 0) return false;
+    i += size;
+  }
+  return i == utf8.size();
+}
+
+// Whether `qualified` is prefix:local (or local alone without a prefix).
+bool SameQualifiedName(std::wstring_view qualified, const xmlChar* prefix, const xmlChar* local) {
+  if (prefix == nullptr) return SameText(qualified, View(local));
+  const std::size_t colon = qualified.find(L':');
+  return colon != std::wstring_view::npos && SameText(qualified.substr(0, colon), View(prefix)) &&
+         SameText(qualified.substr(colon + 1), View(local));
+}
+
+// libxml2's attributes of one element: five pointers each (local name,
+// prefix, namespace, value's start and end). Only the value asked for is
+// converted.
 class AttributesView final : public Attributes {
  public:
-  explicit AttributesView(const xercesc::Attributes& attributes) : attributes_(attributes) {}
+  AttributesView(const xmlChar** attributes, int count) : attributes_(attributes), count_(count) {}
 
   std::wstring Value(std::wstring_view qualifiedName) const override {
-    for (XMLSize_t i = 0, count = attributes_.getLength(); i < count; ++i) {
-      if (SameText(attributes_.getQName(i), qualifiedName)) return ToWide(attributes_.getValue(i));
+    for (int i = 0; i < count_; ++i) {
+      const xmlChar** a = attributes_ + 5 * i;
+      if (SameQualifiedName(qualifiedName, a[1], a[0])) return ToWide(a[3], static_cast<std::size_t>(a[4] - a[3]));
     }
     return std::wstring();
   }
   std::wstring Value(std::wstring_view namespaceUri, std::wstring_view localName) const override {
-    for (XMLSize_t i = 0, count = attributes_.getLength(); i < count; ++i) {
-      if (SameText(attributes_.getLocalName(i), localName) && SameText(attributes_.getURI(i), namespaceUri)) {
-        return ToWide(attributes_.getValue(i));
+    for (int i = 0; i < count_; ++i) {
+      const xmlChar** a = attributes_ + 5 * i;
+      if (SameText(localName, View(a[0])) && SameText(namespaceUri, View(a[2]))) {
+        return ToWide(a[3], static_cast<std::size_t>(a[4] - a[3]));
       }
     }
     return std::wstring();
   }
 
  private:
-  const xercesc::Attributes& attributes_;
+  const xmlChar** attributes_;
+  int count_;
 };
 
 // The names of a reader's documents as the handlers get them, each made once:
 // a document names a few elements and namespaces many times, and a reader
 // reads one vocabulary. The entries stay put while the table grows, so the
-// open elements of a parse keep pointing to theirs.
+// open elements of a parse keep pointing to theirs. The table lives as long
+// as the parser context whose dictionary the names' pointers come from.
 class NameTable {
  public:
   struct ElementName {
     std::wstring qualified;
     std::wstring local;
   };
-
-  // Called between parses: a table grown past its bound by some document
-  // starts afresh, so that no sequence of documents makes it grow for ever.
-  void Trim() {
-    ++parse_;
-    if (elements_.size() + uris_.size() > kMaxEntries) {
-      elements_.clear();
-      uris_.clear();
-      for (Level& level : levels_) {
-        for (Seen& entry : level.entries) entry.element = nullptr;
-      }
-    }
-  }
-
-  // The names of an element at a level of the document, `level` counting
-  // from 0 for the document element. A document repeats its structure (one
-  // tuple after another), so an element's names are mostly among the few
-  // last seen at its level: compared there first, they cost no hashing and
-  // no look-up.
   struct Names {
     const std::wstring* uri;
     const ElementName* element;
   };
-  Names At(std::size_t level, const XMLCh* uri, const XMLCh* qualifiedName, const XMLCh* localName) {
+
+  void StartParse() { ++parse_; }
+
+  // The names of an element at a level of the document, `level` counting
+  // from 0 for the document element. A document repeats its structure (one
+  // tuple after another), so an element's names are mostly among the few
+  // last seen at its level: libxml2 keeps each name once in its dictionary,
+  // so there they are compared by pointer, with no hashing and no look-up.
+  // A namespace's pointer is only sure within one parse.
+  Names At(std::size_t level, const xmlChar* local, const xmlChar* prefix, const xmlChar* uri) {
     Level& seen = levels_[level];
     for (const Seen& entry : seen.entries) {
-      if (entry.element != nullptr && Same(qualifiedName, entry.qualified) &&
-          ((entry.parse == parse_ && entry.uriText == uri) || Same(uri, entry.uri))) {
+      if (entry.element != nullptr && entry.local == local && entry.prefix == prefix && entry.uriText == uri &&
+          entry.parse == parse_) {
         return {entry.namespaceUri, entry.element};
       }
     }
     Seen& entry = seen.entries[seen.next];
     seen.next = (seen.next + 1) % seen.entries.size();
-    entry.element = nullptr;  // until both names are made
-    entry.qualified.assign(View(qualifiedName));
-    entry.uri.assign(View(uri));
-    entry.uriText = uri;
-    entry.parse = parse_;
-    entry.namespaceUri = &Uri(uri);
-    entry.element = &Element(qualifiedName, localName);
+    entry = Seen{local, prefix, uri, parse_, &Element(local, prefix), &Uri(uri)};
     return {entry.namespaceUri, entry.element};
   }
 
-  // Found by the qualified name, which determines the local one.
-  const ElementName& Element(const XMLCh* qualifiedName, const XMLCh* localName) {
-    const std::u16string_view key = View(qualifiedName);
-    auto found = elements_.find(key);
-    if (found == elements_.end()) {
-      found = elements_.emplace(std::u16string(key), ElementName{ToWide(key.data(), key.size()), ToWide(localName)})
-                  .first;
-    }
+ private:
+  const ElementName& Element(const xmlChar* local, const xmlChar* prefix) {
+    key_.assign(View(prefix));
+    if (prefix != nullptr) key_ += ':';
+    key_ += View(local);
+    auto found = elements_.find(key_);
+    if (found == elements_.end()) found = elements_.emplace(key_, ElementName{ToWide(key_), ToWide(View(local))}).first;
     return found->second;
   }
 
-  const std::wstring& Uri(const XMLCh* uri) {
-    const std::u16string_view key = View(uri);
+  const std::wstring& Uri(const xmlChar* uri) {
+    const std::string_view key = View(uri);
     if (key.empty()) return empty_;
     auto found = uris_.find(key);
-    if (found == uris_.end()) found = uris_.emplace(std::u16string(key), ToWide(key.data(), key.size())).first;
+    if (found == uris_.end()) found = uris_.emplace(std::string(key), ToWide(key)).first;
     return found->second;
   }
-
- private:
-  static constexpr std::size_t kMaxEntries = 4096;
 
   struct Hash {
     using is_transparent = void;
-    std::size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>()(text); }
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
   };
   template <class Value>
-  using Table = std::unordered_map<std::u16string, Value, Hash, std::equal_to<>>;
-
-  static std::u16string_view View(const XMLCh* text) {
-    return text == nullptr ? std::u16string_view() : std::u16string_view(text);
-  }
-  // Whether Xerces' text (null-terminated, or null for none) is `key`.
-  static bool Same(const XMLCh* text, const std::u16string& key) {
-    if (text == nullptr) return key.empty();
-    for (const char16_t c : key) {
-      if (*text++ != c) return false;
-    }
-    return *text == 0;
-  }
+  using Table = std::unordered_map<std::string, Value, Hash, std::equal_to<>>;
 
   struct Seen {
-    std::u16string qualified;
-    std::u16string uri;
-    // Xerces hands out each namespace of a parse as one string of its pool,
-    // kept until the next parse: within the parse that made the entry, the
-    // same pointer is the same namespace.
-    const XMLCh* uriText = nullptr;
+    const xmlChar* local = nullptr;
+    const xmlChar* prefix = nullptr;
+    const xmlChar* uriText = nullptr;
     std::uint64_t parse = 0;
     const ElementName* element = nullptr;  // null: nothing here
     const std::wstring* namespaceUri = nullptr;
@@ -230,322 +216,296 @@ class NameTable {
 
   Table<ElementName> elements_;
   Table<std::wstring> uris_;
+  std::string key_;  // reused for each look-up by qualified name
   const std::wstring empty_;
   std::array<Level, kMaxDepth> levels_;
-  std::uint64_t parse_ = 0;  // counts the parses, each begun with Trim
+  std::uint64_t parse_ = 0;
 };
 
-// Thrown by the bridge to end a parse whose fatal error it has recorded.
-struct ParseStopped {};
+// Whether this thread is inside a parse: only then does libxml2's loader of
+// outside resources refuse them (other users of the library in the process
+// keep theirs).
+thread_local int t_parsing = 0;
 
-std::string Position(const xercesc::Locator* locator) {
-  if (locator == nullptr) return std::string();
-  return " (line " + std::to_string(locator->getLineNumber()) + ", column " +
-         std::to_string(locator->getColumnNumber()) + ")";
+xmlExternalEntityLoader g_previousLoader = nullptr;
+
+// Every external entity, parameter entity and DTD subset of a document the
+// program reads is empty text: nothing outside the document is ever opened,
+// be it a file or a server.
+xmlParserInputPtr RefusingLoader(const char* url, const char* id, xmlParserCtxtPtr context) {
+  if (t_parsing > 0) return xmlNewStringInputStream(context, BAD_CAST "");
+  return g_previousLoader != nullptr ? g_previousLoader(url, id, context) : nullptr;
 }
 
-// Bridges Xerces' callbacks to the program's handler, keeps the first fatal
-// error and gives every outside resource an empty document.
-class Bridge final : public xercesc::DefaultHandler {
+void InitialiseLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    xmlInitParser();
+    g_previousLoader = xmlGetExternalEntityLoader();
+    xmlSetExternalEntityLoader(&RefusingLoader);
+  });
+}
+
+// Bridges libxml2's callbacks to the program's handler for one parse. The
+// callbacks are C: nothing may be thrown through them, so a handler's
+// exception stops the parser and is thrown again once it has returned.
+class Bridge {
  public:
-  Bridge(XMLSAX::ContentHandler& handler, NameTable& names) : handler_(handler), names_(names) {
+  Bridge(XMLSAX::ContentHandler& handler, NameTable& names, xmlParserCtxtPtr context)
+      : handler_(handler), names_(names), context_(context) {
     open_.reserve(kMaxDepth);
   }
 
-  const std::optional<std::string>& FatalError() const { return fatalError_; }
+  static Bridge& Of(void* context) { return *static_cast<Bridge*>(static_cast<xmlParserCtxtPtr>(context)->_private); }
 
-  void setDocumentLocator(const xercesc::Locator* const locator) override { locator_ = locator; }
-
-  void startElement(const XMLCh* uri, const XMLCh* localName, const XMLCh* qName,
-                    const xercesc::Attributes& attributes) override {
-    if (++depth_ > kMaxDepth) {
-      // Xerces has no way to stop a parse but an exception; it reaches Parse.
-      fatalError_ = "Elements are nested deeper than " + std::to_string(kMaxDepth) + " levels" + Position(locator_);
-      throw ParseStopped();
+  static void StartElement(void* context, const xmlChar* local, const xmlChar* prefix, const xmlChar* uri, int,
+                           const xmlChar**, int attributeCount, int, const xmlChar** attributes) {
+    Bridge& bridge = Of(context);
+    bridge.Guarded([&] {
+      if (++bridge.depth_ > kMaxDepth) {
+        bridge.Stop("Elements are nested deeper than " + std::to_string(kMaxDepth) + " levels");
+        return;
+      }
+      const NameTable::Names names =
+          bridge.names_.At(static_cast<std::size_t>(bridge.depth_ - 1), local, prefix, uri);
+      bridge.open_.push_back(names);
+      bridge.handler_.StartElement(*names.uri, names.element->local, names.element->qualified,
+                                   AttributesView(attributes, attributeCount));
+    });
+  }
+  static void EndElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+    Bridge& bridge = Of(context);
+    bridge.Guarded([&] {
+      --bridge.depth_;
+      // The names of the element's start: the parser ends only elements it started.
+      if (bridge.open_.empty()) return;
+      const NameTable::Names open = bridge.open_.back();
+      bridge.open_.pop_back();
+      bridge.handler_.EndElement(*open.uri, open.element->local, open.element->qualified);
+    });
+  }
+  static void Characters(void* context, const xmlChar* chars, int length) {
+    if (length <= 0) return;
+    Bridge& bridge = Of(context);
+    bridge.Guarded([&] {
+      AssignWide(bridge.chunk_, chars, static_cast<std::size_t>(length));
+      bridge.handler_.Characters(bridge.chunk_);
+    });
+  }
+  // Each reference to an entity, also from inside another's text, is looked
+  // up here: counting them bounds the expansion.
+  static xmlEntityPtr GetEntity(void* context, const xmlChar* name) {
+    Bridge& bridge = Of(context);
+    if (++bridge.expansions_ > kEntityExpansionLimit) {
+      bridge.Stop("The document has more than " + std::to_string(kEntityExpansionLimit) + " entity expansions");
+      return nullptr;
     }
-    const NameTable::Names names = names_.At(static_cast<std::size_t>(depth_ - 1), uri, qName, localName);
-    open_.push_back({names.uri, names.element});
-    handler_.StartElement(*names.uri, names.element->local, names.element->qualified, AttributesView(attributes));
+    return xmlSAX2GetEntity(context, name);
   }
-  void endElement(const XMLCh*, const XMLCh*, const XMLCh*) override {
-    --depth_;
-    // The names of the element's start: Xerces ends only elements it started.
-    if (open_.empty()) return;
-    const Open open = open_.back();
-    open_.pop_back();
-    handler_.EndElement(*open.namespaceUri, open.name->local, open.name->qualified);
+  // A document type declaration needs a document to hold its entities and
+  // attribute lists; only then is one made.
+  static void InternalSubset(void* context, const xmlChar* name, const xmlChar* externalId, const xmlChar* systemId) {
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    if (parser->myDoc == nullptr) {
+      parser->myDoc = xmlNewDoc(parser->version);
+      if (parser->myDoc == nullptr) {
+        Of(context).Stop("The XML parser ran out of memory");
+        return;
+      }
+      parser->myDoc->dict = parser->dict;
+      xmlDictReference(parser->dict);
+    }
+    xmlSAX2InternalSubset(context, name, externalId, systemId);
   }
-  void characters(const XMLCh* chars, const XMLSize_t length) override {
-    if (length == 0) return;
-    AssignWide(chunk_, chars, length);
-    handler_.Characters(chunk_);
+  // The first error ends the parse. libxml2 goes on after a namespace error
+  // (a prefix never bound, a name that is no name once its prefix is taken
+  // off) as after nothing else: the handler must not read on from there.
+  static void Error(void* context, xmlErrorPtr error) {
+    if (error == nullptr || error->level == XML_ERR_WARNING || IsWarning(error->code)) return;
+    Bridge& bridge = Of(context);
+    if (!bridge.error_) {
+      std::string message = error->message != nullptr ? error->message : "The document is not well-formed";
+      while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+      bridge.error_ =
+          message + " (line " + std::to_string(error->line) + ", column " + std::to_string(error->int2) + ")";
+    }
+    bridge.stopped_ = true;
+    xmlStopParser(bridge.context_);
   }
 
-  void warning(const xercesc::SAXParseException&) override {}
-  void error(const xercesc::SAXParseException&) override {}
-  void fatalError(const xercesc::SAXParseException& e) override {
-    fatalError_ = Utf8Message(e.getMessage()) + " (line " + std::to_string(e.getLineNumber()) + ", column " +
-                  std::to_string(e.getColumnNumber()) + ")";
+  // What libxml2 tells as an error but names a warning, and Xerces-C++ let
+  // through before: a namespace that is no URI (a server's property set
+  // with braces in it), a relative one, a version or a language value it
+  // does not know.
+  static bool IsWarning(int code) {
+    switch (code) {
+      case XML_WAR_UNDECLARED_ENTITY:
+      case XML_WAR_CATALOG_PI:
+      case XML_WAR_UNKNOWN_VERSION:
+      case XML_WAR_LANG_VALUE:
+      case XML_WAR_NS_URI:
+      case XML_WAR_NS_URI_RELATIVE:
+      case XML_WAR_SPACE_VALUE:
+      case XML_WAR_NS_COLUMN:
+      case XML_WAR_ENTITY_REDEFINED:
+        return true;
+      default:
+        return false;
+    }
   }
 
-  xercesc::InputSource* resolveEntity(const XMLCh*, const XMLCh*) override {
-    return new xercesc::MemBufInputSource(nullptr, 0, u"refused", false);
+  // After the parse: the handler's exception, else the first error.
+  std::optional<std::string> Outcome() const {
+    if (exception_) std::rethrow_exception(exception_);
+    if (error_) return error_;
+    // Namespace errors came as errors above; a namespace warning leaves its
+    // mark on the context's namespace flag too, so only this one counts.
+    if (!context_->wellFormed) return std::string("The document is not well-formed");
+    return std::nullopt;
   }
 
  private:
-  struct Open {
-    const std::wstring* namespaceUri;
-    const NameTable::ElementName* name;
-  };
+  template <class Work>
+  void Guarded(const Work& work) {
+    if (stopped_) return;
+    try {
+      work();
+    } catch (...) {
+      exception_ = std::current_exception();
+      stopped_ = true;
+      xmlStopParser(context_);
+    }
+  }
+
+  void Stop(const std::string& why) {
+    if (!stopped_) {
+      error_ = why + " (line " + std::to_string(xmlSAX2GetLineNumber(context_)) + ", column " +
+               std::to_string(xmlSAX2GetColumnNumber(context_)) + ")";
+    }
+    stopped_ = true;
+    xmlStopParser(context_);
+  }
 
   XMLSAX::ContentHandler& handler_;
   NameTable& names_;
-  std::vector<Open> open_;
+  xmlParserCtxtPtr context_;
+  std::vector<NameTable::Names> open_;
   std::wstring chunk_;  // reused for every chunk of text
-  std::optional<std::string> fatalError_;
-  const xercesc::Locator* locator_ = nullptr;
+  std::optional<std::string> error_;
+  std::exception_ptr exception_;
+  unsigned expansions_ = 0;
   int depth_ = 0;
+  bool stopped_ = false;
 };
 
-// The memory of one thread's Xerces readers. Each parse makes a reader of
-// its input with buffers of some 100 KB, which the C library takes from the
-// kernel and gives back each time, so that every parse also paid for
-// touching fresh pages: more than the scan itself on a 100-tuple presence
-// document. Blocks that large are kept here for the next parse instead.
-class RecyclingMemory final : public xercesc::MemoryManager {
- public:
-  RecyclingMemory() = default;
-  RecyclingMemory(const RecyclingMemory&) = delete;
-  RecyclingMemory& operator=(const RecyclingMemory&) = delete;
-  ~RecyclingMemory() override {
-    for (Block* block : kept_) std::free(block);
-  }
-
-  xercesc::MemoryManager* getExceptionMemoryManager() override { return xercesc::XMLPlatformUtils::fgMemoryManager; }
-
-  void* allocate(XMLSize_t size) override {
-    if (size >= kLarge) {
-      for (std::size_t i = 0; i < kept_.size(); ++i) {
-        if (kept_[i]->size == size) {
-          Block* block = kept_[i];
-          kept_[i] = kept_.back();
-          kept_.pop_back();
-          return block + 1;
-        }
-      }
-    }
-    auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
-    if (block == nullptr) throw xercesc::OutOfMemoryException();
-    block->size = size;
-    return block + 1;
-  }
-
-  void deallocate(void* p) override {
-    if (p == nullptr) return;
-    Block* block = static_cast<Block*>(p) - 1;
-    if (block->size >= kLarge && kept_.size() < kKept) {
-      kept_.push_back(block);
-      return;
-    }
-    std::free(block);
-  }
-
- private:
-  // Aligned as malloc's own blocks, so the memory after it is too.
-  struct alignas(std::max_align_t) Block {
-    std::size_t size;
-  };
-  static constexpr std::size_t kLarge = 4096;
-  // A parse holds a handful of large buffers at once (raw bytes, characters,
-  // their sizes and offsets); a nested parse has a reader of its own.
-  static constexpr std::size_t kKept = 8;
-
-  std::vector<Block*> kept_;
-};
-
-// Whether the document can be read by Xerces' scanner for well-formed
-// documents, which reads no DTD: it is in an encoding where ASCII is itself
-// (so its markup can be looked at here) and has no document type
-// declaration, whose entities and attribute defaults only the full scanner
-// applies. Every document the program is sent is such a document, and that
-// scanner takes some two thirds of the full one's time.
-bool WithoutDtd(std::string_view document) {
-  std::size_t at = 0;
-  if (document.starts_with("\xEF\xBB\xBF")) at = 3;  // UTF-8's byte order mark
-  while (at < document.size()) {
-    const char c = document[at];
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-      ++at;
-      continue;
-    }
-    // A UTF-16, UTF-32 or EBCDIC document, or not a document at all: the
-    // full scanner says which.
-    if (c != '<') return false;
-    const std::string_view rest = document.substr(at);
-    std::string_view close;
-    if (rest.starts_with("<?")) {
-      close = "?>";
-    } else if (rest.starts_with("<!--")) {
-      close = "-->";
-    } else {
-      // The document element, or a declaration: only a document type
-      // declaration can stand before the element.
-      return !rest.starts_with("<!");
-    }
-    const std::size_t end = document.find(close, at + 2);
-    if (end == std::string_view::npos) return false;
-    at = end + close.size();
-  }
-  return false;
+xmlSAXHandler MakeCallbacks() {
+  xmlSAXHandler callbacks;
+  std::memset(&callbacks, 0, sizeof callbacks);
+  // libxml2's own handlers for the document type declaration, then ours for
+  // the content; SAX1's element calls, comments and instructions stay off.
+  xmlSAXVersion(&callbacks, 2);
+  callbacks.startDocument = nullptr;
+  callbacks.endDocument = nullptr;
+  callbacks.startElement = nullptr;
+  callbacks.endElement = nullptr;
+  callbacks.comment = nullptr;
+  callbacks.processingInstruction = nullptr;
+  callbacks.reference = nullptr;
+  callbacks.setDocumentLocator = nullptr;
+  callbacks.warning = nullptr;
+  callbacks.error = nullptr;
+  callbacks.fatalError = nullptr;
+  callbacks.externalSubset = nullptr;
+  callbacks.startElementNs = &Bridge::StartElement;
+  callbacks.endElementNs = &Bridge::EndElement;
+  callbacks.characters = &Bridge::Characters;
+  callbacks.cdataBlock = &Bridge::Characters;
+  callbacks.ignorableWhitespace = &Bridge::Characters;
+  callbacks.getEntity = &Bridge::GetEntity;
+  callbacks.internalSubset = &Bridge::InternalSubset;
+  callbacks.serror = &Bridge::Error;
+  callbacks.initialized = XML_SAX2_MAGIC;
+  return callbacks;
 }
 
-// A Xerces reader set up safely once, lent to one parse at a time.
+// Internal entities substituted (their text reaches the handler), attribute
+// defaults of the DTD applied, nothing from the network; the external subset
+// is not loaded and every other outside resource is refused by the loader.
+constexpr int kOptions = XML_PARSE_NOENT | XML_PARSE_DTDATTR | XML_PARSE_NONET | XML_PARSE_NOWARNING;
+
+struct ContextFree {
+  void operator()(xmlParserCtxtPtr context) const { xmlFreeParserCtxt(context); }
+};
+using Context = std::unique_ptr<xmlParserCtxt, ContextFree>;
+
+struct DocFree {
+  void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
+};
+
+// A parser context set up once, lent to one parse at a time, with the names
+// its dictionary holds.
 class SecureReader {
  public:
-  SecureReader() { XercesPlatform::Instance().SignIn(*this); }
-  ~SecureReader() { XercesPlatform::Instance().SignOff(*this); }
-  SecureReader(const SecureReader&) = delete;
-  SecureReader& operator=(const SecureReader&) = delete;
+  SecureReader() { InitialiseLibrary(); }
 
   bool Busy() const { return busy_; }
-  NameTable& Names() { return names_; }
 
-  // Called with the platform entered.
-  void Parse(std::string_view document, Bridge& bridge) {
-    const bool withoutDtd = WithoutDtd(document);
-    std::unique_ptr<xercesc::SAX2XMLReader>& slot = withoutDtd ? wellFormedReader_ : fullReader_;
-    if (!slot) {
-      auto reader = std::unique_ptr<xercesc::SAX2XMLReader>(xercesc::XMLReaderFactory::createXMLReader(&memory_));
-      ApplySecureSettings(*reader, securityManager_);
-      if (withoutDtd) {
-        try {
-          reader->setProperty(xercesc::XMLUni::fgXercesScannerName,
-                              const_cast<XMLCh*>(xercesc::XMLUni::fgWFXMLScanner));
-        } catch (const xercesc::SAXException& e) {
-          throw InternalException(Utf8Message(e.getMessage()));
-        }
-      }
-      slot = std::move(reader);
+  std::optional<std::string> Parse(std::string_view document, ContentHandler& handler) {
+    if (document.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+      return std::string("The document is too large");
     }
-    xercesc::SAX2XMLReader& reader = *slot;
+    if (!context_ || xmlDictSize(context_->dict) > kMaxNames) Renew();
     busy_ = true;
-    reader.setContentHandler(&bridge);
-    reader.setErrorHandler(&bridge);
-    reader.setEntityResolver(&bridge);
-    // The reader must not keep pointers to this parse's bridge.
     const struct Release {
       SecureReader& owner;
-      xercesc::SAX2XMLReader& reader;
       ~Release() {
-        reader.setContentHandler(nullptr);
-        reader.setErrorHandler(nullptr);
-        reader.setEntityResolver(nullptr);
         owner.busy_ = false;
+        owner.context_->_private = nullptr;
       }
-    } release{*this, reader};
-    const xercesc::MemBufInputSource input(reinterpret_cast<const XMLByte*>(document.data()), document.size(),
-                                           u"document", false);
-    names_.Trim();
-    reader.parse(input);
-  }
-
-  // Destroys the Xerces readers; called by the termination, while no parse
-  // runs.
-  void ReleaseXerces() {
-    fullReader_.reset();
-    wellFormedReader_.reset();
+    } release{*this};
+    Bridge bridge(handler, *names_, context_.get());
+    names_->StartParse();
+    context_->_private = &bridge;  // kept by the reset the read begins with
+    const std::unique_ptr<xmlDoc, DocFree> doc(xmlCtxtReadMemory(
+        context_.get(), document.data(), static_cast<int>(document.size()), nullptr, nullptr, kOptions));
+    // Also when the parse stopped: the declaration's document is not handed out then.
+    if (context_->myDoc != nullptr) {
+      xmlFreeDoc(context_->myDoc);
+      context_->myDoc = nullptr;
+    }
+    return bridge.Outcome();
   }
 
  private:
-  RecyclingMemory memory_;                    // outlives the readers that take from it
-  xercesc::SecurityManager securityManager_;  // outlives the readers that point to it
-  std::unique_ptr<xercesc::SAX2XMLReader> fullReader_;
-  std::unique_ptr<xercesc::SAX2XMLReader> wellFormedReader_;
-  NameTable names_;
+  void Renew() {
+    static const xmlSAXHandler callbacks = MakeCallbacks();
+    names_.reset();
+    context_.reset(xmlNewParserCtxt());
+    if (!context_ || context_->sax == nullptr) throw InternalException("The XML parser cannot be set up");
+    *context_->sax = callbacks;
+    context_->userData = context_.get();  // libxml2's own handlers expect their context
+    names_ = std::make_unique<NameTable>();
+  }
+
+  Context context_;
+  std::unique_ptr<NameTable> names_;  // pointers into context_'s dictionary
   bool busy_ = false;
 };
 
-// Whether this thread is inside a parse.
-thread_local bool t_parsing = false;
-
-void XercesPlatform::SignOff(SecureReader& reader) {
-  const std::lock_guard lock(readersMutex_);
-  // Under the lock Terminate takes: a thread ending while the process exits
-  // never destroys its reader after Xerces has gone.
-  reader.ReleaseXerces();
-  readers_.erase(&reader);
-}
-
-void XercesPlatform::Terminate() {
-  // A thread that exits from inside a parse never returns to it; waiting for
-  // that parse would hang the exit, and leaving Xerces as it is costs nothing.
-  if (t_parsing) return;
-  const std::unique_lock noParse(inUse_);
-  const std::lock_guard lock(readersMutex_);
-  for (auto* reader : readers_) reader->ReleaseXerces();
-  terminated_ = true;
-  xercesc::XMLPlatformUtils::Terminate();
-}
-
 }  // namespace
 
-void SetFeatureOrRefuse(xercesc::SAX2XMLReader& reader, const XMLCh* name, bool value) {
-  try {
-    reader.setFeature(name, value);
-  } catch (const xercesc::SAXException& e) {
-    throw InternalException(Utf8Message(e.getMessage()));
-  }
-}
-
-void ApplySecureSettings(xercesc::SAX2XMLReader& reader, xercesc::SecurityManager& securityManager) {
-  using xercesc::XMLUni;
-  SetFeatureOrRefuse(reader, XMLUni::fgSAX2CoreNameSpaces, true);
-  SetFeatureOrRefuse(reader, XMLUni::fgSAX2CoreNameSpacePrefixes, true);
-  SetFeatureOrRefuse(reader, XMLUni::fgSAX2CoreValidation, false);
-  SetFeatureOrRefuse(reader, XMLUni::fgXercesSchema, false);
-  SetFeatureOrRefuse(reader, XMLUni::fgXercesLoadSchema, false);
-  SetFeatureOrRefuse(reader, XMLUni::fgXercesLoadExternalDTD, false);
-  SetFeatureOrRefuse(reader, XMLUni::fgXercesDisableDefaultEntityResolution, true);
-  securityManager.setEntityExpansionLimit(kEntityExpansionLimit);
-  try {
-    reader.setProperty(XMLUni::fgXercesSecurityManager, &securityManager);
-  } catch (const xercesc::SAXException& e) {
-    throw InternalException(Utf8Message(e.getMessage()));
-  }
-}
-
 std::optional<std::string> Parse(std::string_view document, ContentHandler& handler) {
-  // Setting up a reader costs twice as much as reading a typing notice, so
-  // each thread keeps one; a parse started from inside another gets its own
-  // and runs within the outer one's use of the platform.
+  // Setting up a context costs more than reading a typing notice, so each
+  // thread keeps one; a parse started from inside another gets its own.
   thread_local SecureReader threadReader;
   std::optional<SecureReader> nestedReader;
-  std::shared_lock<std::shared_mutex> inUse;
-  if (threadReader.Busy()) {
-    nestedReader.emplace();
-  } else {
-    inUse = XercesPlatform::Instance().Enter();
-  }
+  if (threadReader.Busy()) nestedReader.emplace();
   SecureReader& reader = nestedReader ? *nestedReader : threadReader;
   const struct Parsing {
-    bool outer = !t_parsing;
-    Parsing() { t_parsing = true; }
-    ~Parsing() {
-      if (outer) t_parsing = false;
-    }
+    Parsing() { ++t_parsing; }
+    ~Parsing() { --t_parsing; }
   } parsing;
-  Bridge bridge(handler, reader.Names());
-  try {
-    reader.Parse(document, bridge);
-  } catch (const ParseStopped&) {
-    return bridge.FatalError();
-  } catch (const xercesc::OutOfMemoryException&) {
-    throw InternalException("The XML parser ran out of memory");
-  } catch (const xercesc::XMLException& e) {
-    // Errors of the input layer (an unknown encoding, for one) come this way.
-    return Utf8Message(e.getMessage());
-  }
-  return bridge.FatalError();
+  return reader.Parse(document, handler);
 }
 
 }  // namespace XMLSAX

@@ -1,5 +1,5 @@
 #pragma once
-// The one way the program parses XML: Xerces-C++ SAX2 with namespace
+// The one way the program parses XML: libxml2's SAX2 parser with namespace
 // processing on and nothing outside the document ever read.
 
 #include <optional>
@@ -26,9 +26,8 @@ inline constexpr int kMaxDepth = 64;
 // deeper than kMaxDepth (the parse stops at the first such error, before the
 // handler sees the element too deep), nothing when it was read to its end.
 // Throws InternalException, without parsing, when the parser cannot be set up
-// that way, and once the parser library has been shut down at exit. An
-// exception thrown by the handler ends the parse and reaches the caller.
-// Any thread may parse; the shutdown at exit waits for the parses under way.
+// that way. An exception thrown by the handler ends the parse and reaches the
+// caller. Any thread may parse, also while the process exits.
 std::optional<std::string> Parse(std::string_view document, ContentHandler& handler);
 
 }  // namespace XMLSAX

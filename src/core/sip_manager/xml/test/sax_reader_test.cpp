@@ -10,18 +10,15 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 #include <boost/filesystem/fstream.hpp>
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/sax2/DefaultHandler.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
+#include <libxml/parser.h>
 
 #include "brisolutils/text_conversions.h"
 #include "recording_handler.h"
-#include "sip_manager/xml/secure_reader_settings.h"
 #include "sip_manager/xml/xml_exceptions.h"
 #include "support/temp_dir.h"
 
@@ -85,26 +82,26 @@ TEST(SaxReaderTest, ExternalEntitiesAreNeverFetched) {
   EXPECT_FALSE(listener.WasContacted());
 }
 
-TEST(SaxReaderTest, XercesOnItsOwnWouldReadTheEntity) {
-  // Why the settings matter: with Xerces' defaults the same document pulls in
-  // the file, so the test above would see it.
+TEST(SaxReaderTest, TheParserOnItsOwnWouldReadTheEntity) {
+  // Why the settings matter: with entities substituted as the program has
+  // them, libxml2's own loader pulls in the file, so the test above would see
+  // it. It also shows that the program's parses leave the loader of the
+  // library's other users in the process as it was.
   testsupport::TempDir dir;
   const auto secret = dir.Path() / "secret.txt";
   boost::filesystem::ofstream(secret) << "SECRET";
   const std::string document = "<!DOCTYPE a [<!ENTITY e SYSTEM \"file://" + secret.string() + "\">]><a>&e;</a>";
   RecordingHandler secure;
-  XMLSAX::Parse(document, secure);  // initialises Xerces for the raw reader below
-
-  struct Collector : xercesc::DefaultHandler {
-    void characters(const XMLCh* chars, const XMLSize_t length) override { text.append(chars, length); }
-    std::u16string text;
-  } collector;
-  const std::unique_ptr<xercesc::SAX2XMLReader> raw(xercesc::XMLReaderFactory::createXMLReader());
-  raw->setContentHandler(&collector);
-  const xercesc::MemBufInputSource input(reinterpret_cast<const XMLByte*>(document.data()), document.size(), u"raw");
-  raw->parse(input);
-  EXPECT_EQ(collector.text, u"SECRET");
+  EXPECT_EQ(XMLSAX::Parse(document, secure), std::nullopt);
   EXPECT_EQ(secure.Text(), L"");
+
+  const std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> raw(
+      xmlReadMemory(document.data(), static_cast<int>(document.size()), nullptr, nullptr, XML_PARSE_NOENT),
+      xmlFreeDoc);
+  ASSERT_NE(raw, nullptr);
+  const std::unique_ptr<xmlChar, void (*)(void*)> text(xmlNodeGetContent(xmlDocGetRootElement(raw.get())),
+                                                       [](void* p) { xmlFree(p); });
+  EXPECT_STREQ(reinterpret_cast<const char*>(text.get()), "SECRET");
 }
 
 TEST(SaxReaderTest, EntityExpansionIsBounded) {
@@ -117,7 +114,9 @@ TEST(SaxReaderTest, EntityExpansionIsBounded) {
   RecordingHandler handler;
   const auto error = XMLSAX::Parse("<!DOCTYPE a [" + dtd + "]><a>&l9;</a>", handler);
   ASSERT_TRUE(error.has_value());
-  EXPECT_THAT(*error, testing::HasSubstr("entity expansions"));
+  // The reader's own count or the parser's check of the amplification,
+  // whichever stops it first.
+  EXPECT_THAT(*error, testing::AnyOf(testing::HasSubstr("entity expansions"), testing::HasSubstr("entity reference loop")));
   EXPECT_LT(handler.Text().size(), 100000u);
 
   // The bound is per document: one within it parses however often it comes.
@@ -165,16 +164,6 @@ TEST(SaxReaderTest, ADocumentTypeDeclarationIsReadWhereverItStands) {
     EXPECT_EQ(handler.text, L"x") << document;
     EXPECT_EQ(handler.kind, L"plain") << document;
   }
-}
-
-TEST(SaxReaderTest, AFeatureTheParserDoesNotKnowRefusesTheParse) {
-  // Xerces has no switch under the standard SAX name; had the reader relied on
-  // it, the set-up would fail here rather than parse with entities on.
-  RecordingHandler handler;
-  XMLSAX::Parse("<a/>", handler);
-  const std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
-  EXPECT_THROW(XMLSAX::SetFeatureOrRefuse(*reader, u"http://xml.org/sax/features/external-general-entities", false),
-               XMLSAX::InternalException);
 }
 
 TEST(SaxReaderTest, ReportsNamespacesAndNamesAsWritten) {
@@ -259,6 +248,25 @@ TEST(SaxReaderTest, DetectsTheEncoding) {
     EXPECT_EQ(XMLSAX::Parse(c.document, handler), std::nullopt);
     EXPECT_EQ(handler.Text(), c.text);
   }
+}
+
+TEST(SaxReaderTest, TheFirstErrorEndsTheParse) {
+  // Namespace errors included, after which the parser itself would go on.
+  for (const std::string document : {"<r xmlns:g='urn:g'><a/><g:0x1/><b/></r>", "<r><a/><p:x/><b/></r>",
+                                     "<r><a/><x a='1' a='2'/><b/></r>"}) {
+    RecordingHandler handler;
+    EXPECT_TRUE(XMLSAX::Parse(document, handler).has_value()) << document;
+    EXPECT_THAT(handler.events, testing::ElementsAre(L"start {}r r", L"start {}a a", L"end a")) << document;
+  }
+}
+
+TEST(SaxReaderTest, ANamespaceThatIsNoUriIsStillANamespace) {
+  // A calendar server's property sets have braces in their names.
+  RecordingHandler handler;
+  ASSERT_EQ(XMLSAX::Parse("<r xmlns:f='http://example.org/id/{0006}/' xmlns:g='rel'><f:a/><g:b/></r>", handler),
+            std::nullopt);
+  EXPECT_THAT(handler.events, testing::ElementsAre(L"start {}r r", L"start {http://example.org/id/{0006}/}a f:a",
+                                                   L"end a", L"start {rel}b g:b", L"end b", L"end r"));
 }
 
 TEST(SaxReaderTest, ReportsDocumentsThatAreNotWellFormed) {
@@ -410,13 +418,13 @@ class ParsingThread {
   std::thread thread_;
 };
 
-TEST(SaxReaderDeathTest, AThreadThatEndsAfterTheParserIsShutDownLeavesNothingBehind) {
+TEST(SaxReaderDeathTest, AThreadThatEndsAtExitLeavesNothingBehind) {
   // A process of its own, in which the parser has not been used yet.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        // Made before the parser's first use, so destroyed after the parser
-        // library is shut down at exit: its thread's reader goes last.
+        // Made before the parser's first use, so destroyed after everything
+        // the parser made at exit: its thread's reader goes last.
         static ParsingThread worker;
         std::exit(worker.Parses("<a>x</a>") ? 0 : 2);
       },
