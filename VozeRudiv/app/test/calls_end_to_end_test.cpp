@@ -598,6 +598,8 @@ TEST(CallsThroughTheSandbox, ANewcomerSignsInAndCallsEcho) {
   Program program(session, {});
   X11Window window;
   ASSERT_TRUE(WaitFor([&] { return window.FindOf(program.Pid()) || program.ExitCode(); })) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Show login dialog"); })) << session.Log();
+  SaveStillPicture(window.Area(), "sandbox-newcomer-sign-in");
   // Into the password field, as a user does (see the program test).
   ASSERT_TRUE(Xdotool({"windowfocus", std::to_string(window.Id())}));
   ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(window.Id()), "555", "258", "click", "1"}));

@@ -272,6 +272,7 @@ TEST(ContactsThroughTheSandbox, ACardsNumberIsCopiedFromItsMenuAndPastedIntoTheD
   // The card laid out: its newest spots.
   ASSERT_TRUE(WaitForStillPicture(window.Area()));
   number = NewestSpotAndText(session, "Contact card menu \"(\\+[0-9 ]+)\"");
+  r.Screenshot("contacts-e2e-card");
   const std::size_t before = session.Log().size();
   ASSERT_TRUE(Xdotool({"mousemove", std::to_string(std::get<1>(*number)), std::to_string(std::get<2>(*number)),
                        "click", "1"}));

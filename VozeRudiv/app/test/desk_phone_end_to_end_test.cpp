@@ -72,6 +72,14 @@ struct DeskPhoneProgram {
     return Xdotool({"key", "ctrl+h"}) &&
            WaitFor([&] { return session.Logged("Handle CTI Call Terminated: "); }, 20s);
   }
+  // Clicks the calls tab, the strip's second, then leaves it for the
+  // list's empty part, where no tip of the strip covers the window.
+  bool ShowCallsTab() {
+    const std::string id = std::to_string(window.Id());
+    return Xdotool({"mousemove", "--window", id, "22", "261", "click", "1"}) &&
+           WaitFor([&] { return session.Logged("New selected tab: 1"); }) &&
+           Xdotool({"mousemove", "--window", id, "500", "650"});
+  }
   void Screenshot(const std::string& name) {
     const XWindowAttributes area = window.Area();
     SaveStillPicture(area, name);
@@ -95,6 +103,9 @@ TEST(DeskPhoneThroughTheSandbox, ACallDialledWithTheDeskPhoneChosenRunsThereAndI
   // The desk phone calls tone, which answers; the server reports the call.
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Adding call with callid: "); }, 30s))
       << session.Log() << sandbox.Logs();
+  // A call of the desk phone brings no tab forward: the calls tab (the
+  // strip's second) shows it.
+  ASSERT_TRUE(r.ShowCallsTab()) << session.Log();
   r.Screenshot("sandbox-desk-phone-call-in-calls-tab");
   ASSERT_TRUE(r.HangUp()) << session.Log() << sandbox.Logs();
 }
@@ -225,8 +236,7 @@ TEST(DeskPhoneThroughTheSandbox, CallWithTheDeskPhoneHasTheServerCallFromIt) {
       << session.Log() << sandbox.Logs();
   r.Screenshot("sandbox-call-with-desk-phone");
   // The calls tab (the strip's second) lists the desk phone's call.
-  ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(r.window.Id()), "22", "261", "click", "1"}));
-  ASSERT_TRUE(WaitFor([&] { return session.Logged("New selected tab: 1"); })) << session.Log();
+  ASSERT_TRUE(r.ShowCallsTab()) << session.Log();
   r.Screenshot("sandbox-call-with-desk-phone-remote-call");
   EXPECT_FALSE(session.Logged("Create Local Call")) << "nothing is called from the program";
   EXPECT_FALSE(session.Logged("Failed to setup the call")) << session.Log();

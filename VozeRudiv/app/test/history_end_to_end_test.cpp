@@ -272,6 +272,8 @@ TEST_P(CallsInTheHistoryThroughTheSandbox, TheEndedCallIsListedOnTheLogTab) {
   EXPECT_NE(listed.find(std::string("<itemType>") + call.itemType + "</itemType>"), std::string::npos) << listed;
   EXPECT_NE(listed.find(std::string("<number>") + call.party + "</number>"), std::string::npos) << listed;
   EXPECT_EQ(Count(listed, "<historyItem>"), 1u) << "no missed call, no voicemail: " << listed;
+  // The pointer off the strip, whose tip would cover the list.
+  ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(r.window.Id()), "500", "650"}));
   r.Screenshot(std::string("history-e2e-") + call.name);
 
   // Found by the party's name; the log line goes on with "||".

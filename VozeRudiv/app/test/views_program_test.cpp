@@ -102,6 +102,8 @@ TEST_F(ViewsThroughTheSandbox, EachViewReachesEveryOtherByTheViewMenuTicksOneAnd
   for (const ViewMove& move : kMoves) {
     SCOPED_TRACE(move.view);
     ASSERT_NO_FATAL_FAILURE(Choose(move));
+    // The bar docked at the screen's edge, its menu closed by the choice.
+    if (std::string(move.view) == "ACD") r.Screenshot("views-e2e-acd-bar");
     // The new view's menu ticks it, and only it.
     ASSERT_NO_FATAL_FAILURE(OpenViewMenu());
     EXPECT_EQ(LastTicks(), move.view);
