@@ -126,10 +126,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 0, 140, 170}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A burst of jitter makes the buffer grow; after it the delay comes down.
+// A burst of jitter makes the buffer grow; within 3 s of its end the delay
+// is back down, without a gap in what is heard while it comes down.
 TEST(JitterBuffer, adaptsToABurstAndFallsBackAfterIt) {
+  testsupport::TempDir temp;
+  std::string farWave = (temp.Path() / "far.wav").string();
   Peer a(std::make_unique<ToneCapture>(1000, 0.3), "");
-  Peer b(nullptr, "");
+  Peer b(nullptr, farWave);
   a.SendTo(b);
   b.SendTo(a);
   std::mt19937 random(5);
@@ -142,12 +145,19 @@ TEST(JitterBuffer, adaptsToABurstAndFallsBackAfterIt) {
   int before = b.control->JitterDelayMs(b.channel);
   mediatest::RunLockstep(a, b, 300);
   int during = b.control->JitterDelayMs(b.channel);
-  mediatest::RunLockstep(a, b, 1500);
+  mediatest::RunLockstep(a, b, 300);
   int after = b.control->JitterDelayMs(b.channel);
-  std::printf("jitter buffer delay: %d ms before, %d ms at the end of a 0-60 ms burst, %d ms 15 s after\n", before,
-              during, after);
+  mediatest::RunLockstep(a, b, 200);
+  auto wave = mediatest::ReadWave(farWave);
+  const int gaps = mediatest::CountGaps(wave, 5100, 9900);
+  const auto tone = mediatest::AnalyseTone(wave, 1000, 5100, 9900);
+  std::printf("jitter buffer delay: %d ms before, %d ms at the end of a 0-60 ms burst, %d ms 3 s after; "
+              "after the burst %d gaps, tone in %.0f %% of blocks, least SNR %.1f dB\n",
+              before, during, after, gaps, tone.present * 100, tone.minSnrDb);
   EXPECT_GT(during, before);
-  EXPECT_LT(after, during);
+  EXPECT_LE(after, before + 10);
+  EXPECT_EQ(0, gaps);
+  EXPECT_EQ(1.0, tone.present);
 }
 
 }  // namespace
