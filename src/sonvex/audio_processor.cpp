@@ -1,5 +1,7 @@
 #include "sonvex/audio_processor.h"
 
+#include <algorithm>
+
 #include <webrtc/modules/audio_processing/include/audio_processing.h>
 #include <webrtc/modules/interface/module_common_types.h>
 
@@ -97,6 +99,13 @@ void AudioProcessor::NearEnd(std::int16_t* frame, bool captured, int captureLate
     Fill(f, far);
     apm_->AnalyzeReverseStream(&f);
   }
+  // Digital silence (a muted or virtual source, a null sink's monitor) gives
+  // the noise suppressor no floor to learn: it then takes the first steady
+  // sound it meets, a held tone, for the noise and turns it down some 12 dB
+  // for good. A dither of one step, far below any microphone's own noise,
+  // gives it the floor a real room has.
+  if (std::all_of(frame, frame + kFrameSamples, [](std::int16_t s) { return s == 0; }))
+    for (std::size_t i = 0; i < kFrameSamples; ++i) frame[i] = static_cast<std::int16_t>(dither_() % 3) - 1;
   webrtc::AudioFrame f;
   Fill(f, frame);
   // The reference is placed against the microphone already.

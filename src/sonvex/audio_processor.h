@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <random>
 
 #include <webrtc/common_types.h>
 
@@ -48,6 +49,7 @@ class AudioProcessor {
   webrtc::EcModes ecMode_ = webrtc::kEcDefault;
   webrtc::NsModes nsMode_ = webrtc::kNsDefault;
   webrtc::AgcModes agcMode_ = webrtc::kAgcDefault;
+  std::minstd_rand dither_{1};
 };
 
 }  // namespace sonvex

@@ -587,6 +587,7 @@ void Channel::ReceivedRtp(const std::uint8_t* data, std::size_t len) {
     // it silent until it gave up on them. Playout starts over on the new
     // one; the last codec still conceals the pause.
     if (haveRemote_) jitter_.reset();
+    cutSamples_ = 0;
     haveRemote_ = true;
     remoteSsrc_ = h.ssrc;
     stats_ = ReceiveStatistics();
@@ -698,6 +699,44 @@ void Channel::DecodeStepLocked(std::vector<std::int16_t>& out48) {
   playResampler_->Process(pcm, n, out48);
 }
 
+void Channel::CutLocked() {
+  // The frame to play now and the audio to leave out must both be decoded;
+  // the next packet is decoded early only when it is in, never concealed.
+  const std::size_t needed = std::max(kFrameSamples, cutSamples_) + cutSamples_;
+  if (playPcm_.size() < needed && jitter_->Peek(jitter_->PointerTimestamp())) DecodeStepLocked(playPcm_);
+  if (playPcm_.size() < needed) return;
+  // Every packet is decoded (a skipped one would jolt a stateful decoder).
+  // What goes is a stretch of between half and all of the step asked for,
+  // its length chosen where the audio after it best matches the audio before
+  // it (whole periods of a voice or tone); the two are faded across, so the
+  // wave runs on in phase, with neither a gap nor a dip.
+  const std::size_t n = cutSamples_;
+  const std::int16_t* x = playPcm_.data();
+  double nearEnergy = 0;
+  for (std::size_t i = 0; i < n; ++i) nearEnergy += static_cast<double>(x[i]) * x[i];
+  std::size_t best = n;
+  double bestScore = -2;
+  // From the longest down: of stretches that match as well, the longest goes.
+  for (std::size_t lag = n; lag >= n / 2 && nearEnergy > 0; --lag) {
+    double cross = 0, farEnergy = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      cross += static_cast<double>(x[i]) * x[lag + i];
+      farEnergy += static_cast<double>(x[lag + i]) * x[lag + i];
+    }
+    const double score = farEnergy > 0 ? cross / std::sqrt(nearEnergy * farEnergy) : -1;
+    if (score > bestScore) {
+      bestScore = score;
+      best = lag;
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const double w = 0.5 - 0.5 * std::cos(M_PI * (static_cast<double>(i) + 0.5) / static_cast<double>(n));
+    playPcm_[i] = static_cast<std::int16_t>(std::lround((1.0 - w) * playPcm_[i] + w * playPcm_[best + i]));
+  }
+  playPcm_.erase(playPcm_.begin() + static_cast<std::ptrdiff_t>(n), playPcm_.begin() + static_cast<std::ptrdiff_t>(n + best));
+  cutSamples_ = 0;
+}
+
 void Channel::FeedInbandDetectorLocked(const std::int16_t* frame48) {
   if (!detector_) return;
   detectorPcm_.clear();
@@ -713,16 +752,15 @@ bool Channel::ProcessPlayout(std::int32_t* mix) {
     // Drained also while not playing, so that playout starts on fresh audio.
     int guard = 0;
     while (playPcm_.size() < kFrameSamples && guard++ < 16) DecodeStepLocked(playPcm_);
+    if (cutSamples_ > 0) CutLocked();
     std::size_t take = std::min(kFrameSamples, playPcm_.size());
     std::copy_n(playPcm_.begin(), take, frame);
     playPcm_.erase(playPcm_.begin(), playPcm_.begin() + static_cast<std::ptrdiff_t>(take));
     std::uint32_t remaining = static_cast<std::uint32_t>(playPcm_.size() * static_cast<std::size_t>(jitter_->RtpRate()) /
                                                          static_cast<std::size_t>(kEngineRateHz));
-    if (jitter_->Tick(remaining)) {
-      JitterBuffer::Packet dropped;
-      jitter_->Get(dropped, jitter_->Step());
-      jitter_->Tick(remaining);
-    }
+    if (std::uint32_t cut = jitter_->Tick(remaining))
+      cutSamples_ = static_cast<std::size_t>(cut) * static_cast<std::size_t>(kEngineRateHz) /
+                    static_cast<std::size_t>(jitter_->RtpRate());
     audio = true;
   }
   if (!playing_) return false;

@@ -139,6 +139,9 @@ class Channel {
   bool SendEventPacketLocked();
   void StartNextEventLocked();
   void DecodeStepLocked(std::vector<std::int16_t>& out48);
+  // Leaves `cutSamples_` of decoded audio out, faded across, once enough is
+  // decoded: how the delay comes down after the jitter that built it.
+  void CutLocked();
   void ReceivedEventLocked(const std::uint8_t* payload, std::size_t bytes, std::uint32_t timestamp);
   void FeedInbandDetectorLocked(const std::int16_t* frame48);
   ReceiveCodec* ReceiveCodecLocked(int payloadType);
@@ -209,6 +212,7 @@ class Channel {
   ReceiveCodec* lastCodec_ = nullptr;
   std::unique_ptr<Resampler> playResampler_;
   std::vector<std::int16_t> playPcm_;  // decoded, at 48 kHz
+  std::size_t cutSamples_ = 0;         // of playPcm_, still to be left out
   bool comfortNoise_ = false;
   double comfortNoiseRms_ = 0;
   std::uint32_t playoutTimestamp_ = 0;

@@ -55,18 +55,27 @@ bool JitterBuffer::Get(Packet& packet, std::uint32_t desiredSpan) {
   return true;
 }
 
-bool JitterBuffer::Tick(std::uint32_t remaining) {
+std::uint32_t JitterBuffer::Tick(std::uint32_t remaining) {
   jitter_buffer_remaining_span(state_, remaining);
   jitter_buffer_tick(state_);
-  if (!haveNewest_) return false;
-  // Headroom: audio held beyond the step being played.
-  std::int64_t headroom = static_cast<std::int32_t>(newestEnd_ - PointerTimestamp()) - static_cast<std::int64_t>(step_);
-  minHeadroom_ = std::min(minHeadroom_, headroom);
-  if (++ticks_ < 200) return false;
-  bool shrink = minHeadroom_ > static_cast<std::int64_t>(margin_ + 2 * step_);
+  remaining_ = remaining;
+  if (!haveNewest_) return 0;
+  // Ahead: audio held beyond the step just played. Its least over a window
+  // is what could have gone without any packet of the window coming late.
+  const std::int64_t ahead = static_cast<std::int32_t>(newestEnd_ - PointerTimestamp()) + std::int64_t{remaining};
+  minAhead_ = std::min(minAhead_, ahead);
+  if (++ticks_ < kWindowTicks) return 0;
   ticks_ = 0;
-  minHeadroom_ = INT64_MAX;
-  return shrink;
+  window_ = (window_ + 1) % kWindows;
+  windowLeast_[window_] = minAhead_;
+  minAhead_ = INT64_MAX;
+  windowsFilled_ = std::min(windowsFilled_ + 1, kWindows);
+  if (windowsFilled_ < kWindows) return 0;
+  const std::int64_t least = *std::min_element(windowLeast_.begin(), windowLeast_.end());
+  if (least - static_cast<std::int64_t>(step_) < static_cast<std::int64_t>(margin_)) return 0;
+  // The windows seen held that much more than what is left.
+  for (auto& w : windowLeast_) w -= step_;
+  return step_;
 }
 
 std::uint32_t JitterBuffer::PointerTimestamp() const {
@@ -80,7 +89,8 @@ const JitterBuffer::Packet* JitterBuffer::Peek(std::uint32_t timestamp) const {
 
 int JitterBuffer::DelayMs() const {
   if (!haveNewest_) return 0;
-  std::int32_t held = static_cast<std::int32_t>(newestEnd_ - static_cast<std::uint32_t>(jitter_buffer_get_pointer_timestamp(state_)));
+  std::int32_t held = static_cast<std::int32_t>(newestEnd_ - static_cast<std::uint32_t>(jitter_buffer_get_pointer_timestamp(state_))) +
+                      static_cast<std::int32_t>(remaining_);
   if (held < 0) held = 0;
   return static_cast<int>(static_cast<std::int64_t>(held) * 1000 / rtpRate_);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <climits>
@@ -33,17 +34,23 @@ class JitterBuffer {
   bool Get(Packet& packet, std::uint32_t desiredSpan);
   std::uint32_t Step() const { return step_; }
   // Ends the step; `remaining` is decoded audio not yet played, in RTP units.
-  // True when the buffer has held at least two steps more than it needs for
-  // the last two seconds: the caller then drops a packet to bring the delay
-  // down (the speex buffer grows on jitter by itself but is slow to shrink).
-  bool Tick(std::uint32_t remaining);
+  // Returns how much of that audio the caller is to leave out (0 or one
+  // step), to bring the delay down once the jitter that built it is gone:
+  // the speex buffer grows at once on late packets but keeps what it grew to
+  // while the burst stays in its 20 s history, then drops it in one jump.
+  // Here the estimate is the least audio held ahead over the last second; a
+  // step goes when that stayed over a step above the minimum delay, at most
+  // one every quarter of a second, so a 40 ms rise is gone two seconds
+  // after the burst.
+  std::uint32_t Tick(std::uint32_t remaining);
 
   // Where the next step starts, in RTP units.
   std::uint32_t PointerTimestamp() const;
   // A packet put and not yet played out, by its timestamp; null when none.
   const Packet* Peek(std::uint32_t timestamp) const;
 
-  // Audio held between the newest packet and the playout point, in ms.
+  // Audio held between the newest packet and the playout point (with what
+  // is decoded and not yet played), in ms.
   int DelayMs() const;
 
  private:
@@ -55,7 +62,14 @@ class JitterBuffer {
   std::vector<char> scratch_;
   std::map<std::uint32_t, Packet> recent_;
   std::uint32_t margin_;
-  std::int64_t minHeadroom_ = INT64_MAX;
+  std::uint32_t remaining_ = 0;
+  // The least audio held ahead in each of the last windows, newest at `window_`.
+  static constexpr int kWindowTicks = 25;
+  static constexpr std::size_t kWindows = 4;
+  std::array<std::int64_t, kWindows> windowLeast_{};
+  std::size_t window_ = 0;
+  std::size_t windowsFilled_ = 0;
+  std::int64_t minAhead_ = INT64_MAX;
   int ticks_ = 0;
 };
 

@@ -7,7 +7,8 @@ namespace sonvex {
 Resampler::Resampler(int inRate, int outRate) : inRate_(inRate), outRate_(outRate) {
   if (inRate != outRate) {
     int err = 0;
-    // The filter's delay (under a millisecond) stays in the output: skipping
+    // The filter's delay (4 ms each way between 48 and 8 kHz, 2 ms to and
+    // from 16 kHz, at this quality) stays in the output: skipping
     // it would cut the first frame short, and every packet of the call would
     // then wait a frame more for its last samples.
     state_ = speex_resampler_init(1, static_cast<spx_uint32_t>(inRate), static_cast<spx_uint32_t>(outRate), 4, &err);

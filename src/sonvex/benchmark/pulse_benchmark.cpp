@@ -12,8 +12,11 @@
 // entering the capture device to its leaving the playout device: capture
 // queue, packet, network, jitter buffer, frames and playout buffer.
 //
-// ThroughTheSoundServer/busy: threads of busy loops running meanwhile (0: as
-// the machine is; one per core: a machine under load), for a call of 25 s.
+// ThroughTheSoundServer/busy/processing/codec: threads of busy loops running
+// meanwhile (0: as the machine is; one per core: a machine under load), the
+// microphone's echo cancellation, noise suppression and gain control on (1,
+// as the program runs them) or off (0), and the codec (0 PCMU, 1 G.722,
+// 2 Opus, all in 20 ms packets), for a call of 25 s.
 // Counters: the median delay, the largest, and the median of the last five
 // bursts (growth that stays shows there); and the median of its three parts:
 // capture_ms from the mouth to the frame that engine A reads, library_ms from
@@ -42,7 +45,9 @@
 #include "sonvex/engine_control.h"
 #include "sonvex/pulse_device_layer.h"
 #include "sonvex/sonvex.h"
+#include "sonvex/voe_audio_processing.h"
 #include "sonvex/voe_base.h"
+#include "sonvex/voe_codec.h"
 #include "sonvex/voice_channel_transport.h"
 #include "support/free_port.h"
 
@@ -239,6 +244,8 @@ struct Engine {
     base = sonvex::Sonvex::GetVoEBase(engine);
     control = sonvex::Sonvex::GetEngineControl(engine);
     network = sonvex::Sonvex::GetVoENetwork(engine);
+    codec = sonvex::Sonvex::GetVoECodec(engine);
+    processing = sonvex::Sonvex::GetVoEAudioProcessing(engine);
   }
   ~Engine() {
     transport.reset();
@@ -257,6 +264,8 @@ struct Engine {
   std::shared_ptr<webrtc::VoEBase> base;
   std::shared_ptr<sonvex::EngineControl> control;
   std::shared_ptr<webrtc::VoENetwork> network;
+  std::shared_ptr<webrtc::VoECodec> codec;
+  std::shared_ptr<webrtc::VoEAudioProcessing> processing;
   std::unique_ptr<sonvex::VoiceChannelTransport> transport;
   int channel = -1;
 };
@@ -293,6 +302,9 @@ const std::vector<std::string> kSinks = {"module-null-sink sink_name=mouth", "mo
 
 void ThroughTheSoundServer(benchmark::State& state) {
   const int busy = static_cast<int>(state.range(0));
+  const bool processing = state.range(1) != 0;
+  static const std::pair<const char*, int> kCodecs[] = {{"PCMU", 8000}, {"G722", 16000}, {"opus", 48000}};
+  const auto codec = kCodecs[std::clamp<std::int64_t>(state.range(2), 0, 2)];
   testsupport::PulseDaemon daemon(kSinks);
   if (!daemon.Started()) {
     state.SkipWithError(("no PulseAudio daemon: " + daemon.WhyNot()).c_str());
@@ -325,6 +337,14 @@ void ThroughTheSoundServer(benchmark::State& state) {
       const std::uint16_t pb = b.Bind();
       a.Bind();
       a.transport->SetSendDestination("127.0.0.1", pb);
+      for (int i = 0; i < a.codec->NumOfCodecs(); ++i) {
+        webrtc::CodecInst c{};
+        a.codec->GetCodec(i, c);
+        if (strcasecmp(c.plname, codec.first) == 0 && c.plfreq == codec.second) a.codec->SetSendCodec(a.channel, c);
+      }
+      a.processing->SetEcStatus(processing, webrtc::kEcAec);
+      a.processing->SetNsStatus(processing);
+      a.processing->SetAgcStatus(processing);
       b.base->StartReceive(b.channel);
       b.base->StartPlayout(b.channel);
       a.base->StartSend(a.channel);
@@ -342,9 +362,12 @@ void ThroughTheSoundServer(benchmark::State& state) {
   }
 }
 BENCHMARK(ThroughTheSoundServer)
-    ->ArgName("busy")
-    ->Arg(0)
-    ->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
+    ->ArgNames({"busy", "processing", "codec"})
+    ->Args({0, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({0, 1, 1})
+    ->Args({0, 1, 2})
+    ->Args({static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), 0, 0})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -126,10 +127,31 @@ INSTANTIATE_TEST_SUITE_P(
                                 0, 140, 170}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A burst of jitter makes the buffer grow; after it the delay comes down.
-TEST(JitterBuffer, adaptsToABurstAndFallsBackAfterIt) {
-  Peer a(std::make_unique<ToneCapture>(1000, 0.3), "");
-  Peer b(nullptr, "");
+// The loudness of the quietest 2.5 ms of [fromMs, toMs) against the median
+// of all of them: a cut that left audio out unevenly shows as a dip.
+double QuietestWindowRatio(const std::vector<std::int16_t>& wave, int fromMs, int toMs) {
+  std::vector<double> rms;
+  for (int ms = fromMs * 2; ms + 1 < toMs * 2; ++ms) {
+    const std::size_t from = static_cast<std::size_t>(ms) * 24;
+    if (from + 120 > wave.size()) break;
+    rms.push_back(mediatest::RmsOf(wave.data() + from, 120));
+  }
+  if (rms.empty()) return 0;
+  std::vector<double> sorted = rms;
+  std::sort(sorted.begin(), sorted.end());
+  return sorted.front() / std::max(1.0, sorted[sorted.size() / 2]);
+}
+
+class JitterBuffer : public ::testing::TestWithParam<double> {};
+
+// A burst of jitter makes the buffer grow; within 3 s of its end the delay
+// is back down, and what is heard while it comes down has no gap nor dip,
+// whether or not the step left out holds whole periods of the tone.
+TEST_P(JitterBuffer, adaptsToABurstAndFallsBackAfterIt) {
+  testsupport::TempDir temp;
+  std::string farWave = (temp.Path() / "far.wav").string();
+  Peer a(std::make_unique<ToneCapture>(GetParam(), 0.3), "");
+  Peer b(nullptr, farWave);
   a.SendTo(b);
   b.SendTo(a);
   std::mt19937 random(5);
@@ -142,13 +164,27 @@ TEST(JitterBuffer, adaptsToABurstAndFallsBackAfterIt) {
   int before = b.control->JitterDelayMs(b.channel);
   mediatest::RunLockstep(a, b, 300);
   int during = b.control->JitterDelayMs(b.channel);
-  mediatest::RunLockstep(a, b, 1500);
+  mediatest::RunLockstep(a, b, 300);
   int after = b.control->JitterDelayMs(b.channel);
-  std::printf("jitter buffer delay: %d ms before, %d ms at the end of a 0-60 ms burst, %d ms 15 s after\n", before,
-              during, after);
+  mediatest::RunLockstep(a, b, 200);
+  auto wave = mediatest::ReadWave(farWave);
+  const int gaps = mediatest::CountGaps(wave, 5100, 9900);
+  const auto tone = mediatest::AnalyseTone(wave, GetParam(), 5100, 9900);
+  const double quietest = QuietestWindowRatio(wave, 5100, 9900);
+  std::printf("%.0f Hz: jitter buffer delay %d ms before, %d ms at the end of a 0-60 ms burst, %d ms 3 s after; "
+              "after the burst %d gaps, tone in %.0f %% of blocks, least SNR %.1f dB, quietest 2.5 ms at %.2f of the median\n",
+              GetParam(), before, during, after, gaps, tone.present * 100, tone.minSnrDb, quietest);
   EXPECT_GT(during, before);
-  EXPECT_LT(after, during);
+  // The stream before the burst came with no slack; the buffer comes back to
+  // the minimum delay (10 ms) over that, within the last cut's length.
+  EXPECT_LE(after, before + 20);
+  EXPECT_EQ(0, gaps);
+  EXPECT_EQ(1.0, tone.present);
+  EXPECT_GE(quietest, 0.8);
 }
+
+INSTANTIATE_TEST_SUITE_P(Tones, JitterBuffer, ::testing::Values(1000.0, 440.0, 310.0),
+                         [](const auto& info) { return std::to_string(static_cast<int>(info.param)) + "Hz"; });
 
 }  // namespace
 
