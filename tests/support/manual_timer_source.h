@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -31,12 +32,14 @@ class ManualTimerSource : public mdl::ITimerSource {
   // falls due before it.
   bool DueIn(std::uint64_t ms) const;
   std::size_t Pending() const { return timers_.size(); }
+  // The clock's time, from 0 at the start; safe to read on any thread.
+  std::uint64_t Now() const { return now_; }
 
  private:
   class Timer;
   typedef std::pair<std::uint64_t, std::uint64_t> Key;  // due time, sequence
 
-  std::uint64_t now_ = 0;
+  std::atomic<std::uint64_t> now_{0};
   std::uint64_t sequence_ = 0;
   std::map<Key, boost::function<void()>> timers_;
 };

@@ -1,6 +1,7 @@
 #include "address_book.h"
 
 #include <glib.h>
+#include <unistd.h>
 
 #include <iostream>
 #include <string>
@@ -8,10 +9,11 @@
 
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/timer_source.h"
-#include "engine/addressbook/eds_address_books.h"
+#include "engine/addressbook/address_book_helper.h"
 #include "engine/addressbook/eds_contact_store.h"
 #include "settings/settings_manager.h"
 #include "platform/isecurity.h"
+#include "platform/platform_utils.h"
 
 namespace demo {
 
@@ -19,6 +21,19 @@ namespace {
 
 void PrintNumbers(const char* kind, const Contact::NumberList& numbers) {
   for (const auto& entry : numbers) std::cout << "    " << kind << ": " << brisol::WideToUtf8(entry.first) << '\n';
+}
+
+// The books are searched in the program's own helper process, as the
+// program searches them, so that the demonstration maps none of their
+// client's libraries: the helper beside it (where both are installed),
+// else the one of the build it comes from.
+std::string HelperProgram() {
+  std::wstring folder;
+  if (GetModulePath(folder)) {
+    const std::string beside = brisol::WideToUtf8(folder) + "/" + mdl::addressbook::kAddressBookHelperName;
+    if (access(beside.c_str(), X_OK) == 0) return beside;
+  }
+  return VOZERUDIV_DEMO_ADDRESSBOOK_HELPER;
 }
 
 }  // namespace
@@ -34,7 +49,7 @@ int SearchAddressBooksFromCommandLine(int argc, char** argv) {
   // The user's own switch ("/general/addressbook-enabled") is read, never
   // written.
   mdl::SettingsManager settings(mdl::DefaultSettingsLocation(), mdl::CreateSecurity());
-  mdl::addressbook::EdsContactStore store(mdl::addressbook::MakeAddressBookSession(), settings,
+  mdl::addressbook::EdsContactStore store(mdl::addressbook::MakeAddressBookHelper(HelperProgram()), settings,
                                           mdl::GlibTimerSource());
   if (!store.IsEnabled()) std::cout << "(the program's address-book search is switched off in its settings)\n";
   store.SetExtendedSearch(extended);

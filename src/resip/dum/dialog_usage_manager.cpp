@@ -7,6 +7,8 @@
 #include <sofia-sip/tport_tag.h>
 
 #include <glib.h>
+#include <glib-unix.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -100,7 +102,7 @@ Manager::Manager(DialogUsageManager& dum, SipStack& stack)
       agent_(stack.agent()) {}
 
 Manager::~Manager() {
-  if (flowTimer_) g_source_remove(flowTimer_);
+  unwatchFlows();
   sets_.clear();
   agent_.detach();
 }
@@ -421,6 +423,7 @@ void Manager::checkFlows() {
       h->onFlowTerminated(subscription);
     }
   }
+  watchFlows();
 }
 
 void Manager::endRegistration(ClientRegistration& registration) {
@@ -444,35 +447,108 @@ void Manager::postConnectionTerminated(const Tuple& flow) {
 }
 
 void Manager::watchFlows() {
-  if (flowTimer_) return;
-  flowTimer_ = g_timeout_add_seconds(
-      1,
+  if (state == Done) return;
+  // A flow is open while its connection is established; the silence of a
+  // registrar that answers keep-alives is measured by the kernel.
+  const long long silenceLimitMs =
+      appliedKeepAlive_ > 0 ? static_cast<long long>(appliedKeepAlive_) * 1000 + pongTimeoutMs : -1;
+  std::set<unsigned long> followed;
+  long long nextLookMs = -1;
+  const auto lookIn = [&nextLookMs](long long ms) {
+    ms = std::max(ms, 0LL);
+    if (nextLookMs < 0 || ms < nextLookMs) nextLookMs = ms;
+  };
+  for (const auto& set : sets_) {
+    for (const auto& usage : set->usages()) {
+      unsigned long key = 0;
+      if (const auto* registration = dynamic_cast<const ClientRegistration*>(usage.get())) {
+        key = registration->flow_.mFlowKey;
+        if (key && registration->registrarAnswersKeepAlives_ && silenceLimitMs > 0) {
+          const long long silentMs = flows::SilentMs(key);
+          // Past the limit by a millisecond, when checkFlows takes it for gone.
+          if (silentMs >= 0) lookIn(silenceLimitMs - silentMs + 1);
+        }
+      } else if (const auto* session = dynamic_cast<const InviteSession*>(usage.get())) {
+        key = session->flow_.mFlowKey;
+      } else if (const auto* subscription = dynamic_cast<const ClientSubscription*>(usage.get())) {
+        key = subscription->flow_.mFlowKey;
+      }
+      if (key) followed.insert(key);
+    }
+  }
+  for (auto it = flowWatches_.begin(); it != flowWatches_.end();) {
+    if (followed.count(it->first)) {
+      ++it;
+      continue;
+    }
+    g_source_remove(it->second->source);
+    it = flowWatches_.erase(it);
+  }
+  for (auto it = restingFlows_.begin(); it != restingFlows_.end();) {
+    it = followed.count(*it) ? std::next(it) : restingFlows_.erase(it);
+  }
+  if (!restingFlows_.empty()) lookIn((restUntil_ - g_get_monotonic_time()) / 1000);
+  for (unsigned long key : followed) {
+    if (flowWatches_.count(key) || restingFlows_.count(key)) continue;
+    int fd = -1;
+    ino_t inode = 0;
+    if (!flows::SocketOf(key, fd, inode)) {
+      // Its socket is forgotten already: checkFlows finds it gone.
+      lookIn(0);
+      continue;
+    }
+    // The end of the peer's side (POLLRDHUP), a reset or an error, and the
+    // socket's close (G_IO_NVAL); never the data sofia reads.
+    const auto condition = static_cast<GIOCondition>(G_IO_HUP | G_IO_ERR | POLLRDHUP);
+    auto watch = std::make_unique<FlowWatch>(FlowWatch{this, key, 0});
+    watch->source = g_unix_fd_add(
+        fd, condition,
+        [](gint, GIOCondition, gpointer data) -> gboolean {
+          const FlowWatch watch = *static_cast<FlowWatch*>(data);
+          Manager& self = *watch.manager;
+          // The watch goes with this call (a level that stays would call
+          // it again at once); the connection rests until its look.
+          self.flowWatches_.erase(watch.key);
+          if (self.restingFlows_.empty()) self.restUntil_ = g_get_monotonic_time() + kFlowRestMs * 1000LL;
+          self.restingFlows_.insert(watch.key);
+          // Nothing may unwind through GLib's C frames.
+          try {
+            self.watchFlows();
+          } catch (const std::exception& e) {
+            RESIP_LOG(Log::Err, Log::Subsystem::DUM, "flow watch failed: " << e.what());
+          }
+          return G_SOURCE_REMOVE;
+        },
+        watch.get());
+    flowWatches_.emplace(key, std::move(watch));
+  }
+  if (flowTimer_) g_source_remove(flowTimer_), flowTimer_ = 0;
+  if (nextLookMs < 0) return;
+  flowTimer_ = g_timeout_add(
+      static_cast<guint>(std::min<long long>(nextLookMs, G_MAXUINT)),
       [](gpointer data) -> gboolean {
         auto* self = static_cast<Manager*>(data);
-        // Nothing may unwind through GLib's C frames.
+        self->flowTimer_ = 0;
+        if (g_get_monotonic_time() >= self->restUntil_) self->restingFlows_.clear();
         try {
           self->checkFlows();
         } catch (const std::exception& e) {
           RESIP_LOG(Log::Err, Log::Subsystem::DUM, "flow check failed: " << e.what());
         }
-        for (const auto& set : self->sets_) {
-          const auto* registration = set->find<ClientRegistration>();
-          if (registration && registration->getFlow().mFlowKey) return G_SOURCE_CONTINUE;
-          for (const auto& usage : set->usages()) {
-            const auto* session = dynamic_cast<const InviteSession*>(usage.get());
-            if (session && session->flow_.mFlowKey) return G_SOURCE_CONTINUE;
-            const auto* subscription = dynamic_cast<const ClientSubscription*>(usage.get());
-            if (subscription && subscription->flow_.mFlowKey) return G_SOURCE_CONTINUE;
-          }
-        }
-        self->flowTimer_ = 0;
         return G_SOURCE_REMOVE;
       },
       this);
 }
 
-void Manager::finish() {
+void Manager::unwatchFlows() {
+  for (auto& [key, watch] : flowWatches_) g_source_remove(watch->source);
+  flowWatches_.clear();
+  restingFlows_.clear();
   if (flowTimer_) g_source_remove(flowTimer_), flowTimer_ = 0;
+}
+
+void Manager::finish() {
+  unwatchFlows();
   sets_.clear();
   agent_.destroy();
   state = Done;

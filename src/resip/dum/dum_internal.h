@@ -265,10 +265,20 @@ class Manager : public sofia::EventSink {
   // ConnectionTerminated to the listeners, then the registration goes
   // (nothing registers again; its binding is removed).
   void checkFlows();
-  // Checks the registrations' connections every second while any is known
-  // (sofia tells nothing when one ends; it sends a REGISTER of its own on
-  // a new connection at its next second, whose response is checked too).
+  // Watches the connections the registrations, calls and subscriptions
+  // follow, and runs checkFlows when one may have ended: sofia tells
+  // nothing when one does (it sends a REGISTER of its own on a new
+  // connection at its next second, whose response is checked too). A
+  // connection the peer closes, that breaks or that this process shuts
+  // down wakes the loop on its socket; a registrar that must answer
+  // keep-alives is looked at when its silence would pass the limit. While
+  // nothing is followed nothing is watched, and an idle connection wakes
+  // nobody. Called whenever a usage follows a connection; checkFlows calls
+  // it again for what is left.
   void watchFlows();
+  // What watchFlows waits on now: sockets, and whether a timer too.
+  std::size_t watchedFlows() const { return flowWatches_.size(); }
+  bool flowTimerArmed() const { return flowTimer_ != 0; }
 
   // The methods this user agent takes as requests, in the master profile's
   // order: the profile's supported methods but REGISTER, since the layer
@@ -360,7 +370,25 @@ class Manager : public sofia::EventSink {
   DialogUsageManager& dum_;
   sofia::Agent& agent_;
   std::vector<std::unique_ptr<DialogSet>> sets_;
+  // The socket watch of each connection followed, by its flow key.
+  struct FlowWatch {
+    Manager* manager;
+    unsigned long key;
+    unsigned source;
+  };
+  std::map<unsigned long, std::unique_ptr<FlowWatch>> flowWatches_;
+  // Connections whose socket told of an end or an error: looked at only
+  // after a pause (the messages sofia read before the end are handled
+  // first: a NOTIFY that ends a subscription just before its notifier
+  // closes the connection ends it as the NOTIFY says), and watched again
+  // only then, so that a socket that keeps reporting cannot keep the loop
+  // busy. Their look is due at `restUntil_` (g_get_monotonic_time, µs).
+  std::set<unsigned long> restingFlows_;
+  std::int64_t restUntil_ = 0;
+  static constexpr unsigned kFlowRestMs = 500;
+  // The next keep-alive limit, a rest's end or a flow not found.
   unsigned flowTimer_ = 0;
+  void unwatchFlows();
   // The keep-alive time (s) sofia's transports have; -1 before start.
   int appliedKeepAlive_ = -1;
 };

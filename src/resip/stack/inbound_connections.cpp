@@ -128,12 +128,16 @@ InboundConnections::~InboundConnections() {
     std::lock_guard<std::mutex> lock(g_gatesMutex);
     g_gates.erase(std::remove(g_gates.begin(), g_gates.end(), this), g_gates.end());
   }
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (wake_) g_source_remove(wake_), wake_ = 0;
   timer_.reset();
 }
 
 void InboundConnections::setLimits(Limits limits) {
   std::lock_guard<std::mutex> lock(mutex_);
   limits_ = limits;
+  // A shorter bound may run out before the one waited for.
+  Nudge(0);
 }
 
 InboundConnections::Limits InboundConnections::limits() const {
@@ -178,20 +182,73 @@ std::shared_ptr<void> InboundConnections::StartGlibTimer(unsigned delayMs, std::
   return timer;
 }
 
-void InboundConnections::watch(StartTimer start) {
-  start_ = std::move(start);
+std::uint64_t InboundConnections::GlibClock() { return static_cast<std::uint64_t>(g_get_monotonic_time() / 1000); }
+
+void InboundConnections::watch(StartTimer start, Clock now) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    start_ = std::move(start);
+    now_ = std::move(now);
+    watching_ = static_cast<bool>(start_);
+  }
   Arm();
 }
 
+void InboundConnections::Nudge(std::uint64_t due) {
+  if (!watching_ || wake_ || (armedFor_ && *armedFor_ <= due)) return;
+  // Accepts come on sofia's thread and the timers are the watch thread's:
+  // that thread is woken once to move the timer.
+  wake_ = g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* self = static_cast<InboundConnections*>(data);
+        {
+          std::lock_guard<std::mutex> lock(self->mutex_);
+          self->wake_ = 0;
+        }
+        self->Arm();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+}
+
 void InboundConnections::Arm() {
-  if (!start_) return;
-  timer_ = start_(kSweepMs, [this] {
+  std::optional<std::uint64_t> due;
+  std::uint64_t now = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!watching_) return;
+    for (const auto& [fd, entry] : entries_) {
+      if (entry.closing) continue;
+      const std::uint64_t end = entry.since + BoundOf(entry);
+      if (!due || end < *due) due = end;
+    }
+    if (due == armedFor_) return;
+    armedFor_ = due;
+    now = Now();
+  }
+  if (!due) {
+    timer_.reset();
+    return;
+  }
+  // At least a millisecond: a timer rounded to fire a little early finds
+  // nothing due and waits again, but never at once.
+  const auto delay = static_cast<unsigned>(std::max<std::uint64_t>(*due > now ? *due - now : 0, 1));
+  timer_ = start_(delay, [this] {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      armedFor_.reset();
+    }
     sweep();
-    Arm();
   });
 }
 
-bool InboundConnections::Live(int fd, Entry& entry) {
+std::optional<std::uint64_t> InboundConnections::armedFor() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return armedFor_;
+}
+
+bool InboundConnections::Live(int fd, const Entry& entry) {
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_ino != entry.inode) return false;
   tcp_info info{};
@@ -202,35 +259,40 @@ bool InboundConnections::Live(int fd, Entry& entry) {
 
 unsigned InboundConnections::sweep() {
   unsigned closed = 0;
-  std::lock_guard<std::mutex> lock(mutex_);
-  clock_ += kSweepMs;
-  for (auto it = entries_.begin(); it != entries_.end();) {
-    Entry& entry = it->second;
-    if (!Live(it->first, entry)) {
-      it = entries_.erase(it);
-      continue;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::uint64_t now = Now();
+    for (auto it = entries_.begin(); it != entries_.end();) {
+      Entry& entry = it->second;
+      if (!Live(it->first, entry)) {
+        it = entries_.erase(it);
+        continue;
+      }
+      const unsigned bound = BoundOf(entry);
+      if (!entry.closing && now >= entry.since && now - entry.since >= bound) {
+        flows::NoteClosedHere(it->first, entry.inode);
+        ShutDown(it->first, entry.inode);
+        entry.closing = true;
+        ++closed;
+        RESIP_LOG(Log::Info, Log::Subsystem::TRANSPORT,
+                  "closed the connection from " << HostOf(entry.peer) << " port " << PortOf(entry.peer) << ": "
+                                                << (entry.framed ? "no further message" : "no message")
+                                                << " within " << bound << " ms"
+                                                << (entry.held > 0 ? " (a dialog or subscription follows it)" : ""));
+      }
+      ++it;
     }
-    const unsigned bound = entry.held > 0 ? limits_.heldSilenceMs : limits_.silenceMs;
-    if (!entry.closing && clock_ - entry.since >= bound) {
-      flows::NoteClosedHere(it->first, entry.inode);
-      ShutDown(it->first, entry.inode);
-      entry.closing = true;
-      ++closed;
-      RESIP_LOG(Log::Info, Log::Subsystem::TRANSPORT,
-                "closed the connection from " << HostOf(entry.peer) << " port " << PortOf(entry.peer) << ": "
-                                              << (entry.framed ? "no further message" : "no message")
-                                              << " within " << bound << " ms"
-                                              << (entry.held > 0 ? " (a dialog or subscription follows it)" : ""));
-    }
-    ++it;
   }
+  Arm();
   return closed;
 }
 
 unsigned InboundConnections::count() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return static_cast<unsigned>(std::count_if(entries_.begin(), entries_.end(),
-                                             [](const auto& e) { return !e.second.closing; }));
+  // One its peer or sofia has closed is forgotten only at its bound.
+  return static_cast<unsigned>(std::count_if(entries_.begin(), entries_.end(), [](const auto& e) {
+    return !e.second.closing && Live(e.first, e.second);
+  }));
 }
 
 int InboundConnections::AdmitHere(int fd, const sockaddr_storage& peer, bool secure) {
@@ -247,20 +309,38 @@ int InboundConnections::AdmitHere(int fd, const sockaddr_storage& peer, bool sec
     unsigned fromPeer = 0;
     unsigned open = 0;
     auto oldestSilent = entries_.end();
-    for (auto it = entries_.begin(); it != entries_.end();) {
-      if (it->second.closing && !Live(it->first, it->second)) {
-        it = entries_.erase(it);
-        continue;
-      }
-      if (!it->second.closing) {
-        ++open;
-        if (SameHost(it->second.peer, peer)) ++fromPeer;
-        if (!it->second.framed && (oldestSilent == entries_.end() || it->second.order < oldestSilent->second.order)) {
-          oldestSilent = it;
+    // Those its peer or sofia has closed meanwhile are forgotten only at
+    // their bound; before a limit refuses a connection, they are looked for
+    // (among the address's own for its limit: a look at every connection
+    // for each one accepted would slow a flood's accepts down until the
+    // listener's queue overflows).
+    enum Forget { Closing, FromPeer, All };
+    const auto tally = [&](Forget forget) {
+      fromPeer = open = 0;
+      oldestSilent = entries_.end();
+      for (auto it = entries_.begin(); it != entries_.end();) {
+        const bool look = it->second.closing || forget == All ||
+                          (forget == FromPeer && SameHost(it->second.peer, peer));
+        if (look && !Live(it->first, it->second)) {
+          it = entries_.erase(it);
+          continue;
         }
+        if (!it->second.closing) {
+          ++open;
+          if (SameHost(it->second.peer, peer)) ++fromPeer;
+          if (!it->second.framed &&
+              (oldestSilent == entries_.end() || it->second.order < oldestSilent->second.order)) {
+            oldestSilent = it;
+          }
+        }
+        ++it;
       }
-      ++it;
-    }
+    };
+    tally(Closing);
+    if (fromPeer >= limits_.perAddress) tally(FromPeer);
+    // A full house gives up its longest silent one; only when every one has
+    // sent a message are the closed ones looked for.
+    if (open >= limits_.total && oldestSilent == entries_.end()) tally(All);
     if (fromPeer >= limits_.perAddress) {
       refusal = "too many connections from that address";
     } else if (open >= limits_.total) {
@@ -286,7 +366,9 @@ int InboundConnections::AdmitHere(int fd, const sockaddr_storage& peer, bool sec
     }
     return -1;
   }
-  entries_[fd] = Entry{st.st_ino, peer, clock_, ++accepted_, false, false, secure};
+  const std::uint64_t now = Now();
+  entries_[fd] = Entry{st.st_ino, peer, now, ++accepted_, false, false, secure};
+  Nudge(now + limits_.silenceMs);
   return fd;
 }
 
@@ -339,7 +421,8 @@ void InboundConnections::NoteMessage(const sockaddr* address, socklen_t length) 
     for (auto& [fd, entry] : gate->entries_) {
       if (!entry.closing && SamePeer(entry.peer, peer)) {
         entry.framed = true;
-        entry.since = gate->clock_;
+        // Its bound only moves later: the timer waits as it is.
+        entry.since = gate->Now();
       }
     }
   }
@@ -354,7 +437,8 @@ void InboundConnections::Count(int fd, ino_t inode, int step) {
   } else if (entry.held > 0 && --entry.held == 0) {
     // Nothing follows it any more: from now on it is held to the bound of
     // any other.
-    entry.since = clock_;
+    entry.since = Now();
+    Nudge(entry.since + limits_.silenceMs);
   }
 }
 

@@ -38,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace resip {
@@ -54,8 +55,6 @@ class InboundConnections {
   };
   // 64·T1 with the default T1 of 500 ms; a quarter of an hour for a held one.
   static constexpr Limits kDefaults{256, 16, 128, 32000, 15 * 60 * 1000};
-  // How often the silent connections are looked for.
-  static constexpr unsigned kSweepMs = 1000;
 
   explicit InboundConnections(Limits limits = kDefaults);
   ~InboundConnections();
@@ -70,14 +69,26 @@ class InboundConnections {
   // Starts a one-shot timer that runs `action` after `delayMs` unless the
   // handle it returns is dropped first.
   using StartTimer = std::function<std::shared_ptr<void>(unsigned delayMs, std::function<void()> action)>;
-  // The default main context's GLib timers.
+  // Milliseconds on a clock that never goes back, the one the timers run
+  // on. Safe on any thread.
+  using Clock = std::function<std::uint64_t()>;
+  // The default main context's GLib timers, and their clock.
   static std::shared_ptr<void> StartGlibTimer(unsigned delayMs, std::function<void()> action);
-  // Looks for silent connections every kSweepMs on timers from `start`
-  // from now on (GLib's in the program; a clock moved by hand in tests).
-  void watch(StartTimer start);
-  // One look: moves this watch's clock by kSweepMs and closes what has been
-  // silent too long. Returns how many it closed.
+  static std::uint64_t GlibClock();
+  // From now on closes each connection when its bound runs out, on timers
+  // from `start` read against `now` (GLib's in the program; a clock moved
+  // by hand in tests). One timer at a time, for the bound that runs out
+  // first, and none while no connection is open: an idle program is not
+  // woken for them. Called on the thread that runs the default main
+  // context (where a connection accepted on sofia's thread has the timer
+  // moved), and `start` is used there only.
+  void watch(StartTimer start, Clock now);
+  // Closes what has been silent for its bound by now and waits for the
+  // next bound. Returns how many it closed. On the watch's thread.
   unsigned sweep();
+  // When the watch's timer falls due, on its clock; nothing while it waits
+  // for none.
+  std::optional<std::uint64_t> armedFor() const;
   // The connections open now.
   unsigned count() const;
   // How many were refused since the start.
@@ -117,6 +128,7 @@ class InboundConnections {
   struct Entry {
     ino_t inode;
     sockaddr_storage peer;
+    // The last message, or the accept, on the watch's clock.
     std::uint64_t since;
     // Accept order, the oldest first.
     std::uint64_t order;
@@ -132,7 +144,13 @@ class InboundConnections {
   // The same for the connection of flow `key`, in whichever stack has it.
   static void CountFor(unsigned long key, int step);
   int AdmitHere(int fd, const sockaddr_storage& peer, bool secure);
-  bool Live(int fd, Entry& entry);
+  static bool Live(int fd, const Entry& entry);
+  std::uint64_t Now() const { return now_ ? now_() : 0; }
+  unsigned BoundOf(const Entry& entry) const { return entry.held > 0 ? limits_.heldSilenceMs : limits_.silenceMs; }
+  // A bound may now run out at `due`, before the one the timer waits for:
+  // the watch's thread moves the timer (under mutex_).
+  void Nudge(std::uint64_t due);
+  // Waits for the bound that runs out first (on the watch's thread).
   void Arm();
 
   mutable std::mutex mutex_;
@@ -140,10 +158,15 @@ class InboundConnections {
   std::vector<int> ports_;
   std::vector<int> securePorts_;
   std::map<int, Entry> entries_;
-  std::uint64_t clock_ = 0;
   std::uint64_t accepted_ = 0;
   std::atomic<unsigned> refused_{0};
   StartTimer start_;
+  Clock now_;
+  // What the timer waits for (under mutex_); the timer itself is the watch
+  // thread's alone.
+  bool watching_ = false;
+  std::optional<std::uint64_t> armedFor_;
+  unsigned wake_ = 0;
   std::shared_ptr<void> timer_;
 };
 

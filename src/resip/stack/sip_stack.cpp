@@ -42,7 +42,7 @@ Transport* SipStack::addTransport(TransportType type, int port, IpVersion versio
   return transports_.back().get();
 }
 
-void SipStack::setTimerSource(StartTimer start) { agent_->setTimerSource(std::move(start)); }
+void SipStack::setTimerSource(StartTimer start, Clock now) { agent_->setTimerSource(std::move(start), std::move(now)); }
 
 unsigned int SipStack::getTimeTillNextProcessMS() const {
   // sofia's own thread runs every transaction and transport timer.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -98,13 +99,15 @@ class SipStack {
   // are ignored.
   void post(std::unique_ptr<Message> message);
 
-  // Where the stack's own waits get their timers (the default main
-  // context's GLib timers unless set before the stack starts): the watch
-  // over silent connections peers opened (stack/inbound_connections.h).
-  // `start` runs its action once after the delay unless the handle it
-  // returns is dropped first.
+  // Where the stack's own waits get their timers and read the time (the
+  // default main context's GLib timers and monotonic clock unless set
+  // before the stack starts): the watch over silent connections peers
+  // opened (stack/inbound_connections.h). `start` runs its action once
+  // after the delay unless the handle it returns is dropped first; `now`
+  // gives the milliseconds of the timers' clock, on any thread.
   using StartTimer = std::function<std::shared_ptr<void>(unsigned delayMs, std::function<void()> action)>;
-  void setTimerSource(StartTimer start);
+  using Clock = std::function<std::uint64_t()>;
+  void setTimerSource(StartTimer start, Clock now);
 
   // The sofia side, for the dialog usage manager only.
   sofia::Agent& agent() { return *agent_; }

@@ -358,7 +358,11 @@ void Agent::start(EventSink* sink, const tagi_t* params) {
       }
       RESIP_LOG(Log::Info, Log::Subsystem::STACK, "stack started: " << urls);
       inbound_.listenOn({portOf(TCP), portOf(TLS)}, {portOf(TLS)});
-      inbound_.watch(startTimer_ ? startTimer_ : InboundConnections::StartGlibTimer);
+      if (startTimer_ && clock_) {
+        inbound_.watch(startTimer_, clock_);
+      } else {
+        inbound_.watch(InboundConnections::StartGlibTimer, InboundConnections::GlibClock);
+      }
       return;
     }
     if (attempt == kStartTries || !MoveTakenPorts(tcp, tls)) {

@@ -93,9 +93,13 @@ class Agent {
   // on every try: where another program can take a port. For tests.
   void setBeforeBind(std::function<void()> hook) { beforeBind_ = std::move(hook); }
   bool started() const { return nua_ != nullptr; }
-  // Where the watch over the connections peers open gets its timers (the
-  // default main context's GLib timers unless set before `start`).
-  void setTimerSource(InboundConnections::StartTimer start) { startTimer_ = std::move(start); }
+  // Where the watch over the connections peers open gets its timers and
+  // their clock (the default main context's GLib timers unless set before
+  // `start`).
+  void setTimerSource(InboundConnections::StartTimer start, InboundConnections::Clock now) {
+    startTimer_ = std::move(start);
+    clock_ = std::move(now);
+  }
   InboundConnections& inbound() { return inbound_; }
   // Events go nowhere from now on.
   void detach() { sink_ = nullptr; }
@@ -173,6 +177,7 @@ class Agent {
   int events_ = 0;
   std::atomic<unsigned> connectionEpoch_{0};
   InboundConnections::StartTimer startTimer_;
+  InboundConnections::Clock clock_;
   InboundConnections inbound_;
   // What the TLS listener shows peers that connect to it.
   std::unique_ptr<TlsIdentity> identity_;

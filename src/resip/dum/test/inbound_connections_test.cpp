@@ -30,11 +30,16 @@ using namespace std::chrono_literals;
 using resip::sofia::InboundConnections;
 
 // The stack's timers from a clock moved by hand.
-resip::SipStack::StartTimer On(testsupport::ManualTimerSource& timers) {
-  return [&timers](unsigned delayMs, std::function<void()> action) -> std::shared_ptr<void> {
-    return std::shared_ptr<mdl::IOneShotTimer>(timers.StartOneShot(delayMs, action));
-  };
+void On(resip::SipStack& stack, testsupport::ManualTimerSource& timers) {
+  stack.setTimerSource(
+      [&timers](unsigned delayMs, std::function<void()> action) -> std::shared_ptr<void> {
+        return std::shared_ptr<mdl::IOneShotTimer>(timers.StartOneShot(delayMs, action));
+      },
+      [&timers] { return timers.Now(); });
 }
+
+// The steps the tests move the clock in.
+constexpr unsigned kStepMs = 1000;
 
 std::string RawOptions(const std::string& id, const std::string& contentLength = "0") {
   return "OPTIONS sip:alice@127.0.0.1 SIP/2.0\r\n"
@@ -66,7 +71,7 @@ class Subscriber : public resip::ClientSubscriptionHandler {
 
 struct InboundTest : ::testing::Test {
   InboundTest() {
-    rig.stack.setTimerSource(On(timers));
+    On(rig.stack, timers);
     rig.dum.addOutOfDialogHandler(resip::OPTIONS, &answerer);
     rig.master->addSupportedMethod(resip::NOTIFY);
     rig.dum.addClientSubscriptionHandler("presence", &subscriber);
@@ -74,10 +79,15 @@ struct InboundTest : ::testing::Test {
   }
   InboundConnections& inbound() { return rig.stack.agent().inbound(); }
   unsigned BoundMs() { return inbound().limits().silenceMs; }
+  // Waits until `n` connections are open and the watch waits for the first
+  // bound (sofia accepts them on its own thread).
+  bool Accepted(unsigned n) {
+    return testsupport::RunLoopUntil([&] { return inbound().count() == n && inbound().armedFor().has_value(); }, 5s);
+  }
   // The clock moved by `ms` in the watch's steps, with the loop run between
   // them so that sofia sees what a step closed.
   void Advance(unsigned ms) {
-    for (unsigned done = 0; done < ms; done += InboundConnections::kSweepMs) timers.Advance(InboundConnections::kSweepMs);
+    for (unsigned done = 0; done < ms; done += kStepMs) timers.Advance(kStepMs);
   }
 
   testsupport::ManualTimerSource timers;
@@ -106,23 +116,23 @@ TEST_P(SilenceTest, AConnectionWithoutAMessageForTheBoundIsClosed) {
   const SilenceCase& c = GetParam();
   sipfixture::RawClient peer(rig.port);
   ASSERT_TRUE(peer.Connected());
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return inbound().count() == 1; }, 5s));
+  ASSERT_TRUE(Accepted(1));
   peer.Send(c.bytes);
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return peer.Exchange(c.statuses.size()); }, 5s)) << peer.Received();
   testsupport::RunLoopFor(100ms);
 
   // Up to the bound the peer may take its time.
-  for (unsigned done = 0; done + InboundConnections::kSweepMs < BoundMs(); done += InboundConnections::kSweepMs) {
+  for (unsigned done = 0; done + kStepMs < BoundMs(); done += kStepMs) {
     peer.Send(c.drip);
     peer.Pump();
-    timers.Advance(InboundConnections::kSweepMs);
+    timers.Advance(kStepMs);
   }
   testsupport::RunLoopFor(100ms);
   peer.Pump();
   ASSERT_FALSE(peer.Closed()) << peer.Received();
   EXPECT_EQ(peer.Statuses(), c.statuses) << peer.Received();
 
-  timers.Advance(InboundConnections::kSweepMs);
+  timers.Advance(kStepMs);
   EXPECT_TRUE(testsupport::RunLoopUntil([&] {
     peer.Pump();
     return peer.Closed();
@@ -152,15 +162,63 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(InboundTest, EachMessageStartsTheBoundAgain) {
   sipfixture::RawClient peer(rig.port);
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return inbound().count() == 1; }, 5s));
+  ASSERT_TRUE(Accepted(1));
   for (int i = 1; i <= 3; ++i) {
-    Advance(BoundMs() - InboundConnections::kSweepMs);
+    Advance(BoundMs() - kStepMs);
     peer.Send(RawOptions("again" + std::to_string(i)));
     ASSERT_TRUE(testsupport::RunLoopUntil([&] { return peer.Exchange(i); }, 5s)) << peer.Received();
     ASSERT_FALSE(peer.Closed()) << i;
   }
   EXPECT_EQ(peer.Statuses(), (std::vector<int>{200, 200, 200}));
 }
+
+// However a connection ends, the watch waits for one timer while any is
+// open, for the bound that runs out first, and for none once none is: an
+// idle program is not woken for them.
+struct EndCase {
+  const char* name;
+  // Whether the peers close their connections themselves (or stay silent
+  // until their bound).
+  bool peersLeave;
+};
+
+std::ostream& operator<<(std::ostream& out, const EndCase& c) { return out << c.name; }
+
+class IdleWatchTest : public InboundTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(IdleWatchTest, TheWatchWaitsForNoTimerWhileNoConnectionIsOpen) {
+  constexpr unsigned kLaterMs = 10000;
+  EXPECT_EQ(timers.Pending(), 0u);
+  auto first = std::make_unique<sipfixture::RawClient>(rig.port);
+  ASSERT_TRUE(Accepted(1));
+  EXPECT_EQ(timers.Pending(), 1u);
+  EXPECT_EQ(timers.NextDueIn(), BoundMs());
+
+  timers.Advance(kLaterMs);
+  auto second = std::make_unique<sipfixture::RawClient>(rig.port);
+  ASSERT_TRUE(Accepted(2));
+  EXPECT_EQ(timers.Pending(), 1u);
+  EXPECT_EQ(timers.NextDueIn(), BoundMs() - kLaterMs);
+
+  if (GetParam().peersLeave) {
+    first.reset();
+    second.reset();
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return inbound().count() == 0; }, 5s));
+    timers.Advance(BoundMs() - kLaterMs);
+  } else {
+    timers.Advance(BoundMs() - kLaterMs);
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return inbound().count() == 1; }, 5s));
+    EXPECT_EQ(timers.NextDueIn(), kLaterMs);
+    timers.Advance(kLaterMs);
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return inbound().count() == 0; }, 5s));
+  }
+  EXPECT_EQ(timers.Pending(), 0u) << *timers.NextDueIn();
+  EXPECT_FALSE(inbound().armedFor().has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, IdleWatchTest,
+                         ::testing::Values(EndCase{"PeersLeave", true}, EndCase{"SilentUntilTheBound", false}),
+                         [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 // A notifier of the test's own: it takes the stack's connection for the
 // SUBSCRIBE and answers it, then sends its NOTIFYs over a connection of its
@@ -274,7 +332,7 @@ TEST_P(NotifierConnectionTest, ANotifiersOwnConnectionLastsAsLongAsItsSubscripti
     }, 5s);
   }
   EXPECT_EQ(peer.Closed(), !c.open) << peer.Received();
-  // The layer's once-a-second look at the connections, at once: the
+  // The layer's look at the connections, at once: the
   // subscription goes on whoever closed its notifier's connection.
   rig.dum.manager().checkFlows();
   EXPECT_EQ(subscriber.flowsEnded, 0);
@@ -286,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NotifierCase{"TenQuietMinutes", true, 200, 10 * 60 * 1000, true},
         NotifierCase{"PastTheBoundOfAHeldConnection", true, 200,
-                     InboundConnections::kDefaults.heldSilenceMs + InboundConnections::kSweepMs, false},
+                     InboundConnections::kDefaults.heldSilenceMs + kStepMs, false},
         // A NOTIFY of the subscription holds the connection, not one of no
         // dialog after it: the first one still does.
         NotifierCase{"AForgedNotifyAfterward", false, 481, 10 * 60 * 1000, true}),
@@ -300,6 +358,7 @@ TEST_F(InboundTest, NotifiesOfNoKnownDialogHoldNoConnection) {
                        "To: <sip:bob@127.0.0.1>\r\nCall-ID: none@127.0.0.1\r\nCSeq: 1 SUBSCRIBE\r\n"
                        "Contact: <sip:alice@127.0.0.1:" + std::to_string(rig.port) + ";transport=tcp>\r\n\r\n";
   sipfixture::RawClient peer(rig.port);
+  ASSERT_TRUE(Accepted(1));
   peer.Send(notifier.Notify(false));
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return peer.Exchange(1); }, 5s)) << peer.Received();
   EXPECT_EQ(peer.Statuses(), std::vector<int>{481}) << peer.Received();
@@ -428,7 +487,7 @@ TEST(InboundFloodTest, IdleConnectionsLeaveDescriptorsAndTheStackStillAnswers) {
   testsupport::ManualTimerSource timers;
   dumtest::DumRig rig;
   dumtest::OptionsAnswerer answerer;
-  rig.stack.setTimerSource(On(timers));
+  On(rig.stack, timers);
   rig.dum.addOutOfDialogHandler(resip::OPTIONS, &answerer);
   rig.dum.process();
   InboundConnections& inbound = rig.stack.agent().inbound();
@@ -454,8 +513,8 @@ TEST(InboundFloodTest, IdleConnectionsLeaveDescriptorsAndTheStackStillAnswers) {
   EXPECT_FALSE(peer.Closed());
 
   // The silent ones go at the bound.
-  for (unsigned done = 0; done <= limits.silenceMs; done += InboundConnections::kSweepMs) {
-    timers.Advance(InboundConnections::kSweepMs);
+  for (unsigned done = 0; done <= limits.silenceMs; done += kStepMs) {
+    timers.Advance(kStepMs);
   }
   EXPECT_TRUE(flood.WaitFor([](int open) { return open == 0; }, 30s)) << flood.open() << " still open";
 }

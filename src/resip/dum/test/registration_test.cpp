@@ -19,6 +19,7 @@
 #include "sipp_peer.h"
 #include "resip/dum/client_registration.h"
 #include "resip/dum/client_registration_handler.h"
+#include "resip/dum/dum_internal.h"
 #include "resip/extension_header.h"
 #include "resip/sip_message.h"
 #include "resip/sofia_message.h"
@@ -310,6 +311,13 @@ class RegistrationFlowTest : public ::testing::Test {
   resip::Tuple flow;
 };
 
+// Signed in and idle, the connection wakes the loop only when it ends: its
+// socket is watched, and no timer waits to look at it.
+TEST_F(RegistrationFlowTest, AnIdleRegistrationsConnectionIsWatchedOnItsSocketAloneAndNotOnATimer) {
+  EXPECT_EQ(rig.dum.manager().watchedFlows(), 1u);
+  EXPECT_FALSE(rig.dum.manager().flowTimerArmed());
+}
+
 TEST_F(RegistrationFlowTest, ARegistrarThatGoesAwayEndsTheFlowAndTheRegistrationOnce) {
   kamailio.reset();
 
@@ -465,6 +473,8 @@ TEST_P(RegistrarKeepAliveTest, OnlyARegistrarThatSupportsOutboundMustAnswerKeepA
   ASSERT_EQ(handler.successes.size(), 1u) << registrar.Messages();
   const resip::Tuple flow = handler.last->getFlow();
   ASSERT_NE(flow.mFlowKey, 0u);
+  // Only a registrar that must answer has a timer wait for its silence.
+  EXPECT_EQ(rig.dum.manager().flowTimerArmed(), GetParam().flowClosed);
 
   if (GetParam().flowClosed) {
     ASSERT_TRUE(testsupport::RunLoopUntil([&] { return handler.flowsTerminated == 1; }, 10s)) << registrar.Messages();

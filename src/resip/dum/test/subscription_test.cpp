@@ -205,6 +205,9 @@ TEST(SubscriptionTest, TheEndOfTheConnectionItsNotifiesCameOverIsToldOnce) {
 
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return watcher.flowsTerminated > 0; }, 15s))
       << sipp.Messages() << sipp.Errors();
+  // The end is seen as the connection closes, while sipp may still be
+  // ending.
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
   EXPECT_EQ(watcher.updates, 1);
   EXPECT_TRUE(watcher.stillValid);

@@ -112,6 +112,9 @@ TEST_F(AppConfigDataWatchTest, AServerThatAnswers481ForeverIsAskedAgainLessAndLe
 TEST_F(AppConfigDataWatchTest, ALostConnectionIsTakenUpAgainAfterTheFirstWait) {
   Watch("uas_subscription_then_gone.xml");
   EXPECT_EQ(WaitForTheEnd(), mdl::AppConfigDataWatch::kFirstRetryMs);
+  // The end is seen as the connection closes, while sipp may still be
+  // ending.
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp->Running(); }, 5s));
   EXPECT_TRUE(sipp->Passed()) << sipp->Messages() << sipp->Errors();
 }
 

@@ -124,7 +124,7 @@ TEST(PresenceAtKamailio, AWatcherThatHearsNothingForLongKeepsItsSubscription) {
     ASSERT_TRUE(testsupport::RunLoopUntil([&] { return watch->GetNote() == L"first"; }, 10s)) << kamailio.Log();
 
     timers.Advance(row.quietMs);
-    // The layer's once-a-second look at the connections, at once.
+    // The layer's look at the connections, at once.
     r.rig.dum.manager().checkFlows();
     EXPECT_TRUE(ends.empty()) << ends.front();
     // Past the bound the stack has shut kamailio's connection; kamailio

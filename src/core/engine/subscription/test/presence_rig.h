@@ -17,12 +17,13 @@
 #include "resip/dum/test/dum_rig.h"
 #include "resip/name_addr.h"
 #include "sip_manager/bodies/pidf_contents.h"
+#include "support/manual_timer_source.h"
 
 namespace subscriptiontest {
 
 struct PresenceRig {
   // Whether the stack's look at the connections peers opened runs on
-  // `timers` too (it runs on GLib's otherwise).
+  // `timers` too, a ManualTimerSource (it runs on GLib's otherwise).
   enum Connections { OnGlib, OnTimers };
 
   PresenceRig(const sipfixture::KamailioPeer& kamailio, mdl::ITimerSource& timers = mdl::GlibTimerSource(),
@@ -40,9 +41,13 @@ struct PresenceRig {
     rig.master->addSupportedMimeType(resip::NOTIFY, resip::Mime("multipart", "related"));
     rig.master->setDefaultSubscriptionTime(600);
     if (connections == OnTimers) {
-      rig.stack.setTimerSource([&timers](unsigned delayMs, std::function<void()> action) -> std::shared_ptr<void> {
-        return std::shared_ptr<mdl::IOneShotTimer>(timers.StartOneShot(delayMs, action));
-      });
+      // Their clock is the one a test moves by hand.
+      auto& manual = dynamic_cast<testsupport::ManualTimerSource&>(timers);
+      rig.stack.setTimerSource(
+          [&manual](unsigned delayMs, std::function<void()> action) -> std::shared_ptr<void> {
+            return std::shared_ptr<mdl::IOneShotTimer>(manual.StartOneShot(delayMs, action));
+          },
+          [&manual] { return manual.Now(); });
     }
     rig.dum.addClientSubscriptionHandler("presence", &presence);
     rig.dum.addClientSubscriptionHandler("dialog", &dialog);
