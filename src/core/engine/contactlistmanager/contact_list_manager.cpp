@@ -53,8 +53,7 @@ constexpr unsigned kListRetryLastMs = 600000;
 constexpr std::size_t kLocalSlice = 100;
 constexpr unsigned kLocalSliceDelayMs = 1;
 
-// The name a store's contact is listed by, compared case-folded as the list
-// orders them, without making folded copies.
+// The name a store's contact is listed by.
 const std::wstring& ListedName(const ContactInfo& record) {
   return record.displayName.empty() ? record.company : record.displayName;
 }
@@ -64,21 +63,6 @@ bool IsBlank(const std::wstring& text) {
 }
 
 const std::wstring& ListedName(const ::Contact& record) { return IsBlank(record.fullName) ? record.company : record.fullName; }
-
-wint_t Folded(wchar_t c) {
-  if (c < 0x80) return c >= L'A' && c <= L'Z' ? c + (L'a' - L'A') : c;
-  return std::towlower(c);
-}
-
-bool FoldedLess(const std::wstring& a, const std::wstring& b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const wint_t x = Folded(a[i]);
-    const wint_t y = Folded(b[i]);
-    if (x != y) return x < y;
-  }
-  return a.size() < b.size();
-}
 
 std::wstring Text(const resip::Uri& uri) { return brisol::Utf8ToWide(resip::Data::from(uri).str()); }
 
@@ -633,7 +617,7 @@ void ContactListManager::MakeLocalSlice(ListContacts removed, bool report) {
   // right from the first turn and later slices only add below it.
   const std::size_t n = std::min(kLocalSlice, pendingOrder_.size());
   const auto byName = [this](std::uint32_t a, std::uint32_t b) {
-    return FoldedLess(ListedName(pendingRecords_[a]), ListedName(pendingRecords_[b]));
+    return NameLess(ListedName(pendingRecords_[a]), ListedName(pendingRecords_[b]));
   };
   const auto first = pendingOrder_.end() - static_cast<std::ptrdiff_t>(n);
   if (n < pendingOrder_.size()) {

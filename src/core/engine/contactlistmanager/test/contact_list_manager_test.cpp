@@ -50,6 +50,18 @@ class ContactListTest : public ::testing::Test, protected ListRig {
     return testsupport::RunLoopUntil([&] { return uacs.presenceLists.size() == presenceLists && manager.IsStarted(); });
   }
 
+  // A second manager, with a desktop store, running and its list's first
+  // state in.
+  struct WithStore {
+    explicit WithStore(ContactListTest& test) : manager(test.account, test.timers) {
+      test.tree.AddService(manager);
+      manager.Start();
+      test.Notify(0, {});
+    }
+    contacttest::ScopedContactStore desktop;
+    mdl::ContactListManager manager;
+  };
+
   std::vector<std::vector<std::string>> added_;
   std::vector<std::vector<std::string>> removed_;
   mdl::IContactListManager::RemoteContactsChangedSignal::Connection changed_;
@@ -285,11 +297,9 @@ TEST_F(ContactListTest, SearchTextsAndWhatTheyStart) {
 }
 
 TEST_F(ContactListTest, LocalResultsBecomeTheLocalContacts) {
-  contacttest::ScopedContactStore desktop;
-  mdl::ContactListManager withStore(account, timers);
-  tree.AddService(withStore);
-  withStore.Start();
-  Notify(0, {});
+  WithStore rig(*this);
+  auto& desktop = rig.desktop;
+  mdl::ContactListManager& withStore = rig.manager;
   std::vector<std::string> updates;
   const auto updated = withStore.ConnectOnLocalContactListUpdated(
       [&updates](const mdl::ListContacts& added, unsigned count, const mdl::ListContacts& removed) {
@@ -373,11 +383,9 @@ std::vector<std::wstring> Keys(const std::vector<Contact>& records) {
 // holds a screenful of the names first in the list, and what the reports
 // added and removed adds up to what the manager holds.
 TEST_F(ContactListTest, ManyLocalMatchesAreListedInSlicesFirstByName) {
-  contacttest::ScopedContactStore desktop;
-  mdl::ContactListManager withStore(account, timers);
-  tree.AddService(withStore);
-  withStore.Start();
-  Notify(0, {});
+  WithStore rig(*this);
+  auto& desktop = rig.desktop;
+  mdl::ContactListManager& withStore = rig.manager;
   const std::vector<Contact> people = Directory();
   std::set<std::wstring> held;
   std::vector<std::size_t> addedPerReport;
