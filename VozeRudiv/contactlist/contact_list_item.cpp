@@ -338,12 +338,17 @@ void ContactListItem::UpdatePresence() {
   // A link while the menu behind it can change something.
   const bool changeable = IsPresenceChangeable();
   for (wxStaticText* shown : {activity_, compactActivity_}) {
-    shown->SetLabel(text);
-    shown->SetCursor(changeable ? wxCursor(wxCURSOR_HAND) : wxNullCursor);
-    wxFont font = shown->GetFont();
-    font.SetUnderlined(changeable);
-    shown->SetFont(font);
+    // Each is set only when it changes: a new font restyles the label, and
+    // a pooled row is bound again at every scroll step.
+    if (shown->GetLabel() != text) shown->SetLabel(text);
+    if (activityLink_ != changeable) {
+      shown->SetCursor(changeable ? wxCursor(wxCURSOR_HAND) : wxNullCursor);
+      wxFont font = shown->GetFont();
+      font.SetUnderlined(changeable);
+      shown->SetFont(font);
+    }
   }
+  activityLink_ = changeable;
   UpdateNote();
   ComposeAvatar();
   UpdateButtons();
@@ -384,7 +389,7 @@ void ContactListItem::UpdateNote() {
   // in its sizer's layout even while the sizer is hidden).
   for (auto [text, edit, layout] : {std::tuple{note_, noteEdit_, !compact_},
                                     std::tuple{compactNote_, compactNoteEdit_, compact_}}) {
-    text->SetLabel(note);
+    if (text->GetLabel() != note) text->SetLabel(note);
     // An open row keeps the full layout's note line whether a note is
     // there or not: the card below it stays put at every presence change.
     const bool keepLine = text == note_ && IsExpanded();

@@ -204,6 +204,9 @@ class ContactListItem : public ListItem {
   TextEditControl* compactNoteEdit_ = nullptr;
   Signal<void(std::wstring)>::Connection compactNoteEdited_;
   bool compact_ = false;
+  // Whether the activity labels show as a link (underlined, hand cursor):
+  // their font is set only when that changes.
+  std::optional<bool> activityLink_;
   wxWindow* buttons_;
   wxBitmapButtonEx* sms_;
   wxBitmapButtonEx* chat_;

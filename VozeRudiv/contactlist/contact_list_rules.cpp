@@ -15,24 +15,7 @@
 
 namespace gui::contact_rules {
 
-namespace {
-
-wchar_t Fold(wchar_t c) {
-  return c < 256 ? static_cast<wchar_t>(std::toupper(static_cast<unsigned char>(c))) : c;
-}
-
-}  // namespace
-
-bool NameLess(const std::wstring& a, const std::wstring& b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const wchar_t x = Fold(a[i]);
-    const wchar_t y = Fold(b[i]);
-    if (x != y) return x < y;
-  }
-  if (a.size() != b.size()) return a.size() < b.size();
-  return a < b;
-}
+bool NameLess(const std::wstring& a, const std::wstring& b) { return mdl::NameLess(a, b); }
 
 int MaxFavourites(const std::wstring& setting) {
   constexpr int kDefault = 40;

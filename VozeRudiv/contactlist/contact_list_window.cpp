@@ -306,7 +306,9 @@ void ContactListWindow::OnLocalContactsChanged() {
   for (const auto& contact : contacts->GetLocalContacts()) {
     if (!contact) continue;
     Adopt(contact, rules::kLocalContact, kept);
-    names += (names.empty() ? L"" : L", ") + contact->GetDisplayName();
+    // The log names a few: a search that matches thousands comes in several
+    // reports, and joining every name each time cost more than the rows.
+    if (kept.size() <= 5) names += (names.empty() ? L"" : L", ") + contact->GetDisplayName();
   }
   BLOG_DEBUG(eventhandler) << L"Handle Local Contacts changed: " << kept.size() << L" shown: " << names;
   DropRowsNotIn(rules::kLocalContact, kept);

@@ -60,6 +60,7 @@ wxBEGIN_EVENT_TABLE(wxStaticTextEx, wxControl)
   EVT_PAINT(wxStaticTextEx::OnPaint)
   EVT_SIZE(wxStaticTextEx::OnSize)
   EVT_ERASE_BACKGROUND(wxStaticTextEx::OnEraseBackground)
+  EVT_SYS_COLOUR_CHANGED(wxStaticTextEx::OnSysColourChanged)
 wxEND_EVENT_TABLE()
 
 wxStaticTextEx::wxStaticTextEx(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos,
@@ -72,6 +73,9 @@ wxStaticTextEx::wxStaticTextEx(wxWindow* parent, wxWindowID id, const wxString& 
 }
 
 void wxStaticTextEx::SetLabel(const wxString& label) {
+  // The same text again (a pooled list row shown again) is measured and
+  // shortened already.
+  if (label == full_ && !displayStale_) return;
   wxControl::SetLabel(label);
   InvalidateBestSize();
   displayStale_ = true;
@@ -82,6 +86,7 @@ void wxStaticTextEx::SetLabel(const wxString& label) {
 bool wxStaticTextEx::SetFont(const wxFont& font) {
   displayStale_ = true;
   bestStale_ = true;
+  charHeight_ = -1;
   return wxControl::SetFont(font);
 }
 
@@ -133,17 +138,33 @@ void wxStaticTextEx::UpdateDisplayLabel(wxDC& dc) {
   SetToolTip(shortened->shortened ? full_ : wxString());
 }
 
+void wxStaticTextEx::OnSysColourChanged(wxSysColourChangedEvent& event) {
+  themed_ = wxColour();
+  event.Skip();
+}
+
+wxColour wxStaticTextEx::TextColour() const {
+  if (UseForegroundColour() || m_foregroundColour.IsOk()) return GetForegroundColour();
+  // The theme's colour, which GTK looks up anew on every ask (a paint of
+  // every label in view was a good part of a list's scroll step): kept
+  // until the system's colours change.
+  if (!themed_.IsOk()) themed_ = GetForegroundColour();
+  return themed_;
+}
+
 void wxStaticTextEx::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
   const wxFont font = GetFont().IsOk() ? GetFont() : wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
   dc.SetFont(font);
-  const int y = GetClientSize().GetHeight() / 2 - dc.GetCharHeight() / 2;
+  // The font's height asks the toolkit each time: kept until a new font.
+  if (charHeight_ < 0) charHeight_ = dc.GetCharHeight();
+  const int y = GetClientSize().GetHeight() / 2 - charHeight_ / 2;
   UpdateDisplayLabel(dc);
   const wxColour background = GetParent()->GetBackgroundColour();
   dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
   dc.SetBackground(wxBrush(background));
   dc.SetTextBackground(background);
-  dc.SetTextForeground(GetForegroundColour());
+  dc.SetTextForeground(TextColour());
   dc.Clear();
   if (!highlight_ || ranges_.empty()) {
     dc.DrawText(display_, 0, y);
@@ -164,7 +185,7 @@ void wxStaticTextEx::OnPaint(wxPaintEvent&) {
     x += dc.GetMultiLineTextExtent(part).GetWidth();
     if (marked) {
       dc.SetTextBackground(background);
-      dc.SetTextForeground(GetForegroundColour());
+      dc.SetTextForeground(TextColour());
     }
   };
   int p = 0;

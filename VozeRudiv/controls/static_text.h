@@ -66,7 +66,11 @@ class wxStaticTextEx : public wxControl {
   void OnSize(wxSizeEvent& event);
   void OnEraseBackground(wxEraseEvent&) {}
   void UpdateDisplayLabel(wxDC& dc);
+  wxColour TextColour() const;
+  void OnSysColourChanged(wxSysColourChangedEvent& event);
 
+  mutable wxColour themed_;
+  int charHeight_ = -1;
   wxString full_;
   wxString display_;
   bool displayStale_ = true;

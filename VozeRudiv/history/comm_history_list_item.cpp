@@ -226,10 +226,16 @@ void CommHistoryListItem::ShowRow(CommHistoryRow* row) {
 void CommHistoryListItem::UpdateName() {
   const mdl::commhist::HistoryItem& item = *row_->item;
   nameText_->SetLabel(row_->label);
+  // The font and colour only when they change: setting a font compares it
+  // with the last (through the toolkit) and restyles, and the pooled window
+  // is bound to another entry at every scroll step.
+  const std::pair<bool, bool> look{history::NameIsBold(item), history::NameIsRed(item)};
+  if (nameLook_ == look) return;
+  nameLook_ = look;
   wxFont font = nameText_->GetFont();
-  font.SetWeight(history::NameIsBold(item) ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
+  font.SetWeight(look.first ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
   nameText_->SetFont(font);
-  nameText_->SetForegroundColour(history::NameIsRed(item) ? kMissedColour : GetForegroundColour());
+  nameText_->SetForegroundColour(look.second ? kMissedColour : GetForegroundColour());
 }
 
 void CommHistoryListItem::UpdatePresence() {

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/commhistory/history_item.h"
 #include "lists/list_item.h"
@@ -139,6 +141,8 @@ class CommHistoryListItem : public ListItem {
   wxBitmapButtonEx* contactStatusButton_ = nullptr;
   wxBitmapButtonEx* deleteButton_ = nullptr;
   std::wstring presenceIcon_;
+  // The name's weight and colour as last set (bold, red).
+  std::optional<std::pair<bool, bool>> nameLook_;
   std::wstring statusPicture_;
   std::unique_ptr<wxMenu> contextMenu_;
   std::wstring typeIcon_;

@@ -113,9 +113,16 @@ void VirtualListWindow::MeasureKinds() {
   }
 }
 
-ListItem* VirtualListWindow::Acquire(int kind) {
+ListItem* VirtualListWindow::Acquire(int kind, std::optional<std::size_t> index) {
   std::vector<ListItem*>& free = pool_[kind];
   if (!free.empty()) {
+    // A window already in the row's zebra shade, when one is free: a new
+    // shade restyles every child of the row, the most of a scroll step.
+    if (index && zebra_) {
+      const int shade = list_model::VirtualRows::Shaded(*index) ? 1 : 0;
+      const auto same = std::find_if(free.rbegin(), free.rend(), [&](ListItem* r) { return shade_[r] == shade; });
+      if (same != free.rend()) std::iter_swap(same, free.rbegin());
+    }
     ListItem* row = free.back();
     free.pop_back();
     return row;
@@ -213,7 +220,7 @@ void VirtualListWindow::UpdateView() {
       auto it = bound_.find(entry.key);
       ListItem* row = it != bound_.end() ? it->second : nullptr;
       if (!row) {
-        row = Acquire(entry.kind);
+        row = Acquire(entry.kind, i);
         BindWindow(*row, i);
         changed = Measure(*row, entry.key) || changed;
       }

@@ -123,7 +123,9 @@ class VirtualListWindow : public wxWindow, public IListItemHost {
   // takes back what left it, positions the windows, sets the scroll bar.
   void UpdateView();
   void MeasureKinds();
-  ListItem* Acquire(int kind);
+  // A pooled window of the kind, else a new one; `index`: the display
+  // position it is for.
+  ListItem* Acquire(int kind, std::optional<std::size_t> index = std::nullopt);
   void Release(ListItem* row);
   void BindWindow(ListItem& row, std::size_t index);
   // Measures a bound row; true when its height changed.

@@ -64,7 +64,7 @@ class ListDouble : public mdl::IContactListManager {
     return text.Connect(slot);
   }
   LocalSearchFailedSignal::Connection ConnectOnLocalSearchFailed(const LocalSearchFailedSignal::Slot& slot) override {
-    return failed.Connect(slot);
+    return localFailed.Connect(slot);
   }
   LocalContactListUpdatedSignal::Connection ConnectOnLocalContactListUpdated(
       const LocalContactListUpdatedSignal::Slot& slot) override {
@@ -107,7 +107,7 @@ class ListDouble : public mdl::IContactListManager {
   TextSignal failed;
   LocalContactsAddedSignal localAdded;
   LocalContactsTerminatedSignal localEnded;
-  LocalSearchFailedSignal failed;
+  LocalSearchFailedSignal localFailed;
   LocalContactListUpdatedSignal localUpdated;
   DirectEntrySignal entry;
   SearchStartedSignal started;

@@ -65,8 +65,14 @@ class TestRow : public gui::ListItem {
   wxWindow* GetDefaultItem() const override { return defaultItem_; }
   bool UsesHoverHighlight() const override { return kind_ == kContact; }
   wxString Label() const { return name_->GetLabel(); }
+  bool SetBackgroundColour(const wxColour& colour) override {
+    if (colour != GetBackgroundColour()) ++recoloured;
+    return gui::ListItem::SetBackgroundColour(colour);
+  }
 
   Key key = 0;
+  // How often the row took another colour (each restyles every child).
+  int recoloured = 0;
   std::map<Key, int>* calls = nullptr;
 
  protected:
@@ -202,6 +208,40 @@ TEST(VirtualList, TenThousandRowsMakeWindowsOnlyForTheRowsInView) {
   Press(WXK_HOME);
   ASSERT_TRUE(PumpUntil([&] { return ui.list->GetScrollOffset() == 0; }));
   EXPECT_EQ(ui.ShownLabels()[0], "Heading 0");
+}
+
+// Scrolled by steps of an odd number of rows, a page at a time: the stripes
+// still follow the display position, and the pooled windows come back in
+// the shade of their new rows instead of being recoloured at every step.
+TEST(VirtualList, ScrollingKeepsTheStripesWithoutRecolouringThePooledWindows) {
+  testlook::TestLook look;
+  ListFrame ui;
+  ui.list->SetZebraMode(true);
+  ui.Fill(3000);
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*ui.frame));
+  const auto recoloured = [&] {
+    int n = 0;
+    for (gui::ListItem* row : ui.list->GetVisibleRowWindows()) n += static_cast<TestRow*>(row)->recoloured;
+    return n;
+  };
+  const std::int64_t step = ui.list->GetClientSize().GetHeight() / 3 * 3 + gui::VirtualListWindow::kLineStep;
+  const int first = recoloured();
+  for (int i = 0; i < 30; ++i) {
+    ui.list->ScrollToOffset(ui.list->GetScrollOffset() + step);
+    PumpIdle();
+    const auto shown = ui.list->GetVisibleRowWindows();
+    for (std::size_t j = 1; j < shown.size(); ++j) {
+      const auto* above = static_cast<TestRow*>(shown[j - 1]);
+      const auto* below = static_cast<TestRow*>(shown[j]);
+      if (above->key >= kHeadingKeys || below->key >= kHeadingKeys) continue;
+      EXPECT_NE(above->GetBackgroundColour(), below->GetBackgroundColour())
+          << above->Label() << " and " << below->Label() << " in the same stripe";
+    }
+  }
+  // A window new to a shade now and then (the pool's split is not even,
+  // headings are a kind of their own): less than one a step, where every
+  // window of every step changed shade.
+  EXPECT_LT(recoloured() - first, 30);
 }
 
 TEST(VirtualList, SelectionAndExpansionFollowTheRowAcrossScrollingAndNewOrders) {

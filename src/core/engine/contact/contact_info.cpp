@@ -1,5 +1,7 @@
 #include "engine/contact/contact_info.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cwctype>
 
 #include "engine/contact/outlook_contact.h"
@@ -66,6 +68,20 @@ std::wstring ContactInfo::GetPreferredNumber() const {
     if (first && !first->empty()) return *first;
   }
   return sipAddress;
+}
+
+bool NameLess(const std::wstring& a, const std::wstring& b) {
+  const auto fold = [](wchar_t c) {
+    return c < 256 ? static_cast<wchar_t>(std::toupper(static_cast<unsigned char>(c))) : c;
+  };
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const wchar_t x = fold(a[i]);
+    const wchar_t y = fold(b[i]);
+    if (x != y) return x < y;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
 }
 
 }  // namespace mdl

@@ -78,4 +78,8 @@ struct ContactInfo {
   std::wstring extra;
 };
 
+// Names in the order the lists show them: case folded for the first 256
+// characters, ties broken by the ordinal order ("Anna" before "anna").
+bool NameLess(const std::wstring& a, const std::wstring& b);
+
 }  // namespace mdl

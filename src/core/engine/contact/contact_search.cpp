@@ -1,6 +1,8 @@
 #include "engine/contact/contact_search.h"
 
 #include <exception>
+#include <string_view>
+#include <unordered_set>
 
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
@@ -56,14 +58,24 @@ void ContactSearch::OnResult(const std::vector<::Contact>& records, const std::w
     failed_ = false;
     if (query == failedQuery_) return;
   }
-  Results results;
+  // The records are copied only for a listener that wants them copied: a
+  // keystroke's answer may hold thousands.
+  std::vector<const ::Contact*> firsts;
+  firsts.reserve(records.size());
+  std::unordered_set<std::wstring_view> seen;
+  seen.reserve(records.size());
   unsigned int count = 0;
   for (const ::Contact& record : records) {
     if (record.entryId.empty()) continue;
-    results.try_emplace(record.entryId, record);
     ++count;
+    if (seen.insert(record.entryId).second) firsts.push_back(&record);
   }
-  result_(query, count, results);
+  if (records_.HasConnections()) records_(query, count, firsts);
+  if (result_.HasConnections()) {
+    Results results;
+    for (const ::Contact* record : firsts) results.try_emplace(record->entryId, *record);
+    result_(query, count, results);
+  }
 }
 
 bool ContactSearch::IsInstalled() { return store_ && store_->IsInstalled(); }

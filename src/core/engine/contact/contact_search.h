@@ -27,6 +27,10 @@ class ContactSearch : private boost::noncopyable {
   // query, number of records with an entry id, the records (the first of
   // each id).
   typedef Signal<void(const std::wstring&, unsigned int, const Results&)> ResultSignal;
+  // query, number of records with an entry id, the first record of each id
+  // in the store's order: the store's own records, valid during the call
+  // only. Nothing is copied, for a caller that keeps few of many matches.
+  typedef Signal<void(const std::wstring&, unsigned int, const std::vector<const ::Contact*>&)> RecordsSignal;
   // query, message, code.
   typedef Signal<void(const std::wstring&, const std::wstring&, int)> FailureSignal;
 
@@ -44,6 +48,7 @@ class ContactSearch : private boost::noncopyable {
   virtual bool SupportsExtendedSearch();
 
   ResultSignal::Connection ConnectOnSearchResult(const ResultSignal::Slot& slot) { return result_.Connect(slot); }
+  RecordsSignal::Connection ConnectOnSearchRecords(const RecordsSignal::Slot& slot) { return records_.Connect(slot); }
   // A look-up the store could not do (its service gone, no answer in time):
   // reported here in place of its result. A store that does not tell
   // failures apart answers them with no records instead.
@@ -55,6 +60,7 @@ class ContactSearch : private boost::noncopyable {
   void OnFailure(const std::wstring& query, const std::wstring& message, int code);
 
   ResultSignal result_;
+  RecordsSignal records_;
   FailureSignal failure_;
   IUserAccount& account_;
   const std::wstring query_;

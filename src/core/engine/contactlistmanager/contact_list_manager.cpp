@@ -4,6 +4,8 @@
 #include <cwctype>
 #include <exception>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_set>
 
 #include <boost/exception/diagnostic_information.hpp>
 #include <boost/make_shared.hpp>
@@ -17,6 +19,7 @@
 #include "engine/contact/contact_search.h"
 #include "engine/contact/direct_entry_list_contact.h"
 #include "engine/contact/list_contact.h"
+#include "engine/contact/outlook_contact.h"
 #include "engine/contact/remote_list_contact.h"
 #include "engine/contactlistmanager/contact_list_log.h"
 #include "engine/contactlistmanager/list_subscription_holders.h"
@@ -44,6 +47,22 @@ constexpr unsigned kWatchdogMs = 10000;
 constexpr unsigned kSavedQueryMs = 1000;
 constexpr unsigned kListRetryFirstMs = 30000;
 constexpr unsigned kListRetryLastMs = 600000;
+// The store's new matches made into contacts in one turn of the GUI loop
+// (a screenful and more; each costs its address and its record), and the
+// pause before the next slice, in which the window paints and reads keys.
+constexpr std::size_t kLocalSlice = 100;
+constexpr unsigned kLocalSliceDelayMs = 1;
+
+// The name a store's contact is listed by.
+const std::wstring& ListedName(const ContactInfo& record) {
+  return record.displayName.empty() ? record.company : record.displayName;
+}
+
+bool IsBlank(const std::wstring& text) {
+  return std::all_of(text.begin(), text.end(), [](wchar_t c) { return std::iswspace(c); });
+}
+
+const std::wstring& ListedName(const ::Contact& record) { return IsBlank(record.fullName) ? record.company : record.fullName; }
 
 std::wstring Text(const resip::Uri& uri) { return brisol::Utf8ToWide(resip::Data::from(uri).str()); }
 
@@ -83,9 +102,9 @@ ContactListManager::ContactListManager(IUserAccount& account, ITimerSource& time
     dialogListUac_ = agent->GetDialogListUac();
   }
   contactSearch_ = std::make_unique<ContactSearch>(account_, L"");
-  searchResultConnection_ = contactSearch_->ConnectOnSearchResult(
-      [this](const std::wstring& query, unsigned int count, const std::map<std::wstring, ContactInfo>& results) {
-        OnLocalSearchResult(query, count, results);
+  searchResultConnection_ = contactSearch_->ConnectOnSearchRecords(
+      [this](const std::wstring& query, unsigned int count, const std::vector<const ::Contact*>& records) {
+        OnLocalSearchResult(query, count, records);
       });
   searchFailureConnection_ = contactSearch_->ConnectOnSearchFailed(
       [this](const std::wstring& query, const std::wstring& error, int code) { OnLocalFailure(query, error, code); });
@@ -557,41 +576,96 @@ void ContactListManager::OnSearchUnanswered() {
 }
 
 void ContactListManager::OnLocalSearchResult(const std::wstring& query, unsigned int count,
-                                             const std::map<std::wstring, ContactInfo>& results) {
+                                             const std::vector<const ::Contact*>& records) {
   if (query != localSearchText_) return;
-  CommitLocalChanges(results, count);
+  CommitLocalChanges(records, count);
   localSearchText_.clear();
 }
 
-void ContactListManager::CommitLocalChanges(const std::map<std::wstring, ContactInfo>& results, unsigned int count) {
+void ContactListManager::CommitLocalChanges(const std::vector<const ::Contact*>& records, unsigned int count) {
+  // A new answer replaces what an earlier one still had to make.
+  DropPendingLocalContacts();
+  std::unordered_set<std::wstring_view> found;
+  found.reserve(records.size());
+  for (const ::Contact* record : records) found.insert(record->entryId);
   ListContacts removed;
   for (auto it = localContacts_.begin(); it != localContacts_.end();) {
-    if (results.count(it->first)) {
+    if (found.count(it->first)) {
       ++it;
       continue;
     }
     it->second->OnPresentityTerminated();
     removed.push_back(it->second);
-    it = localContacts_.erase(it);
+    retiredContacts_.push_back(localContacts_.extract(it++));
   }
-  ListContacts added;
-  for (const auto& [key, record] : results) {
-    if (record.displayName.empty() && record.company.empty()) continue;
+  pendingRecords_.reserve(records.size() - std::min(records.size(), localContacts_.size()));
+  for (const ::Contact* record : records) {
     // One the list holds already stays as it is: its address is not made
     // again (a keystroke that narrows the search keeps most of them).
-    if (localContacts_.count(key)) continue;
+    if (localContacts_.count(record->entryId)) continue;
+    if (IsBlank(record->fullName) && IsBlank(record->company)) continue;
+    pendingOrder_.push_back(static_cast<std::uint32_t>(pendingRecords_.size()));
+    pendingRecords_.push_back(*record);
+  }
+  localCount_ = count;
+  MakeLocalSlice(std::move(removed), true);
+}
+
+void ContactListManager::MakeLocalSlice(ListContacts removed, bool report) {
+  localSliceTimer_.reset();
+  // The slice is the first by name of what is left, so the list's top is
+  // right from the first turn and later slices only add below it.
+  const std::size_t n = std::min(kLocalSlice, pendingOrder_.size());
+  const auto byName = [this](std::uint32_t a, std::uint32_t b) {
+    return NameLess(ListedName(pendingRecords_[a]), ListedName(pendingRecords_[b]));
+  };
+  const auto first = pendingOrder_.end() - static_cast<std::ptrdiff_t>(n);
+  if (n < pendingOrder_.size()) {
+    std::nth_element(pendingOrder_.begin(), first, pendingOrder_.end(),
+                     [&byName](std::uint32_t a, std::uint32_t b) { return byName(b, a); });
+  }
+  std::sort(first, pendingOrder_.end(), byName);
+  ListContacts added;
+  added.reserve(n);
+  for (auto it = first; it != pendingOrder_.end(); ++it) {
+    ::Contact& stored = pendingRecords_[*it];
+    const ContactInfo record(stored);
     resip::NameAddr address;
+    bool addressed = true;
     try {
       MakeDialUri(account_, record.GetPreferredNumber(), address);
     } catch (const resip::BaseException&) {
-      continue;
+      addressed = false;
     }
-    const std::wstring name = record.displayName.empty() ? record.company : record.displayName;
-    const auto contact = boost::make_shared<LocalListContact>(&account_, RemoteId(address.uri(), name), record, key);
-    localContacts_.emplace(key, contact);
-    added.push_back(contact);
+    if (addressed) {
+      const auto contact = boost::make_shared<LocalListContact>(&account_, RemoteId(address.uri(), ListedName(record)),
+                                                                record, stored.entryId);
+      localContacts_.emplace(stored.entryId, contact);
+      added.push_back(contact);
+    }
+    stored = ::Contact();
   }
-  Guarded([&] { localContactListUpdated_(added, count, removed); });
+  pendingOrder_.erase(first, pendingOrder_.end());
+  if (pendingOrder_.empty()) pendingRecords_.clear();
+  if (report || !added.empty()) Guarded([&] { localContactListUpdated_(added, localCount_, removed); });
+  removed.clear();
+  const bool more = FreeRetiredSlice();
+  if (!pendingOrder_.empty() || more) {
+    localSliceTimer_ = timers_.StartOneShot(kLocalSliceDelayMs, [this] { MakeLocalSlice({}, false); });
+  }
+}
+
+bool ContactListManager::FreeRetiredSlice() {
+  for (std::size_t i = 0; i < kLocalSlice * 2 && !retiredContacts_.empty(); ++i) retiredContacts_.pop_back();
+  for (std::size_t i = 0; i < kLocalSlice * 4 && !retiredRecords_.empty(); ++i) retiredRecords_.pop_back();
+  return !retiredContacts_.empty() || !retiredRecords_.empty();
+}
+
+void ContactListManager::DropPendingLocalContacts() {
+  localSliceTimer_.reset();
+  for (std::uint32_t index : pendingOrder_) retiredRecords_.push_back(std::move(pendingRecords_[index]));
+  pendingOrder_.clear();
+  pendingRecords_.clear();
 }
 
 void ContactListManager::OnLocalFailure(const std::wstring& query, const std::wstring& error, int code) {
@@ -602,13 +676,15 @@ void ContactListManager::OnLocalFailure(const std::wstring& query, const std::ws
 }
 
 void ContactListManager::RemoveLocalContacts() {
+  DropPendingLocalContacts();
   ListContacts removed;
   for (const auto& [key, contact] : localContacts_) {
     contact->OnPresentityTerminated();
     removed.push_back(contact);
   }
-  localContacts_.clear();
-  Guarded([&] { localContactListUpdated_(ListContacts(), 0, removed); });
+  while (!localContacts_.empty()) retiredContacts_.push_back(localContacts_.extract(localContacts_.begin()));
+  localCount_ = 0;
+  MakeLocalSlice(std::move(removed), true);
 }
 
 void ContactListManager::RemoveDirectEntryContact() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <list>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,6 +23,9 @@ namespace signals2 {
 class scoped_connection;
 }
 }  // namespace boost
+
+// The desktop store's record.
+class Contact;
 
 namespace mdl {
 
@@ -131,8 +135,16 @@ class ContactListManager : public IContactListManager, public Network::ServiceMa
   void RemoveRemoteContacts(long code);
   void DoSearchForNextQuery();
   void SendSearchRequest(const std::wstring& text, bool highlight);
-  void OnLocalSearchResult(const std::wstring& query, unsigned int count, const std::map<std::wstring, ContactInfo>& results);
-  void CommitLocalChanges(const std::map<std::wstring, ContactInfo>& results, unsigned int count);
+  void OnLocalSearchResult(const std::wstring& query, unsigned int count, const std::vector<const ::Contact*>& records);
+  void CommitLocalChanges(const std::vector<const ::Contact*>& records, unsigned int count);
+  // Makes the next slice of the answer's new contacts (those first by
+  // name) and reports it with `removed` (always with `report`, else when
+  // it made any); the rest follow on later turns, as does the freeing of
+  // what went.
+  void MakeLocalSlice(ListContacts removed, bool report);
+  void DropPendingLocalContacts();
+  // Frees a slice of what went; true while more is left.
+  bool FreeRetiredSlice();
   void OnLocalFailure(const std::wstring& query, const std::wstring& error, int code);
   void RemoveLocalContacts();
   void RemoveDirectEntryContact();
@@ -166,6 +178,19 @@ class ContactListManager : public IContactListManager, public Network::ServiceMa
   boost::shared_ptr<boost::signals2::scoped_connection> searchFailureConnection_;
   std::map<resip::Uri, boost::shared_ptr<RemoteListContact>> remoteContacts_;
   std::map<std::wstring, boost::shared_ptr<ListContact>> localContacts_;
+  // The desktop store's matches not made into contacts yet: a keystroke
+  // makes a screenful at once and the rest in slices, so that thousands of
+  // matches never hold the window up for long.
+  // The store's records as they came (each made into a `ContactInfo` only
+  // with its contact), and which of them are still to be made.
+  std::vector<::Contact> pendingRecords_;
+  std::vector<std::uint32_t> pendingOrder_;
+  // What went, freed in slices as well: thousands of contacts going at once
+  // cost as much as making them (the list may still hold some).
+  std::vector<std::map<std::wstring, boost::shared_ptr<ListContact>>::node_type> retiredContacts_;
+  std::vector<::Contact> retiredRecords_;
+  unsigned int localCount_ = 0;
+  std::unique_ptr<IOneShotTimer> localSliceTimer_;
   boost::shared_ptr<DirectEntryListContact> directEntry_;
   std::unique_ptr<ContactSearch> contactSearch_;
   std::wstring currentQuery_;

@@ -66,6 +66,30 @@ TEST_F(ContactSearchTest, OnlyTheLatestLookUpReportsItsRecordsByEntryId) {
   EXPECT_EQ(search.GetName(), L"Test contacts");
 }
 
+// The lent records: the first of each id in the store's order, with the
+// same count, beside the copied ones of the same answer.
+TEST_F(ContactSearchTest, TheLentRecordsAreTheFirstOfEachIdInTheStoresOrder) {
+  mdl::ContactSearch search(account_, L"");
+  std::vector<std::wstring> names;
+  unsigned lentCount = 0;
+  mdl::ContactSearch::Results copied;
+  const auto lent = search.ConnectOnSearchRecords(
+      [&](const std::wstring&, unsigned count, const std::vector<const Contact*>& records) {
+        lentCount = count;
+        for (const Contact* record : records) names.push_back(record->fullName);
+      });
+  const auto copies = search.ConnectOnSearchResult(
+      [&](const std::wstring&, unsigned, const mdl::ContactSearch::Results& results) { copied = results; });
+  search.SearchByName(L"an");
+  store_.Answer(0, {FakeContactStore::Record(L"9", L"Anton"), FakeContactStore::Record(L"2", L"Anna"),
+                    FakeContactStore::Record(L"", L"No id"), FakeContactStore::Record(L"9", L"Anton again"),
+                    FakeContactStore::Record(L"1", L"Annika")});
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"Anton", L"Anna", L"Annika"}));
+  EXPECT_EQ(lentCount, 4u);
+  ASSERT_EQ(copied.size(), 3u);
+  EXPECT_EQ(copied.at(L"9").displayName, L"Anton");
+}
+
 // A store that tells failures apart: each look-up ends once, as its records
 // or as its failure; the call lists' number search ends every search, also
 // with the store switched off.

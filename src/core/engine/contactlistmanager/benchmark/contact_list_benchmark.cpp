@@ -107,28 +107,50 @@ void BM_AKeystrokesLocalPartOver10000People(benchmark::State& state) {
   rig.tree.Start();
   rig.Notify(0, {{"bob", "Bob"}});
   std::size_t i = 0;
-  std::size_t shown = 0;
+  std::size_t updates = 0;
   const auto updated = rig.manager.ConnectOnLocalContactListUpdated(
-      [&shown](const mdl::ListContacts& added, unsigned, const mdl::ListContacts& removed) {
-        shown += added.size();
-        shown -= std::min(shown, removed.size());
-      });
+      [&updates](const mdl::ListContacts&, unsigned, const mdl::ListContacts&) { ++updates; });
+  using Clock = std::chrono::steady_clock;
+  const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
   double slowest = 0;
+  double slowestTurn = 0;
   std::size_t most = 0;
+  std::size_t unanswered = 0;
   for (auto _ : state) {
-    rig.List().played->pending = false;
-    const auto start = std::chrono::steady_clock::now();
+    // The server's answer to the last keystroke's filter, as a full state,
+    // so that this keystroke searches at once rather than waiting behind
+    // it (the search queue's timer never fires here).
+    if (rig.manager.IsSearchPending()) rig.Answer({{"bob", "Bob"}});
+    const std::size_t before = updates;
+    const auto start = Clock::now();
     rig.manager.Search(kTyped[i++ % std::size(kTyped)]);
-    slowest = std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    double turn = ms(Clock::now() - start);
+    double keystroke = turn;
+    // What the keystroke left for later turns of the GUI loop: each one
+    // is a turn of its own, the window painting and reading keys between.
+    while (rig.timers.NextDueIn() && *rig.timers.NextDueIn() <= 1) {
+      slowestTurn = std::max(slowestTurn, turn);
+      const auto next = Clock::now();
+      rig.timers.Advance(*rig.timers.NextDueIn());
+      turn = ms(Clock::now() - next);
+      keystroke += turn;
+    }
+    slowestTurn = std::max(slowestTurn, turn);
+    slowest = std::max(slowest, keystroke);
+    state.SetIterationTime(keystroke / 1000);
+    if (updates == before) ++unanswered;
     most = std::max(most, rig.manager.GetLocalContacts().size());
   }
-  // The slowest keystroke, and the most local contacts one left.
-  state.counters["slowest_ms"] = slowest;
+  // The slowest turn of the GUI loop, the slowest keystroke with all its
+  // turns, and the most local contacts one left.
+  state.counters["slowest_turn_ms"] = slowestTurn;
+  state.counters["slowest_keystroke_ms"] = slowest;
   state.counters["most_local_contacts"] = static_cast<double>(most);
+  if (unanswered) state.SkipWithError(("keystrokes the store's answer did not reach: " + std::to_string(unanswered)).c_str());
   rig.tree.ForceStop();
   mdl::SetContactStoreMaker(nullptr);
 }
-BENCHMARK(BM_AKeystrokesLocalPartOver10000People)->Arg(100)->Arg(500)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AKeystrokesLocalPartOver10000People)->UseManualTime()->Arg(100)->Arg(500)->Arg(0)->Unit(benchmark::kMillisecond);
 
 std::string Notify2000(std::vector<std::pair<std::string, std::string>>& entries) {
   entries.clear();

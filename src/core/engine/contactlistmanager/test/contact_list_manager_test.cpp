@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwctype>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,18 @@ class ContactListTest : public ::testing::Test, protected ListRig {
   bool Restarted(std::size_t presenceLists) {
     return testsupport::RunLoopUntil([&] { return uacs.presenceLists.size() == presenceLists && manager.IsStarted(); });
   }
+
+  // A second manager, with a desktop store, running and its list's first
+  // state in.
+  struct WithStore {
+    explicit WithStore(ContactListTest& test) : manager(test.account, test.timers) {
+      test.tree.AddService(manager);
+      manager.Start();
+      test.Notify(0, {});
+    }
+    contacttest::ScopedContactStore desktop;
+    mdl::ContactListManager manager;
+  };
 
   std::vector<std::vector<std::string>> added_;
   std::vector<std::vector<std::string>> removed_;
@@ -283,11 +297,9 @@ TEST_F(ContactListTest, SearchTextsAndWhatTheyStart) {
 }
 
 TEST_F(ContactListTest, LocalResultsBecomeTheLocalContacts) {
-  contacttest::ScopedContactStore desktop;
-  mdl::ContactListManager withStore(account, timers);
-  tree.AddService(withStore);
-  withStore.Start();
-  Notify(0, {});
+  WithStore rig(*this);
+  auto& desktop = rig.desktop;
+  mdl::ContactListManager& withStore = rig.manager;
   std::vector<std::string> updates;
   const auto updated = withStore.ConnectOnLocalContactListUpdated(
       [&updates](const mdl::ListContacts& added, unsigned count, const mdl::ListContacts& removed) {
@@ -324,6 +336,122 @@ TEST_F(ContactListTest, LocalResultsBecomeTheLocalContacts) {
   EXPECT_EQ(store.lookups.size(), 3u);
   EXPECT_TRUE(updates.empty());
   EXPECT_EQ(withStore.GetLocalContacts().size(), 2u);
+  withStore.ForceStop();
+}
+
+// A store of 400 people, searched as a desktop store does (the name holds
+// the text, in any case); every one has a number, so each match is listed.
+std::vector<Contact> Directory() {
+  const wchar_t* const first[] = {L"Lena", L"Bo", L"Olivia", L"per", L"Ulla"};
+  const wchar_t* const last[] = {L"Lind", L"Berg", L"Holm", L"Ek"};
+  std::vector<Contact> people;
+  for (int i = 0; i < 400; ++i) {
+    people.push_back(contacttest::FakeContactStore::Record(
+        L"e" + std::to_wstring(1000 + i),
+        std::wstring(first[i % 5]) + L" " + last[(i / 5) % 4] + L" " + std::to_wstring(i), L"+4610" + std::to_wstring(i)));
+  }
+  return people;
+}
+
+std::vector<Contact> Matching(const std::vector<Contact>& people, const std::wstring& text) {
+  const auto lower = [](std::wstring t) {
+    for (wchar_t& c : t) c = static_cast<wchar_t>(std::towlower(c));
+    return t;
+  };
+  std::vector<Contact> found;
+  for (const auto& person : people)
+    if (lower(person.fullName).find(lower(text)) != std::wstring::npos) found.push_back(person);
+  return found;
+}
+
+std::vector<std::wstring> Keys(const mdl::ListContacts& contacts) {
+  std::vector<std::wstring> keys;
+  for (const auto& c : contacts) keys.push_back(c->GetId());
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+std::vector<std::wstring> Keys(const std::vector<Contact>& records) {
+  std::vector<std::wstring> keys;
+  for (const auto& r : records) keys.push_back(r.entryId);
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+// Typed and deleted again over a store that answers hundreds: each answer,
+// once its slices are made, is exactly the local contacts, the first report
+// holds a screenful of the names first in the list, and what the reports
+// added and removed adds up to what the manager holds.
+TEST_F(ContactListTest, ManyLocalMatchesAreListedInSlicesFirstByName) {
+  WithStore rig(*this);
+  auto& desktop = rig.desktop;
+  mdl::ContactListManager& withStore = rig.manager;
+  const std::vector<Contact> people = Directory();
+  std::set<std::wstring> held;
+  std::vector<std::size_t> addedPerReport;
+  std::vector<std::wstring> firstNames;
+  unsigned lastCount = 0;
+  const auto updated = withStore.ConnectOnLocalContactListUpdated(
+      [&](const mdl::ListContacts& added, unsigned count, const mdl::ListContacts& removed) {
+        for (const auto& c : removed) EXPECT_EQ(held.erase(c->GetId()), 1u) << "removed unheld";
+        for (const auto& c : added) EXPECT_TRUE(held.insert(c->GetId()).second) << "added twice";
+        if (addedPerReport.empty())
+          for (const auto& c : added) firstNames.push_back(c->GetDisplayName());
+        addedPerReport.push_back(added.size());
+        lastCount = count;
+      });
+  struct Typed {
+    const wchar_t* text;
+    std::size_t hits;
+    // The first report's first names.
+    std::vector<std::wstring> top;
+  };
+  const Typed typed[] = {
+      {L"l", 320, {L"Bo Holm 11", L"Bo Holm 111", L"Bo Holm 131"}},
+      {L"li", 160, {}},  // narrowing: nothing new
+      {L"lin", 100, {}},
+      {L"lind", 100, {}},
+      {L"LINDX", 0, {}},
+      {L"lind", 100, {L"Bo Lind 1", L"Bo Lind 101", L"Bo Lind 121"}},
+      {L"li", 160, {L"Olivia Berg 107", L"Olivia Berg 127", L"Olivia Berg 147"}},
+      {L"l", 320, {L"Bo Holm 11", L"Bo Holm 111", L"Bo Holm 131"}},
+  };
+  auto& store = desktop.store;
+  for (const Typed& t : typed) {
+    SCOPED_TRACE(brisol::WideToUtf8(t.text));
+    addedPerReport.clear();
+    firstNames.clear();
+    Answer();
+    withStore.Search(t.text);
+    const std::vector<Contact> answer = Matching(people, t.text);
+    ASSERT_EQ(answer.size(), t.hits);
+    store.Answer(store.lookups.size() - 1, answer);
+    ASSERT_FALSE(addedPerReport.empty());
+    EXPECT_LE(addedPerReport.front(), 100u) << "a screenful first, not every match";
+    if (!t.top.empty()) {
+      ASSERT_GE(firstNames.size(), t.top.size());
+      EXPECT_EQ(std::vector<std::wstring>(firstNames.begin(), firstNames.begin() + t.top.size()), t.top);
+    }
+    for (int turn = 0; turn < 20 && timers.NextDueIn() && *timers.NextDueIn() <= 1; ++turn) timers.Advance(1);
+    EXPECT_EQ(lastCount, t.hits);
+    EXPECT_EQ(Keys(withStore.GetLocalContacts()), Keys(answer));
+    EXPECT_EQ(std::vector<std::wstring>(held.begin(), held.end()), Keys(answer));
+  }
+
+  // An answer that comes while the last one's slices are still being made
+  // replaces them: nothing of the earlier text is left or made later.
+  Answer();
+  withStore.Search(L"");
+  Answer();
+  withStore.Search(L"l");
+  store.Answer(store.lookups.size() - 1, Matching(people, L"l"));
+  timers.Advance(1);
+  Answer();
+  withStore.Search(L"olivia");
+  store.Answer(store.lookups.size() - 1, Matching(people, L"olivia"));
+  for (int turn = 0; turn < 20 && timers.NextDueIn() && *timers.NextDueIn() <= 1; ++turn) timers.Advance(1);
+  EXPECT_EQ(Keys(withStore.GetLocalContacts()), Keys(Matching(people, L"olivia")));
+  EXPECT_EQ(std::vector<std::wstring>(held.begin(), held.end()), Keys(Matching(people, L"olivia")));
   withStore.ForceStop();
 }
 
