@@ -473,10 +473,6 @@ class Module final : public IWebKitModule {
     types.scriptResult = wxEVT_WEBVIEW_SCRIPT_RESULT;
     types.titleChanged = wxEVT_WEBVIEW_TITLE_CHANGED;
     types.newWindow = wxEVT_WEBVIEW_NEWWINDOW;
-    types.navigating = wxEVT_WEBVIEW_NAVIGATING;
-    types.navigated = wxEVT_WEBVIEW_NAVIGATED;
-    types.loaded = wxEVT_WEBVIEW_LOADED;
-    types.error = wxEVT_WEBVIEW_ERROR;
     return types;
   }
 

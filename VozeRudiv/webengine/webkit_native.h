@@ -139,10 +139,6 @@ struct ViewEventTypes {
   wxEventType scriptResult = wxEVT_NULL;
   wxEventType titleChanged = wxEVT_NULL;
   wxEventType newWindow = wxEVT_NULL;
-  wxEventType navigating = wxEVT_NULL;
-  wxEventType navigated = wxEVT_NULL;
-  wxEventType loaded = wxEVT_NULL;
-  wxEventType error = wxEVT_NULL;
 };
 const ViewEventTypes& EventTypes();
 inline wxEventTypeTag<wxWebViewEvent> ViewEvent(wxEventType ViewEventTypes::*which) {
