@@ -134,7 +134,16 @@ add_library(dep::wx INTERFACE IMPORTED)
 target_include_directories(dep::wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
 target_compile_definitions(dep::wx INTERFACE ${wxWidgets_DEFINITIONS})
 target_compile_options(dep::wx INTERFACE ${wxWidgets_CXX_FLAGS})
-target_link_libraries(dep::wx INTERFACE ${wxWidgets_LIBRARIES})
+# The web view library (and WebKitGTK with it) is not the program's: only
+# the web engine module links it (dep::wxwebview), loaded with the first
+# page (VozeRudiv/webengine).
+set(VOZERUDIV_WX_LIBRARIES ${wxWidgets_LIBRARIES})
+list(FILTER VOZERUDIV_WX_LIBRARIES EXCLUDE REGEX "webview")
+set(VOZERUDIV_WX_WEBVIEW_LIBRARIES ${wxWidgets_LIBRARIES})
+list(FILTER VOZERUDIV_WX_WEBVIEW_LIBRARIES INCLUDE REGEX "webview")
+target_link_libraries(dep::wx INTERFACE ${VOZERUDIV_WX_LIBRARIES})
+add_library(dep::wxwebview INTERFACE IMPORTED)
+target_link_libraries(dep::wxwebview INTERFACE ${VOZERUDIV_WX_WEBVIEW_LIBRARIES} dep::wx)
 
 # wxBase alone (files, streams, strings; no GUI toolkit), for libraries that
 # must work without a display. Its headers are system headers, like dep::wx's.

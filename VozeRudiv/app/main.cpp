@@ -12,6 +12,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -129,7 +130,14 @@ int main(int argc, char** argv) {
     }
     wxApp::SetInstance(new CrashMessage(wxString::FromUTF8(argv[2]), caption));
     wxEntry(argc, argv);
-    return 0;
+    // Nothing is left to save once the user took the message, and the
+    // libraries' exit-time destructors are not safe in this small process:
+    // after wx's clean-up has deleted its thread key, freeing the toolkit's
+    // cached system font at exit aborts in GLib's slice allocator
+    // (pthread_setspecific fails), since no web engine is linked in to
+    // change the order the keys are made in.
+    std::fflush(nullptr);
+    std::_Exit(0);
   }
   InstallCrashReport(argc > 0 ? argv[0] : nullptr);
   localmachine::LoadFilterStart loadFilter = StartLoadFilter(argv);

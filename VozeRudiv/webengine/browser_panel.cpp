@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include <wx/intl.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/webview.h>
 
 #include "brisolutils/log.h"
@@ -21,10 +23,23 @@ BrowserPanel::BrowserPanel(wxWindow* parent, wxWindowID id, const std::wstring& 
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   SetSizer(sizer);
   WebEngine& engine = WebEngine::Instance();
-  view_ = wxWebView::New(this, wxID_ANY, wxWebViewDefaultURLStr, wxDefaultPosition, wxDefaultSize,
-                         wxWebViewBackendDefault, 0, "BrowserView");
+  view_ = webkit::NewView(this, "BrowserView");
   if (!view_) {
-    BLOG_ERROR(brisol::log_channel::gui) << L"No web view could be made: the panel stays empty";
+    const std::wstring why = webkit::LoadEngine();
+    BLOG_ERROR(brisol::log_channel::gui) << L"No web view could be made: the panel says so";
+    // Where the page would be, the user reads why there is none.
+    const wxString told = _("The page cannot be shown: ") +
+                          (why.empty() ? _("the web engine made no view") : wxString(why)) + ".";
+    auto* text = new wxStaticText(this, wxID_ANY, told, wxDefaultPosition, wxDefaultSize, 0, "WebEngineUnavailable");
+    const int margin = FromDIP(12);
+    sizer->Add(text, 0, wxALL | wxEXPAND, margin);
+    // The reason holds a path: it wraps to the panel's width, whole.
+    Bind(wxEVT_SIZE, [this, text, told, margin](wxSizeEvent& event) {
+      text->SetLabel(told);
+      text->Wrap(std::max(1, event.GetSize().GetWidth() - 2 * margin));
+      Layout();
+      event.Skip();
+    });
     return;
   }
   sizer->Add(view_, 1, wxEXPAND);

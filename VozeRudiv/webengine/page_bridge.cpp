@@ -35,12 +35,12 @@ PageBridge::PageBridge(wxWebView& view, std::wstring version, mdl::ITimerSource&
   if (!view_.AddScriptMessageHandler(pagescripts::kMessageHandler)) {
     BLOG_ERROR(brisol::log_channel::gui) << L"The web view takes no messages from its pages: no page bridge";
   }
-  view_.Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &PageBridge::OnMessage, this);
+  view_.Bind(webkit::ViewEvent(&webkit::ViewEventTypes::scriptMessage), &PageBridge::OnMessage, this);
   InstallScripts();
 }
 
 PageBridge::~PageBridge() {
-  view_.Unbind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &PageBridge::OnMessage, this);
+  view_.Unbind(webkit::ViewEvent(&webkit::ViewEventTypes::scriptMessage), &PageBridge::OnMessage, this);
   queries_.disconnect_all_slots();
 }
 

@@ -34,14 +34,14 @@ WebClientHandler::WebClientHandler(wxWebView& view, PageBridge& bridge, Options 
   handlers.tlsFailure = [](const webkit::TlsFailure& failure) { return WebEngine::Instance().TrustsServer(failure); };
   handlers.userPressed = [this] { bridge_.UserPressed(); };
   native_ = std::make_unique<webkit::NativeView>(view_, std::move(handlers));
-  view_.Bind(wxEVT_WEBVIEW_TITLE_CHANGED, &WebClientHandler::OnTitle, this);
-  view_.Bind(wxEVT_WEBVIEW_NEWWINDOW, &WebClientHandler::OnNewWindow, this);
+  view_.Bind(webkit::ViewEvent(&webkit::ViewEventTypes::titleChanged), &WebClientHandler::OnTitle, this);
+  view_.Bind(webkit::ViewEvent(&webkit::ViewEventTypes::newWindow), &WebClientHandler::OnNewWindow, this);
 }
 
 WebClientHandler::~WebClientHandler() {
   settleTimer_.reset();
-  view_.Unbind(wxEVT_WEBVIEW_TITLE_CHANGED, &WebClientHandler::OnTitle, this);
-  view_.Unbind(wxEVT_WEBVIEW_NEWWINDOW, &WebClientHandler::OnNewWindow, this);
+  view_.Unbind(webkit::ViewEvent(&webkit::ViewEventTypes::titleChanged), &WebClientHandler::OnTitle, this);
+  view_.Unbind(webkit::ViewEvent(&webkit::ViewEventTypes::newWindow), &WebClientHandler::OnNewWindow, this);
 }
 
 void WebClientHandler::SetCredentials(const std::wstring& user, const std::wstring& password) {

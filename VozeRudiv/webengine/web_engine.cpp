@@ -84,6 +84,9 @@ WebEngine& WebEngine::Instance() {
 }
 
 WebEngine::WebEngine() {
+  // WebKit comes with its module, loaded here for the first page; without
+  // it the engine exists and its panels say why they show nothing.
+  if (!webkit::LoadEngine().empty()) return;
   BLOG_INFO(brisol::log_channel::gui) << L"Creating new web engine (WebKitGTK " << webkit::RuntimeVersion() << L")";
   const WebEngineSettings& settings = StoredSettings();
   // Whatever pages stored in the HTTP cache in earlier runs is gone at

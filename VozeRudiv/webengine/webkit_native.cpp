@@ -1,23 +1,75 @@
-#include "webengine/webkit_native.h"
+// The web engine module (libvozerudiv-webkit.so): wx's web view and every
+// WebKitGTK call of the program's. It links nothing of the program's own
+// (its log comes in ModuleServices), so whatever process loads it gets the
+// same engine.
+#include "webengine/webkit_module.h"
 
 #include <algorithm>
 #include <map>
 #include <set>
+#include <sstream>
 #include <utility>
 #include <vector>
 
 #include <webkit2/webkit2.h>
 #include <wx/webview.h>
 
-#include "brisolutils/log.h"
-#include "brisolutils/text_conversions.h"
-#include "brisolutils/url_query.h"
-
 namespace gui::webkit {
 
 namespace {
 
-std::wstring Wide(const char* text) { return text ? brisol::Utf8ToWide(text) : std::wstring(); }
+ModuleServices& Services() {
+  static ModuleServices services;
+  return services;
+}
+
+// One log line through the program's log.
+class Log {
+ public:
+  explicit Log(int level) : level_(level) {}
+  ~Log() {
+    if (Services().log) Services().log(level_, text_.str());
+  }
+  Log(const Log&) = delete;
+  Log& operator=(const Log&) = delete;
+  template <typename T>
+  Log& operator<<(const T& value) {
+    text_ << value;
+    return *this;
+  }
+
+ private:
+  int level_;
+  std::wostringstream text_;
+};
+
+// UTF-8 from WebKit and GLib, an invalid sequence replaced, never dropped
+// whole.
+std::wstring Wide(const char* text) {
+  if (!text) return std::wstring();
+  gchar* valid = g_utf8_make_valid(text, -1);
+  glong length = 0;
+  gunichar* wide = g_utf8_to_ucs4_fast(valid, -1, &length);
+  std::wstring out(wide, wide + length);
+  g_free(wide);
+  g_free(valid);
+  return out;
+}
+
+std::string Utf8(const std::wstring& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const wchar_t c : text) {
+    gchar bytes[6];
+    const auto code = static_cast<gunichar>(c);
+    const gint length = g_unichar_validate(code) ? g_unichar_to_utf8(code, bytes) : g_unichar_to_utf8(0xFFFD, bytes);
+    out.append(bytes, static_cast<std::size_t>(length));
+  }
+  return out;
+}
+
+// An address for the log: no query or fragment (they may hold tokens).
+std::wstring WithoutQuery(const std::wstring& url) { return url.substr(0, url.find_first_of(L"?#")); }
 
 std::map<void*, wxWebView*>& Views() {
   static std::map<void*, wxWebView*> views;
@@ -128,7 +180,9 @@ std::wstring OriginText(WebKitSecurityOrigin* origin) {
 // Download signals: the download's view may be gone by the time it ends.
 wxWebView* ViewOfDownload(WebKitDownload* download) {
   WebKitWebView* native = webkit_download_get_web_view(download);
-  return native ? ViewOfNative(native) : nullptr;
+  if (!native) return nullptr;
+  const auto found = Views().find(native);
+  return found == Views().end() ? nullptr : found->second;
 }
 
 gboolean OnDecideDestination(WebKitDownload* download, gchar* suggested, gpointer) {
@@ -136,14 +190,14 @@ gboolean OnDecideDestination(WebKitDownload* download, gchar* suggested, gpointe
   const std::wstring path = events.destination ? events.destination(ViewOfDownload(download), Wide(suggested))
                                                : std::wstring();
   if (path.empty()) {
-    BLOG_INFO(brisol::log_channel::gui) << L"Download cancelled: no place to save it";
+    Log(ModuleServices::kInfo) << L"Download cancelled: no place to save it";
     webkit_download_cancel(download);
     return TRUE;
   }
   GError* error = nullptr;
-  gchar* uri = g_filename_to_uri(brisol::WideToUtf8(path).c_str(), nullptr, &error);
+  gchar* uri = g_filename_to_uri(Utf8(path).c_str(), nullptr, &error);
   if (!uri) {
-    BLOG_ERROR(brisol::log_channel::gui) << L"Download cancelled: " << Wide(error->message);
+    Log(ModuleServices::kError) << L"Download cancelled: " << Wide(error->message);
     g_error_free(error);
     webkit_download_cancel(download);
     return TRUE;
@@ -176,7 +230,7 @@ void OnDownloadFinished(WebKitDownload* download, gpointer) {
 }
 
 void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
-  BLOG_INFO(brisol::log_channel::gui) << L"Before Download";
+  Log(ModuleServices::kInfo) << L"Before Download";
   g_signal_connect(download, "decide-destination", G_CALLBACK(OnDecideDestination), nullptr);
   g_signal_connect(download, "received-data", G_CALLBACK(OnDownloadData), nullptr);
   g_signal_connect(download, "failed", G_CALLBACK(OnDownloadFailed), nullptr);
@@ -190,12 +244,11 @@ void WatchDownloads() {
   g_signal_connect(webkit_web_context_get_default(), "download-started", G_CALLBACK(OnDownloadStarted), nullptr);
 }
 
-}  // namespace
-
-struct NativeView::Impl {
+// One view's signals, for as long as the program's NativeView holds it.
+struct Impl final : INativeView {
   wxWebView* view = nullptr;
   WebKitWebView* native = nullptr;
-  Handlers handlers;
+  NativeView::Handlers handlers;
   std::vector<gulong> signals;
   // The next load is our own error page: it is no navigation of the page's.
   bool errorPageNext = false;
@@ -287,7 +340,7 @@ struct NativeView::Impl {
       const auto unsafe = std::find_if(names.begin(), names.end(), IsUnsafeSuggestedName);
       if (unsafe != names.end()) {
         const std::string suggested = *unsafe;
-        BLOG_WARNING(brisol::log_channel::gui) << L"Download refused: the suggested name " << Wide(suggested.c_str())
+        Log(ModuleServices::kWarning) << L"Download refused: the suggested name " << Wide(suggested.c_str())
                                                << L" holds folder parts";
         webkit_policy_decision_ignore(decision);
         if (Downloads().failed) {
@@ -335,7 +388,7 @@ struct NativeView::Impl {
       return TRUE;
     }
     WebKitCredential* credential =
-        webkit_credential_new(brisol::WideToUtf8(answer->user).c_str(), brisol::WideToUtf8(answer->password).c_str(),
+        webkit_credential_new(Utf8(answer->user).c_str(), Utf8(answer->password).c_str(),
                               WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
     webkit_authentication_request_authenticate(request, credential);
     webkit_credential_free(credential);
@@ -344,9 +397,44 @@ struct NativeView::Impl {
 
   static void OnTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
     auto* self = static_cast<Impl*>(data);
-    BLOG_ERROR(brisol::log_channel::gui) << L"The page's web process ended";
+    Log(ModuleServices::kError) << L"The page's web process ended";
     if (self->handlers.webProcessTerminated) self->handlers.webProcessTerminated();
   }
+
+  Impl(wxWebView& view, NativeView::Handlers handlers)
+      : view(&view), native(NativeOf(view)), handlers(std::move(handlers)) {
+    Views()[native] = &view;
+    WatchDownloads();
+    signals = {
+        g_signal_connect(native, "load-changed", G_CALLBACK(OnLoadChanged), this),
+        g_signal_connect(native, "load-failed", G_CALLBACK(OnLoadFailed), this),
+        g_signal_connect(native, "decide-policy", G_CALLBACK(OnDecidePolicy), this),
+        g_signal_connect(native, "authenticate", G_CALLBACK(OnAuthenticate), this),
+        g_signal_connect(native, "web-process-terminated", G_CALLBACK(OnTerminated), this),
+        g_signal_connect(native, "load-failed-with-tls-errors", G_CALLBACK(OnTlsErrors), this),
+        g_signal_connect(native, "button-press-event", G_CALLBACK(OnPressed), this),
+        g_signal_connect(native, "key-press-event", G_CALLBACK(OnPressed), this),
+    };
+  }
+
+  ~Impl() override {
+    for (gulong id : signals) g_signal_handler_disconnect(native, id);
+    Views().erase(native);
+  }
+
+  void LoadErrorPage(const std::wstring& html, const std::wstring& url) override {
+    errorPageNext = true;
+    webkit_web_view_load_alternate_html(native, Utf8(html).c_str(), Utf8(url).c_str(), nullptr);
+  }
+
+  int MainResourceStatus() const override { return Status(); }
+
+  void ShowInspector() override {
+    webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(native), TRUE);
+    webkit_web_inspector_show(webkit_web_view_get_inspector(native));
+  }
+
+  void CloseInspector() override { webkit_web_inspector_close(webkit_web_view_get_inspector(native)); }
 
   int Status() const {
     WebKitWebResource* resource = webkit_web_view_get_main_resource(native);
@@ -354,69 +442,6 @@ struct NativeView::Impl {
     return response ? static_cast<int>(webkit_uri_response_get_status_code(response)) : 0;
   }
 };
-
-NativeView::NativeView(wxWebView& view, Handlers handlers) : impl_(std::make_unique<Impl>()) {
-  impl_->view = &view;
-  impl_->native = NativeOf(view);
-  impl_->handlers = std::move(handlers);
-  Views()[impl_->native] = &view;
-  WatchDownloads();
-  Impl* self = impl_.get();
-  impl_->signals = {
-      g_signal_connect(impl_->native, "load-changed", G_CALLBACK(Impl::OnLoadChanged), self),
-      g_signal_connect(impl_->native, "load-failed", G_CALLBACK(Impl::OnLoadFailed), self),
-      g_signal_connect(impl_->native, "decide-policy", G_CALLBACK(Impl::OnDecidePolicy), self),
-      g_signal_connect(impl_->native, "authenticate", G_CALLBACK(Impl::OnAuthenticate), self),
-      g_signal_connect(impl_->native, "web-process-terminated", G_CALLBACK(Impl::OnTerminated), self),
-      g_signal_connect(impl_->native, "load-failed-with-tls-errors", G_CALLBACK(Impl::OnTlsErrors), self),
-      g_signal_connect(impl_->native, "button-press-event", G_CALLBACK(Impl::OnPressed), self),
-      g_signal_connect(impl_->native, "key-press-event", G_CALLBACK(Impl::OnPressed), self),
-  };
-}
-
-NativeView::~NativeView() {
-  for (gulong id : impl_->signals) g_signal_handler_disconnect(impl_->native, id);
-  Views().erase(impl_->native);
-}
-
-void NativeView::LoadErrorPage(const std::wstring& html, const std::wstring& url) {
-  impl_->errorPageNext = true;
-  webkit_web_view_load_alternate_html(impl_->native, brisol::WideToUtf8(html).c_str(),
-                                      brisol::WideToUtf8(url).c_str(), nullptr);
-}
-
-int NativeView::MainResourceStatus() const { return impl_->Status(); }
-
-void NativeView::ShowInspector() {
-  webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(impl_->native), TRUE);
-  webkit_web_inspector_show(webkit_web_view_get_inspector(impl_->native));
-}
-
-void NativeView::CloseInspector() { webkit_web_inspector_close(webkit_web_view_get_inspector(impl_->native)); }
-
-void SetDownloadEvents(DownloadEvents events) { Downloads() = std::move(events); }
-
-wxWebView* ViewOfNative(void* native) {
-  const auto found = Views().find(native);
-  return found == Views().end() ? nullptr : found->second;
-}
-
-void ConfigureEngine(bool sandbox, const std::wstring& language) {
-  WebKitWebContext* context = webkit_web_context_get_default();
-  if (sandbox) webkit_web_context_set_sandbox_enabled(context, TRUE);
-  if (!language.empty()) {
-    const std::string lang = brisol::WideToUtf8(language);
-    const gchar* const languages[] = {lang.c_str(), nullptr};
-    webkit_web_context_set_preferred_languages(context, languages);
-  }
-}
-
-std::wstring CacheFolder() {
-  WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(webkit_web_context_get_default());
-  return data ? Wide(webkit_website_data_manager_get_disk_cache_directory(data)) : std::wstring();
-}
-
-namespace {
 
 void OnCookieDeleted(GObject* manager, GAsyncResult* result, gpointer) {
   webkit_cookie_manager_delete_cookie_finish(WEBKIT_COOKIE_MANAGER(manager), result, nullptr);
@@ -432,26 +457,85 @@ void OnCookiesFetched(GObject* manager, GAsyncResult* result, gpointer) {
   g_list_free_full(list, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
 }
 
+
+// The engine, for the process's life: WebKit cannot be unloaded safely
+// (its threads, its GObject types and atexit handlers stay behind).
+class Module final : public IWebKitModule {
+ public:
+  wxWebView* NewView(wxWindow* parent, const wxString& name) override {
+    return wxWebView::New(parent, wxID_ANY, wxWebViewDefaultURLStr, wxDefaultPosition, wxDefaultSize,
+                          wxWebViewBackendDefault, 0, name);
+  }
+
+  ViewEventTypes EventTypes() const override {
+    ViewEventTypes types;
+    types.scriptMessage = wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED;
+    types.scriptResult = wxEVT_WEBVIEW_SCRIPT_RESULT;
+    types.titleChanged = wxEVT_WEBVIEW_TITLE_CHANGED;
+    types.newWindow = wxEVT_WEBVIEW_NEWWINDOW;
+    return types;
+  }
+
+  std::unique_ptr<INativeView> Watch(wxWebView& view, NativeView::Handlers handlers) override {
+    return std::make_unique<Impl>(view, std::move(handlers));
+  }
+
+  void SetDownloadEvents(DownloadEvents events) override { Downloads() = std::move(events); }
+
+  wxWebView* ViewOfNative(void* native) override {
+    const auto found = Views().find(native);
+    return found == Views().end() ? nullptr : found->second;
+  }
+
+  void ConfigureEngine(bool sandbox, const std::wstring& language) override {
+    WebKitWebContext* context = webkit_web_context_get_default();
+    if (sandbox) webkit_web_context_set_sandbox_enabled(context, TRUE);
+    if (!language.empty()) {
+      const std::string lang = Utf8(language);
+      const gchar* const languages[] = {lang.c_str(), nullptr};
+      webkit_web_context_set_preferred_languages(context, languages);
+    }
+  }
+
+  std::wstring CacheFolder() override {
+    WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(webkit_web_context_get_default());
+    return data ? Wide(webkit_website_data_manager_get_disk_cache_directory(data)) : std::wstring();
+  }
+
+  void DeleteCookiesOfUrl(const std::wstring& url) override {
+    if (url.empty()) return;
+    Log(ModuleServices::kDebug) << L"Delete the cookies of " << WithoutQuery(url);
+    WebKitCookieManager* cookies = webkit_web_context_get_cookie_manager(webkit_web_context_get_default());
+    webkit_cookie_manager_get_cookies(cookies, Utf8(url).c_str(), nullptr, OnCookiesFetched, nullptr);
+  }
+
+  std::wstring RuntimeVersion() override {
+    return std::to_wstring(webkit_get_major_version()) + L"." + std::to_wstring(webkit_get_minor_version()) + L"." +
+           std::to_wstring(webkit_get_micro_version());
+  }
+
+  void RunScriptUnanswered(wxWebView& view, const std::wstring& script) override {
+    auto* native = static_cast<WebKitWebView*>(view.GetNativeBackend());
+    if (!native) return;
+    const std::string text = Utf8(script);
+    webkit_web_view_evaluate_javascript(native, text.c_str(), static_cast<gssize>(text.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  }
+
+  bool IsCancelledLoad(const void* error) override {
+    return error && g_error_matches(static_cast<const GError*>(error), WEBKIT_NETWORK_ERROR,
+                                    WEBKIT_NETWORK_ERROR_CANCELLED);
+  }
+};
+
 }  // namespace
 
-void DeleteCookiesOfUrl(const std::wstring& url) {
-  if (url.empty()) return;
-  BLOG_DEBUG(brisol::log_channel::gui) << L"Delete the cookies of " << brisol::StripUrlQuery(url);
-  WebKitCookieManager* cookies = webkit_web_context_get_cookie_manager(webkit_web_context_get_default());
-  webkit_cookie_manager_get_cookies(cookies, brisol::WideToUtf8(url).c_str(), nullptr, OnCookiesFetched, nullptr);
-}
-
-std::wstring RuntimeVersion() {
-  return std::to_wstring(webkit_get_major_version()) + L"." + std::to_wstring(webkit_get_minor_version()) + L"." +
-         std::to_wstring(webkit_get_micro_version());
-}
-
-void RunScriptUnanswered(wxWebView& view, const std::wstring& script) {
-  auto* native = static_cast<WebKitWebView*>(view.GetNativeBackend());
-  if (!native) return;
-  const std::string text = brisol::WideToUtf8(script);
-  webkit_web_view_evaluate_javascript(native, text.c_str(), static_cast<gssize>(text.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
-}
-
 }  // namespace gui::webkit
+
+extern "C" __attribute__((visibility("default"))) gui::webkit::IWebKitModule* vozerudiv_webkit_module(
+    int interfaceVersion, const gui::webkit::ModuleServices* services) {
+  if (interfaceVersion != gui::webkit::kModuleInterfaceVersion) return nullptr;
+  if (services) gui::webkit::Services() = *services;
+  static gui::webkit::Module module;
+  return &module;
+}

@@ -2,8 +2,10 @@
 // The few WebKitGTK calls that wxWebView does not make: load outcomes of the
 // main frame with their HTTP status, navigation and response decisions,
 // authentication, downloads, cookies, the inspector and the engine-wide
-// set-up. All of WebKit's headers stay in webkit_native.cpp. Everything
-// here runs on the GUI thread: WebKitGTK calls back on the GLib loop.
+// set-up. They, and the web view itself, live in the web engine module,
+// loaded when the first of them is needed (web_module.cpp); all of WebKit's
+// headers stay in the module's webkit_native.cpp. Everything here runs on
+// the GUI thread: WebKitGTK calls back on the GLib loop.
 
 #include <cstdint>
 #include <functional>
@@ -12,7 +14,12 @@
 #include <string>
 #include <vector>
 
+#include <wx/event.h>
+
+class wxString;
 class wxWebView;
+class wxWebViewEvent;
+class wxWindow;
 
 namespace gui::webkit {
 
@@ -66,6 +73,8 @@ struct Credentials {
   std::wstring password;
 };
 
+class INativeView;
+
 // One view's native side. Each handler may be empty (WebKit's own default).
 class NativeView {
  public:
@@ -92,6 +101,7 @@ class NativeView {
     std::function<void()> userPressed;
   };
 
+  // The view is one NewView made.
   NativeView(wxWebView& view, Handlers handlers);
   ~NativeView();
   NativeView(const NativeView&) = delete;
@@ -104,11 +114,36 @@ class NativeView {
   void ShowInspector();
   void CloseInspector();
 
-  struct Impl;
-
  private:
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<INativeView> impl_;
 };
+
+// Loads the web engine module on the first call; empty when it is loaded,
+// else why it cannot be (the same text on every later call: a module that
+// failed is not tried again).
+std::wstring LoadEngine();
+// Whether the module is loaded in this process (nothing is loaded to tell).
+bool EngineLoaded();
+// Where LoadEngine looks for the module, instead of beside the program,
+// in ../lib/vozerudiv and the build's own: for tests. Forgets a load that
+// failed; a loaded module stays.
+void UseModuleAt(const std::string& path);
+
+// A web view of WebKitGTK, child of the parent, or null when the module
+// could not be loaded (LoadEngine tells why) or made none.
+wxWebView* NewView(wxWindow* parent, const wxString& name);
+
+// wx's web view event types, known once the module is loaded (a view exists).
+struct ViewEventTypes {
+  wxEventType scriptMessage = wxEVT_NULL;
+  wxEventType scriptResult = wxEVT_NULL;
+  wxEventType titleChanged = wxEVT_NULL;
+  wxEventType newWindow = wxEVT_NULL;
+};
+const ViewEventTypes& EventTypes();
+inline wxEventTypeTag<wxWebViewEvent> ViewEvent(wxEventType ViewEventTypes::*which) {
+  return wxEventTypeTag<wxWebViewEvent>(EventTypes().*which);
+}
 
 // The engine-wide download watcher: every download any view starts.
 struct DownloadEvents {
@@ -138,5 +173,7 @@ std::wstring RuntimeVersion();
 // asynchronous form delivers its answer to the view even after the view
 // was destroyed (a crash), its synchronous one runs a nested loop.
 void RunScriptUnanswered(wxWebView& view, const std::wstring& script);
+// Whether a GError of a view's "load-failed" signal is a cancelled load.
+bool IsCancelledLoad(const void* error);
 
 }  // namespace gui::webkit

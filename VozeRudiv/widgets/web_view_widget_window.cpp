@@ -1,7 +1,7 @@
 #include "widgets/web_view_widget_window.h"
 
 #include <boost/property_tree/ptree.hpp>
-#include <webkit2/webkit2.h>
+#include <glib-object.h>
 #include <wx/sizer.h>
 #include <wx/webview.h>
 
@@ -20,12 +20,12 @@ namespace {
 // there, so no error page loads at all: one that loaded while the widget
 // panel's loading page was asked for took that page's place, or its start
 // was taken for the loading page's.
-gboolean OnEngineLoadFailed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer data) {
+gboolean OnEngineLoadFailed(gpointer, int, char* uri, GError* error, gpointer data) {
   // A cancelled load of the address asked for last was cancelled by nobody
   // here: the engine gave up on an authentication nobody could answer (the
   // web engine answers none it refused once). Loads this window replaced
   // carry their own, older address.
-  if (error && g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) && uri) {
+  if (uri && webkit::IsCancelledLoad(error)) {
     static_cast<WebViewWidgetWindow*>(data)->OnCancelledLoad(brisol::Utf8ToWide(uri));
   }
   return TRUE;

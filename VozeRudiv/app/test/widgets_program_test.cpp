@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "fixtures/fake_server/fake_server.h"
 #include "sandbox_program.h"
@@ -16,6 +18,46 @@
 namespace {
 
 using namespace callstest;
+
+// The files of the process's mappings whose names hold one of the parts.
+std::vector<std::string> MappedFiles(int pid, const std::vector<std::string>& parts) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::vector<std::string> found;
+  std::string line;
+  while (std::getline(maps, line)) {
+    const std::string file = line.substr(line.rfind(' ') + 1);
+    for (const std::string& part : parts) {
+      if (file.find(part) != std::string::npos && (found.empty() || found.back() != file)) found.push_back(file);
+    }
+  }
+  return found;
+}
+
+const std::vector<std::string> kWebEngineFiles = {"libwebkit2gtk", "libjavascriptcoregtk", "libwx_gtk3u_webview",
+                                                  "libvozerudiv-webkit", "libflite"};
+
+// WebKit (with JavaScriptCore and the speech libraries it brings) is no part
+// of a signed-in program that shows no page; the first page brings it.
+TEST(WidgetsThroughTheSandbox, TheWebEngineIsMappedOnlyOnceTheFirstPageOpens) {
+  SandboxProgram r(true);
+  ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
+  ASSERT_TRUE(WaitFor([&] { return r.session.Logged("GetConfigStateFetchCompleted: done"); }, 30s))
+      << r.session.Log();
+  const std::vector<std::string> idle = MappedFiles(r.program->Pid(), kWebEngineFiles);
+  EXPECT_TRUE(idle.empty()) << idle.front();
+  ::kill(r.program->Pid(), SIGTERM);
+  ASSERT_EQ(r.program->WaitForExit(), 0) << r.session.Log();
+
+  ASSERT_EQ(r.sandbox.Script("stop").status, 0);
+  const sandboxtest::Outcome again = r.sandbox.Start("VOZERUDIV_SANDBOX_WIDGETS=1");
+  ASSERT_EQ(again.status, 0) << again.output;
+  r.program.emplace(r.session, std::vector<std::string>{});
+  ASSERT_TRUE(r.SignedIn()) << r.session.Log();
+  ASSERT_TRUE(WaitFor([&] { return r.session.Logged("Title Change: Queue board"); }, 60s)) << r.session.Log();
+  const std::vector<std::string> paging = MappedFiles(r.program->Pid(), {"libwebkit2gtk", "libvozerudiv-webkit"});
+  EXPECT_EQ(paging.size(), 2u) << (paging.empty() ? std::string("none") : paging.front());
+  EXPECT_TRUE(r.session.Logged("Web engine module loaded: ")) << r.session.Log();
+}
 
 TEST(WidgetsThroughTheSandbox, TheBoardTheProgramTrustsLoadsAndAPageNobodyTrustsDoesNot) {
   testsupport::TempDir folder;

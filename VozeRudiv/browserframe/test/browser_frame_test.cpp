@@ -23,6 +23,7 @@
 #include "test_look.h"
 #include "webengine/browser_panel.h"
 #include "webengine/web_origin.h"
+#include "webengine/webkit_native.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ TEST_F(BrowserFrameTest, CloseFromTheMenuTellsTheOwnerOnceWhileTheFrameStillExis
 
 // The whole way: a page of the fake server asks through the web engine.
 TEST_F(BrowserFrameTest, APageOfTheServerAsksThroughTheWebEngine) {
-  if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) GTEST_SKIP() << "no web engine";
+  ASSERT_EQ(gui::webkit::LoadEngine(), std::wstring()) << "the web engine module";
   testsupport::TempDir folder;
   testsupport::FakeServer fake{folder.Path()};
   fake.Script("GET", "/portal",
@@ -180,7 +181,7 @@ TEST_F(BrowserFrameTest, APageOfTheServerAsksThroughTheWebEngine) {
 
 // A page asks its frame to close; copy and paste from the menu reach no one.
 TEST_F(BrowserFrameTest, APageClosesItsFrame) {
-  if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) GTEST_SKIP() << "no web engine";
+  ASSERT_EQ(gui::webkit::LoadEngine(), std::wstring()) << "the web engine module";
   testsupport::TempDir folder;
   testsupport::FakeServer fake{folder.Path()};
   fake.Script("GET", "/done",

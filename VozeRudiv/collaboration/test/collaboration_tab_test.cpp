@@ -29,6 +29,7 @@
 #include "widgets/web_view_widget_window.h"
 #include "widgets/widget_tab_manager.h"
 #include "widgets/widget_tab_page.h"
+#include "webengine/webkit_native.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ class CollaborationTab : public testing::Test, protected collabtest::CollabParts
  protected:
   void SetUp() override {
     setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
-    if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) GTEST_SKIP() << "no web engine";
+    ASSERT_EQ(gui::webkit::LoadEngine(), std::wstring()) << "the web engine module";
     site.Script("GET", "/loadingcollab.html", Html(collabtest::kLoadingPage));
     site.Script("GET", "/rooms.html", Html(collabtest::RoomsPage("about:blank")));
     site.Script("GET", "/queue", Html("<html><head><title>Queue board</title></head><body>queues</body></html>"));

@@ -28,6 +28,7 @@
 #include "settings/settings_manager.h"
 #include "support/temp_dir.h"
 #include "webengine/outside_browser.h"
+#include "webengine/webkit_native.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ class RudovePanel : public testing::Test, protected collabtest::CollabParts {
     // Without a compositor (Xvfb) the engine's accelerated mode paints a
     // page once and not its later changes: the screenshots would be stale.
     setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
-    if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) GTEST_SKIP() << "no web engine";
+    ASSERT_EQ(gui::webkit::LoadEngine(), std::wstring()) << "the web engine module";
     other.Script("GET", "/frame", testsupport::FakeAnswer(200, collabtest::kForeignFrame).Header("Content-Type", "text/html"));
     site.Script("GET", "/loadingcollab.html",
                 testsupport::FakeAnswer(200, collabtest::kLoadingPage).Header("Content-Type", "text/html"));

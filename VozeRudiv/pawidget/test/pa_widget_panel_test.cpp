@@ -33,6 +33,7 @@
 #include "support/doubles/local_call_channel_double.h"
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
+#include "webengine/webkit_native.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ class PaPanel : public testing::Test {
  protected:
   void SetUp() override {
     setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
-    if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) GTEST_SKIP() << "no web engine";
+    ASSERT_EQ(gui::webkit::LoadEngine(), std::wstring()) << "the web engine module";
     site.Script("GET", "/pa/index.html", testsupport::FakeAnswer(200, kAttendantPage).Header("Content-Type", "text/html"));
     Configure("<webattendant-url>" + site.Url("/pa/index.html") + "</webattendant-url>");
     services.remoteSettings = [this] { return remote.get(); };

@@ -55,6 +55,7 @@
 #include "collaboration/widget_page.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "widgets/widget_panel.h"
+#include "webengine/webkit_native.h"
 #include <wx/webview.h>
 #include <cstdlib>
 
@@ -480,7 +481,7 @@ TEST_F(StandardView2Test, WidgetTitlesReplaceLoadingButAddressesNever) {
 // The whole way: a configured widget's tab shows the page of the fake
 // server, and the tab takes the page's title in place of "Loading...".
 TEST_F(StandardView2Test, AConfiguredWidgetTabShowsItsPageAndTitle) {
-  if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) GTEST_SKIP() << "no web engine";
+  ASSERT_EQ(gui::webkit::LoadEngine(), std::wstring()) << "the web engine module";
   setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);  // Xvfb has no GL for the screenshot
   testsupport::TempDir folder;
   testsupport::FakeServer server{folder.Path()};

@@ -46,6 +46,7 @@
 #include "webengine/page_scripts.h"
 #include "webengine/user_gestures.h"
 #include "webengine/web_engine.h"
+#include "webengine/webkit_native.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ class WebEngineTest : public testing::Test {
     frame->Layout();
     wxWebView* view = panel->GetWebView();
     EXPECT_TRUE(view->AddScriptMessageHandler("testReport"));
-    view->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, [this](wxWebViewEvent& event) {
+    view->Bind(gui::webkit::ViewEvent(&gui::webkit::ViewEventTypes::scriptMessage), [this](wxWebViewEvent& event) {
       // wx does not say which handler a message came through: the page's
       // reports are plain texts, the bridge's messages JSON objects.
       const std::wstring text = event.GetString().ToStdWstring();
@@ -142,10 +143,10 @@ class WebEngineTest : public testing::Test {
       done = true;
       result = event.GetString().ToStdWstring();
     };
-    view.Bind(wxEVT_WEBVIEW_SCRIPT_RESULT, handler);
+    view.Bind(gui::webkit::ViewEvent(&gui::webkit::ViewEventTypes::scriptResult), handler);
     view.RunScriptAsync(script);
     EXPECT_TRUE(PumpUntil([&] { return done; }, 30s));
-    view.Unbind(wxEVT_WEBVIEW_SCRIPT_RESULT, handler);
+    view.Unbind(gui::webkit::ViewEvent(&gui::webkit::ViewEventTypes::scriptResult), handler);
     return result;
   }
 

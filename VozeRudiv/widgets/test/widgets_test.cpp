@@ -42,6 +42,7 @@
 #include "widgets/widget_panel.h"
 #include "widgets/widget_tab_manager.h"
 #include "widgets/widget_tab_page.h"
+#include "webengine/webkit_native.h"
 
 namespace {
 
@@ -70,10 +71,10 @@ std::wstring PageText(gui::WidgetWindow* window) {
     if (!event.IsError()) text = event.GetString().ToStdWstring();
     done = true;
   };
-  view->Bind(wxEVT_WEBVIEW_SCRIPT_RESULT, take);
+  view->Bind(gui::webkit::ViewEvent(&gui::webkit::ViewEventTypes::scriptResult), take);
   view->RunScriptAsync("document.body ? document.body.innerText : ''");
   PumpUntil([&] { return done; }, std::chrono::milliseconds(2000));
-  view->Unbind(wxEVT_WEBVIEW_SCRIPT_RESULT, take);
+  view->Unbind(gui::webkit::ViewEvent(&gui::webkit::ViewEventTypes::scriptResult), take);
   return text;
 }
 
@@ -110,7 +111,7 @@ class WidgetTest : public testing::Test {
     frame->Destroy();
     PumpIdle();
   }
-  bool HasWebEngine() const { return wxWebView::IsBackendAvailable(wxWebViewBackendDefault); }
+  bool HasWebEngine() const { return gui::webkit::LoadEngine().empty(); }
   void Add(wxWindow* window) {
     frame->GetSizer()->Add(window, 1, wxEXPAND);
     frame->Layout();
