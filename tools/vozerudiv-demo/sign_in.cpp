@@ -119,6 +119,17 @@ const char* const kHelp =
     "                                   searches the desktop's address books by name or number\n"
     "  vozerudiv-demo --help            this text\n";
 
+namespace {
+
+// The settings in `folder`, a relative one taken from the current folder
+// now: the engine's parts that open files later do not all start from it.
+mdl::SettingsLocation FolderLocation(const std::string& folder) {
+  const boost::filesystem::path absolute = boost::filesystem::absolute(folder);
+  return {absolute / "config.dat", absolute / "data"};
+}
+
+}  // namespace
+
 int SignInFromCommandLine(int argc, char** argv) {
   std::map<std::string, std::string> options;
   bool allowHttp = false;
@@ -174,10 +185,7 @@ int SignInFromCommandLine(int argc, char** argv) {
   }
 
   mdl::SettingsLocation location = mdl::DefaultSettingsLocation();
-  if (!options["--config"].empty()) {
-    location = {boost::filesystem::path(options["--config"]) / "config.dat",
-                boost::filesystem::path(options["--config"]) / "data"};
-  }
+  if (!options["--config"].empty()) location = FolderLocation(options["--config"]);
   const auto settings = boost::make_shared<mdl::SettingsManager>(location, mdl::CreateSecurity());
   {
     // Only in memory: the demonstration leaves the user's stored
@@ -332,7 +340,7 @@ int PrefillSignInFromCommandLine(int argc, char** argv) {
     return 2;
   }
   mdl::SettingsLocation location = mdl::DefaultSettingsLocation();
-  if (!folder.empty()) location = {boost::filesystem::path(folder) / "config.dat", boost::filesystem::path(folder) / "data"};
+  if (!folder.empty()) location = FolderLocation(folder);
   mdl::SettingsManager settings(location, mdl::CreateSecurity());
   // What the user typed or signed in with stays: only a dialog that
   // remembers no server is filled.
