@@ -80,8 +80,9 @@ bool DialTyped(const AbstractView& view, const FrameServices& services, mdl::IAp
       return true;
     }
     if (mdl::CallAddress(*calls, address)) return true;
-    mdl::IEngine* engine = app ? app->GetEngine() : nullptr;
-    why = wxGetTranslation(mdl::WhyNoCallNow(engine ? engine->GetSoundSettings() : nullptr)).ToStdWstring();
+    mdl::ISoundSettings* sound = services.sound;
+    if (!sound && app && app->GetEngine()) sound = app->GetEngine()->GetSoundSettings();
+    why = wxGetTranslation(mdl::WhyNoCallNow(sound)).ToStdWstring();
   } catch (const std::invalid_argument&) {
     why = _("That is no number or address to call.").ToStdWstring();
   }

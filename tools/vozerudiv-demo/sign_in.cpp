@@ -97,7 +97,8 @@ const char* const kHelp =
     "                                   signs in as the program does, prints each account event, signs out\n"
     "    what to do (one):\n"
     "      --stay                       stays signed in until Ctrl+C\n"
-    "      --call <target>              calls the target, prints the call's timing, hangs up\n"
+    "      --call <target>              calls the target (a number or name of the account's domain, or a\n"
+    "                                   SIP address), prints the call's timing, hangs up\n"
     "      --chat <target>              a chat with the target: lines typed are sent, answers printed\n"
     "      --history                    prints the call history and voicemail as the server keeps them\n"
     "      --calendar <mailbox>         prints the mailbox's busy periods of today from the Exchange server\n"
@@ -121,8 +122,10 @@ const char* const kHelp =
 
 namespace {
 
-// The settings in `folder`, a relative one taken from the current folder
-// now: the engine's parts that open files later do not all start from it.
+// The settings in `folder`, a relative one taken from the current folder:
+// the engine hands paths under it (the trusted certificates' store) to
+// parts that do not resolve a relative one, and over HTTPS the
+// configuration could not be fetched.
 mdl::SettingsLocation FolderLocation(const std::string& folder) {
   const boost::filesystem::path absolute = boost::filesystem::absolute(folder);
   return {absolute / "config.dat", absolute / "data"};

@@ -293,8 +293,8 @@ TEST(CallManager, ACallRefusedForWantOfSoundSaysWhy) {
     const wchar_t* why;
   } rows[] = {
       {"no sound server", false, L"Connection refused",
-       L"The call could not be placed: the sound server cannot be reached."},
-      {"no device", false, L"", L"The call could not be placed: no speaker or microphone detected."},
+       L"The call could not be placed: no sound server."},
+      {"no device", false, L"", L"The call could not be placed: no speaker or microphone."},
       {"sound, another call being set up", true, L"", L"The call could not be placed now."},
   };
   for (const auto& row : rows) {

@@ -44,6 +44,7 @@
 #include "localcalllistitem/local_call_list_item.h"
 #include "engine/media/test/memory_settings.h"
 #include "support/doubles/rest_account_double.h"
+#include "support/doubles/sound_settings_double.h"
 #include "targetinfopanel/target_info_panel.h"
 #include "shown_view.h"
 #include "view_parts.h"
@@ -963,6 +964,47 @@ TEST_F(StandardView2Test, ATargetTypedWhileACallWaitsForOneTransfersThatCall) {
     if (!row.status.empty()) {
       EXPECT_EQ(status->GetLabel().ToStdWstring(), row.status);
     }
+    view->Destroy();
+    view = nullptr;
+    PumpIdle();
+  }
+}
+
+// A typed call the engine refuses for want of sound says why in the
+// window's status line, where the user typed it.
+TEST_F(StandardView2Test, ATypedCallRefusedForWantOfSoundSaysWhy) {
+  const struct {
+    const char* name;
+    const wchar_t* serverProblem;
+    const wchar_t* status;
+  } rows[] = {
+      {"no sound server", L"Connection refused", L"The call could not be placed: no sound server."},
+      {"no device", L"", L"The call could not be placed: no speaker or microphone."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    doubles::SoundSettingsDouble sound;
+    sound.soundCard = false;
+    sound.serverProblem = row.serverProblem;
+    gui::FrameServices services = Services();
+    services.sound = &sound;
+    view = new View(services, viewServices);
+    view->Construct();
+    view->SetLayout(View::LayoutStandard);
+    view->Show();
+    SignIn();
+    PumpIdle();
+    calls.outgoing.clear();
+    view->GetDialControlPanel()->SetText(L"echo");
+    wxCommandEvent dial(gui::EVT_DIAL);
+    dial.SetString("echo");
+    view->GetEventHandler()->ProcessEvent(dial);
+    EXPECT_EQ(calls.outgoing, std::vector<std::string>{"<sip:echo@example.com>"});
+    auto* status = dynamic_cast<wxStaticText*>(view->FindWindow("status"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->GetLabel().ToStdWstring(), row.status);
+    PumpIdle();
+    if (*row.serverProblem) testsupport::gui::SaveScreenshot(*view, "standard-view-call-refused-no-sound-server");
     view->Destroy();
     view = nullptr;
     PumpIdle();

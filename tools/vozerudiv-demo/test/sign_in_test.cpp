@@ -29,6 +29,7 @@
 #include "support/scoped_env.h"
 #include "support/spawned_process.h"
 #include "support/temp_dir.h"
+#include "support/test_pki.h"
 
 namespace {
 
@@ -303,12 +304,17 @@ TEST(DemoSignIn, SaysThePresenceOfTheListItsConfigurationNames) {
 }
 
 // A settings folder named from the current folder is that folder, as in
-// every other program.
+// every other program: also over HTTPS, where the engine keeps the trusted
+// certificates in it (the user trusts the server's own authority, as with
+// the sandbox's).
 TEST(DemoSignIn, TakesARelativeSettingsFolderFromTheCurrentFolder) {
   testsupport::TempDir dir;
   sipfixture::KamailioPeer kamailio;
-  testsupport::FakeServer server(dir.Path());
+  testsupport::TestPki pki(dir.Path() / "pki");
+  boost::filesystem::create_directories(dir.Path() / "tls");
+  testsupport::FakeServer server(dir.Path() / "tls", testsupport::FakeServer::Tls{pki.ServerCert(), pki.ServerKey()});
   ServeAlice(server, kamailio);
+  const testsupport::ScopedEnv trust("SSL_CERT_FILE", pki.CaCert().string());
   std::vector<std::string> arguments = SignInArguments(dir, server);
   std::replace(arguments.begin(), arguments.end(), (dir.Path() / "settings").string(), std::string("settings"));
 

@@ -80,8 +80,8 @@ std::wstring WhyNoCallNow(ISoundSettings* sound) {
   // The question the call's media asks before it takes the voice engine.
   if (sound && !sound->IsSoundCardPresent()) {
     return sound->GetSoundServerProblem().empty()
-               ? L"The call could not be placed: no speaker or microphone detected."
-               : L"The call could not be placed: the sound server cannot be reached.";
+               ? L"The call could not be placed: no speaker or microphone."
+               : L"The call could not be placed: no sound server.";
   }
   return L"The call could not be placed now.";
 }
