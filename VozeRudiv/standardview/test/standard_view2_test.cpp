@@ -104,6 +104,23 @@ class StandardView2Test : public ::testing::Test, protected viewtest::ViewParts 
     view->OnRemoteSettingsUpdated(*account.remoteSettings, mdl::RemoteSettings());
   }
 
+  // `text` typed into the dial field and Return pressed.
+  void TypeAndDial(const std::wstring& text) {
+    view->GetDialControlPanel()->SetText(text);
+    wxCommandEvent dial(gui::EVT_DIAL);
+    dial.SetString(text);
+    view->GetEventHandler()->ProcessEvent(dial);
+  }
+  // The standard layout over `services`, shown and signed in.
+  void MakeSignedIn(const gui::FrameServices& services) {
+    view = new View(services, viewServices);
+    view->Construct();
+    view->SetLayout(View::LayoutStandard);
+    view->Show();
+    SignIn();
+    PumpIdle();
+  }
+
   // The ids of the tabs on the bar, top to bottom.
   std::vector<int> Tabs() const {
     std::vector<int> ids;
@@ -939,12 +956,7 @@ TEST_F(StandardView2Test, ATargetTypedWhileACallWaitsForOneTransfersThatCall) {
     gui::FrameServices services = Services();
     services.callManager = &options;
     options.options.transferBypassDiversion = row.bypass;
-    view = new View(services, viewServices);
-    view->Construct();
-    view->SetLayout(View::LayoutStandard);
-    view->Show();
-    SignIn();
-    PumpIdle();
+    MakeSignedIn(services);
     auto call = boost::make_shared<doubles::LocalCallChannelDouble>();
     call->transferResult = row.answer;
     if (row.waiting) {
@@ -952,10 +964,7 @@ TEST_F(StandardView2Test, ATargetTypedWhileACallWaitsForOneTransfersThatCall) {
     }
     calls.outgoing.clear();
 
-    view->GetDialControlPanel()->SetText(L"1234");
-    wxCommandEvent dial(gui::EVT_DIAL);
-    dial.SetString("1234");
-    view->GetEventHandler()->ProcessEvent(dial);
+    TypeAndDial(L"1234");
     EXPECT_EQ(call->actions, row.actions);
     EXPECT_EQ(calls.outgoing, row.placed);
     EXPECT_EQ(view->GetDialControlPanel()->GetTextField()->GetValue().ToStdWstring(), row.fieldAfter);
@@ -988,17 +997,9 @@ TEST_F(StandardView2Test, ATypedCallRefusedForWantOfSoundSaysWhy) {
     sound.serverProblem = row.serverProblem;
     gui::FrameServices services = Services();
     services.sound = &sound;
-    view = new View(services, viewServices);
-    view->Construct();
-    view->SetLayout(View::LayoutStandard);
-    view->Show();
-    SignIn();
-    PumpIdle();
+    MakeSignedIn(services);
     calls.outgoing.clear();
-    view->GetDialControlPanel()->SetText(L"echo");
-    wxCommandEvent dial(gui::EVT_DIAL);
-    dial.SetString("echo");
-    view->GetEventHandler()->ProcessEvent(dial);
+    TypeAndDial(L"echo");
     EXPECT_EQ(calls.outgoing, std::vector<std::string>{"<sip:echo@example.com>"});
     auto* status = dynamic_cast<wxStaticText*>(view->FindWindow("status"));
     ASSERT_NE(status, nullptr);
