@@ -19,6 +19,8 @@
 #include "engine/cti/icti_call_channel.h"
 #include "engine/cti/icti_call_manager.h"
 #include "engine/cti/icti_device_info_manager.h"
+#include "engine/iengine.h"
+#include "engine/media/audio/isound_settings.h"
 #include "engine/mycalls/ihttp_call_channel.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/iapp_services.h"
@@ -42,6 +44,11 @@ CallManager::Services CallManager::ApplicationServices() {
   Services services;
   IAppServices* app = gui::GetAppServices();
   if (app) services.settings = app->GetSettingsManager();
+  services.sound = []() -> ISoundSettings* {
+    IAppServices* app = gui::GetAppServices();
+    IEngine* engine = app ? app->GetEngine() : nullptr;
+    return engine ? engine->GetSoundSettings() : nullptr;
+  };
   services.localCalls = []() -> ILocalCallManager* {
     IAppServices* app = gui::GetAppServices();
     return app ? app->GetLocalCallManager() : nullptr;
@@ -258,7 +265,7 @@ boost::shared_ptr<ILocalCallChannel> CallManager::Create(const resip::NameAddr& 
     call = calls->CreateOutgoing(AddCallWithParameters(target), true);
     // Another call being set up, or the engine not started: the page or
     // program that asked gets no call, and the user is told.
-    if (!call) ReportNotPlaced(L"The call could not be placed now.");
+    if (!call) ReportNotPlaced(WhyNoCallNow(services_.sound ? services_.sound() : nullptr));
   } else {
     ReportNotPlaced(L"No account to call with");
   }

@@ -22,6 +22,7 @@ class ILocalCallManager;
 class IMyCallsManager;
 class IRemoteSettings;
 class ISettingsManager;
+class ISoundSettings;
 class LiveAidItem;
 
 namespace callcontrol {
@@ -55,6 +56,9 @@ class CallManager : public ICallManager {
     std::function<callcontrol::ICallControlManager*()> callControl;
     // The notice's five seconds; null: the program's own timers.
     ITimerSource* timers = nullptr;
+    // The sound devices, which tell why the engine takes no call; empty or
+    // null: the refusal names no cause.
+    std::function<ISoundSettings*()> sound;
   };
 
   // The program's: the application's settings and signed-in account.

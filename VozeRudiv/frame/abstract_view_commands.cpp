@@ -4,7 +4,6 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
-#include "app/settings_operations.h"
 #include "brisolutils/log.h"
 #include "frame/translate.h"
 #include "brisolutils/text_conversions.h"
@@ -239,9 +238,9 @@ bool AbstractView::UpdateRuleFor(int id) const {
     // not show yet.
     case cmd::kScheduleMeeting:
       return in && !remote->IsRudoveCollaborationEnabled() && !remote->GetBookConferenceUrl().empty();
-    // The history's own inbox (logapi2) is not part of the program yet.
-    case cmd::kInbox:
-      return in && !settings::IsLogApi2Enabled(store, false) && !remote->GetUnifiedMessagingUrl().empty();
+    // The server's unified-messaging address stands for the inbox even
+    // where the history keeps it (logapi2) and the Log tab shows it.
+    case cmd::kInbox: return in && !remote->GetUnifiedMessagingUrl().empty();
     case cmd::kCallRouting: return in && !remote->GetCallRoutingUrl().empty();
     case cmd::kFuturePresence:
       return in && !remote->GetPresenceApiUrl().empty() && static_cast<bool>(services_.showFuturePresence);

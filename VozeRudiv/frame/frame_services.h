@@ -18,6 +18,7 @@ class IMyCallsManager;
 class IQueueManager;
 class IRemoteSettingsManager;
 class ISettingsManager;
+class ISoundSettings;
 class ITimerSource;
 class IUserAccount;
 class IUserTicketManager;
@@ -57,6 +58,9 @@ struct FrameServices {
   mdl::ICallManager* callManager = nullptr;
   // The account's calls of this device, which the calls tab shows.
   mdl::ILocalCallManager* localCalls = nullptr;
+  // The sound devices, which tell why no call could be placed; null: the
+  // engine's.
+  mdl::ISoundSettings* sound = nullptr;
   mdl::IFeatureManager* featureManager = nullptr;
   mdl::IMyCallsManager* myCalls = nullptr;
   mdl::IQueueManager* queues = nullptr;

@@ -108,7 +108,9 @@ CallPtr MenuKeyboardHelper::GetCallToTransfer(AbstractView* view) {
 bool MenuKeyboardHelper::CanDoBlindTransfer(AbstractView* view, bool& campOn) {
   BLOG_DEBUG(brisol::log_channel::gui) << L"Can Do Blind Transfer?";
   const auto contact = GetTransferTargetContact(view);
-  if (!contact || contact->GetRemoteId().GetPhoneNumber().empty()) return false;
+  // A colleague of the list is a SIP address without a phone number: either
+  // names the target.
+  if (!contact || contact->GetRemoteId().GetNumberOrAddress().empty()) return false;
   if (!GetCallToTransfer(view)) return false;
   // The channel tells no camp-on call apart yet.
   campOn = false;
@@ -134,7 +136,7 @@ void MenuKeyboardHelper::HandleBlindTransfer() {
     return;
   }
   const mdl::RemoteId target = contact->GetRemoteId();
-  if (target.GetPhoneNumber().empty()) {
+  if (target.GetNumberOrAddress().empty()) {
     BLOG_DEBUG(brisol::log_channel::gui)
         << L"Warning: MenuKeyboardHelper::HandleBlindTransfer() : Remote Phone number is empty";
     return;

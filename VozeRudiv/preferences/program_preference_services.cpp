@@ -13,6 +13,7 @@
 #include "desktop/call_to_manager.h"
 #include "engine/account/iuser_account.h"
 #include "engine/contact/contact_search.h"
+#include "engine/feature/ifeature_manager.h"
 #include "engine/iengine.h"
 #include "engine/media/audio/isound_settings.h"
 #include "engine/settings/iapp_services.h"
@@ -37,6 +38,14 @@ PreferenceServices ProgramPreferenceServices(wxWindow* mainWindow) {
   services.branding = app->GetAppSettings();
   if (mdl::IUserAccount* account = app->GetUserAccount()) services.remoteSettingsHeld = account->GetRemoteSettings();
   services.remoteSettings = services.remoteSettingsHeld.get();
+  // The standard view is always there; the configuration adds the others.
+  // The queue agent's window is no main view the pages offer options for.
+  if (mdl::IFeatureManager* features = app->GetFeatureManager()) {
+    for (mdl::AvailableView view : features->GetAvailableViews()) {
+      if (view == mdl::AvailableView::Attendant) services.availableViews.insert(1);
+      if (view == mdl::AvailableView::RazeverIdiravuri) services.availableViews.insert(2);
+    }
+  }
   if (app->GetAppInformation()) services.applicationName = app->GetAppInformation()->GetApplicationName();
   services.configFolder = settings::GetConfigFolder(false);
   if (IGuiServices* gui = GetGuiServices()) services.soundsFolder = gui->GetResourceLoader().GetSoundsFolder();

@@ -13,6 +13,8 @@
 #include "engine/account/iuser_account.h"
 #include "engine/contactlistmanager/icontact_list_manager.h"
 #include "engine/iapp_state_manager.h"
+#include "engine/iengine.h"
+#include "engine/media/audio/isound_settings.h"
 #include "engine/settings/iapp_services.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "frame/abstract_view.h"
@@ -78,7 +80,9 @@ bool DialTyped(const AbstractView& view, const FrameServices& services, mdl::IAp
       return true;
     }
     if (mdl::CallAddress(*calls, address)) return true;
-    why = _("The call could not be placed now.").ToStdWstring();
+    mdl::ISoundSettings* sound = services.sound;
+    if (!sound && app && app->GetEngine()) sound = app->GetEngine()->GetSoundSettings();
+    why = wxGetTranslation(mdl::WhyNoCallNow(sound)).ToStdWstring();
   } catch (const std::invalid_argument&) {
     why = _("That is no number or address to call.").ToStdWstring();
   }

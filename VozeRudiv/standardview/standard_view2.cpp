@@ -63,6 +63,7 @@
 #include "collaboration/widget_page.h"
 #include "webengine/page_scripts.h"
 #include "brisolutils/text_conversions.h"
+#include "engine/contact/icontact.h"
 #include "engine/contact/list_contact.h"
 #include "engine/webquery/contact_lookup.h"
 #include "standardview/binder_script.h"
@@ -1145,6 +1146,22 @@ boost::shared_ptr<mdl::ILocalCallChannel> StandardView2::GetFocusedCall() const 
 
 boost::shared_ptr<mdl::ILocalCallChannel> StandardView2::GetSelectedCall() const {
   return callListWindow_ ? callListWindow_->GetSelectedCall() : nullptr;
+}
+
+namespace {
+
+boost::shared_ptr<mdl::IContact> AsCallContact(const boost::shared_ptr<mdl::ListContact>& contact) {
+  return contact ? boost::make_shared<mdl::IContact>(contact) : nullptr;
+}
+
+}  // namespace
+
+boost::shared_ptr<mdl::IContact> StandardView2::GetFocusedContact() const {
+  return contactListWindow_ ? AsCallContact(contactListWindow_->GetFocusedContact()) : nullptr;
+}
+
+boost::shared_ptr<mdl::IContact> StandardView2::GetSelectedContact() const {
+  return contactListWindow_ ? AsCallContact(contactListWindow_->GetSelectedContact()) : nullptr;
 }
 
 void StandardView2::ClearDialText() {

@@ -48,8 +48,8 @@ void TabPage::OnDeactivated() {
 }
 
 void TabPage::OnSearch(const std::wstring& text) {
-  // The contact list manager, which runs searches for the pages, is not
-  // part of the program yet.
+  // A page with something to search searches itself (the Contacts page the
+  // contact list, the history's pages their rows); this one has nothing.
   BLOG_DEBUG(brisol::log_channel::gui) << L"No contact search for the page's search: " << text.size()
                                        << L" characters";
 }

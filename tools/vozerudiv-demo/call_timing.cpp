@@ -3,10 +3,14 @@
 #include <iomanip>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 
+#include "brisolutils/text_conversions.h"
 #include "engine/account/iuser_account.h"
+#include "engine/call/call_by_address.h"
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/call/ilocal_call_manager.h"
+#include "engine/remote_settings/iremote_settings.h"
 #include "first_sound_playout.h"
 #include "main_loop.h"
 #include "resip/name_addr.h"
@@ -48,9 +52,19 @@ bool TimedCall(mdl::IUserAccount& account, const std::string& target, FirstSound
     });
   };
 
+  // What the program's dial field takes: a bare number or name is a user
+  // of the account's own domain.
+  resip::NameAddr address;
+  try {
+    const boost::shared_ptr<mdl::IRemoteSettings> remote = account.GetRemoteSettings();
+    address = mdl::MakeDialUri(brisol::Utf8ToWide(target), remote ? remote->GetDomain(L"") : std::wstring());
+  } catch (const std::invalid_argument&) {
+    std::cout << "call: cannot call " << target << ": not a number or SIP address" << std::endl;
+    return false;
+  }
   const Clock::time_point created = Clock::now();
   try {
-    channel = calls->CreateOutgoing(resip::NameAddr(resip::Data(target.c_str())), false);
+    channel = calls->CreateOutgoing(address, false);
   } catch (const std::exception& e) {
     std::cout << "call: cannot call " << target << ": " << e.what() << std::endl;
     return false;

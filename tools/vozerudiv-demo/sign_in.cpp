@@ -97,7 +97,8 @@ const char* const kHelp =
     "                                   signs in as the program does, prints each account event, signs out\n"
     "    what to do (one):\n"
     "      --stay                       stays signed in until Ctrl+C\n"
-    "      --call <target>              calls the target, prints the call's timing, hangs up\n"
+    "      --call <target>              calls the target (a number or name of the account's domain, or a\n"
+    "                                   SIP address), prints the call's timing, hangs up\n"
     "      --chat <target>              a chat with the target: lines typed are sent, answers printed\n"
     "      --history                    prints the call history and voicemail as the server keeps them\n"
     "      --calendar <mailbox>         prints the mailbox's busy periods of today from the Exchange server\n"
@@ -118,6 +119,19 @@ const char* const kHelp =
     "  vozerudiv-demo --address-book <name> | --address-book-number <number> [--extended]\n"
     "                                   searches the desktop's address books by name or number\n"
     "  vozerudiv-demo --help            this text\n";
+
+namespace {
+
+// The settings in `folder`, a relative one taken from the current folder:
+// the engine hands paths under it (the trusted certificates' store) to
+// parts that do not resolve a relative one, and over HTTPS the
+// configuration could not be fetched.
+mdl::SettingsLocation FolderLocation(const std::string& folder) {
+  const boost::filesystem::path absolute = boost::filesystem::absolute(folder);
+  return {absolute / "config.dat", absolute / "data"};
+}
+
+}  // namespace
 
 int SignInFromCommandLine(int argc, char** argv) {
   std::map<std::string, std::string> options;
@@ -174,10 +188,7 @@ int SignInFromCommandLine(int argc, char** argv) {
   }
 
   mdl::SettingsLocation location = mdl::DefaultSettingsLocation();
-  if (!options["--config"].empty()) {
-    location = {boost::filesystem::path(options["--config"]) / "config.dat",
-                boost::filesystem::path(options["--config"]) / "data"};
-  }
+  if (!options["--config"].empty()) location = FolderLocation(options["--config"]);
   const auto settings = boost::make_shared<mdl::SettingsManager>(location, mdl::CreateSecurity());
   {
     // Only in memory: the demonstration leaves the user's stored
@@ -332,7 +343,7 @@ int PrefillSignInFromCommandLine(int argc, char** argv) {
     return 2;
   }
   mdl::SettingsLocation location = mdl::DefaultSettingsLocation();
-  if (!folder.empty()) location = {boost::filesystem::path(folder) / "config.dat", boost::filesystem::path(folder) / "data"};
+  if (!folder.empty()) location = FolderLocation(folder);
   mdl::SettingsManager settings(location, mdl::CreateSecurity());
   // What the user typed or signed in with stays: only a dialog that
   // remembers no server is filled.

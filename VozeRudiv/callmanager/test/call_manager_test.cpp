@@ -18,6 +18,7 @@
 #include "support/doubles/local_call_manager_double.h"
 #include "support/doubles/my_calls_doubles.h"
 #include "support/doubles/server_service_doubles.h"
+#include "support/doubles/sound_settings_double.h"
 #include "support/glib_loop.h"
 #include "support/manual_timer_source.h"
 
@@ -88,9 +89,11 @@ struct Rig {
   PlacedCalls placed;
   doubles::NullCallControl control;
   testsupport::ManualTimerSource timers;
+  doubles::SoundSettingsDouble sound;
   int created = 0;
   mdl::CallManager manager{{[this] { return &calls; }, &settings, [this] { return remote; }, {}, {},
-                            [this] { return &placed; }, [this] { return &control; }, &timers}};
+                            [this] { return &placed; }, [this] { return &control; }, &timers,
+                            [this] { return &sound; }}};
   mdl::ICallManager::CallCreatedSignal::Connection connection = manager.ConnectCallCreated([this] { ++created; });
 
   ~Rig() { mdl::LiveAidManager::Get().DropAdopted(); }
@@ -278,6 +281,31 @@ TEST(CallManager, ACallTheEngineRefusesIsReported) {
   EXPECT_NE(rig.manager.Create(Target()), nullptr);
   EXPECT_EQ(rig.FailureNotices(), before + 1) << "a placed call tells nothing";
   mdl::LiveAidManager::Get().DropAdopted();
+}
+
+// Without a sound device the engine makes no call: the refusal's "more..."
+// says why, so that the user knows what to start or plug in.
+TEST(CallManager, ACallRefusedForWantOfSoundSaysWhy) {
+  const struct {
+    const char* name;
+    bool soundCard;
+    const wchar_t* serverProblem;
+    const wchar_t* why;
+  } rows[] = {
+      {"no sound server", false, L"Connection refused",
+       L"The call could not be placed: no sound server."},
+      {"no device", false, L"", L"The call could not be placed: no speaker or microphone."},
+      {"sound, another call being set up", true, L"", L"The call could not be placed now."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Rig rig;
+    rig.calls.refuse = true;
+    rig.sound.soundCard = row.soundCard;
+    rig.sound.serverProblem = row.serverProblem;
+    EXPECT_EQ(rig.manager.Create(Target()), nullptr);
+    EXPECT_EQ(Rig::FailureDetails(), std::vector<std::wstring>{row.why});
+  }
 }
 
 TEST(CallManager, WithoutAnAccountADialIsReportedNotLost) {

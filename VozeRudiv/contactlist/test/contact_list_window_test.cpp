@@ -58,12 +58,16 @@
 #include "engine/useraccount/test/account_rig.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "frame/abstract_view.h"
+#include "frame/command_ids.h"
 #include "frame/frame_services.h"
 #include "menukeyboardhelper/menu_keyboard_helper.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
 #include "smsframe/sms_contact_list_item.h"
+#include "standardview/standard_view2.h"
+#include "engine/account/user_account_event.h"
+#include "engine/remote_settings/remote_settings.h"
 #include "kamailio_peer.h"
 #include "list_server_peer.h"
 #include "liveaid/live_aid_item.h"
@@ -1841,6 +1845,61 @@ TEST_F(ContactListWindowTest, TransferToHereCampsACampOnCallOnAtAFreeContactInTh
     if (appState_.GetTransferChannel()) appState_.SetTransferFinished();
     ASSERT_TRUE(PumpUntil([&] { return !RowOf("Carol")->GetTransferButton()->IsShown(); }));
   }
+}
+
+// In the attendant view the Attendant menu's blind transfer (keypad *) hands
+// the one call in progress to the contact selected in the Contacts tab.
+TEST_F(ContactListWindowTest, TheAttendantsBlindTransferGoesToTheContactSelectedInTheView) {
+  Serve(lists_.ListUri("alice-contacts"));
+  SignInAndShow();
+  auto call = boost::make_shared<CallChannel>();
+  call->SetState(mdl::ILocalCallChannel::StateConnected, L"Ongoing");
+  doubles::LocalCallManagerDouble talking;
+  talking.known = {call};
+  gui::MenuKeyboardHelper::Services helper;
+  helper.localCallManager = &talking;
+  helper.settings = settings_.get();
+  gui::MenuKeyboardHelper::SetServices(&helper);
+  struct Unset {
+    ~Unset() { gui::MenuKeyboardHelper::SetServices(nullptr); }
+  } unset;
+
+  gui::FrameServices services;
+  services.settings = settings_.get();
+  services.account = account_.get();
+  services.localCalls = &talking;
+  services.timers = &timers_;
+  auto* view = new gui::StandardView2(services, gui::StandardViewServices());
+  struct Close {
+    gui::StandardView2* view;
+    ~Close() { view->Destroy(); }
+  } close{view};
+  view->Construct();
+  view->SetLayout(gui::StandardView2::LayoutAttendant);
+  view->SetSize(view->FromDIP(wxSize(1100, 700)));
+  view->Show();
+  view->OnUserAccountEvent(boost::make_shared<mdl::UserAccountEvent>(mdl::UserAccountEvent::SignedIn));
+  view->OnRemoteSettingsUpdated(*account_->GetRemoteSettings(), mdl::RemoteSettings());
+  gui::ContactListWindow* contacts = view->GetContactListWindow();
+  ASSERT_NE(nullptr, contacts);
+  const auto carol = [&]() -> gui::ContactListItem* {
+    for (gui::ListItem* window : contacts->GetVisibleRowWindows()) {
+      auto* row = dynamic_cast<gui::ContactListItem*>(window);
+      if (row && row->GetNameText()->GetLabel() == "Carol") return row;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(WaitMoving([&] { return carol() && carol()->IsShownOnScreen(); }));
+  EXPECT_EQ(nullptr, view->GetSelectedContact()) << "nobody picked yet";
+
+  ClickOn(*carol()->GetNameText());
+  ASSERT_TRUE(PumpUntil([&] { return view->GetSelectedContact() != nullptr; }));
+  EXPECT_EQ(L"Carol", view->GetSelectedContact()->GetDisplayName());
+  testsupport::gui::SaveScreenshot(*view, "attendant-view-contact-picked-for-blind-transfer");
+  wxCommandEvent key(wxEVT_MENU, gui::cmd::kAttendantBlindTransfer);
+  view->ProcessWindowEvent(key);
+  ASSERT_TRUE(PumpUntil([&] { return !call->actions.empty(); }));
+  EXPECT_EQ(call->actions, std::vector<std::wstring>{L"TransferTo:carol@127.0.0.1:00000"});
 }
 
 // The attendant's keys move the focus through the contacts, past the

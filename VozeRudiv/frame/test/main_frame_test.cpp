@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
+#include <wx/tglbtn.h>
 #include <wx/toolbar.h>
 
 #include "controls/control_look.h"
@@ -26,6 +27,7 @@
 #include "standardview/standard_view2.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
+#include "kwendtabs/kwend_tab_control.h"
 #include "settings/app_settings.h"
 #include "settings/settings_manager.h"
 #include "fixtures/fake_server/fake_server.h"
@@ -568,6 +570,59 @@ TEST_F(MainFrameTest, ServerPagesGetOneTicketAndOnlyWhenTheyHaveNone) {
                         L"browser https://pbx/uc",
                         L"Meetings https://pbx/book?t=TICKET8",
                     }));
+}
+
+// Tools > Inbox is on while signed in with the server's unified-messaging
+// address, whichever keeps the inbox: the server's page, or the history
+// (logapi2), whose inbox the Log tab then shows in place of the page.
+TEST_F(MainFrameTest, InboxIsOnWithTheServersAddressAndTheHistoryShowsItsOwnInbox) {
+  const struct {
+    const char* name;
+    bool history;
+    bool address;
+    bool signedIn;
+    bool enabled;
+    bool pageOpened;
+  } rows[] = {
+      // First: the account stays signed in once a row signed it in.
+      {"signed out, history", true, true, false, false, false},
+      {"the server's page", false, true, true, true, true},
+      {"the history's inbox", true, true, true, true, false},
+      {"no address, history", true, false, true, false, false},
+      {"no address", false, false, true, false, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Set(L"/configuration/logapi2", row.history ? L"1" : L"0");
+    opened.clear();
+    Make();
+    view->Show();
+    std::string document = kDocument;
+    if (!row.address) document.replace(document.find("https://pbx/inbox"), 17, "");
+    if (row.signedIn) {
+      account.remoteSettings = boost::make_shared<mdl::RemoteSettings>(document);
+      account.Fire(mdl::UserAccountEvent::SignedIn);
+      view->OnRemoteSettingsUpdated(*account.remoteSettings, mdl::RemoteSettings());
+    }
+    view->UpdateMenuStates();
+    PumpIdle();
+    EXPECT_EQ(row.enabled, view->GetMenuBar()->IsEnabled(cmd::kInbox));
+    if (row.enabled) {
+      Command(cmd::kInbox);
+      PumpIdle();
+      EXPECT_EQ(row.pageOpened, !opened.empty());
+      if (row.history) {
+        EXPECT_EQ(gui::StandardView2::TabLog, view->GetKwendTabControl()->GetSelectedTabId());
+        auto* inbox = dynamic_cast<wxToggleButton*>(view->FindWindow(7199));
+        ASSERT_NE(nullptr, inbox);
+        EXPECT_TRUE(inbox->GetValue());
+        testsupport::gui::SaveScreenshot(*view, "main-frame-inbox-of-the-history");
+      }
+    }
+    view->Destroy();
+    view = nullptr;
+    PumpIdle();
+  }
 }
 
 // Add contact opens the personal contact editor where the server keeps

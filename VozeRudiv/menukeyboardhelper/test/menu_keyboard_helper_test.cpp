@@ -157,7 +157,7 @@ TEST_F(KeyboardTransferTest, BlindTransferOptionsByView) {
   }
 }
 
-TEST_F(KeyboardTransferTest, BlindTransferNeedsAContactWithANumberAndACall) {
+TEST_F(KeyboardTransferTest, BlindTransferNeedsAContactAndACall) {
   TestView& view = View();
   gui::MenuKeyboardHelper helper(&view);
   const CallPtr first = Call(L"1", State::StateConnected), second = Call(L"2", State::StateConnected);
@@ -168,10 +168,7 @@ TEST_F(KeyboardTransferTest, BlindTransferNeedsAContactWithANumberAndACall) {
     ContactPtr contact;
     boost::shared_ptr<mdl::ILocalCallChannel> selected;
   };
-  // A contact with an address only has no number to transfer to.
-  const ContactPtr addressOnly = boost::make_shared<mdl::IContact>(
-      boost::make_shared<mdl::Contact>(mdl::RemoteId(L"", L"fay@example.com", L"Fay", L"", false)));
-  for (const Case& c : {Case{"no contact", nullptr, first}, Case{"no number", addressOnly, first},
+  for (const Case& c : {Case{"no contact", nullptr, first},
                         Case{"two calls, none selected", Person(L"Fay", L"201"), nullptr}}) {
     SCOPED_TRACE(c.what);
     view.focusedContact = c.contact;
@@ -182,6 +179,21 @@ TEST_F(KeyboardTransferTest, BlindTransferNeedsAContactWithANumberAndACall) {
     EXPECT_TRUE(first->actions.empty());
     EXPECT_TRUE(second->actions.empty());
   }
+}
+
+// A colleague of the contact list has a SIP address and no phone number:
+// the address is the target.
+TEST_F(KeyboardTransferTest, BlindTransferGoesToAContactsAddressWhenItHasNoNumber) {
+  TestView& view = View(L"Attendant");
+  gui::MenuKeyboardHelper helper(&view);
+  const CallPtr call = Call(L"1", State::StateConnected);
+  calls.known = {call};
+  view.selectedContact = boost::make_shared<mdl::IContact>(
+      boost::make_shared<mdl::Contact>(mdl::RemoteId(L"", L"fay@example.com", L"Fay", L"", false)));
+  bool campOn = true;
+  EXPECT_TRUE(gui::MenuKeyboardHelper::CanDoBlindTransfer(&view, campOn));
+  Command(view, gui::cmd::kAttendantBlindTransfer);
+  EXPECT_EQ(call->actions, std::vector<std::wstring>{L"TransferTo:fay@example.com:00000"});
 }
 
 TEST_F(KeyboardTransferTest, ConsultativeTransferJoinsTheHeldCallToTheOther) {

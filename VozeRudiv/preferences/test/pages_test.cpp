@@ -23,10 +23,13 @@
 #include "preferences/audio_settings.h"
 #include "preferences/general_settings.h"
 #include "preferences/preference_dialog.h"
+#include "preferences/preference_services.h"
 #include "preferences/server_settings.h"
 #include "preferences_fixture.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "settings/settings_manager.h"
+#include "support/doubles/app_services_double.h"
+#include "support/doubles/server_service_doubles.h"
 
 namespace fs = boost::filesystem;
 
@@ -363,6 +366,43 @@ TEST_F(Pages, advancedAttendantOptionsFollowTheConfigurationAndTheViews) {
     EXPECT_EQ(c.preview ? L"0" : L"<absent>", ValueOf(list, L"/general/enable-pa-preview-mode-upon-restart"));
     page->Destroy();
     PumpIdle();
+  }
+}
+
+// In the program the views on offer are the feature manager's: the
+// attendant view brings its box, the razever idiravuri view its preview.
+TEST_F(Pages, advancedOffersTheOptionsOfTheViewsTheProgramOffers) {
+  using V = mdl::AvailableView;
+  struct Program : doubles::AppServicesDouble {
+    mdl::ISettingsManager* settings = nullptr;
+    doubles::FeatureManagerDouble features;
+    mdl::ISettingsManager* GetSettingsManager() override { return settings; }
+    mdl::IFeatureManager* GetFeatureManager() override { return &features; }
+  };
+  const struct {
+    const char* name;
+    mdl::IFeatureManager::Views offered;
+    bool keepBlind, preview;
+  } cases[] = {
+      {"the standard view only", {}, false, false},
+      {"the attendant view", {V::Attendant}, true, false},
+      {"razever idiravuri and the queue agent's", {V::RazeverIdiravuri, V::AcdAgent}, false, true},
+      {"all", {V::Attendant, V::RazeverIdiravuri, V::AcdAgent}, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program program;
+    program.settings = settings_.get();
+    program.features.views = c.offered;
+    const gui::PreferenceServices own = services_;
+    services_ = gui::ProgramPreferenceServices(main_);
+    auto* page = Make<gui::AdvancedSettings>();
+    EXPECT_EQ(c.keepBlind, page->GetKeepBlindCheckBox() != nullptr);
+    EXPECT_EQ(c.preview, page->GetPreviewCheckBox() != nullptr);
+    if (c.preview && c.keepBlind) testsupport::gui::SaveScreenshot(*main_, "advanced-page-of-every-view");
+    page->Destroy();
+    PumpIdle();
+    services_ = own;
   }
 }
 

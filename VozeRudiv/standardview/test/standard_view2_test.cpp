@@ -44,6 +44,7 @@
 #include "localcalllistitem/local_call_list_item.h"
 #include "engine/media/test/memory_settings.h"
 #include "support/doubles/rest_account_double.h"
+#include "support/doubles/sound_settings_double.h"
 #include "targetinfopanel/target_info_panel.h"
 #include "shown_view.h"
 #include "view_parts.h"
@@ -102,6 +103,23 @@ class StandardView2Test : public ::testing::Test, protected viewtest::ViewParts 
     account.Fire(mdl::UserAccountEvent::SignedIn);
     view->OnUserAccountEvent(account.lastEvent);
     view->OnRemoteSettingsUpdated(*account.remoteSettings, mdl::RemoteSettings());
+  }
+
+  // `text` typed into the dial field and Return pressed.
+  void TypeAndDial(const std::wstring& text) {
+    view->GetDialControlPanel()->SetText(text);
+    wxCommandEvent dial(gui::EVT_DIAL);
+    dial.SetString(text);
+    view->GetEventHandler()->ProcessEvent(dial);
+  }
+  // The standard layout over `services`, shown and signed in.
+  void MakeSignedIn(const gui::FrameServices& services) {
+    view = new View(services, viewServices);
+    view->Construct();
+    view->SetLayout(View::LayoutStandard);
+    view->Show();
+    SignIn();
+    PumpIdle();
   }
 
   // The ids of the tabs on the bar, top to bottom.
@@ -939,12 +957,7 @@ TEST_F(StandardView2Test, ATargetTypedWhileACallWaitsForOneTransfersThatCall) {
     gui::FrameServices services = Services();
     services.callManager = &options;
     options.options.transferBypassDiversion = row.bypass;
-    view = new View(services, viewServices);
-    view->Construct();
-    view->SetLayout(View::LayoutStandard);
-    view->Show();
-    SignIn();
-    PumpIdle();
+    MakeSignedIn(services);
     auto call = boost::make_shared<doubles::LocalCallChannelDouble>();
     call->transferResult = row.answer;
     if (row.waiting) {
@@ -952,10 +965,7 @@ TEST_F(StandardView2Test, ATargetTypedWhileACallWaitsForOneTransfersThatCall) {
     }
     calls.outgoing.clear();
 
-    view->GetDialControlPanel()->SetText(L"1234");
-    wxCommandEvent dial(gui::EVT_DIAL);
-    dial.SetString("1234");
-    view->GetEventHandler()->ProcessEvent(dial);
+    TypeAndDial(L"1234");
     EXPECT_EQ(call->actions, row.actions);
     EXPECT_EQ(calls.outgoing, row.placed);
     EXPECT_EQ(view->GetDialControlPanel()->GetTextField()->GetValue().ToStdWstring(), row.fieldAfter);
@@ -964,6 +974,39 @@ TEST_F(StandardView2Test, ATargetTypedWhileACallWaitsForOneTransfersThatCall) {
     if (!row.status.empty()) {
       EXPECT_EQ(status->GetLabel().ToStdWstring(), row.status);
     }
+    view->Destroy();
+    view = nullptr;
+    PumpIdle();
+  }
+}
+
+// A typed call the engine refuses for want of sound says why in the
+// window's status line, where the user typed it.
+TEST_F(StandardView2Test, ATypedCallRefusedForWantOfSoundSaysWhy) {
+  const struct {
+    const char* name;
+    const wchar_t* serverProblem;
+    const wchar_t* status;
+  } rows[] = {
+      {"no sound server", L"Connection refused", L"The call could not be placed: no sound server."},
+      {"no device", L"", L"The call could not be placed: no speaker or microphone."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    doubles::SoundSettingsDouble sound;
+    sound.soundCard = false;
+    sound.serverProblem = row.serverProblem;
+    gui::FrameServices services = Services();
+    services.sound = &sound;
+    MakeSignedIn(services);
+    calls.outgoing.clear();
+    TypeAndDial(L"echo");
+    EXPECT_EQ(calls.outgoing, std::vector<std::string>{"<sip:echo@example.com>"});
+    auto* status = dynamic_cast<wxStaticText*>(view->FindWindow("status"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->GetLabel().ToStdWstring(), row.status);
+    PumpIdle();
+    if (*row.serverProblem) testsupport::gui::SaveScreenshot(*view, "standard-view-call-refused-no-sound-server");
     view->Destroy();
     view = nullptr;
     PumpIdle();

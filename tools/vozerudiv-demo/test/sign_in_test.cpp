@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -14,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <boost/filesystem.hpp>
 
 #include "brisolutils/text_conversions.h"
 #include "engine/activation/activation_data.h"
@@ -26,6 +29,7 @@
 #include "support/scoped_env.h"
 #include "support/spawned_process.h"
 #include "support/temp_dir.h"
+#include "support/test_pki.h"
 
 namespace {
 
@@ -82,10 +86,11 @@ class Demo {
 
  private:
   // The shell says the demonstration's own process id, so that a signal
-  // goes to it alone, then its exit status.
+  // goes to it alone, then its exit status. It runs in the test's folder,
+  // where a relative folder on its command line is.
   static std::string Command(const testsupport::TempDir& dir, const std::vector<std::string>& arguments,
                              const std::string& input) {
-    std::string command = "XDG_CONFIG_HOME='" + (dir.Path() / "config").string() + "' XDG_STATE_HOME='" +
+    std::string command = "cd '" + dir.Path().string() + "' && XDG_CONFIG_HOME='" + (dir.Path() / "config").string() + "' XDG_STATE_HOME='" +
                           (dir.Path() / "state").string() + "' '" + VOZERUDIV_DEMO + "'";
     for (const std::string& argument : arguments) command += " '" + argument + "'";
     const std::string stdinFile = (dir.Path() / "input.txt").string();
@@ -295,6 +300,64 @@ TEST(DemoSignIn, SaysThePresenceOfTheListItsConfigurationNames) {
       EXPECT_GE(started.size(), 3u) << kamailio.Log();
       EXPECT_EQ(ended, started) << kamailio.Log();
     }
+  }
+}
+
+// A settings folder named from the current folder is that folder, as in
+// every other program: also over HTTPS, where the engine keeps the trusted
+// certificates in it (the user trusts the server's own authority, as with
+// the sandbox's).
+TEST(DemoSignIn, TakesARelativeSettingsFolderFromTheCurrentFolder) {
+  testsupport::TempDir dir;
+  sipfixture::KamailioPeer kamailio;
+  testsupport::TestPki pki(dir.Path() / "pki");
+  boost::filesystem::create_directories(dir.Path() / "tls");
+  testsupport::FakeServer server(dir.Path() / "tls", testsupport::FakeServer::Tls{pki.ServerCert(), pki.ServerKey()});
+  ServeAlice(server, kamailio);
+  const testsupport::ScopedEnv trust("SSL_CERT_FILE", pki.CaCert().string());
+  std::vector<std::string> arguments = SignInArguments(dir, server);
+  std::replace(arguments.begin(), arguments.end(), (dir.Path() / "settings").string(), std::string("settings"));
+
+  const std::vector<std::string> lines = RunDemo(dir, arguments);
+  const std::string said = Joined(lines);
+  EXPECT_NE(said.find("signed in to " + server.Url("") + " as alice@127.0.0.1"), std::string::npos) << said;
+  EXPECT_EQ(lines.back(), "exit=0") << said;
+  EXPECT_TRUE(boost::filesystem::exists(dir.Path() / "settings" / "config.dat")) << said;
+}
+
+// --call takes what the program's dial field takes: a bare name is a user
+// of the account's domain, and text that names nobody is refused before
+// anything is sent. Nobody answers here (kamailio knows no such user): what
+// counts is whom the INVITE asks for.
+TEST(DemoSignIn, CallsTheTargetAsTheDialFieldReadsIt) {
+  const struct {
+    const char* typed;
+    const char* invited;  // the request line's start at kamailio; empty: none sent
+    const char* said;
+  } cases[] = {
+      {"queue", "REQ INVITE sip:queue@127.0.0.1", "signed in to"},
+      {"sip:queue@127.0.0.1", "REQ INVITE sip:queue@127.0.0.1", "signed in to"},
+      {"carol@127.0.0.1", "REQ INVITE sip:carol@127.0.0.1", "signed in to"},
+      {"sip:", "", "call: cannot call sip:: not a number or SIP address"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    testsupport::TempDir dir;
+    sipfixture::KamailioPeer kamailio;
+    testsupport::FakeServer server(dir.Path());
+    ServeAlice(server, kamailio);
+    std::vector<std::string> arguments = SignInArguments(dir, server);
+    arguments.insert(arguments.end(), {"--call", c.typed});
+    const std::vector<std::string> lines = RunDemo(dir, arguments);
+    const std::string said = Joined(lines);
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    const std::string requests = kamailio.Log();
+    if (*c.invited) {
+      EXPECT_NE(requests.find(c.invited), std::string::npos) << said << requests;
+    } else {
+      EXPECT_EQ(requests.find("REQ INVITE"), std::string::npos) << said << requests;
+    }
+    EXPECT_EQ(lines.back(), "exit=1") << "nobody answered\n" << said;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "brisolutils/text_conversions.h"
 #include "engine/call/icall_media_source.h"
 #include "engine/call/ilocal_call_manager.h"
+#include "engine/media/audio/isound_settings.h"
 #include "resip/name_addr.h"
 #include "resip/parameter_types.h"
 
@@ -73,6 +74,16 @@ resip::NameAddr SipAddress(const std::wstring& address) {
 
 resip::NameAddr MakeDialUri(const std::wstring& request, const std::wstring& domain) {
   return SipAddress(CallAddressFromText(NumberOfCallRequest(request), domain));
+}
+
+std::wstring WhyNoCallNow(ISoundSettings* sound) {
+  // The question the call's media asks before it takes the voice engine.
+  if (sound && !sound->IsSoundCardPresent()) {
+    return sound->GetSoundServerProblem().empty()
+               ? L"The call could not be placed: no speaker or microphone."
+               : L"The call could not be placed: no sound server.";
+  }
+  return L"The call could not be placed now.";
 }
 
 ILocalCallChannel::Ptr CallAddress(ILocalCallManager& calls, const std::wstring& address) {

@@ -9,6 +9,7 @@
 namespace mdl {
 
 class ILocalCallManager;
+class ISoundSettings;
 
 // The SIP address a user means by what they typed: "sip:"/"sips:" addresses
 // as they are, "user@host" with "sip:", and a bare number or name as a user
@@ -27,6 +28,12 @@ resip::NameAddr MakeDialUri(const std::wstring& request, const std::wstring& dom
 // takes no call now. Throws std::invalid_argument for text that is no SIP
 // address.
 ILocalCallChannel::Ptr CallAddress(ILocalCallManager& calls, const std::wstring& address);
+
+// Why the manager took no new call, as the user reads it (English, to be
+// translated where it is shown): without a sound device no call is made,
+// and without the sound server there is none; otherwise another call is
+// being set up or the engine is not started. `sound` may be null.
+std::wstring WhyNoCallNow(ISoundSettings* sound);
 
 // The party the address names, as the target of a blind transfer. Throws
 // std::invalid_argument for text that is no SIP address.
