@@ -134,7 +134,7 @@ void LiveAidSoundHandler::OnSoundCardExistsChanged(bool exists) {
     // Without the sound server there are no devices to find; the user can
     // do something about the one, not about the other.
     const bool noServer = sound_ && !sound_->GetSoundServerProblem().empty();
-    ShowStateNotice(deviceItem_, noServer ? SoundText("The sound server cannot be reached: calls have no sound until it runs.")
+    ShowStateNotice(deviceItem_, noServer ? SoundText("The sound server cannot be reached: no call can be placed until it runs.")
                                           : SoundText("No speaker or microphone detected"));
   }
 }

@@ -94,7 +94,7 @@ TEST_F(LiveAidPanelTest, MissingSoundIsToldWithItsCause) {
   } rows[] = {
       {"no devices", L"", L"No speaker or microphone detected"},
       {"no sound server", L"PulseClient::Connect, can't connect to the sound server: Connection refused",
-       L"The sound server cannot be reached: calls have no sound until it runs."},
+       L"The sound server cannot be reached: no call can be placed until it runs."},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
