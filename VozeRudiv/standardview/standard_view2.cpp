@@ -1213,6 +1213,7 @@ void StandardView2::ShowStatus(const std::wstring& text) {
 
 void StandardView2::ShowCallRequest(const std::wstring& uri) {
   callRequestCall_.reset();
+  callRequestState_.reset();
   callRequest_->SetLabel(_("Call request: ") + uri);
   callRequest_->Show();
   GetContentPanel()->Layout();
@@ -1225,13 +1226,21 @@ void StandardView2::FollowCallRequest(const boost::shared_ptr<mdl::ILocalCallCha
     return;
   }
   callRequestCall_ = call;
+  callRequestState_ = call->ConnectOnStateChanged([this](const mdl::ILocalCallChannel::Ptr& changed) {
+    const int state = changed ? changed->GetState() : mdl::ILocalCallChannel::StateTerminated;
+    if (state != mdl::ILocalCallChannel::StateTerminated && state != mdl::ILocalCallChannel::StateFailed) return;
+    // Not inside the call's own signal, which the line's end disconnects.
+    CallAfter([this] { EndCallRequest(); });
+  });
 }
 
 bool StandardView2::IsCallRequestShown() const { return callRequest_ && callRequest_->IsShown(); }
 
 void StandardView2::EndCallRequest() {
   callRequestCall_.reset();
+  callRequestState_.reset();
   if (!callRequest_->IsShown()) return;
+  BLOG_INFO(brisol::log_channel::gui) << L"The call request line goes";
   callRequest_->Hide();
   GetContentPanel()->Layout();
 }

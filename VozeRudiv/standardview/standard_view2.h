@@ -198,6 +198,9 @@ class StandardView2 : public AbstractView {
   wxString signInText_;
   wxStaticText* callRequest_ = nullptr;
   boost::weak_ptr<mdl::ILocalCallChannel> callRequestCall_;
+  // The request's call as it changes: a call placed on another device (the
+  // desk phone's) never passes through this device's call list.
+  boost::shared_ptr<boost::signals2::scoped_connection> callRequestState_;
   LiveAidPanel* liveAidPanel_ = nullptr;
   DialControlPanel* dialControlPanel_ = nullptr;
   AudioControlPanel* audioControlPanel_ = nullptr;

@@ -1149,12 +1149,16 @@ TEST_F(StandardView2Test, TheCallButtonCallsWhatIsTypedOnceSignedIn) {
 // The line "Call request: ..." under the user's name lasts while its call
 // does: it goes with the call, and at once when no call came of it.
 TEST_F(StandardView2Test, TheCallRequestLineGoesWithItsCall) {
-  enum class How { callEnds, noCall, callEndedAlready, requestRefused };
+  // A call placed on another device (the desk phone's, which the server
+  // places) never passes through this device's call list: its own end or
+  // failure takes the line.
+  enum class How { callEnds, noCall, callEndedAlready, requestRefused, otherDeviceCallEnds, otherDeviceCallFails };
   Make();
   SignIn();
   clock.Advance(gui::CallListWindow::kFirstPopulationMs);
   const auto line = [&]() -> wxWindow* { return view->FindWindowByLabel("Call request: tel:+4712345678", view); };
-  for (How how : {How::callEnds, How::noCall, How::callEndedAlready, How::requestRefused}) {
+  for (How how : {How::callEnds, How::noCall, How::callEndedAlready, How::requestRefused, How::otherDeviceCallEnds,
+                  How::otherDeviceCallFails}) {
     SCOPED_TRACE(static_cast<int>(how));
     view->ShowCallRequest(L"tel:+4712345678");
     PumpIdle();
@@ -1180,6 +1184,18 @@ TEST_F(StandardView2Test, TheCallRequestLineGoesWithItsCall) {
         break;
       case How::requestRefused:
         view->EndCallRequest();
+        break;
+      case How::otherDeviceCallEnds:
+      case How::otherDeviceCallFails:
+        call = boost::make_shared<doubles::LocalCallChannelDouble>();
+        call->SetState(mdl::ILocalCallChannel::StateCalling, L"Calling");
+        view->FollowCallRequest(call);
+        call->Move(mdl::ILocalCallChannel::StateConnected, L"Connected");
+        PumpIdle();
+        EXPECT_TRUE(line()->IsShownOnScreen()) << "while the call lasts";
+        call->Move(how == How::otherDeviceCallEnds ? mdl::ILocalCallChannel::StateTerminated
+                                                   : mdl::ILocalCallChannel::StateFailed,
+                   L"");
         break;
     }
     PumpIdle();
