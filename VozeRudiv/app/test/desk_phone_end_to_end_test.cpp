@@ -74,6 +74,19 @@ struct DeskPhoneProgram {
     return Xdotool({"key", "ctrl+h"}) &&
            WaitFor([&] { return session.Logged("Handle CTI Call Terminated: "); }, 20s);
   }
+  // How many times the log has the text.
+  std::size_t Count(const std::string& text) const {
+    const std::string log = session.Log();
+    std::size_t n = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+  }
+  // alice's desk phone calls "tone" (the sandbox's server drives it), and the
+  // program lists the call the server reports.
+  bool DeskPhoneCalls() {
+    const sandboxtest::Outcome call = sandbox.Script("device-call");
+    return call.status == 0 && WaitFor([&] { return session.Logged("Adding call with callid: "); }, 30s);
+  }
   void Screenshot(const std::string& name) {
     const XWindowAttributes area = window.Area();
     SaveStillPicture(area, name);
@@ -210,10 +223,7 @@ TEST(DeskPhoneThroughTheSandbox, MoveHereHasTheServerBringTheDeskPhonesCallToThi
   auto& session = r.session;
   auto& sandbox = r.sandbox;
   ASSERT_TRUE(r.SignedIn()) << session.Log() << sandbox.Logs();
-  const sandboxtest::Outcome call = sandbox.Script("device-call");
-  ASSERT_EQ(call.status, 0) << call.output;
-  ASSERT_TRUE(WaitFor([&] { return session.Logged("Adding call with callid: "); }, 30s))
-      << session.Log() << sandbox.Logs();
+  ASSERT_TRUE(r.DeskPhoneCalls()) << session.Log() << sandbox.Logs();
   const std::string moveHere = "Live aid action \"Move here\"";
   ASSERT_TRUE(WaitFor([&] { return NewestSpot(session.Log(), moveHere).has_value(); }, 30s))
       << session.Log() << sandbox.Logs();
@@ -242,25 +252,16 @@ TEST(DeskPhoneThroughTheSandbox, TheDeskPhonesCallHasOneRowWithCallControl) {
   auto& session = r.session;
   auto& sandbox = r.sandbox;
   ASSERT_TRUE(r.SignedIn()) << session.Log() << sandbox.Logs();
-  const sandboxtest::Outcome call = sandbox.Script("device-call");
-  ASSERT_EQ(call.status, 0) << call.output;
-  ASSERT_TRUE(WaitFor([&] { return session.Logged("Adding call with callid: "); }, 30s))
-      << session.Log() << sandbox.Logs();
+  ASSERT_TRUE(r.DeskPhoneCalls()) << session.Log() << sandbox.Logs();
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Remote Call Created"); }, 30s))
       << session.Log() << sandbox.Logs();
-  const auto count = [&](const std::string& text) {
-    const std::string log = session.Log();
-    std::size_t n = 0;
-    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
-    return n;
-  };
   // Whichever report came first, no remote row stays.
   EXPECT_TRUE(WaitFor([&] {
     return session.Logged(" is the monitored call ") &&
-           count("CallListWindow::AddRemoteCall: Call: ") == count("Remote call row removed");
+           r.Count("CallListWindow::AddRemoteCall: Call: ") == r.Count("Remote call row removed");
   }, 20s)) << session.Log();
   r.Screenshot("sandbox-desk-phone-call-one-row");
-  EXPECT_EQ(count("Monitored call row removed"), 0u) << session.Log();
+  EXPECT_EQ(r.Count("Monitored call row removed"), 0u) << session.Log();
   EXPECT_EQ(sandbox.Script("device-hangup").status, 0);
 }
 
@@ -282,16 +283,10 @@ TEST(DeskPhoneThroughTheSandbox, ACallRingingHereAndOnTheDeskPhoneIsShownOnce) {
   // The desk phone's report of the same call.
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle CTI Call Updated : "); }, 30s))
       << session.Log() << sandbox.Logs();
-  const auto count = [&](const std::string& text) {
-    const std::string log = session.Log();
-    std::size_t n = 0;
-    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
-    return n;
-  };
   // Whichever came first, the desk phone's row does not stay.
   EXPECT_TRUE(WaitFor([&] {
     return session.Logged("because callId is a known call") &&
-           count("Adding call with callid: ") == count("Monitored call row removed");
+           r.Count("Adding call with callid: ") == r.Count("Monitored call row removed");
   }, 20s)) << session.Log();
   r.Screenshot("sandbox-call-ringing-here-and-on-the-desk-phone");
   // The one row's notice (the desk phone's row, had it stayed, would post a
