@@ -36,6 +36,8 @@
 #include "engine/diversion/diversion_mapping_manager.h"
 #include "engine/diversion/diversion_manager.h"
 #include "customactivitydialog/custom_activity_dialog.h"
+#include "engine/cti/icti_call_channel.h"
+#include "engine/cti/icti_call_manager.h"
 #include "presencesetter/presence_setter.h"
 #include "app/program_exit.h"
 #include "app/resource_loader.h"
@@ -1281,6 +1283,16 @@ void VozeRudivApp::PlaceCallRequest(const std::wstring& uri) {
     return;
   }
   if (frame_ != nullptr) frame_->FollowCallRequest(call);
+  callRequestReported_.disconnect();
+  mdl::ICTICallManager* ctiCalls = GetCTICallManager();
+  if (call && ctiCalls != nullptr && boost::dynamic_pointer_cast<mdl::ICTICallChannel>(call)) {
+    callRequestReported_ = ctiCalls->ConnectOnCTICallCreated([this](const boost::shared_ptr<mdl::ICTICallChannel>& c) {
+      callRequestReported_.disconnect();
+      BLOG_INFO(brisol::log_channel::general) << L"The call request's call is reported: "
+                                              << (c ? c->GetCTICallId() : std::wstring());
+      if (frame_ != nullptr) frame_->FollowCallRequest(c);
+    });
+  }
   if (!call) return;
   if (frame_ != nullptr) frame_->ShowCalls();
   if (digits.empty()) return;

@@ -259,6 +259,10 @@ class VozeRudivApp : public wxApp,
   std::unique_ptr<gui::DialKey> dialKey_;
   boost::weak_ptr<mdl::UserAccount> dtmfSenderAccount_;
   std::wstring pendingCallRequest_;
+  // A call request placed on another device: the call the server then
+  // reports (the first new one, as the server's call manager takes it)
+  // replaces the request's first channel, and the request line follows it.
+  boost::signals2::scoped_connection callRequestReported_;
   boost::shared_ptr<boost::signals2::scoped_connection> accountEventConnection_;
   // After the account: they go first, with the dialogs that use its parts.
   std::unique_ptr<ICallDiversionDialogManager> diversionDialogs_;

@@ -1,6 +1,7 @@
 #include "calllist/call_list_window.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <set>
 
 #include <wx/translation.h>
@@ -198,6 +199,9 @@ void CallListWindow::AddLocalCall(const mdl::ILocalCallChannel::Ptr& channel) {
 void CallListWindow::OnLocalCallCreated(const mdl::ILocalCallChannel::Ptr& channel) {
   BLOG_INFO(brisol::log_channel::gui) << L"Handle Local Call Created: " << channel->GetId();
   AddLocalCall(channel);
+  // The desk phone's report of the same call may have come first: its row
+  // goes, the call rings here.
+  if (services_.ctiCalls != nullptr) ScheduleCTIRepopulation();
 }
 
 void CallListWindow::OnCallStateChanged(const mdl::ILocalCallChannel::Ptr& channel) {
@@ -271,6 +275,9 @@ void CallListWindow::RemoveItem(ListItem* item) {
   if (item == remoteCallListHeading_) remoteCallListHeading_ = nullptr;
   const bool remoteRow = dynamic_cast<RemoteCallListItem*>(item) != nullptr;
   const bool monitoredRow = dynamic_cast<MonitoredCallListItem*>(item) != nullptr;
+  if (remoteRow || monitoredRow) {
+    BLOG_INFO(brisol::log_channel::gui) << (remoteRow ? L"Remote" : L"Monitored") << L" call row removed";
+  }
   ListWindow::RemoveItem(item);
   // A call the server placed may leave without ending (its dialog list
   // dropped it): the heading goes with the last monitored row.
@@ -309,13 +316,25 @@ bool CallListWindow::IsLocalCall(const mdl::ICTICallChannel& channel) const {
   // server's report names no call id of this device's, so the caller tells.
   // It is shown once, as this device's call, until that call has ended.
   if (channel.IsIncoming() && channel.IsRinging() && channel.GetContact()) {
-    const std::wstring caller = channel.GetContact()->GetNumberOrAddress();
+    const mdl::RemoteId caller = channel.GetContact()->GetRemoteId();
     for (const auto& ringing : services_.localCalls->GetRingingChannels()) {
       const auto party = ringing ? ringing->GetContact() : nullptr;
-      if (party && !caller.empty() && party->GetNumberOrAddress() == caller) return true;
+      if (party && IsSameParty(party->GetRemoteId(), caller)) return true;
     }
   }
   return false;
+}
+
+bool CallListWindow::IsSameParty(const mdl::RemoteId& one, const mdl::RemoteId& other) {
+  // The server's call control names a party by number and address, the SIP
+  // side often by its address alone ("bob" and "bob@example.com" are one).
+  const auto lower = [](std::wstring text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) { return std::towlower(c); });
+    return text;
+  };
+  if (!one.GetAddress().empty() && lower(one.GetAddress()) == lower(other.GetAddress())) return true;
+  if (!one.GetPhoneNumber().empty() && one.GetPhoneNumber() == other.GetPhoneNumber()) return true;
+  return !one.GetNumberOrAddress().empty() && one.GetNumberOrAddress() == other.GetNumberOrAddress();
 }
 
 void CallListWindow::AddCTICall(const boost::shared_ptr<mdl::ICTICallChannel>& channel) {
@@ -405,7 +424,7 @@ void CallListWindow::RepopulateCTIRemoteCalls() {
     const std::wstring callId = own ? own->GetCTICallId() : std::wstring();
     const auto reported = own ? services_.ctiCalls->GetCTICallChannel(callId) : nullptr;
     const bool ended = !reported || reported->GetState() == mdl::ILocalCallChannel::StateTerminated;
-    if (!ended && reported == own && kept.insert(callId).second) continue;
+    if (!ended && reported == own && !IsLocalCall(*own) && kept.insert(callId).second) continue;
     stale.push_back(row);
   }
   for (ListItem* row : stale) {
@@ -520,12 +539,34 @@ bool CallListWindow::ShouldDisplayRemoteCall(const mdl::IRemoteCallChannel& call
     const auto placed = monitored ? boost::dynamic_pointer_cast<mdl::IHttpCallChannel>(monitored->GetChannel()) : nullptr;
     if (placed && placed->GetRemoteCallChannel().get() == &call) return false;
     const auto cti = monitored ? boost::dynamic_pointer_cast<mdl::ICTICallChannel>(monitored->GetChannel()) : nullptr;
-    if (!cti || callId.empty()) continue;
-    for (const std::wstring& id : {cti->GetCTICallId(), cti->GetDeviceCallId(), cti->GetRemoteDeviceCallId()}) {
-      if (id == callId) return false;
+    if (!cti) continue;
+    if (!callId.empty()) {
+      for (const std::wstring& id : {cti->GetCTICallId(), cti->GetDeviceCallId(), cti->GetRemoteDeviceCallId()}) {
+        if (id == callId) return false;
+      }
+    }
+    if (IsSameCallOfAnotherDevice(*cti, call)) {
+      BLOG_INFO(brisol::log_channel::gui) << L"The dialog " << call.GetId() << L" is the monitored call "
+                                          << cti->GetCTICallId();
+      return false;
     }
   }
   return true;
+}
+
+bool CallListWindow::IsSameCallOfAnotherDevice(const mdl::ICTICallChannel& cti, const mdl::IRemoteCallChannel& call) {
+  // A server whose dialog list names no call id of its call control (no
+  // device call id) still reports the one call twice: the device's call
+  // with the party the user talks to. Only a call on another device of the
+  // user is matched, and only while both run.
+  if (!cti.IsOnOtherDevice() || cti.GetState() == mdl::ILocalCallChannel::StateTerminated) return false;
+  unsigned state = 0;
+  if (call.GetDialogState(state) && state == mdl::IRemoteCallChannel::Terminated) return false;
+  const auto contact = cti.GetContact();
+  if (!contact) return false;
+  mdl::RemoteId other;
+  const bool known = call.IsCallingPartyUser() ? call.GetToIdentity(other) : call.GetFromIdentity(other);
+  return known && IsSameParty(contact->GetRemoteId(), other);
 }
 
 RemoteCallListItem* CallListWindow::FindRemoteRow(const boost::shared_ptr<mdl::IRemoteCallChannel>& call) const {

@@ -80,6 +80,7 @@ RemoteCallListItem::RemoteCallListItem(ICallListHost* host, wxWindow* parent,
 RemoteCallListItem::~RemoteCallListItem() {
   // A pending flash must not reach a row that is gone.
   attentionTimer_.reset();
+  pickupStatusConnection_.reset();
   updatedConnection_.reset();
   endedConnection_.reset();
 }
@@ -143,7 +144,22 @@ void RemoteCallListItem::BuildLayout() {
   subjectText_->SetForegroundColour(Colour("remotecalllistitem-info"));
   second->Add(subjectText_, 1, wxEXPAND | wxLEFT | wxTOP | wxBOTTOM, 5);
   Forward(subjectText_);
+  feedbackText_ = new wxStaticTextEx(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
+                                     "FeedbackText");
+  feedbackText_->SetForegroundColour(wxColour(255, 0, 0));
+  columns->Add(feedbackText_, 0, wxEXPAND | wxLEFT | wxBOTTOM, 5);
+  feedbackText_->Hide();
+  Forward(feedbackText_);
   Layout();
+}
+
+void RemoteCallListItem::ShowPickupFailed() {
+  pickupStatusConnection_.reset();
+  BLOG_INFO(brisol::log_channel::gui) << L"The call could not be picked up: " << channel_->GetCallId();
+  feedbackText_->SetLabel(Translated("Pick-up failed"));
+  feedbackText_->Show();
+  Layout();
+  if (GetParent() != nullptr) GetParent()->Layout();
 }
 
 void RemoteCallListItem::ShowParty(const Party& party, wxStaticTextEx* nameText, wxStaticTextEx* number,
@@ -338,8 +354,23 @@ void RemoteCallListItem::PickUpThroughCallControl() {
   channel_->GetPickupTags(toTag, fromTag);
   if (toTag.empty() || fromTag.empty() || device.empty() || !services.ctiCallControl) {
     BLOG_DEBUG(brisol::log_channel::gui) << L"PickupRemoteCall is not called due to invalid input.";
+    ShowPickupFailed();
     return;
   }
+  feedbackText_->Hide();
+  // The manager ends every request once (an answer, or its deadline); only
+  // this row's own request is told here.
+  pickupStatusConnection_ = services.ctiCallControl->ConnectOnResumeParkedCallStatusChanged(
+      [this](mdl::callcontrol::RequestStatus status, const mdl::callcontrol::OperationResult& result) {
+        if (status != mdl::callcontrol::RequestStatus::Completed) return;
+        if (result.httpCode == 200 || result.httpCode == 202) {
+          pickupStatusConnection_.reset();
+          return;
+        }
+        BLOG_INFO(brisol::log_channel::gui) << L"The server refused the pick-up: " << result.httpCode << L" "
+                                            << result.description;
+        ShowPickupFailed();
+      });
   mdl::callcontrol::ICTICallControlManager::PickupCallExtension pickup;
   pickup.callId = channel_->GetCallId();
   pickup.toTag = toTag;

@@ -7,6 +7,7 @@
 
 #include "callitem/call_list_item.h"
 #include "engine/call/iremote_call_channel.h"
+#include "engine/callcontrol/icall_control_manager.h"
 
 class wxBitmapButtonEx;
 class wxBoxSizer;
@@ -84,6 +85,8 @@ class RemoteCallListItem : public CallListItem {
   // device-info-device-id" names; nothing without that device or the
   // dialog's tags.
   void PickUpThroughCallControl();
+  // Said in the row, where the user pressed the button.
+  void ShowPickupFailed();
   void OnContextMenu(wxContextMenuEvent& event);
   void OnMenuPickupCall(wxCommandEvent& event);
   void Forward(wxWindow* child);
@@ -92,6 +95,7 @@ class RemoteCallListItem : public CallListItem {
   mdl::IRemoteCallChannel::Ptr channel_;
   mdl::IRemoteCallChannel::NotifySignal::Connection updatedConnection_;
   mdl::IRemoteCallChannel::NotifySignal::Connection endedConnection_;
+  mdl::callcontrol::ICallControlManager::StatusSignal::Connection pickupStatusConnection_;
   std::unique_ptr<wxMenu> contextMenu_;
   std::unique_ptr<mdl::IOneShotTimer> attentionTimer_;
   wxStaticTextEx* callerName_ = nullptr;
@@ -106,6 +110,7 @@ class RemoteCallListItem : public CallListItem {
   wxBitmapButtonEx* pickupButton_ = nullptr;
   wxStaticTextEx* historyText_ = nullptr;
   wxStaticTextEx* subjectText_ = nullptr;
+  wxStaticTextEx* feedbackText_ = nullptr;
   std::wstring ctiInitialCallId_;
   bool flashing_ = false;
   bool leaving_ = false;

@@ -1229,7 +1229,10 @@ void StandardView2::ShowStatus(const std::wstring& text) {
 }
 
 void StandardView2::ShowCallRequest(const std::wstring& uri) {
+  ++callRequestFollowed_;
   callRequestCall_.reset();
+  callRequestState_.reset();
+  callRequestEnded_.reset();
   callRequest_->SetLabel(_("Call request: ") + uri);
   callRequest_->Show();
   GetContentPanel()->Layout();
@@ -1242,13 +1245,31 @@ void StandardView2::FollowCallRequest(const boost::shared_ptr<mdl::ILocalCallCha
     return;
   }
   callRequestCall_ = call;
+  // Not inside the call's own signal, which the line's end disconnects; and
+  // only while the line still follows that call (a call placed on the desk
+  // phone hands the line on to the call the server reports, and its first
+  // channel ends then).
+  const unsigned followed = ++callRequestFollowed_;
+  const auto end = [this, followed] {
+    CallAfter([this, followed] {
+      if (followed == callRequestFollowed_) EndCallRequest();
+    });
+  };
+  callRequestState_ = call->ConnectOnStateChanged([end](const mdl::ILocalCallChannel::Ptr& changed) {
+    const int state = changed ? changed->GetState() : mdl::ILocalCallChannel::StateTerminated;
+    if (state == mdl::ILocalCallChannel::StateTerminated || state == mdl::ILocalCallChannel::StateFailed) end();
+  });
+  callRequestEnded_ = call->ConnectOnTerminated([end](mdl::ICallControl&, int, int) { end(); });
 }
 
 bool StandardView2::IsCallRequestShown() const { return callRequest_ && callRequest_->IsShown(); }
 
 void StandardView2::EndCallRequest() {
   callRequestCall_.reset();
+  callRequestState_.reset();
+  callRequestEnded_.reset();
   if (!callRequest_->IsShown()) return;
+  BLOG_INFO(brisol::log_channel::gui) << L"The call request line goes";
   callRequest_->Hide();
   GetContentPanel()->Layout();
 }

@@ -202,6 +202,13 @@ class StandardView2 : public AbstractView {
   wxString signInText_;
   wxStaticText* callRequest_ = nullptr;
   boost::weak_ptr<mdl::ILocalCallChannel> callRequestCall_;
+  // The request's call as it changes: a call placed on another device (the
+  // desk phone's) never passes through this device's call list.
+  boost::shared_ptr<boost::signals2::scoped_connection> callRequestState_;
+  boost::shared_ptr<boost::signals2::scoped_connection> callRequestEnded_;
+  // Counts the calls the line followed: an end told late is that of the
+  // call still followed only when no other came since.
+  unsigned callRequestFollowed_ = 0;
   LiveAidPanel* liveAidPanel_ = nullptr;
   DialControlPanel* dialControlPanel_ = nullptr;
   AudioControlPanel* audioControlPanel_ = nullptr;

@@ -125,6 +125,11 @@ DESK = {"service": "desk", "user": "alice", "sip": 28, "rtp": 22, "control": 39,
 MOBILE_DEVICE = "mobile-1"
 # The desk phone's answer place: the address its click-to-call names it by.
 DESK_PLACE = "sip:%s@%s;aptype=desktop"
+# The program of the user with the desk phone is one of her devices too: the
+# configuration names its device id, and a call the server moves there goes
+# to this address, which rings the program alone.
+PROGRAM_DEVICE = "vozerudiv-1"
+PROGRAM_PLACE = "sip:%s@%s;aptype=soft"
 # The offsets from the first port the sandbox may use: its own services, the
 # benchmark's peers (+40..+43) and the list server (+44).
 PORT_SPAN = 45
@@ -667,6 +672,13 @@ def answer_places(name):
             ("mobile", "Alice's mobile", "sip:%s@%s;aptype=mobile" % (name, DOMAIN))]
 
 
+def device_id_setting(user):
+    """The program's own device id, for the user the server knows it of."""
+    if user["name"] != DESK["user"] or not program_device_listed():
+        return ""
+    return "<device-id>%s</device-id>" % PROGRAM_DEVICE
+
+
 def click_to_call_setting(layout, user, ticket):
     """The configuration server's click to call for the user with the desk
     phone: it has the desk phone call the party asked for."""
@@ -707,7 +719,7 @@ def user_document(layout, user, secret, ticket=""):
             "%s</user-info>"
             % (user["display"], user["name"], a1(user["name"], secret), url, user_settings(user), DOMAIN, port, user["transport"], DOMAIN,
                DOMAIN, url, url, url, url, DOMAIN, user["name"], url, url, url, list_setting(layout, user["name"]), web_pages_setting(url),
-               click_to_call_setting(layout, user, ticket), personal_contacts_setting(url),
+               click_to_call_setting(layout, user, ticket) + device_id_setting(user), personal_contacts_setting(url),
                "mandatory" if user["transport"] == "tls" else "off", user["srtp"], widget_setting(url)))
 
 
@@ -1007,7 +1019,7 @@ def kamailio_config(layout, secret):
             "REQUEST_FIXUPS": "\n".join([DTMF_RELAY_FIXUP, chat_fixup(layout), ECHO_DIRECTION_FIXUP]),
             "AUTHENTICATED_ROUTES": "\n".join([
                 cti_route(layout), VOICEMAIL_SUBSCRIPTIONS.replace("VOICEMAIL_PORT", str(layout.voicemail))]),
-            "SANDBOX_ROUTES": "\n".join([desk_place_route(layout),
+            "SANDBOX_ROUTES": "\n".join([desk_place_route(layout), program_place_route(layout),
                                          VOICEMAIL_ROUTES.replace("VOICEMAIL_PORT", str(layout.voicemail)),
                                          desk_message_route(layout)]),
             "ROUTES": "\n".join([ECHO_ANSWER_ROUTE, VOICEMAIL_BLOCKS.replace("VOICEMAIL_PORT", str(layout.voicemail)),
@@ -1027,6 +1039,9 @@ def cti_state(layout, users):
                 "deviceName": "Alice's desk phone", "deviceIcon": "TYPE_1",
                 "answerPlace": DESK_PLACE % (DESK["user"], DOMAIN),
                 "control": "%s:%d" % (DOMAIN, layout.port + DESK["control"])}]
+    if os.environ.get("VOZERUDIV_SANDBOX_CALL_CONTROL") != "classic" and program_device_listed():
+        devices.append({"deviceId": PROGRAM_DEVICE, "deviceType": "VOZERUDIV", "deviceName": "My Vozerudiv",
+                        "deviceIcon": "TYPE_1", "address": PROGRAM_PLACE % (DESK["user"], DOMAIN)})
     if os.environ.get("VOZERUDIV_SANDBOX_CALL_CONTROL") == "classic":
         # The older call control lists a second registered device, where a
         # call the server placed can be moved to: "echo" stands in for
@@ -1037,6 +1052,28 @@ def cti_state(layout, users):
             "users": {"%s@%s" % (DESK["user"], DOMAIN): {
                 "tickets": [alice["ticket"], alice["rest-ticket"]],
                 "devices": devices}}}
+
+
+def program_device_listed():
+    """Whether the server knows the program as a device of the user with the
+    desk phone (the current call control): VOZERUDIV_SANDBOX_PROGRAM_DEVICE=
+    unlisted makes a server that does not, where a call cannot be moved to
+    the program."""
+    return (os.environ.get("VOZERUDIV_SANDBOX_CALL_CONTROL") != "classic" and
+            os.environ.get("VOZERUDIV_SANDBOX_PROGRAM_DEVICE") != "unlisted")
+
+
+def program_place_route(layout):
+    """A call to the program's device address (PROGRAM_PLACE, a call the
+    server moved there) rings the program alone, never the desk phone that
+    registers as the same user."""
+    return ('    if (is_method("INVITE") && $rU == "%s" && $(ru{uri.param,aptype}) == "soft") {\n'
+            '        record_route();\n'
+            '        if (!lookup("location")) { sl_send_reply("404", "Not Found"); exit; }\n'
+            '        t_on_branch("NOT_TO_THE_DESK_PHONE");\n'
+            '        if (!t_relay()) t_reply("480", "Temporarily Unavailable");\n'
+            '        exit;\n'
+            '    }' % DESK["user"])
 
 
 def cti_route(layout):

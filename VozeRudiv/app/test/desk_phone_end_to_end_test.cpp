@@ -6,7 +6,9 @@
 // through its log and looked at in screenshots.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <optional>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -79,6 +81,19 @@ struct DeskPhoneProgram {
     return Xdotool({"mousemove", "--window", id, "22", "261", "click", "1"}) &&
            WaitFor([&] { return session.Logged("New selected tab: 1"); }) &&
            Xdotool({"mousemove", "--window", id, "500", "650"});
+  }
+  // How many times the log has the text.
+  std::size_t Count(const std::string& text) const {
+    const std::string log = session.Log();
+    std::size_t n = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+  }
+  // alice's desk phone calls "tone" (the sandbox's server drives it), and the
+  // program lists the call the server reports.
+  bool DeskPhoneCalls() {
+    const sandboxtest::Outcome call = sandbox.Script("device-call");
+    return call.status == 0 && WaitFor([&] { return session.Logged("Adding call with callid: "); }, 30s);
   }
   void Screenshot(const std::string& name) {
     const XWindowAttributes area = window.Area();
@@ -176,12 +191,12 @@ TEST(DeskPhoneThroughTheSandbox, ARemoteCallIsAnnouncedWithItsSoundWhenTheSettin
 }
 
 // Without call control the desk phone's call has its notice, "You are
-// currently speaking on your ... desk phone", with "Move here". The server
-// refuses the move (409: this program is no device a call can be moved to):
+// currently speaking on your ... desk phone", with "Move here". A server
+// that knows no device of this program refuses the move (409):
 // the notice says so where the user clicked, and keeps "Move here"; when
 // the call ends on the desk phone, the notice goes with it.
 TEST(DeskPhoneThroughTheSandbox, AMoveTheServerRefusesIsToldInTheNoticeThatGoesWithTheCall) {
-  DeskPhoneProgram r(L"Attendant", false);
+  DeskPhoneProgram r(L"Attendant", false, {}, "VOZERUDIV_SANDBOX_PROGRAM_DEVICE=unlisted");
   auto& session = r.session;
   auto& sandbox = r.sandbox;
   ASSERT_TRUE(r.SignedIn()) << session.Log() << sandbox.Logs();
@@ -207,6 +222,107 @@ TEST(DeskPhoneThroughTheSandbox, AMoveTheServerRefusesIsToldInTheNoticeThatGoesW
   EXPECT_TRUE(WaitFor([&] { return session.Logged("The notice of the call on another device is gone"); }))
       << session.Log();
   r.Screenshot("sandbox-desk-phone-move-refused-call-ended");
+}
+
+// With call control on, the desk phone's call runs under "Monitored calls"
+// and the notices offer "Move here": the server is asked to move the call
+// to this program's device (not to the desk phone it is on), whose address
+// rings the program alone; the call rings here and nothing says the move
+// failed.
+TEST(DeskPhoneThroughTheSandbox, MoveHereHasTheServerBringTheDeskPhonesCallToThisProgram) {
+  DeskPhoneProgram r(L"Attendant");
+  auto& session = r.session;
+  auto& sandbox = r.sandbox;
+  ASSERT_TRUE(r.SignedIn()) << session.Log() << sandbox.Logs();
+  ASSERT_TRUE(r.DeskPhoneCalls()) << session.Log() << sandbox.Logs();
+  const std::string moveHere = "Live aid action \"Move here\"";
+  ASSERT_TRUE(WaitFor([&] { return NewestSpot(session.Log(), moveHere).has_value(); }, 30s))
+      << session.Log() << sandbox.Logs();
+  r.Screenshot("sandbox-desk-phone-move-here-offered");
+  const std::size_t before = session.Log().size();
+  ASSERT_TRUE(ClickNewestSpot(session, r.window, moveHere)) << session.Log();
+  const auto server = [&] { return sandboxtest::ReadFile(sandbox.Root() / "logs" / "configuration.log"); };
+  const std::regex asked("POST /api/call/control/v1/move/127\\.0\\.0\\.1/alice/\\S+/vozerudiv-1");
+  ASSERT_TRUE(WaitFor([&] { return std::regex_search(server(), asked); }, 20s)) << server();
+  EXPECT_EQ(server().find("/desk-1?"), server().rfind("/desk-1?")) << "not moved to the desk phone it is on";
+  // On the wire: the call is sent on to the program's address, and rings here.
+  ASSERT_TRUE(WaitFor([&] { return session.Log().find("Handle Local Call Created: ", before) != std::string::npos; },
+                      30s))
+      << session.Log() << sandbox.Logs();
+  r.Screenshot("sandbox-desk-phone-moved-here");
+  const std::string since = session.Log().substr(before);
+  EXPECT_EQ(since.find("Move call failed with response code"), std::string::npos) << since;
+  EXPECT_EQ(since.find("(Move failed)"), std::string::npos) << since;
+}
+
+// With call control on, the desk phone's call is reported by the server's
+// call control and by its dialog list: it has its one row, under
+// "Monitored calls", and none under "Remote calls".
+TEST(DeskPhoneThroughTheSandbox, TheDeskPhonesCallHasOneRowWithCallControl) {
+  DeskPhoneProgram r(L"Attendant");
+  auto& session = r.session;
+  auto& sandbox = r.sandbox;
+  ASSERT_TRUE(r.SignedIn()) << session.Log() << sandbox.Logs();
+  ASSERT_TRUE(r.DeskPhoneCalls()) << session.Log() << sandbox.Logs();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Remote Call Created"); }, 30s))
+      << session.Log() << sandbox.Logs();
+  // Whichever report came first, no remote row stays.
+  EXPECT_TRUE(WaitFor([&] {
+    return session.Logged(" is the monitored call ") &&
+           r.Count("CallListWindow::AddRemoteCall: Call: ") == r.Count("Remote call row removed");
+  }, 20s)) << session.Log();
+  r.Screenshot("sandbox-desk-phone-call-one-row");
+  EXPECT_EQ(r.Count("Monitored call row removed"), 0u) << session.Log();
+  EXPECT_EQ(sandbox.Script("device-hangup").status, 0);
+}
+
+// bob calls alice with call control on: the call rings here and on the desk
+// phone at once. It has one row, this program's, with its notice "Bob
+// Sandbox is calling."; the desk phone's report gives it no second row.
+TEST(DeskPhoneThroughTheSandbox, ACallRingingHereAndOnTheDeskPhoneIsShownOnce) {
+  DeskPhoneProgram r(L"Attendant");
+  auto& session = r.session;
+  auto& sandbox = r.sandbox;
+  ASSERT_TRUE(r.SignedIn()) << session.Log() << sandbox.Logs();
+  auto env = sandbox.Env();
+  const std::string command =
+      sandbox.SignInCommand("bob", sandbox.Password("bob"), env["VOZERUDIV_SANDBOX_TRUST"], 25, "--call sip:alice@127.0.0.1");
+  auto caller = std::async(std::launch::async, [command] { return sandboxtest::Shell(command); });
+  const std::regex ringing("Handle Call State Changed: [0-9]+ Ringing\\|");
+  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), ringing); }, 30s))
+      << session.Log() << sandbox.Logs();
+  // The desk phone's report of the same call.
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle CTI Call Updated : "); }, 30s))
+      << session.Log() << sandbox.Logs();
+  // Whichever came first, the desk phone's row does not stay.
+  EXPECT_TRUE(WaitFor([&] {
+    return session.Logged("because callId is a known call") &&
+           r.Count("Adding call with callid: ") == r.Count("Monitored call row removed");
+  }, 20s)) << session.Log();
+  r.Screenshot("sandbox-call-ringing-here-and-on-the-desk-phone");
+  // The one row's notice (the desk phone's row, had it stayed, would post a
+  // second one beside it).
+  EXPECT_TRUE(session.Logged("Live aid notice shown: Bob Sandbox is calling.")) << session.Log();
+  caller.wait();
+}
+
+// "vozerudiv tel:echo" with the desk phone chosen: the desk phone calls
+// echo, and the line "Call request: tel:echo" goes when that call ends.
+TEST(DeskPhoneThroughTheSandbox, TheCallRequestLineGoesWhenTheDeskPhonesCallEnds) {
+  DeskPhoneProgram r(L"Standard2");
+  auto& session = r.session;
+  auto& sandbox = r.sandbox;
+  ASSERT_TRUE(r.SignedIn()) << session.Log() << sandbox.Logs();
+  Program request(session, std::vector<std::string>{"tel:echo"});
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Call request: tel:echo"); }, 20s)) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Create CTI Call from device desk-1"); }, 20s)) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Adding call with callid: "); }, 30s))
+      << session.Log() << sandbox.Logs();
+  r.Screenshot("sandbox-desk-phone-call-request");
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(r.window.Id())}));
+  ASSERT_TRUE(r.HangUp()) << session.Log() << sandbox.Logs();
+  EXPECT_TRUE(WaitFor([&] { return session.Logged("The call request line goes"); }, 20s)) << session.Log();
+  r.Screenshot("sandbox-desk-phone-call-request-ended");
 }
 
 // The older call control: Call with lists alice's answer places. The desk

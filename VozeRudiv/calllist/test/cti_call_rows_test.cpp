@@ -6,6 +6,7 @@
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@
 #include "localcalllistitem/call_row_services.h"
 #include "monitoredcalllistitem/monitored_call_list_item.h"
 #include "program_pictures.h"
+#include "engine/mycalls/remote_call_channel.h"
+#include "remotecalllistitem/remote_call_list_item.h"
+#include "support/doubles/call_manager_double.h"
 #include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/local_call_manager_double.h"
 #include "support/glib_loop.h"
@@ -74,6 +78,7 @@ class CtiCallRowsTest : public ::testing::Test {
     gui::CallListServices services;
     services.localCalls = &localCalls_;
     services.ctiCalls = &rig_.manager;
+    services.myCalls = &myCalls_;
     services.callControlEnabled = [this] { return callControl_; };
     services.timers = &rig_.timers;
     list_ = new gui::CallListWindow(nullptr, services, frame_);
@@ -123,6 +128,7 @@ class CtiCallRowsTest : public ::testing::Test {
   ctitest::Rig rig_;
   mdl::CTIDeviceInfoManager devices_{rig_.account, rig_.timers};
   LocalCalls localCalls_;
+  doubles::MyCallsManagerDouble myCalls_;
   gui::CallRowServices rowServices_;
   bool callControl_ = true;
   wxFrame* frame_ = nullptr;
@@ -207,12 +213,31 @@ TEST_F(CtiCallRowsTest, ACallOfThisDeviceOrWithoutCallControlHasNoMonitoredRow) 
 // rings here it is this device's call, and the desk phone's gets no row.
 TEST_F(CtiCallRowsTest, ACallRingingHereTooIsShownOnceAsThisDevicesCall) {
   MakeList();
+  // Here the caller may be known by number, or (a SIP caller) by its
+  // address alone.
+  struct Case {
+    const char* title;
+    mdl::RemoteId caller;
+  };
+  const Case cases[] = {
+      {"by number", mdl::RemoteId(L"200", L"", L"Carol", L"", false)},
+      {"by address", mdl::RemoteId(L"", L"carol@example.org", L"Carol", L"", false)},
+      {"by address, in other letters", mdl::RemoteId(L"", L"Carol@Example.org", L"Carol", L"", false)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    auto ringing = boost::make_shared<doubles::LocalCallChannelDouble>();
+    ringing->contact = boost::make_shared<mdl::IContact>(boost::make_shared<mdl::Contact>(c.caller));
+    ringing->SetState(mdl::ILocalCallChannel::StateRinging, L"Ringing");
+    localCalls_.ringing = {ringing};
+    Report({Call("c3", "RINGING", Offered({"ANSWER"}) + kOnDesk)});
+    EXPECT_EQ(Rows(), std::vector<std::wstring>{kNoCalls});
+  }
   auto here = boost::make_shared<doubles::LocalCallChannelDouble>();
   here->SetRemote(L"Carol", L"200");
   here->SetState(mdl::ILocalCallChannel::StateRinging, L"Ringing");
   localCalls_.ringing = {here};
   Report({Call("c3", "RINGING", Offered({"ANSWER"}) + kOnDesk)});
-  EXPECT_EQ(Rows(), std::vector<std::wstring>{kNoCalls});
   // Another caller rings on the desk phone only.
   const std::string other = Call("c4", "RINGING", Offered({"ANSWER"}) + kOnDesk);
   std::string dave = other;
@@ -221,6 +246,91 @@ TEST_F(CtiCallRowsTest, ACallRingingHereTooIsShownOnceAsThisDevicesCall) {
   dave.replace(dave.find(R"("200")"), 5, R"("201")");
   Report({Call("c3", "RINGING", Offered({"ANSWER"}) + kOnDesk), dave});
   EXPECT_EQ(Rows(), (std::vector<std::wstring>{kMonitored, L"monitored Dave"}));
+}
+
+// The desk phone's report of a call to the user may come before the call
+// rings here: its row goes once the call rings here.
+TEST_F(CtiCallRowsTest, TheDeskPhonesRowGoesWhenTheSameCallRingsHereLater) {
+  MakeList();
+  Report({Call("c3", "RINGING", Offered({"ANSWER"}) + kOnDesk)});
+  ASSERT_EQ(Rows(), (std::vector<std::wstring>{kMonitored, L"monitored Carol"}));
+  auto here = boost::make_shared<doubles::LocalCallChannelDouble>();
+  here->id = L"here-1";
+  here->contact = boost::make_shared<mdl::IContact>(
+      boost::make_shared<mdl::Contact>(mdl::RemoteId(L"", L"carol@example.org", L"Carol", L"", false)));
+  here->SetState(mdl::ILocalCallChannel::StateRinging, L"Ringing");
+  localCalls_.ringing = {here};
+  localCalls_.added(here);
+  rig_.timers.Advance(gui::CallListWindow::kRepopulationMs);
+  PumpIdle();
+  const auto rows = Rows();
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), L"monitored Carol"), 0) << "one row for the one call";
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), kMonitored), 0);
+}
+
+// The dialog list reports the desk phone's call too, with no call id of the
+// server's call control: the call keeps its monitored row alone, whichever
+// report came first; a dialog with another party is a remote call.
+TEST_F(CtiCallRowsTest, ADeskPhoneCallTheDialogListAlsoReportsHasOneRow) {
+  MakeList();
+  const auto dialogWith = [](const char* party) {
+    mdl::DialogInfo dialog(L"d1");
+    dialog.callId = L"sip-call-1";
+    dialog.localTag = L"alice-tag";
+    dialog.remoteTag = L"far-tag";
+    dialog.state = mdl::DialogInfo::confirmed;
+    dialog.direction = mdl::DialogInfo::receiver;
+    dialog.local.identity = resip::Uri(resip::Data("sip:alice@example.org"));
+    dialog.local.target = resip::Uri(resip::Data("sip:alice@10.0.0.9:5060"));
+    dialog.remote.identity = resip::Uri(resip::Data(std::string("sip:") + party));
+    dialog.remote.target = resip::Uri(resip::Data("sip:far@10.0.0.2:5060"));
+    return dialog;
+  };
+  const auto rows = [this] {
+    std::vector<std::wstring> shown;
+    for (gui::ListItem* row : list_->GetItems()) {
+      if (auto* heading = dynamic_cast<gui::CallListHeadingItem*>(row)) shown.push_back(heading->GetText().ToStdWstring());
+      if (dynamic_cast<gui::RemoteCallListItem*>(row)) shown.push_back(L"remote");
+      if (auto* monitored = dynamic_cast<gui::MonitoredCallListItem*>(row))
+        shown.push_back(L"monitored " + monitored->GetCallerText()->GetLabel().ToStdWstring());
+    }
+    return shown;
+  };
+  struct Case {
+    const char* title;
+    const char* party;
+    bool dialogFirst;
+    std::vector<std::wstring> shown;
+  };
+  const std::vector<std::wstring> once{kMonitored, L"monitored Carol"};
+  const Case cases[] = {
+      {"the desk phone's report first", "carol@example.org", false, once},
+      {"the dialog first", "carol@example.org", true, once},
+      {"another party's dialog", "dave@example.org", false, {kMonitored, L"monitored Carol", L"Remote calls", L"remote"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    const std::string id = "c" + std::to_string(++n);
+    auto dialog = boost::make_shared<mdl::RemoteCallChannel>(rig_.account, dialogWith(c.party));
+    const auto offer = [&] {
+      myCalls_.calls = {dialog};
+      myCalls_.created(dialog);
+      PumpIdle();
+    };
+    if (c.dialogFirst) offer();
+    Report({Call(id, "ACTIVE", Offered({"HOLD"}) + kOnDesk)});
+    if (!c.dialogFirst) offer();
+    rig_.timers.Advance(gui::CallListWindow::kRepopulationMs);
+    PumpIdle();
+    PumpIdle();
+    EXPECT_EQ(rows(), c.shown);
+    myCalls_.calls.clear();
+    dialog->Terminate();
+    myCalls_.terminated(dialog);
+    Report({Call(id, "TERMINATED", kOnDesk)});
+    PumpIdle();
+  }
 }
 
 // The desk phone's call of a party known by one word ("tone") names it

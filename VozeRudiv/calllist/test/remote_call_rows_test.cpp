@@ -204,17 +204,42 @@ TEST_F(RemoteCallRowsTest, WithCallControlElsewhereTheServerPicksTheCallUpToTheC
   rowServices_.callManager = &gui;
   rowServices_.ctiCallControl = rig.control.get();
   rowServices_.settings = &rig.settings;
+  // The server's answer; a refusal, or a pick-up that cannot be asked, is
+  // said in the row where the button was pressed.
   struct Case {
+    const char* title;
     const wchar_t* device;
+    int answer;
     bool asked;
+    bool failed;
   };
-  for (const Case& c : {Case{L"", false}, Case{L"desk-7", true}}) {
-    SCOPED_TRACE(c.asked);
+  const Case cases[] = {
+      {"no device chosen", L"", 200, false, true},
+      {"picked up", L"desk-7", 200, true, false},
+      {"the server cannot pick calls up", L"desk-7", 501, true, true},
+      {"the server refuses", L"desk-7", 409, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    rig.server.Script("*", "/api/call/*", testsupport::FakeAnswer(c.answer));
     rig.settings.values[L"/advanced-call-options/device-info-device-id"] = c.device;
     const std::size_t before = rig.server.Requests().size();
     const auto call = Offer(Dialog());
     ASSERT_NE(Row(), nullptr);
+    const auto* feedback = dynamic_cast<wxStaticTextEx*>(Row()->FindWindow("FeedbackText"));
+    ASSERT_NE(feedback, nullptr);
+    EXPECT_FALSE(feedback->IsShown()) << "nothing to say before the press";
     ClickOn(*Row()->GetPickupButton());
+    if (c.failed) {
+      EXPECT_TRUE(PumpUntil([&] { return feedback->IsShownOnScreen(); }));
+      EXPECT_EQ(feedback->GetFullLabel().ToStdWstring(), L"Pick-up failed");
+      testsupport::gui::SaveScreenshot(*frame_, "remote-call-pick-up-failed");
+    } else {
+      ASSERT_TRUE(PumpUntil([&] { return rig.control->GetResumeParkedCallStatus() ==
+                                         mdl::callcontrol::RequestStatus::Completed; }));
+      PumpIdle();
+      EXPECT_FALSE(feedback->IsShown()) << "a pick-up the server took says nothing";
+    }
     if (c.asked) {
       ASSERT_TRUE(PumpUntil([&] { return rig.server.Requests().size() > before; }));
       const auto request = rig.server.Requests().back();

@@ -1193,12 +1193,26 @@ TEST_F(StandardView2Test, TheCallButtonCallsWhatIsTypedOnceSignedIn) {
 // The line "Call request: ..." under the user's name lasts while its call
 // does: it goes with the call, and at once when no call came of it.
 TEST_F(StandardView2Test, TheCallRequestLineGoesWithItsCall) {
-  enum class How { callEnds, noCall, callEndedAlready, requestRefused };
+  // A call placed on another device (the desk phone's, which the server
+  // places) never passes through this device's call list: its own end or
+  // failure takes the line.
+  // The server's report of such a call is a channel of its own: the line is
+  // handed on to it, and the first channel's end does not take the line.
+  enum class How {
+    callEnds,
+    noCall,
+    callEndedAlready,
+    requestRefused,
+    otherDeviceCallEnds,
+    otherDeviceCallFails,
+    handedOnToTheReportedCall
+  };
   Make();
   SignIn();
   clock.Advance(gui::CallListWindow::kFirstPopulationMs);
   const auto line = [&]() -> wxWindow* { return view->FindWindowByLabel("Call request: tel:+4712345678", view); };
-  for (How how : {How::callEnds, How::noCall, How::callEndedAlready, How::requestRefused}) {
+  for (How how : {How::callEnds, How::noCall, How::callEndedAlready, How::requestRefused, How::otherDeviceCallEnds,
+                  How::otherDeviceCallFails, How::handedOnToTheReportedCall}) {
     SCOPED_TRACE(static_cast<int>(how));
     view->ShowCallRequest(L"tel:+4712345678");
     PumpIdle();
@@ -1225,6 +1239,32 @@ TEST_F(StandardView2Test, TheCallRequestLineGoesWithItsCall) {
       case How::requestRefused:
         view->EndCallRequest();
         break;
+      case How::otherDeviceCallEnds:
+      case How::otherDeviceCallFails:
+        call = boost::make_shared<doubles::LocalCallChannelDouble>();
+        call->SetState(mdl::ILocalCallChannel::StateCalling, L"Calling");
+        view->FollowCallRequest(call);
+        call->Move(mdl::ILocalCallChannel::StateConnected, L"Connected");
+        PumpIdle();
+        EXPECT_TRUE(line()->IsShownOnScreen()) << "while the call lasts";
+        call->Move(how == How::otherDeviceCallEnds ? mdl::ILocalCallChannel::StateTerminated
+                                                   : mdl::ILocalCallChannel::StateFailed,
+                   L"");
+        break;
+      case How::handedOnToTheReportedCall: {
+        const auto first = boost::make_shared<doubles::LocalCallChannelDouble>();
+        view->FollowCallRequest(first);
+        call = boost::make_shared<doubles::LocalCallChannelDouble>();
+        call->SetState(mdl::ILocalCallChannel::StateCalling, L"Calling");
+        view->FollowCallRequest(call);
+        first->terminated(*first, 3, 200);
+        PumpIdle();
+        EXPECT_TRUE(line()->IsShownOnScreen()) << "the reported call still runs";
+        // The ended call may be gone before the line hears of it.
+        call->terminated(*call, 3, 200);
+        call.reset();
+        break;
+      }
     }
     PumpIdle();
     EXPECT_FALSE(line()->IsShownOnScreen());
