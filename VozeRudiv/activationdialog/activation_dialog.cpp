@@ -204,6 +204,18 @@ void ActivationDialog::Build() {
   // window manager's frame was added.
   CentreOnScreen();
   Layout();
+  // The size fitted above reckons with frame borders of the toolkit's
+  // guess; a window manager's own title bar leaves the pages less room,
+  // and the last link (Help) fell off the bottom until something else made
+  // the dialog grow. Once the real borders are known it grows to fit.
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    const wxSize needed = GetSizer()->CalcMin();
+    const wxSize have = GetClientSize();
+    if (IsShown() && (needed.GetWidth() > have.GetWidth() || needed.GetHeight() > have.GetHeight())) {
+      CallAfter([this] { Relayout(); });
+    }
+  });
   Show();
   Refresh();
 }

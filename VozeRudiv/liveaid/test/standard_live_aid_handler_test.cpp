@@ -37,6 +37,8 @@ struct HandlerRig {
     services.personalPresence = &presence;
     handler = std::make_unique<gui::StandardLiveAidHandler>(std::move(services));
   }
+  // A failed sign-in at 127.0.0.1:5060 with the registrar's answer.
+  void FailSignIn(int status, const wchar_t* reason, mdl::SignInProblem problem, int retryInSeconds);
   // The shown notices' texts in posting order.
   std::vector<std::wstring> Shown() const {
     std::vector<std::wstring> texts;
@@ -63,6 +65,16 @@ boost::shared_ptr<UserAccountEventInfo> Info(std::function<void(UserAccountEvent
   auto info = boost::make_shared<UserAccountEventInfo>();
   fill(*info);
   return info;
+}
+
+void HandlerRig::FailSignIn(int status, const wchar_t* reason, mdl::SignInProblem problem, int retryInSeconds) {
+  handler->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(UserAccountEvent::SignInFailed, Info([&](auto& i) {
+    i.statusCode = status;
+    i.reasonPhrase = reason;
+    i.failure.problem = problem;
+    i.failure.host = L"127.0.0.1:5060";
+    i.failure.retryInSeconds = retryInSeconds;
+  })));
 }
 
 TEST(StandardLiveAidHandler, EachAccountEventSaysWhereTheSignInStands) {
@@ -160,14 +172,7 @@ TEST(StandardLiveAidHandler, EachAccountEventSaysWhereTheSignInStands) {
 
 TEST(StandardLiveAidHandler, AFailedSignInTellsItsRetryAndTheRegistrarsAnswerBehindMore) {
   HandlerRig rig;
-  rig.handler->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(
-      UserAccountEvent::SignInFailed, Info([](auto& i) {
-        i.statusCode = 500;
-        i.reasonPhrase = L"Server Internal Error";
-        i.failure.problem = mdl::SignInProblem::ServerError;
-        i.failure.host = L"127.0.0.1:5060";
-        i.failure.retryInSeconds = 30;
-      })));
+  rig.FailSignIn(500, L"Server Internal Error", mdl::SignInProblem::ServerError, 30);
   auto* more = rig.handler->GetNetworkDetailItem().FindMember(L"more...");
   ASSERT_NE(more, nullptr);
   more->Click();
@@ -384,14 +389,7 @@ TEST(StandardLiveAidHandler, AFailedPresencePublicationIsToldWithItsCode) {
 // however it goes, and not before: it would tell of a failure that is over.
 TEST(StandardLiveAidHandler, ANoticesDetailGoesWithItsNotice) {
   const auto failedSignIn = [](HandlerRig& rig) {
-    rig.handler->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(
-        UserAccountEvent::SignInFailed, Info([](auto& i) {
-          i.statusCode = 503;
-          i.reasonPhrase = L"Service Unavailable";
-          i.failure.problem = mdl::SignInProblem::ServerUnreachable;
-          i.failure.host = L"127.0.0.1:5060";
-          i.failure.retryInSeconds = 20;
-        })));
+    rig.FailSignIn(503, L"Service Unavailable", mdl::SignInProblem::ServerUnreachable, 20);
   };
   const auto networkDetail = [](HandlerRig& rig) {
     return const_cast<mdl::LiveAidItem*>(&rig.handler->GetNetworkDetailItem());
