@@ -41,16 +41,16 @@ TEST(FirstSignInThroughTheSandbox, TheWindowFollowsTheFirstDocumentAndAsksForNoR
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
 }
 
-// What the user sees: a node of that role and name, of a size, inside the
-// window's area on the screen.
+// What the user sees: a node of that role and name, of a size, inside its
+// window (the tree's first node) as the toolkit places both.
 struct Wanted {
   const char* role;
   std::string name;
 };
 
-bool OnScreen(const AccessibleNode& node, const XWindowAttributes& area) {
-  return node.width > 1 && node.height > 1 && node.x >= area.x && node.y >= area.y &&
-         node.x + node.width <= area.x + area.width && node.y + node.height <= area.y + area.height;
+bool OnScreen(const AccessibleNode& node, const AccessibleNode& window) {
+  return node.width > 1 && node.height > 1 && node.x >= window.x && node.y >= window.y &&
+         node.x + node.width <= window.x + window.width && node.y + node.height <= window.y + window.height;
 }
 
 std::string ScreenListing(const std::vector<AccessibleNode>& tree) {
@@ -64,13 +64,13 @@ std::string ScreenListing(const std::vector<AccessibleNode>& tree) {
 
 // The wanted ones of the window (by the start of its title) that are not on
 // the screen yet, read afresh.
-std::vector<std::string> NotOnScreen(pid_t pid, const std::string& title, const XWindowAttributes& area,
+std::vector<std::string> NotOnScreen(pid_t pid, const std::string& title,
                                      const std::vector<Wanted>& wanted, std::vector<AccessibleNode>& tree) {
   tree = ShownTreeOf(pid, title).value_or(std::vector<AccessibleNode>());
   std::vector<std::string> missing;
   for (const Wanted& one : wanted) {
     if (std::none_of(tree.begin(), tree.end(), [&](const AccessibleNode& node) {
-          return node.role == one.role && node.name == one.name && OnScreen(node, area);
+          return node.role == one.role && node.name == one.name && OnScreen(node, tree.front());
         }))
       missing.push_back(std::string(one.role) + " \"" + one.name + "\"");
   }
@@ -98,7 +98,7 @@ class SignInThroughTheDialog : public testing::Test {
     std::vector<std::string> missing;
     const std::vector<Wanted> dialog = {{"password text", "Password"}, {"link", "Help"}};
     EXPECT_TRUE(
-        WaitFor([&] { return (missing = NotOnScreen(pid, "Activation", window.Area(), dialog, tree)).empty(); }))
+        WaitFor([&] { return (missing = NotOnScreen(pid, "Activation", dialog, tree)).empty(); }))
         << testing::PrintToString(missing) << " not on the dialog:\n"
         << ScreenListing(tree);
     SaveStillPicture(window.Area(), "sign-in-dialog-" + picture);
@@ -122,7 +122,7 @@ class SignInThroughTheDialog : public testing::Test {
                                       {"list item", "Echo, Available"},
                                       {"list item", "Carol, Offline"}};
     EXPECT_TRUE(
-        WaitFor([&] { return (missing = NotOnScreen(pid, "VozeRudiv", window.Area(), main, tree)).empty(); }, 15s))
+        WaitFor([&] { return (missing = NotOnScreen(pid, "VozeRudiv", main, tree)).empty(); }, 15s))
         << testing::PrintToString(missing) << " not in the window:\n"
         << ScreenListing(tree) << r_.session.Log();
     r_.Screenshot("first-sign-in-e2e-window-" + picture);

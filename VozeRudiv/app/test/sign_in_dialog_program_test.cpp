@@ -18,9 +18,11 @@ namespace {
 
 using namespace programtest;
 
-bool Inside(const AccessibleNode& node, const XWindowAttributes& area) {
-  return node.width > 1 && node.height > 1 && node.x >= area.x && node.y >= area.y &&
-         node.x + node.width <= area.x + area.width && node.y + node.height <= area.y + area.height;
+// Of a size and inside its window (the tree's first node), as the toolkit
+// places both.
+bool Inside(const AccessibleNode& node, const AccessibleNode& window) {
+  return node.width > 1 && node.height > 1 && node.x >= window.x && node.y >= window.y &&
+         node.x + node.width <= window.x + window.width && node.y + node.height <= window.y + window.height;
 }
 
 struct PageRow {
@@ -51,7 +53,7 @@ TEST_P(SignInDialogUnderAWindowManager, ShowsItsHelpLinkFromTheStart) {
   std::vector<AccessibleNode> tree;
   const auto shown = [&](const std::string& role, const std::string& name) {
     return std::any_of(tree.begin(), tree.end(), [&](const AccessibleNode& node) {
-      return node.role == role && node.name == name && Inside(node, window.Area());
+      return node.role == role && node.name == name && Inside(node, tree.front());
     });
   };
   const bool both = WaitFor([&] {
@@ -62,10 +64,7 @@ TEST_P(SignInDialogUnderAWindowManager, ShowsItsHelpLinkFromTheStart) {
   for (const AccessibleNode& node : tree) {
     listing += node.Describe() + " " + std::to_string(node.width) + "x" + std::to_string(node.height) + "\n";
   }
-  EXPECT_TRUE(both) << "the page's " << row.role << " \"" << row.label << "\" and its Help link in "
-                    << window.Area().width << "x" << window.Area().height << " at " << window.Area().x << ","
-                    << window.Area().y << ":\n"
-                    << listing;
+  EXPECT_TRUE(both) << "the page's " << row.role << " \"" << row.label << "\" and its Help link in:\n" << listing;
   SaveStillPicture(window.Area(), std::string("sign-in-dialog-window-manager-") + row.name);
   kill(program.Pid(), SIGTERM);
   EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
