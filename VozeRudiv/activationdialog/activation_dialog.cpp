@@ -126,7 +126,14 @@ ActivationDialog::ActivationDialog(wxWindow* parent, const wxString& title,
 
 ActivationDialog::ActivationDialog(wxWindow* parent, const wxString& title,
                                    const boost::weak_ptr<mdl::IUserAccount>& account, const Services& services)
-    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "dialog"),
+    // A resize border: the toolkit keeps the first window's frame borders
+    // for the windows of its kind that follow. Learned from a dialog without
+    // one, they were short of the main window's own; the main window was
+    // sized again once it was up, and a window manager that left that
+    // request unanswered froze its drawing (no name, no presence, no
+    // contacts) until the user resized it.
+    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER,
+               "dialog"),
       account_(account),
       services_(services) {
   if (IGuiServices* gui = GetGuiServices()) {
@@ -204,6 +211,18 @@ void ActivationDialog::Build() {
   // window manager's frame was added.
   CentreOnScreen();
   Layout();
+  // The size fitted above reckons with frame borders of the toolkit's
+  // guess; a window manager's own title bar leaves the pages less room,
+  // and the last link (Help) fell off the bottom until something else made
+  // the dialog grow. Once the real borders are known it grows to fit.
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    const wxSize needed = GetSizer()->CalcMin();
+    const wxSize have = GetClientSize();
+    if (IsShown() && (needed.GetWidth() > have.GetWidth() || needed.GetHeight() > have.GetHeight())) {
+      CallAfter([this] { Relayout(); });
+    }
+  });
   Show();
   Refresh();
 }

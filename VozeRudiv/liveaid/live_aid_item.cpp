@@ -38,6 +38,7 @@ LiveAidItem::LiveAidItem(std::weak_ptr<ILiveAidManager> manager, int type, int c
 LiveAidItem::~LiveAidItem() {
   // While the notice is still whole: its row and the manager read it.
   RemoveFromManager();
+  TakeDetailsAway();
   selfDestruction_.reset();
   members_.clear();
   moreInfo_.reset();
@@ -87,14 +88,25 @@ void LiveAidItem::SetMoreInfoUrl(const std::wstring& text) {
   moreInfo_ = more.ConnectOnClicked([this, text] { ShowMoreInfo(text); }, false);
 }
 
-void LiveAidItem::ShowMoreInfo(const std::wstring& text) const {
+void LiveAidItem::ShowMoreInfo(const std::wstring& text) {
   if (auto manager = manager_.lock()) {
     if (auto* concrete = dynamic_cast<LiveAidManager*>(manager.get())) {
-      concrete->ShowMoreInfo(text);
+      TieDetail(concrete->ShowMoreInfo(text));
       return;
     }
   }
   BLOG_INFO(gui) << L"Live aid detail: " << text;
+}
+
+void LiveAidItem::TieDetail(std::function<void()> closer) {
+  if (closer) details_.push_back(std::move(closer));
+}
+
+void LiveAidItem::TakeDetailsAway() {
+  // Moved out first: a closer may lead back here.
+  std::vector<std::function<void()>> details;
+  details.swap(details_);
+  for (const auto& close : details) close();
 }
 
 void LiveAidItem::Show() {
@@ -126,6 +138,7 @@ void LiveAidItem::RemoveFromManager() {
   if (!shown_) return;
   BLOG_DEBUG(gui) << L"Live aid notice gone: " << GetText();
   shown_ = false;
+  TakeDetailsAway();
   terminatedSignal_();
   if (auto manager = manager_.lock()) manager->RemoveItem(this);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,10 @@ class LiveAidItem : public ILiveAidItem, private boost::noncopyable {
   // Adds a "more..." link that shows the text to the user; an empty text
   // adds nothing.
   void SetMoreInfoUrl(const std::wstring& text);
+  // A detail shown for this notice: it goes when the notice goes (hidden,
+  // closed, its lifetime over, destroyed), else it would tell of what is
+  // no longer so.
+  void TieDetail(std::function<void()> closer);
 
   void Show();
   void Hide();
@@ -83,7 +88,8 @@ class LiveAidItem : public ILiveAidItem, private boost::noncopyable {
  private:
   ILiveAidItemMember& Append(int type, const std::wstring& text);
   void SelfDestruct();
-  void ShowMoreInfo(const std::wstring& text) const;
+  void ShowMoreInfo(const std::wstring& text);
+  void TakeDetailsAway();
 
   std::weak_ptr<ILiveAidManager> manager_;
   int type_;
@@ -100,6 +106,7 @@ class LiveAidItem : public ILiveAidItem, private boost::noncopyable {
   ChangedSignal changedSignal_;
   TerminatedSignal terminatedSignal_;
   int showCount_ = 0;
+  std::vector<std::function<void()>> details_;
 };
 
 }  // namespace mdl

@@ -78,12 +78,10 @@ void LiveAidManager::DropAdopted() {
   for (LiveAidItem* item : owned) item->Hide();
 }
 
-void LiveAidManager::ShowMoreInfo(const std::wstring& text) const {
-  if (moreInfoPresenter_) {
-    moreInfoPresenter_(text);
-  } else {
-    BLOG_INFO(gui) << L"Live aid detail: " << text;
-  }
+LiveAidDetailCloser LiveAidManager::ShowMoreInfo(const std::wstring& text) const {
+  if (moreInfoPresenter_) return moreInfoPresenter_(text);
+  BLOG_INFO(gui) << L"Live aid detail: " << text;
+  return nullptr;
 }
 
 }  // namespace mdl

@@ -13,6 +13,11 @@ namespace mdl {
 
 class LiveAidItem;
 
+// Takes a shown detail away again; does nothing once the user closed it.
+using LiveAidDetailCloser = std::function<void()>;
+// Shows a notice's longer detail ("more...") and tells how to take it away.
+using LiveAidDetailPresenter = std::function<LiveAidDetailCloser(const std::wstring&)>;
+
 // The list of posted live aid notices in posting order. It does not own
 // them: a notice takes itself off the list, at the latest in its
 // destructor. One per process, made on first use and handed out as a weak
@@ -42,10 +47,9 @@ class LiveAidManager : public ILiveAidManager, private boost::noncopyable {
 
   // Who shows a notice's longer detail ("more..."): the main window's
   // notification; without one the detail is logged.
-  void SetMoreInfoPresenter(std::function<void(const std::wstring&)> presenter) {
-    moreInfoPresenter_ = std::move(presenter);
-  }
-  void ShowMoreInfo(const std::wstring& text) const;
+  void SetMoreInfoPresenter(LiveAidDetailPresenter presenter) { moreInfoPresenter_ = std::move(presenter); }
+  // What takes the shown detail away (empty when it was only logged).
+  LiveAidDetailCloser ShowMoreInfo(const std::wstring& text) const;
 
  private:
   std::vector<ILiveAidItem*> OfType(int type) const;
@@ -57,7 +61,7 @@ class LiveAidManager : public ILiveAidManager, private boost::noncopyable {
   ItemSignal created_;
   ItemSignal terminated_;
   ActivitiesSignal activitiesSignal_;
-  std::function<void(const std::wstring&)> moreInfoPresenter_;
+  LiveAidDetailPresenter moreInfoPresenter_;
 };
 
 }  // namespace mdl

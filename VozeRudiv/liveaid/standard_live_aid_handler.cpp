@@ -449,12 +449,14 @@ void StandardLiveAidHandler::AddMoreLink(LiveAidItem& item, const std::wstring& 
   auto& more = item.AddMember(NoticeText("more..."));
   // Only the newest "more..." link of its kind answers.
   if (connection) connection->disconnect();
-  connection = more.ConnectOnClicked([this, detail] {
+  // The link's slot lives in the notice's own member: the notice is there
+  // whenever it runs.
+  connection = more.ConnectOnClicked([this, notice = &item, detail] {
     BLOG_DEBUG(gui) << L"Live aid more info shown: " << detail;
     if (services_.showDetail) {
-      services_.showDetail(detail);
+      notice->TieDetail(services_.showDetail(detail));
     } else if (auto manager = std::dynamic_pointer_cast<mdl::LiveAidManager>(services_.manager.lock())) {
-      manager->ShowMoreInfo(detail);
+      notice->TieDetail(manager->ShowMoreInfo(detail));
     }
   });
 }

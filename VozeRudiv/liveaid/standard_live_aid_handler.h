@@ -11,6 +11,7 @@
 #include "engine/account/user_account_event.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "liveaid/ilive_aid_item_member.h"
+#include "liveaid/live_aid_manager.h"
 #include "liveaid/presence_live_aid_item.h"
 
 namespace mdl {
@@ -69,8 +70,9 @@ struct StandardLiveAidServices {
   std::function<void()> signOut;
   std::function<void()> startUpgrade;
   std::function<void()> showUserProfile;
-  // Shows a longer detail text to the user.
-  std::function<void(const std::wstring&)> showDetail;
+  // Shows a longer detail text to the user; what it returns takes it
+  // away again when its notice goes.
+  mdl::LiveAidDetailPresenter showDetail;
   // The own presence notice's dialogs and settings; its managers, sign-in
   // state and configuration are filled from the account when not given.
   OwnPresenceServices ownPresence;

@@ -1,6 +1,7 @@
 #include "standardview/standard_view2.h"
 
 #include <algorithm>
+#include <type_traits>  // wx/weakref.h uses it without including it
 
 #include <boost/make_shared.hpp>
 
@@ -10,6 +11,7 @@
 #include <wx/splitter.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/weakref.h>
 #include <wx/app.h>
 #include <wx/settings.h>
 #include <wx/toolbar.h>
@@ -113,6 +115,17 @@ std::wstring WithoutQuery(const std::wstring& address) { return address.substr(0
 // client area, at least 100.
 int DefaultWindowWidth() { return std::max(100, wxGetClientDisplayRect().GetWidth() * 3 / 4); }
 
+// A notice's detail over the window, taken away with its notice unless the
+// user closed it first or the window itself is going (its children go
+// with it).
+mdl::LiveAidDetailCloser ShowNoticeDetail(wxWindow& window, const std::wstring& text) {
+  wxWeakRef<wxWindow> detail(ShowNotificationMessage(window, text));
+  wxWeakRef<wxWindow> owner(&window);
+  return [detail, owner] {
+    if (detail && owner && !owner->IsBeingDeleted() && !detail->IsBeingDeleted()) detail->Destroy();
+  };
+}
+
 }  // namespace
 
 StandardView2::StandardView2(FrameServices services, StandardViewServices viewServices)
@@ -177,7 +190,7 @@ void StandardView2::Construct() {
         Services().timers));
   }
   mdl::LiveAidManager::Get().SetMoreInfoPresenter(
-      [this](const std::wstring& text) { ShowNotificationMessage(*this, text); });
+      [this](const std::wstring& text) { return ShowNoticeDetail(*this, text); });
   StandardLiveAidServices notices;
   notices.manager = mdl::LiveAidManager::GetShared();
   notices.account = Services().account;
@@ -208,7 +221,7 @@ void StandardView2::Construct() {
     BLOG_DEBUG(brisol::log_channel::gui) << L"Handle change password: the user profile page";
     GotoUserProfile();
   };
-  notices.showDetail = [this](const std::wstring& text) { ShowNotificationMessage(*this, text); };
+  notices.showDetail = [this](const std::wstring& text) { return ShowNoticeDetail(*this, text); };
   notices.ownPresence.headerBrandingDark = [] { return ControlLook().IsHeaderBrandingDark(); };
   notices.ownPresence.showActivityDiversions = Services().showActivityDiversions;
   notices.ownPresence.showShortcuts = Services().showPresenceShortcuts;

@@ -1,12 +1,19 @@
 // A new user's first sign-in at the sandbox: the profile holds only the
-// device's activation, nothing of what the server's documents leave in it.
-// The program is another process: it is watched through its log and looked
-// at in a screenshot.
+// device's activation, nothing of what the server's documents leave in it;
+// or nothing at all, and the user signs in through the dialog. The program
+// is another process: it is watched through its log, read over the
+// accessibility bus as a screen reader reads it, and looked at in
+// screenshots.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
+#include <algorithm>
 #include <csignal>
 #include <string>
+#include <vector>
 
+#include "accessibility_tree.h"
 #include "sandbox_program.h"
 
 namespace {
@@ -32,6 +39,113 @@ TEST(FirstSignInThroughTheSandbox, TheWindowFollowsTheFirstDocumentAndAsksForNoR
   r.Screenshot("first-sign-in-e2e-no-restart-notice");
   kill(r.program->Pid(), SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
+}
+
+// What the user sees: a node of that role and name, of a size, inside its
+// window (the tree's first node) as the toolkit places both.
+struct Wanted {
+  const char* role;
+  std::string name;
+};
+
+bool OnScreen(const AccessibleNode& node, const AccessibleNode& window) {
+  return node.width > 1 && node.height > 1 && node.x >= window.x && node.y >= window.y &&
+         node.x + node.width <= window.x + window.width && node.y + node.height <= window.y + window.height;
+}
+
+std::string ScreenListing(const std::vector<AccessibleNode>& tree) {
+  std::string text;
+  for (const AccessibleNode& node : tree) {
+    text += node.Describe() + " at " + std::to_string(node.x) + "," + std::to_string(node.y) + " " +
+            std::to_string(node.width) + "x" + std::to_string(node.height) + "\n";
+  }
+  return text;
+}
+
+// The wanted ones of the window (by the start of its title) that are not on
+// the screen yet, read afresh.
+std::vector<std::string> NotOnScreen(pid_t pid, const std::string& title,
+                                     const std::vector<Wanted>& wanted, std::vector<AccessibleNode>& tree) {
+  tree = ShownTreeOf(pid, title).value_or(std::vector<AccessibleNode>());
+  std::vector<std::string> missing;
+  for (const Wanted& one : wanted) {
+    if (std::none_of(tree.begin(), tree.end(), [&](const AccessibleNode& node) {
+          return node.role == one.role && node.name == one.name && OnScreen(node, tree.front());
+        }))
+      missing.push_back(std::string(one.role) + " \"" + one.name + "\"");
+  }
+  return missing;
+}
+
+// A newcomer signing in through the first start's dialog.
+class SignInThroughTheDialog : public testing::Test {
+ protected:
+  SignInThroughTheDialog() : bus_((r_.session.Scratch() / "at-spi.log").string()) {
+    // A newcomer's profile: the dialog filled in as scripts/run.sh fills it.
+    r_.session.Store({{L"/general/first-time", L"1"},
+                      {L"/server/device-activation-info", L""},
+                      {L"/activationdlg/server/address", brisol::Utf8ToWide(r_.env["VOZERUDIV_SANDBOX_SERVER"])},
+                      {L"/activationdlg/server/user-name", brisol::Utf8ToWide(r_.env["VOZERUDIV_SANDBOX_USER"])}});
+    r_.session.extraEnvironment.push_back(AccessibilityBus::ProgramEnvironment());
+  }
+
+  // The dialog on the screen with its Help link; the password typed and
+  // Return pressed; the window that follows, read and looked at.
+  void SignInThroughIt(const std::string& picture) {
+    const pid_t pid = r_.program->Pid();
+    X11Window& window = r_.window;
+    std::vector<AccessibleNode> tree;
+    std::vector<std::string> missing;
+    const std::vector<Wanted> dialog = {{"password text", "Password"}, {"link", "Help"}};
+    EXPECT_TRUE(
+        WaitFor([&] { return (missing = NotOnScreen(pid, "Activation", dialog, tree)).empty(); }))
+        << testing::PrintToString(missing) << " not on the dialog:\n"
+        << ScreenListing(tree);
+    SaveStillPicture(window.Area(), "sign-in-dialog-" + picture);
+
+    // Into the password field, as a user does (see the program test).
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}));
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(window.Id()), "555", "258", "click", "1"}));
+    // "--": a password may begin with "-".
+    ASSERT_TRUE(Xdotool({"type", "--delay", "30", "--", r_.env["VOZERUDIV_SANDBOX_PASSWORD"]}));
+    ASSERT_TRUE(Xdotool({"key", "Return"}));
+    const Window dialogWindow = window.Id();
+    ASSERT_TRUE(WaitFor([&] { return window.FindOf(pid) && window.Id() != dialogWindow; }, 30s))
+        << r_.sandbox.Logs() << r_.session.Log();
+
+    // The engine's news reach the window at once; the deadline is far
+    // below the minutes the window once took to show them.
+    const std::vector<Wanted> main = {{"label", "Alice Sandbox"},
+                                      {"label", "Signed in"},
+                                      {"notification", "Alice Sandbox Available"},
+                                      {"link", "Available"},
+                                      {"list item", "Echo, Available"},
+                                      {"list item", "Carol, Offline"}};
+    EXPECT_TRUE(
+        WaitFor([&] { return (missing = NotOnScreen(pid, "VozeRudiv", main, tree)).empty(); }, 15s))
+        << testing::PrintToString(missing) << " not in the window:\n"
+        << ScreenListing(tree) << r_.session.Log();
+    r_.Screenshot("first-sign-in-e2e-window-" + picture);
+  }
+
+  // The sandbox as scripts/run.sh starts it: a widget page for every user.
+  SandboxProgram r_{SandboxProgram::Settings{}, "VOZERUDIV_SANDBOX_WIDGETS=1", nullptr, false};
+  AccessibilityBus bus_;
+};
+
+// The dialog shows its Help link; once the password is typed and Return
+// pressed, the window that follows shows the user's name, presence and
+// contacts within seconds, without a resize or a later notice to bring
+// them out.
+TEST_F(SignInThroughTheDialog, TheWindowThatFollowsShowsTheUserAndTheContactsAtOnce) {
+  Session& session = r_.session;
+  r_.program.emplace(session, std::vector<std::string>{});
+  const pid_t pid = r_.program->Pid();
+  ASSERT_TRUE(WaitFor([&] { return r_.window.FindOf(pid) || r_.program->ExitCode(); }, 30s)) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Show login dialog (first start)"); })) << session.Log();
+  ASSERT_NO_FATAL_FAILURE(SignInThroughIt("first-start"));
+  kill(pid, SIGTERM);
+  EXPECT_EQ(r_.program->WaitForExit(), 0) << session.Log();
 }
 
 }  // namespace

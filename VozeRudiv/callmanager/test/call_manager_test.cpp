@@ -101,7 +101,10 @@ struct Rig {
   // The "more..." text of each shown failure, as the user reads it.
   static std::vector<std::wstring> FailureDetails() {
     std::vector<std::wstring> details;
-    mdl::LiveAidManager::Get().SetMoreInfoPresenter([&](const std::wstring& text) { details.push_back(text); });
+    mdl::LiveAidManager::Get().SetMoreInfoPresenter([&](const std::wstring& text) {
+      details.push_back(text);
+      return mdl::LiveAidDetailCloser();
+    });
     for (mdl::LiveAidItem* item : mdl::LiveAidManager::Get().GetShown()) {
       if (item->GetText().find(L"Failed to setup the call") == std::wstring::npos) continue;
       for (const auto& member : item->GetMembers()) {

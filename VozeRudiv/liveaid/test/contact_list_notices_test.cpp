@@ -48,7 +48,10 @@ class ContactListNoticesTest : public ::testing::Test, protected listtest::ListR
     services.remoteSettings = []() -> boost::shared_ptr<const mdl::IRemoteSettings> {
       return boost::make_shared<mdl::RemoteSettings>("<user-info/>");
     };
-    services.showDetail = [this](const std::wstring& text) { details_.push_back(text); };
+    services.showDetail = [this](const std::wstring& text) {
+      details_.push_back(text);
+      return mdl::LiveAidDetailCloser();
+    };
     services.contactList = &manager;
     handler_ = std::make_unique<gui::StandardLiveAidHandler>(std::move(services));
 

@@ -1,6 +1,7 @@
 // The live aid notices and their manager: what a poster relies on.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -153,7 +154,10 @@ TEST(LiveAidItem, TheTimeTextDependsOnTheCalendarDaysSinceTheStamp) {
 TEST(LiveAidItem, OnlyTheNewestMoreLinkShowsItsDetail) {
   ManagerRig rig;
   std::vector<std::wstring> detail;
-  rig.manager->SetMoreInfoPresenter([&](const std::wstring& text) { detail.push_back(text); });
+  rig.manager->SetMoreInfoPresenter([&](const std::wstring& text) {
+    detail.push_back(text);
+    return mdl::LiveAidDetailCloser();
+  });
   auto notice = rig.Make(ILiveAidItem::MessageType);
   notice->AddMember(L"Failed");
   notice->SetMoreInfoUrl(L"");
@@ -164,6 +168,47 @@ TEST(LiveAidItem, OnlyTheNewestMoreLinkShowsItsDetail) {
   static_cast<mdl::LiveAidItemMember&>(*notice->GetMembers()[1]).Click();
   static_cast<mdl::LiveAidItemMember&>(*notice->GetMembers()[2]).Click();
   EXPECT_EQ(detail, std::vector<std::wstring>{L"second"});
+}
+
+// The detail a notice's "more..." showed goes with the notice, however it
+// goes; a notice still there keeps it.
+TEST(LiveAidItem, TheDetailOfMoreGoesWithItsNotice) {
+  using End = std::function<void(std::unique_ptr<LiveAidItem>&)>;
+  const struct {
+    const char* what;
+    End end;
+  } rows[] = {
+      {"hidden", [](std::unique_ptr<LiveAidItem>& notice) { notice->Hide(); }},
+      {"closed", [](std::unique_ptr<LiveAidItem>& notice) { notice->Close(); }},
+      {"destroyed", [](std::unique_ptr<LiveAidItem>& notice) { notice.reset(); }},
+      {"handed over, then closed",
+       [](std::unique_ptr<LiveAidItem>& notice) {
+         LiveAidItem* raw = notice.get();
+         LiveAidItem::LeaveOwnership(std::move(notice), LiveAidItem::LongLifetime);
+         raw->Close();
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ManagerRig rig;
+    int shown = 0;
+    int gone = 0;
+    rig.manager->SetMoreInfoPresenter([&](const std::wstring&) {
+      ++shown;
+      return [&gone] { ++gone; };
+    });
+    auto notice = rig.Make(ILiveAidItem::MessageType, LiveAidItem::AlwaysClosable);
+    notice->AddMember(L"Failed");
+    notice->SetMoreInfoUrl(L"why");
+    notice->Show();
+    notice->FindMember(L"more...")->Click();
+    ASSERT_EQ(shown, 1);
+    notice->Show();
+    EXPECT_EQ(gone, 0) << "shown again, the notice is still there";
+    row.end(notice);
+    EXPECT_EQ(gone, 1);
+    EXPECT_TRUE(rig.manager->GetShown().empty());
+  }
 }
 
 TEST(LiveAidItem, AClickReachesThePosterLaterAndHidesOnlyWhenAsked) {

@@ -612,7 +612,10 @@ TEST_F(PresenceNoticeTest, AFailedCallControlDeviceQueryIsToldWhileCallControlIs
     EXPECT_EQ(told->GetText(), L"Failed to retrieve call control devices...[more...]");
     EXPECT_TRUE(told->IsClosable());
     std::wstring detail;
-    manager_->SetMoreInfoPresenter([&detail](const std::wstring& text) { detail = text; });
+    manager_->SetMoreInfoPresenter([&detail](const std::wstring& text) {
+      detail = text;
+      return mdl::LiveAidDetailCloser();
+    });
     static_cast<mdl::LiveAidItemMember&>(*told->GetMembers().back()).Click();
     EXPECT_EQ(detail, L"Querying call control devices failed: " + std::to_wstring(c.code));
   }

@@ -29,11 +29,16 @@ struct HandlerRig {
     services.newVoiceMessages = [this] { return voice; };
     services.newFaxMessages = [this] { return fax; };
     services.showMissedCalls = [this] { ++missedShown; };
-    services.showDetail = [this](const std::wstring& text) { details.push_back(text); };
+    services.showDetail = [this](const std::wstring& text) {
+      details.push_back(text);
+      return [this, text] { detailsGone.push_back(text); };
+    };
     services.showUserProfile = [this] { ++profileShown; };
     services.personalPresence = &presence;
     handler = std::make_unique<gui::StandardLiveAidHandler>(std::move(services));
   }
+  // A failed sign-in at 127.0.0.1:5060 with the registrar's answer.
+  void FailSignIn(int status, const wchar_t* reason, mdl::SignInProblem problem, int retryInSeconds);
   // The shown notices' texts in posting order.
   std::vector<std::wstring> Shown() const {
     std::vector<std::wstring> texts;
@@ -51,6 +56,8 @@ struct HandlerRig {
   int missedShown = 0;
   int profileShown = 0;
   std::vector<std::wstring> details;
+  // The shown details taken away again, in order.
+  std::vector<std::wstring> detailsGone;
   std::unique_ptr<gui::StandardLiveAidHandler> handler;
 };
 
@@ -58,6 +65,16 @@ boost::shared_ptr<UserAccountEventInfo> Info(std::function<void(UserAccountEvent
   auto info = boost::make_shared<UserAccountEventInfo>();
   fill(*info);
   return info;
+}
+
+void HandlerRig::FailSignIn(int status, const wchar_t* reason, mdl::SignInProblem problem, int retryInSeconds) {
+  handler->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(UserAccountEvent::SignInFailed, Info([&](auto& i) {
+    i.statusCode = status;
+    i.reasonPhrase = reason;
+    i.failure.problem = problem;
+    i.failure.host = L"127.0.0.1:5060";
+    i.failure.retryInSeconds = retryInSeconds;
+  })));
 }
 
 TEST(StandardLiveAidHandler, EachAccountEventSaysWhereTheSignInStands) {
@@ -155,14 +172,7 @@ TEST(StandardLiveAidHandler, EachAccountEventSaysWhereTheSignInStands) {
 
 TEST(StandardLiveAidHandler, AFailedSignInTellsItsRetryAndTheRegistrarsAnswerBehindMore) {
   HandlerRig rig;
-  rig.handler->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(
-      UserAccountEvent::SignInFailed, Info([](auto& i) {
-        i.statusCode = 500;
-        i.reasonPhrase = L"Server Internal Error";
-        i.failure.problem = mdl::SignInProblem::ServerError;
-        i.failure.host = L"127.0.0.1:5060";
-        i.failure.retryInSeconds = 30;
-      })));
+  rig.FailSignIn(500, L"Server Internal Error", mdl::SignInProblem::ServerError, 30);
   auto* more = rig.handler->GetNetworkDetailItem().FindMember(L"more...");
   ASSERT_NE(more, nullptr);
   more->Click();
@@ -373,6 +383,48 @@ TEST(StandardLiveAidHandler, AFailedPresencePublicationIsToldWithItsCode) {
   EXPECT_TRUE(item->IsOwned()) << "it goes when its time is up";
   item->FindMember(L"more...")->Click();
   EXPECT_EQ(rig.details, std::vector<std::wstring>{L"Publish: The request failed: 403"});
+}
+
+// A detail opened from a notice's "more..." goes when its notice goes,
+// however it goes, and not before: it would tell of a failure that is over.
+TEST(StandardLiveAidHandler, ANoticesDetailGoesWithItsNotice) {
+  const auto failedSignIn = [](HandlerRig& rig) {
+    rig.FailSignIn(503, L"Service Unavailable", mdl::SignInProblem::ServerUnreachable, 20);
+  };
+  const auto networkDetail = [](HandlerRig& rig) {
+    return const_cast<mdl::LiveAidItem*>(&rig.handler->GetNetworkDetailItem());
+  };
+  const auto newest = [](HandlerRig& rig) { return rig.manager->GetShown().back(); };
+  const struct {
+    const char* what;
+    std::function<void(HandlerRig&)> post;
+    std::function<mdl::LiveAidItem*(HandlerRig&)> notice;
+    std::function<void(HandlerRig&, mdl::LiveAidItem&)> end;
+  } rows[] = {
+      {"a failed sign-in, then signed in", failedSignIn, networkDetail,
+       [](HandlerRig& rig, mdl::LiveAidItem&) {
+         rig.handler->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(UserAccountEvent::SignedIn));
+       }},
+      {"a failed sign-in, the window's handler gone", failedSignIn, networkDetail,
+       [](HandlerRig& rig, mdl::LiveAidItem&) { rig.handler.reset(); }},
+      // A notice handed over: closing it (as its lifetime's end does) deletes it.
+      {"a failed publication, closed by the user", [](HandlerRig& rig) { rig.presence.publicationTerminated(403); },
+       newest, [](HandlerRig&, mdl::LiveAidItem& notice) { notice.Close(); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    HandlerRig rig;
+    row.post(rig);
+    mdl::LiveAidItem* notice = row.notice(rig);
+    ASSERT_TRUE(notice != nullptr && notice->IsShown());
+    auto* more = notice->FindMember(L"more...");
+    ASSERT_NE(more, nullptr) << notice->GetText();
+    more->Click();
+    ASSERT_EQ(rig.details.size(), 1u);
+    EXPECT_TRUE(rig.detailsGone.empty()) << "the notice is still there";
+    row.end(rig, *notice);
+    EXPECT_EQ(rig.detailsGone, rig.details);
+  }
 }
 
 }  // namespace

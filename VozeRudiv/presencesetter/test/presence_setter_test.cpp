@@ -73,7 +73,10 @@ class PresenceSetterTest : public testing::Test {
           continue;
         }
         std::wstring detail;
-        notices->SetMoreInfoPresenter([&detail](const std::wstring& shown) { detail = shown; });
+        notices->SetMoreInfoPresenter([&detail](const std::wstring& shown) {
+          detail = shown;
+          return mdl::LiveAidDetailCloser();
+        });
         if (auto* link = dynamic_cast<mdl::LiveAidItemMember*>(member.get())) link->Click();
         text += L" (" + detail + L")";
       }
