@@ -37,12 +37,14 @@ void AsyncExec::Notify() {
   if (oneShot_) {
     Disarm();
   }
+  // Called from a copy: the function may destroy this object, and with it
+  // function_ and all it holds, while it still runs.
+  const Function function = function_;
   try {
-    function_();
+    function();
   }
   MDL_CATCH_ALL
-  // The function may have destroyed this object: nothing of it is touched
-  // from here on.
+  // Nothing of this object is touched from here on.
 }
 
 int AsyncExec::OnTimer(void* self) {

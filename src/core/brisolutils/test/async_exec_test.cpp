@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -94,16 +95,23 @@ TEST(AsyncExecTest, FailuresOfAnyKindAreLoggedNotPropagated) {
 TEST(AsyncExecTest, FunctionMayDestroyItsOwnTimer) {
   for (const bool oneShot : {true, false}) {
     int runs = 0;
+    bool keptWhileRunning = false;
     std::unique_ptr<mdl::AsyncExec> timer;
+    // What the function holds lives until it returns, also once its timer is
+    // gone: a search's give-up read its query after stopping its own timer.
+    auto held = std::make_shared<std::wstring>(L"carol");
+    const std::weak_ptr<std::wstring> watch = held;
     timer = std::make_unique<mdl::AsyncExec>(
-        [&] {
+        [&, held = std::move(held)] {
           ++runs;
           timer.reset();
+          keptWhileRunning = !watch.expired() && *held == L"carol";
         },
         5, oneShot);
     ASSERT_TRUE(testsupport::RunLoopUntil([&] { return timer == nullptr; }));
     testsupport::RunLoopFor(milliseconds{30});
     EXPECT_EQ(runs, 1) << "oneShot=" << oneShot;
+    EXPECT_TRUE(keptWhileRunning) << "oneShot=" << oneShot;
   }
 }
 
