@@ -92,7 +92,7 @@ struct Line {
 };
 
 bool hasLineEnd(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
+  return std::memchr(text.data(), '\n', text.size()) || std::memchr(text.data(), '\r', text.size());
 }
 
 Line lineAt(const char* p, const char* end) {
@@ -106,15 +106,46 @@ Line lineAt(const char* p, const char* end) {
 }  // namespace
 
 SipMessage::HeaderSlot::HeaderSlot(const HeaderSlot& other)
-    : name(other.name), raw(other.raw), parsed(other.parsed ? other.parsed->clone() : nullptr) {}
+    : name(other.name),
+      raw(other.raw),
+      rawAreLines(other.rawAreLines),
+      parsed(other.parsed ? other.parsed->clone() : nullptr) {}
 
 SipMessage::HeaderSlot& SipMessage::HeaderSlot::operator=(const HeaderSlot& other) {
   if (this != &other) {
     name = other.name;
     raw = other.raw;
+    rawAreLines = other.rawAreLines;
     parsed = other.parsed ? other.parsed->clone() : nullptr;
   }
   return *this;
+}
+
+template <typename F>
+void SipMessage::HeaderSlot::forEachRawValue(F&& f) const {
+  if (rawAreLines)
+    raw.forEach([&f](const Text& line) { forEachCommaValue(line.view(), f); });
+  else
+    raw.forEach([&f](const Text& value) { f(value.view()); });
+}
+
+std::size_t SipMessage::HeaderSlot::count() const {
+  if (parsed) return parsed->size();
+  if (!rawAreLines) return raw.size();
+  std::size_t n = 0;
+  forEachRawValue([&n](std::string_view) { ++n; });
+  return n;
+}
+
+bool SipMessage::HeaderSlot::hasValues() const {
+  if (parsed) return parsed->size() > 0;
+  if (!rawAreLines) return !raw.empty();
+  // A line has a value when anything but blanks and commas is in it.
+  bool any = false;
+  raw.forEach([&any](const Text& line) {
+    any = any || line.view().find_first_not_of(" \t,") != std::string_view::npos;
+  });
+  return any;
 }
 
 void SipMessage::HeaderSlot::encode(std::ostream& out) const {
@@ -122,14 +153,14 @@ void SipMessage::HeaderSlot::encode(std::ostream& out) const {
     parsed->encode(out, name.view());
     return;
   }
-  raw.forEach([&](const Text& value) { out << name.view() << ": " << value.view() << "\r\n"; });
+  forEachRawValue([&](std::string_view value) { out << name.view() << ": " << value << "\r\n"; });
 }
 
 std::vector<Data> SipMessage::HeaderSlot::texts() const {
   if (parsed) return parsed->valueTexts();
   std::vector<Data> values;
   values.reserve(raw.size());
-  raw.forEach([&values](const Text& value) { values.emplace_back(value.view()); });
+  forEachRawValue([&values](std::string_view value) { values.emplace_back(value); });
   return values;
 }
 
@@ -319,7 +350,7 @@ void SipMessage::checkWellFormed(const char* bodyStart, const char* end) {
   self.header(h_From);
   self.header(h_CallId);
   const CSeqCategory& cseq = self.header(h_CSeq);
-  if (!known_[Headers::Via] || known_[Headers::Via]->count() == 0) fail("missing Via", __FILE__, __LINE__);
+  if (!known_[Headers::Via] || !known_[Headers::Via]->hasValues()) fail("missing Via", __FILE__, __LINE__);
   if (isRequest() && cseq.unknownMethodName() != requestLine_->unknownMethodName())
     fail("CSeq method differs from the request method", __FILE__, __LINE__);
 
@@ -370,9 +401,10 @@ template <typename T>
 ParserContainer<T>& SipMessage::parsed(HeaderSlot& s) const {
   if (!s.parsed) {
     auto container = std::make_unique<ParserContainer<T>>();
-    s.raw.forEach([&](const Text& raw) { container->parseAndAppend(raw.view(), s.name.view()); });
+    s.forEachRawValue([&](std::string_view raw) { container->parseAndAppend(raw, s.name.view()); });
     s.parsed = std::move(container);
     s.raw.clear();
+    s.rawAreLines = false;
   }
   return static_cast<ParserContainer<T>&>(*s.parsed);
 }
@@ -448,26 +480,25 @@ void SipMessage::addValue(std::string_view name, std::string_view value, bool re
     s = const_cast<HeaderSlot*>(findExtension(name));
     if (!s) s = &extensions_.emplace_back(received ? Text(name) : Text(Data(name)));
   }
-  const auto add = [s, received](std::string_view v) {
-    if (s->parsed)
-      s->parsed->parseAndAppend(v, s->name.view());
-    else
-      s->raw.push_back(received ? Text(v) : Text(Data(v)));
-  };
   const bool commas = Headers::isCommaTokenizing(type);
-  if (!s->parsed && s->raw.empty())
-    s->raw.reserve(commas ? 1 + static_cast<std::size_t>(std::count(value.begin(), value.end(), ',')) : 1);
-  if (commas)
-    forEachCommaValue(value, add);
-  else
-    add(value);
+  if (s->parsed) {
+    const auto add = [s](std::string_view v) { s->parsed->parseAndAppend(v, s->name.view()); };
+    if (commas)
+      forEachCommaValue(value, add);
+    else
+      add(value);
+    return;
+  }
+  // A line with commas is kept whole; one without is its only value.
+  if (commas) s->rawAreLines = true;
+  s->raw.push_back(received ? Text(value) : Text(Data(value)));
 }
 
 bool SipMessage::hasHeaders() const {
   for (const auto& s : known_)
-    if (s && s->count() > 0) return true;
+    if (s && s->hasValues()) return true;
   for (const auto& s : extensions_)
-    if (s.count() > 0) return true;
+    if (s.hasValues()) return true;
   return false;
 }
 

@@ -192,7 +192,11 @@ class SipMessage {
 
   struct HeaderSlot {
     Text name;
+    // Whole lines of a header whose values are split at commas: they are
+    // split when first read, written or counted, not when received (most
+    // such headers, Allow, Supported, Allow-Events, are never read).
     RawValues raw;
+    bool rawAreLines = false;
     std::unique_ptr<ParserContainerBase> parsed;
 
     HeaderSlot() = default;
@@ -201,7 +205,12 @@ class SipMessage {
     HeaderSlot& operator=(const HeaderSlot& other);
     HeaderSlot(HeaderSlot&&) noexcept = default;
     HeaderSlot& operator=(HeaderSlot&&) noexcept = default;
-    std::size_t count() const { return parsed ? parsed->size() : raw.size(); }
+    std::size_t count() const;
+    // count() > 0 without splitting lines.
+    bool hasValues() const;
+    // Calls `f` with the text of each received value, in order.
+    template <typename F>
+    void forEachRawValue(F&& f) const;
     void encode(std::ostream& out) const;
     std::vector<Data> texts() const;
   };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "resip/name_addr.h"
+#include "resip/parse_exception.h"
 #include "resip/plain_contents.h"
 #include "resip/sip_message.h"
 #include "resip/sofia_message.h"
@@ -250,6 +251,98 @@ TEST(SofiaMessage, AReceivedMessageReadsAsTheSameTextParsed) {
     parsed.encode(b);
     EXPECT_EQ(a.str(), b.str());
     EXPECT_EQ(received.brief(), parsed.brief());
+  }
+}
+
+}  // namespace
+}  // namespace resip
+
+namespace resip {
+namespace {
+
+template <typename H>
+std::vector<std::string> textsOf(const SipMessage& message, const H& h) {
+  std::vector<std::string> texts;
+  for (const auto& value : message.header(h)) texts.push_back(Data::from(value).str());
+  return texts;
+}
+
+// Lines of headers whose values are split at commas are kept whole when a
+// message arrives and split when first read: a copy made before that, the
+// message's text and its values are what splitting them at once gave, on
+// both receive paths and for each kind of message the program reads most.
+TEST(SofiaMessage, HeadersSplitAtCommasOnlyWhenReadGiveTheSameValues) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> vias;
+    std::vector<std::string> allows;
+    std::vector<std::string> supported;
+    std::vector<std::string> contacts;
+  };
+  const std::string ids =
+      "From: \"Alice, A.\" <sip:alice@example.com>;tag=1\r\nTo: <sip:bob@example.com>\r\nCall-ID: abc\r\n";
+  const std::vector<Case> cases = {
+      {"an INVITE",
+       "INVITE sip:bob@example.com SIP/2.0\r\nVia: SIP/2.0/TCP a.example.com;branch=z9hG4bK1\r\n" + ids +
+           "CSeq: 1 INVITE\r\nContact: <sip:alice@192.0.2.1;transport=tcp>\r\n"
+           "Allow: INVITE, ACK,CANCEL ,, BYE\r\nAllow: NOTIFY\r\nSupported: replaces, timer\r\nContent-Length: 0\r\n\r\n",
+       {"SIP/2.0/TCP a.example.com;branch=z9hG4bK1"},
+       {"INVITE", "ACK", "CANCEL", "BYE", "NOTIFY"},
+       {"replaces", "timer"},
+       {"<sip:alice@192.0.2.1;transport=tcp>"}},
+      {"a NOTIFY",
+       "NOTIFY sip:alice@192.0.2.1 SIP/2.0\r\nVia: SIP/2.0/TCP p.example.com;branch=z9hG4bK2, "
+       "SIP/2.0/TCP q.example.com;branch=z9hG4bK3\r\n" + ids +
+           "CSeq: 7 NOTIFY\r\nEvent: presence\r\nSubscription-State: active;expires=60\r\n"
+           "Contact: \"Lists, all\" <sip:rls@198.51.100.1>\r\nContent-Length: 0\r\n\r\n",
+       {"SIP/2.0/TCP p.example.com;branch=z9hG4bK2", "SIP/2.0/TCP q.example.com;branch=z9hG4bK3"},
+       {},
+       {},
+       {"\"Lists, all\" <sip:rls@198.51.100.1>"}},
+      {"a REGISTER's 200",
+       "SIP/2.0 200 OK\r\nVia: SIP/2.0/TCP a.example.com;branch=z9hG4bK1;received=192.0.2.1\r\n" + ids +
+           "CSeq: 2 REGISTER\r\nContact: <sip:alice@192.0.2.1>;expires=60, <sip:alice@192.0.2.2;a=\"x,y\">;expires=0\r\n"
+           "Supported: outbound, path\r\nContent-Length: 0\r\n\r\n",
+       {"SIP/2.0/TCP a.example.com;branch=z9hG4bK1;received=192.0.2.1"},
+       {},
+       {"outbound", "path"},
+       {"<sip:alice@192.0.2.1>;expires=60", "<sip:alice@192.0.2.2;a=\"x,y\">;expires=0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sofia::MsgPtr msg = receivedBySofia(c.text);
+    ASSERT_TRUE(msg);
+    ASSERT_FALSE(msg_has_error(msg.get()));
+    const SipMessage received = sofia::fromSofia(msg.get());
+    msg.reset();
+    const SipMessage parsed = SipMessage::parse(Data(c.text));
+    for (const SipMessage* read : {&received, &parsed}) {
+      // Written before any value is read, then read from a copy.
+      std::ostringstream unread;
+      read->encode(unread);
+      const SipMessage copy(*read);
+      EXPECT_EQ(textsOf(copy, h_Vias), c.vias);
+      EXPECT_EQ(textsOf(copy, h_Allows), c.allows);
+      EXPECT_EQ(textsOf(copy, h_Supporteds), c.supported);
+      EXPECT_EQ(textsOf(copy, h_Contacts), c.contacts);
+      std::ostringstream afterReading;
+      copy.encode(afterReading);
+      EXPECT_EQ(unread.str(), afterReading.str());
+      for (const auto& allow : c.allows)
+        EXPECT_NE(unread.str().find("Allow: " + allow + "\r\n"), std::string::npos) << allow;
+    }
+  }
+}
+
+// A Via line of nothing but commas is no Via, however it is kept.
+TEST(SofiaMessage, AViaOfOnlyCommasIsMissing) {
+  for (const std::string via : {"Via: ,\r\n", "Via:  , ,\t\r\n"}) {
+    const std::string text = "OPTIONS sip:bob@example.com SIP/2.0\r\n" + via +
+                             "From: <sip:a@example.com>;tag=1\r\nTo: <sip:b@example.com>\r\nCall-ID: x\r\n"
+                             "CSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n";
+    SCOPED_TRACE(via);
+    EXPECT_THROW(SipMessage::parse(Data(text)), ParseException);
   }
 }
 
