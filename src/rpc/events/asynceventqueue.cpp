@@ -20,7 +20,8 @@ const brisol::LogChannel& ThriftLog() {
   return channel;
 }
 
-AsyncEventQueue::AsyncEventQueue(std::uint32_t id, std::size_t bound) : id_(id), bound_(bound) {}
+AsyncEventQueue::AsyncEventQueue(std::uint32_t id, std::size_t bound, IEventWriter& writer)
+    : id_(id), bound_(bound), writer_(writer) {}
 
 AsyncEventQueue::~AsyncEventQueue() { stop(); }
 
@@ -29,19 +30,43 @@ void AsyncEventQueue::setOverflowHandler(OverflowHandler handler) {
   overflow_ = std::move(handler);
 }
 
-void AsyncEventQueue::push(Task task) {
+void AsyncEventQueue::push(std::string event) {
   OverflowHandler overflow;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     if (stop_ || overflowed_) return;
-    if (tasks_.size() >= bound_) {
+    if (events_.empty() && !writing_) {
+      // Nothing ahead of it: the connection takes it now, or its rest waits
+      // for the pump. Waking the pump for every event cost as much as the
+      // whole rest of the way to the client.
+      writing_ = true;
+      lock.unlock();
+      const std::size_t sent = writer_.tryWrite(reinterpret_cast<const std::uint8_t*>(event.data()), event.size());
+      lock.lock();
+      writing_ = false;
+      if (sent < event.size()) {
+        // Pushed meanwhile went behind it; this one is still the oldest.
+        event.erase(0, sent);
+        events_.push_front(std::move(event));
+      }
+      if (events_.empty() || stop_) {
+        written_.notify_all();
+        return;
+      }
+      if (!running_) startPump();
+      lock.unlock();
+      written_.notify_all();
+      wake_.notify_all();
+      return;
+    }
+    if (events_.size() >= bound_) {
       overflowed_ = true;
-      tasks_.clear();
+      events_.clear();
       overflow = std::move(overflow_);
       BLOG_ERROR(RpcLog()) << L"AsyncEventQueue[" << id_ << L"] holds " << bound_
                            << L" events the client has not taken: the client is dropped";
     } else {
-      tasks_.push_back(std::move(task));
+      events_.push_back(std::move(event));
       if (!running_) startPump();
     }
   }
@@ -61,9 +86,9 @@ void AsyncEventQueue::startPump() {
 void AsyncEventQueue::stop() {
   std::thread thread;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     stop_ = true;
-    tasks_.clear();
+    events_.clear();
     thread = std::move(thread_);
   }
   wake_.notify_all();
@@ -74,6 +99,10 @@ void AsyncEventQueue::stop() {
       thread.join();
     }
   }
+  // A pushing thread's write never waits for the client, so this wait is short;
+  // the connection may go once it returns.
+  std::unique_lock<std::mutex> lock(mutex_);
+  written_.wait(lock, [this] { return !writing_; });
 }
 
 bool AsyncEventQueue::overflowed() const {
@@ -83,7 +112,7 @@ bool AsyncEventQueue::overflowed() const {
 
 std::size_t AsyncEventQueue::pending() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return tasks_.size();
+  return events_.size();
 }
 
 void AsyncEventQueue::pump() {
@@ -91,25 +120,31 @@ void AsyncEventQueue::pump() {
   const std::string name = "EventQueue[" + std::to_string(id_) + "]";
   pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
   std::unique_lock<std::mutex> lock(mutex_);
+  std::string batch;
   while (!stop_) {
     // Woken by a push or a stop only: an idle client's thread sleeps until
     // there is work (push and stop change the state under the lock, so no
     // notice falls between the check and the wait).
-    wake_.wait(lock, [this] { return stop_ || !tasks_.empty(); });
-    while (!stop_ && !tasks_.empty()) {
-      Task task = std::move(tasks_.front());
-      tasks_.pop_front();
-      lock.unlock();
-      try {
-        task();
-      } catch (const std::exception& e) {
-        BLOG_ERROR(RpcLog()) << L"Error in AsyncEventQueue[" << id_ << L"]::pump(): " << brisol::Utf8ToWide(e.what());
-      } catch (...) {
-        BLOG_ERROR(RpcLog()) << L"Unknow error in AsyncEventQueue[" << id_ << L"]::pump()";
-      }
-      task = nullptr;
-      lock.lock();
+    wake_.wait(lock, [this] { return stop_ || (!events_.empty() && !writing_); });
+    if (stop_) break;
+    // The whole backlog in one write: one wake-up of the client for all of it.
+    batch.clear();
+    while (!events_.empty()) {
+      batch += events_.front();
+      events_.pop_front();
     }
+    writing_ = true;
+    lock.unlock();
+    try {
+      writer_.write(reinterpret_cast<const std::uint8_t*>(batch.data()), batch.size());
+    } catch (const std::exception& e) {
+      BLOG_ERROR(RpcLog()) << L"Error in AsyncEventQueue[" << id_ << L"]::pump(): " << brisol::Utf8ToWide(e.what());
+    } catch (...) {
+      BLOG_ERROR(RpcLog()) << L"Unknow error in AsyncEventQueue[" << id_ << L"]::pump()";
+    }
+    lock.lock();
+    writing_ = false;
+    written_.notify_all();
   }
   running_ = false;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "rpc/events/asynceventqueue.h"
+#include "rpc/events/event_sender.h"
 
 namespace apache {
 namespace thrift {
@@ -18,6 +19,12 @@ class TTransport;
 }  // namespace thrift
 }  // namespace apache
 
+namespace varko {
+namespace priv {
+class IpcTransport;
+}
+}  // namespace varko
+
 namespace api {
 
 class CallLifecycleEvents;
@@ -28,7 +35,9 @@ class EngineHandler;
 
 // The engine-to-client event channel of one client: the connection to the
 // client's event server, the three senders on it and the queue they share.
-class EventRelay {
+// The senders encode each event into a frame of its own; the queue writes the
+// frames' bytes straight to the connection, without a second buffering.
+class EventRelay : private IEventWriter {
  public:
   // How long one event may wait for the client to take it before the send fails.
   static constexpr int kSendTimeoutMs = 5000;
@@ -56,12 +65,16 @@ class EventRelay {
 
  private:
   void build(std::shared_ptr<apache::thrift::transport::TTransport> byteTransport);
+  std::size_t tryWrite(const std::uint8_t* data, std::size_t size) noexcept override;
+  void write(const std::uint8_t* data, std::size_t size) override;
 
   const std::uint32_t id_;
   AsyncEventQueue queue_;
+  EventEncoder encoder_;
   std::shared_ptr<apache::thrift::transport::TTransport> byteTransport_;
-  std::shared_ptr<apache::thrift::transport::TTransport> transport_;
-  std::shared_ptr<apache::thrift::protocol::TProtocol> protocol_;
+  // Set once the connection is made: the queue's writes go to one of them.
+  int socket_ = -1;
+  varko::priv::IpcTransport* ipc_ = nullptr;
   std::shared_ptr<EngineEvents> engineEvents_;
   std::shared_ptr<CallStateEvents> callStateEvents_;
   std::shared_ptr<CallLifecycleEvents> callLifecycleEvents_;

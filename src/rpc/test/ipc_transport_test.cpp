@@ -82,6 +82,32 @@ TEST(IpcTransportTest, ChunksArriveWholeAndInOrderAndReadsNeverCrossThem) {
   EXPECT_EQ(part[1], 10);
 }
 
+// A write that must not wait takes one chunk while the peer has taken the
+// last, nothing while it has not or once the connection is closed.
+TEST(IpcTransportTest, AWriteThatMustNotWaitTakesOnlyWhatFitsNow) {
+  Pair pair(ChannelName("try"));
+  std::vector<uint8_t> big(IpcTransport::kChunk + 10, 5);
+  EXPECT_EQ(pair.client->tryWrite(big.data(), static_cast<uint32_t>(big.size())), IpcTransport::kChunk);
+  EXPECT_EQ(pair.client->tryWrite(big.data(), 10), 0u) << "the peer has not taken the chunk";
+  std::vector<uint8_t> got(IpcTransport::kChunk);
+  EXPECT_EQ(pair.accepting->read(got.data(), static_cast<uint32_t>(got.size())), IpcTransport::kChunk);
+  const uint8_t three[3] = {1, 2, 3};
+  EXPECT_EQ(pair.client->tryWrite(three, 3), 3u);
+  uint8_t back[3] = {};
+  EXPECT_EQ(pair.accepting->read(back, 3), 3u);
+  EXPECT_EQ(std::vector<uint8_t>(back, back + 3), std::vector<uint8_t>(three, three + 3));
+
+  pair.accepting->close();
+  EXPECT_EQ(pair.client->tryWrite(three, 3), 0u);
+  // The waiting write still reports why.
+  try {
+    pair.client->write(three, 3);
+    ADD_FAILURE() << "a write on a closed connection went through";
+  } catch (const TTransportException& e) {
+    EXPECT_EQ(e.getType(), TTransportException::END_OF_FILE);
+  }
+}
+
 TEST(IpcTransportTest, ConnectionIdsKeepRisingAcrossServerTransports) {
   Pair first(ChannelName("ids-a"));
   Pair second(ChannelName("ids-b"));

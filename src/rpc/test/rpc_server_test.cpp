@@ -13,7 +13,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <dirent.h>
+#include <fstream>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <random>
 #include <string>
@@ -51,10 +54,13 @@ using rpctest::RawClient;
 const char kOutsideKey[] = "outside-application-key";
 
 // What a client's engine-event handler heard, in order.
+// With a gate, each event waits for it to open before it is heard: a client
+// that is slow to take its events.
 class EngineEventLog : public varko::remoting::EngineEventsIf {
  public:
-  explicit EngineEventLog(std::shared_ptr<std::vector<std::string>> heard, std::shared_ptr<std::mutex> mutex)
-      : heard_(std::move(heard)), mutex_(std::move(mutex)) {}
+  explicit EngineEventLog(std::shared_ptr<std::vector<std::string>> heard, std::shared_ptr<std::mutex> mutex,
+                          std::shared_future<void> gate = {})
+      : heard_(std::move(heard)), mutex_(std::move(mutex)), gate_(std::move(gate)) {}
   void onSigningIn() override { add("signingIn"); }
   void onSigningInFailed(varko::remoting::SigningInFailure reason) override { add("failed " + std::to_string(reason)); }
   void onSignedIn() override { add("signedIn"); }
@@ -63,11 +69,13 @@ class EngineEventLog : public varko::remoting::EngineEventsIf {
 
  private:
   void add(const std::string& event) {
+    if (gate_.valid()) gate_.wait();
     std::lock_guard<std::mutex> lock(*mutex_);
     heard_->push_back(event);
   }
   std::shared_ptr<std::vector<std::string>> heard_;
   std::shared_ptr<std::mutex> mutex_;
+  std::shared_future<void> gate_;
 };
 
 // A library client that connects to every service it finds and installs the event log.
@@ -77,6 +85,7 @@ class Connector : public varko::IVarkoEngineEvents {
     std::mutex mutex;
     std::shared_ptr<std::vector<std::string>> heard = std::make_shared<std::vector<std::string>>();
     std::shared_ptr<std::mutex> heardMutex = std::make_shared<std::mutex>();
+    std::shared_future<void> gate;
     std::shared_ptr<varko::VarkoClient> client;
     std::string error;
     int disconnects = 0;
@@ -89,7 +98,8 @@ class Connector : public varko::IVarkoEngineEvents {
   // Once: another client's start makes the engine announce itself again.
   bool shouldConnect(std::uint32_t, const std::string&) override { return !asked_.exchange(true); }
   void onConnected(std::uint32_t, std::shared_ptr<varko::VarkoClient> client) override {
-    client->getCallService()->setEngineEventsHandler(new EngineEventLog(state_->heard, state_->heardMutex));
+    client->getCallService()->setEngineEventsHandler(
+        new EngineEventLog(state_->heard, state_->heardMutex, state_->gate));
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->client = client;
   }
@@ -126,8 +136,10 @@ class RpcServerTest : public ::testing::Test {
   }
 
   // A library client of the test's bus, connected and listening for engine events.
-  std::shared_ptr<Connector::State> Connect(std::shared_ptr<varko::VarkoEngine>& engine, bool sharedMemory) {
+  std::shared_ptr<Connector::State> Connect(std::shared_ptr<varko::VarkoEngine>& engine, bool sharedMemory,
+                                            std::shared_future<void> gate = {}) {
     auto state = std::make_shared<Connector::State>();
+    state->gate = std::move(gate);
     engine = varko::VarkoEngine::create(bus.Address());
     engine->setSharedMemoryEvents(sharedMemory);
     engine->setEventListener(new Connector(state));
@@ -583,6 +595,75 @@ TEST_P(EventChannelTest, DiscoveredClientHearsTheAccountsEventsInOrder) {
   account->Fire(mdl::UserAccountEvent::SignedOut, 3);
   const std::vector<std::string> expected{"signingIn", "signedIn", "failed 1", "signingOut 3", "signedOut 4"};
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return state->Heard().size() >= expected.size(); }, 10s));
+  EXPECT_EQ(state->Heard(), expected);
+  engine->stop();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return Handlers() == 0; }, 10s));
+}
+
+// The threads of this process that write a client's events (named by their queue).
+std::size_t EventQueueThreads() {
+  std::size_t count = 0;
+  DIR* tasks = opendir("/proc/self/task");
+  if (!tasks) return 0;
+  while (const dirent* task = readdir(tasks)) {
+    std::ifstream comm(std::string("/proc/self/task/") + task->d_name + "/comm");
+    std::string name;
+    if (std::getline(comm, name) && name.rfind("EventQueue[", 0) == 0) ++count;
+  }
+  closedir(tasks);
+  return count;
+}
+
+// A client that keeps up is written to by the thread that raises the event:
+// no thread of the queue's is woken (or even started) for it.
+TEST_P(EventChannelTest, AnEventOnAnIdleChannelGoesOutOnTheThreadThatRaisedIt) {
+  const std::size_t before = EventQueueThreads();
+  std::shared_ptr<varko::VarkoEngine> engine;
+  const auto state = Connect(engine, GetParam());
+  ASSERT_TRUE(Connected(state));
+  for (std::size_t i = 1; i <= 50; ++i) {
+    account->Fire(mdl::UserAccountEvent::SignedIn);
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return state->Heard().size() == i; }, 10s)) << "event " << i;
+  }
+  EXPECT_EQ(EventQueueThreads(), before);
+  engine->stop();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return Handlers() == 0; }, 10s));
+}
+
+// While the client takes nothing, the events go to its queue behind the one
+// the connection holds; once it reads again it hears each once, in order.
+TEST_P(EventChannelTest, EventsThatPileUpBehindASlowClientArriveEachOnceInOrder) {
+  server.setEventQueueBound(1u << 20);
+  std::promise<void> open;
+  std::shared_ptr<varko::VarkoEngine> engine;
+  const auto state = Connect(engine, GetParam(), open.get_future().share());
+  ASSERT_TRUE(Connected(state));
+  struct Raised {
+    std::int32_t kind;
+    std::int32_t reason;
+    const char* heard;
+  };
+  const std::vector<Raised> cycle = {{mdl::UserAccountEvent::SigningIn, 0, "signingIn"},
+                                     {mdl::UserAccountEvent::SignedIn, 0, "signedIn"},
+                                     {mdl::UserAccountEvent::SigningOut, 2, "signingOut 3"},
+                                     {mdl::UserAccountEvent::SignedOut, 3, "signedOut 4"}};
+  std::vector<std::string> expected;
+  const std::size_t before = EventQueueThreads();
+  const auto raise = [&] {
+    for (const Raised& event : cycle) {
+      account->Fire(event.kind, event.reason);
+      expected.push_back(event.heard);
+    }
+  };
+  // Until the connection is full (the socket's buffers hold many) and the
+  // backlog has gone to the queue's thread, then some more behind it.
+  for (int round = 0; round < 400000 && EventQueueThreads() == before; round += 256) {
+    for (int i = 0; i < 256; ++i) raise();
+  }
+  EXPECT_EQ(EventQueueThreads(), before + 1);
+  for (int i = 0; i < 256; ++i) raise();
+  open.set_value();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return state->Heard().size() >= expected.size(); }, 30s));
   EXPECT_EQ(state->Heard(), expected);
   engine->stop();
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return Handlers() == 0; }, 10s));

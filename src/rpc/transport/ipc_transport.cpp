@@ -229,6 +229,26 @@ void IpcTransport::write(const uint8_t* buf, uint32_t len) {
   }
 }
 
+std::uint32_t IpcTransport::tryWrite(const uint8_t* buf, uint32_t len) noexcept {
+  if (!block_.IsMapped() || len == 0 || interrupted_) return 0;
+  Half* h = writeHalf();
+  SharedCount space(&h->space);
+  if (!space.TryWait()) return 0;
+  SharedSpinLock lock(&h->lock);
+  std::lock_guard<SharedSpinLock> guard(lock);
+  if (LoadState(h->state) != kOpen) {
+    // The room stays for the waiting write, which reports the state.
+    space.Post();
+    return 0;
+  }
+  const std::uint32_t chunk = std::min(len, kChunk);
+  std::memcpy(h->buffer, buf, chunk);
+  h->length = chunk;
+  h->readPosition = 0;
+  SharedCount(&h->data).Post();
+  return chunk;
+}
+
 void IpcTransport::flush() {
   if (!block_.IsMapped()) {
     throw TTransportException(TTransportException::NOT_OPEN, "Called write on non-open IPC buffer");

@@ -47,6 +47,10 @@ class IpcTransport : public apache::thrift::transport::TVirtualTransport<IpcTran
   void close() override;
   uint32_t read(uint8_t* buf, uint32_t len);
   void write(const uint8_t* buf, uint32_t len);
+  // Writes one chunk of at most kChunk bytes when the peer has taken the last
+  // one, without waiting; returns the bytes written (0: no room now, or the
+  // connection is no longer open).
+  std::uint32_t tryWrite(const uint8_t* buf, uint32_t len) noexcept;
   void flush() override;
   const std::string getOrigin() const override { return base_; }
 
