@@ -1,8 +1,9 @@
 #include "engine/http/curl_multi.h"
 
+#include "engine/http/curl_transfer.h"
+
 #include <string>
 
-#include <curlpp/Easy.hpp>
 #include <curlpp/Exception.hpp>
 
 namespace mdl {
@@ -30,13 +31,13 @@ CurlMulti::~CurlMulti() {
 }
 
 void CurlMulti::Add(const Handle& handle) {
-  CURL* easy = handle->getHandle();
+  CURL* easy = handle->Get();
   Check(curl_multi_add_handle(multi_, easy), "curl_multi_add_handle");
   handles_[easy] = handle;
 }
 
 bool CurlMulti::Remove(const Handle& handle) {
-  const auto found = handles_.find(handle->getHandle());
+  const auto found = handles_.find(handle->Get());
   if (found == handles_.end()) return false;
   curl_multi_remove_handle(multi_, found->first);
   handles_.erase(found);

@@ -10,11 +10,9 @@
 #include <boost/shared_ptr.hpp>
 #include <curl/curl.h>
 
-namespace curlpp {
-class Easy;
-}
-
 namespace mdl {
+
+class CurlTransfer;
 
 // Owns a CURLM and a reference to every easy handle added to it, so a handle
 // lives at least as long as libcurl works on it. curlpp's own multi class
@@ -23,7 +21,7 @@ namespace mdl {
 // One thread only. Errors of libcurl throw curlpp::RuntimeError.
 class CurlMulti : private boost::noncopyable {
  public:
-  typedef boost::shared_ptr<curlpp::Easy> Handle;
+  typedef boost::shared_ptr<CurlTransfer> Handle;
   struct Finished {
     Handle handle;
     CURLcode code;

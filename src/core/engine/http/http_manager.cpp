@@ -9,14 +9,13 @@
 #include <boost/bind/bind.hpp>
 #include <boost/make_shared.hpp>
 #include <boost/weak_ptr.hpp>
-#include <curlpp/Easy.hpp>
 #include <curlpp/Exception.hpp>
-#include <curlpp/Options.hpp>
 
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
 #include "engine/cert_store.h"
 #include "engine/http/curl_multi.h"
+#include "engine/http/curl_transfer.h"
 #include "engine/http/http_request.h"
 #include "engine/http/wakeup_event.h"
 #include "resip/base_exception.h"
@@ -95,7 +94,7 @@ void HttpManager::ClearWasReset() { wasReset_ = false; }
 
 std::string HttpManager::GetUserAgent() { return userAgent_; }
 
-void HttpManager::AddRequest(const boost::shared_ptr<curlpp::Easy>& handle, HttpRequestBase* request) {
+void HttpManager::AddRequest(const boost::shared_ptr<CurlTransfer>& handle, HttpRequestBase* request) {
   requests_[handle.get()] = Entry{handle, request, false};
   commands_.Push(boost::bind(&HttpManager::AddHandle, this, handle));
   Interrupt();
@@ -176,55 +175,64 @@ void HttpManager::AddHandle(const Handle& handle) {
   }
 }
 
+// libcurl's verbose output stays off (it would show queries and bodies),
+// and the callbacks are plain functions on the handle: nothing here is
+// allocated per transfer.
 void HttpManager::StartTransfer(const Handle& handle) {
-  using boost::placeholders::_1;
-  using boost::placeholders::_2;
-  using boost::placeholders::_3;
-  const WeakHandle weak(handle);
-  curlpp::Easy& easy = *handle;
-  easy.setOpt(curlpp::options::DebugFunction(boost::bind(&HttpManager::OnDebug, this, _1, _2, _3)));
-  easy.setOpt(curlpp::options::WriteFunction(boost::bind(&HttpManager::OnWriteData, this, weak, _1, _2, _3)));
-  easy.setOpt(curlpp::options::HeaderFunction(boost::bind(&HttpManager::OnHeaderData, this, weak, _1, _2, _3)));
+  CURL* easy = handle->Get();
+  handle->context = this;
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpManager::OnWriteData);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, handle.get());
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpManager::OnHeaderData);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, handle.get());
   // Name look-ups with a time-out must not use signals in a threaded program.
-  easy.setOpt(curlpp::options::NoSignal(true));
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   // libcurl opens its sockets inheritable: the web engine's processes would
   // hold the server's connections (and whatever they carry) for their life.
-  curl_easy_setopt(easy.getHandle(), CURLOPT_OPENSOCKETFUNCTION, &OpenSocketCloseOnExec);
-  curl_easy_setopt(easy.getHandle(), CURLOPT_OPENSOCKETDATA, nullptr);
+  curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &OpenSocketCloseOnExec);
+  curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, nullptr);
   if (!certStore_ || certStore_->ShouldValidateCertificates()) {
-    easy.setOpt(curlpp::options::SslVerifyPeer(true));
-    easy.setOpt(curlpp::options::SslVerifyHost(2L));
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (certStore_) {
       // The folder's name in the bytes the certificate export made it with.
-      easy.setOpt(curlpp::options::CaPath(brisol::WideToUtf8(certStore_->GetCertPath())));
+      curl_easy_setopt(easy, CURLOPT_CAPATH, brisol::WideToUtf8(certStore_->GetCertPath()).c_str());
       // The folder alone says whom to trust, not libcurl's built-in bundle too.
-      curl_easy_setopt(easy.getHandle(), CURLOPT_CAINFO, nullptr);
+      curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
     }
   } else {
-    easy.setOpt(curlpp::options::SslVerifyPeer(false));
-    easy.setOpt(curlpp::options::SslVerifyHost(0L));
-    easy.setOpt(curlpp::options::CaPath(""));
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+    curl_easy_setopt(easy, CURLOPT_CAPATH, "");
   }
   multi_->Add(handle);
 }
 
-// libcurl's verbose output goes nowhere: it would show queries and bodies.
-int HttpManager::OnDebug(int, char*, std::size_t) { return 0; }
+HttpManager::Report& HttpManager::RunOf(CurlTransfer& transfer, Report::Kind kind) {
+  if (reports_.empty() || reports_.back().kind != kind || reports_.back().handle.get() != &transfer) {
+    // The report holds the handle: no other can take its address before
+    // the report has been delivered.
+    reports_.push_back(Report{kind, transfer.shared_from_this(), {}, {}, 0, 0, -1});
+  }
+  return reports_.back();
+}
 
-// A transfer whose request is gone meanwhile ends with a write error.
-std::size_t HttpManager::OnWriteData(const WeakHandle& weak, char* data, std::size_t size, std::size_t count) {
-  const Handle handle = weak.lock();
-  if (!handle) return 0;
+std::size_t HttpManager::OnWriteData(char* data, std::size_t size, std::size_t count, void* user) {
+  CurlTransfer& transfer = *static_cast<CurlTransfer*>(user);
+  HttpManager& self = *static_cast<HttpManager*>(transfer.context);
   const std::size_t length = size * count;
-  reports_.push_back(Report{Report::kData, handle, std::string(), std::vector<char>(data, data + length), 0, 0});
+  std::vector<char>& bytes = self.RunOf(transfer, Report::kData).bytes;
+  bytes.insert(bytes.end(), data, data + length);
   return length;
 }
 
-std::size_t HttpManager::OnHeaderData(const WeakHandle& weak, char* data, std::size_t size, std::size_t count) {
-  const Handle handle = weak.lock();
-  if (!handle) return 0;
+std::size_t HttpManager::OnHeaderData(char* data, std::size_t size, std::size_t count, void* user) {
+  CurlTransfer& transfer = *static_cast<CurlTransfer*>(user);
+  HttpManager& self = *static_cast<HttpManager*>(transfer.context);
   const std::size_t length = size * count;
-  reports_.push_back(Report{Report::kHeader, handle, std::string(data, length), std::vector<char>(), 0, 0});
+  Report& run = self.RunOf(transfer, Report::kHeaders);
+  run.bytes.insert(run.bytes.end(), data, data + length);
+  run.lineEnds.push_back(run.bytes.size());
   return length;
 }
 
@@ -243,22 +251,22 @@ void HttpManager::CollectMessages() {
   for (const CurlMulti::Finished& finished : multi_->TakeFinished()) {
     long responseCode = 0;
     if (finished.code == CURLE_OK) {
-      curl_easy_getinfo(finished.handle->getHandle(), CURLINFO_RESPONSE_CODE, &responseCode);
+      curl_easy_getinfo(finished.handle->Get(), CURLINFO_RESPONSE_CODE, &responseCode);
     }
     // The user is told why the server's certificate was refused.
     long certificateProblem = -1;
     if (finished.code == CURLE_PEER_FAILED_VERIFICATION &&
-        curl_easy_getinfo(finished.handle->getHandle(), CURLINFO_SSL_VERIFYRESULT, &certificateProblem) != CURLE_OK) {
+        curl_easy_getinfo(finished.handle->Get(), CURLINFO_SSL_VERIFYRESULT, &certificateProblem) != CURLE_OK) {
       certificateProblem = -1;
     }
-    reports_.push_back(Report{Report::kCompletion, finished.handle, std::string(), std::vector<char>(),
-                              static_cast<int>(finished.code), responseCode, certificateProblem});
+    reports_.push_back(Report{Report::kCompletion, finished.handle, {}, {}, static_cast<int>(finished.code),
+                              responseCode, certificateProblem});
   }
 }
 
 void HttpManager::Fail(const std::vector<Handle>& handles, int curlCode) {
   for (const Handle& handle : handles) {
-    reports_.push_back(Report{Report::kCompletion, handle, std::string(), std::vector<char>(), curlCode, 0});
+    reports_.push_back(Report{Report::kCompletion, handle, {}, {}, curlCode, 0, -1});
   }
 }
 
@@ -295,8 +303,8 @@ void HttpManager::Deliver(const Reports& reports) {
     if (found == requests_.end()) continue;
     HttpRequestBase& request = *found->second.request;
     switch (report.kind) {
-      case Report::kHeader:
-        request.OnHeader(report.line);
+      case Report::kHeaders:
+        request.OnHeaderLines(report.bytes.data(), report.lineEnds);
         break;
       case Report::kData:
         request.OnData(report.bytes);

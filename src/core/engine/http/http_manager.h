@@ -18,14 +18,11 @@
 #include "engine/http/ihttp_manager.h"
 #include "resip/thread_if.h"
 
-namespace curlpp {
-class Easy;
-}
-
 namespace mdl {
 
 class CertStore;
 class CurlMulti;
+class CurlTransfer;
 class HttpRequestBase;
 class WakeupEvent;
 
@@ -40,8 +37,9 @@ class WakeupEvent;
 // Every post wakes the owner's loop, so the HTTP thread gathers what its
 // transfers produce and posts it once, before it waits again: an answer
 // that arrives in one read costs one post for its status line, headers,
-// body and completion together. Each header line and each chunk still
-// reaches its request on its own, and data that comes over several reads
+// body and completion together. A transfer's header lines that come one
+// after another travel as one block and reach the request whole and in
+// order, and so do the body's bytes; data that comes over several reads
 // goes on as it comes.
 //
 // A transfer always ends in a completion, unless its request is released
@@ -90,24 +88,26 @@ class HttpManager : public boost::enable_shared_from_this<HttpManager>,
 
   // For the requests, on the owner thread: a request hands over its transfer,
   // and takes it back (cancelling it) when it is released.
-  void AddRequest(const boost::shared_ptr<curlpp::Easy>& handle, HttpRequestBase* request);
+  void AddRequest(const boost::shared_ptr<CurlTransfer>& handle, HttpRequestBase* request);
   void RemoveRequest(HttpRequestBase* request);
 
  protected:
   void thread() override;
 
  private:
-  typedef boost::shared_ptr<curlpp::Easy> Handle;
-  typedef boost::weak_ptr<curlpp::Easy> WeakHandle;
-  // What a transfer produced, one libcurl callback or its end.
+  typedef boost::shared_ptr<CurlTransfer> Handle;
+  // What a transfer produced: header lines or body bytes that libcurl handed
+  // over one after another, or its end.
   struct Report {
-    enum Kind { kHeader, kData, kCompletion };
+    enum Kind { kHeaders, kData, kCompletion };
     Kind kind;
     Handle handle;
-    std::string line;         // a header line as received
-    std::vector<char> bytes;  // a chunk of the body
-    int curlCode;
-    long responseCode;
+    // The header lines as received, one after the other, or the body's bytes.
+    std::vector<char> bytes;
+    // Where each header line ends in `bytes`.
+    std::vector<std::size_t> lineEnds;
+    int curlCode = 0;
+    long responseCode = 0;
     // A refused certificate's X509_V_ERR_ code; -1 for any other end.
     long certificateProblem = -1;
   };
@@ -125,10 +125,11 @@ class HttpManager : public boost::enable_shared_from_this<HttpManager>,
   void AddHandle(const Handle& handle);
   // Sets the callbacks and TLS options and adds the handle to the multi handle.
   void StartTransfer(const Handle& handle);
-  // libcurl's callbacks of a transfer; they hold its handle weakly.
-  int OnDebug(int type, char* data, std::size_t size);  // type: a curl_infotype
-  std::size_t OnWriteData(const WeakHandle& handle, char* data, std::size_t size, std::size_t count);
-  std::size_t OnHeaderData(const WeakHandle& handle, char* data, std::size_t size, std::size_t count);
+  // libcurl's callbacks of a transfer, given its CurlTransfer.
+  static std::size_t OnWriteData(char* data, std::size_t size, std::size_t count, void* transfer);
+  static std::size_t OnHeaderData(char* data, std::size_t size, std::size_t count, void* transfer);
+  // The report that the transfer's next bytes of this kind extend.
+  Report& RunOf(CurlTransfer& transfer, Report::Kind kind);
   void RemoveHandle(const Handle& handle);
   void RecreateMulti();
   void CollectMessages();
@@ -145,7 +146,7 @@ class HttpManager : public boost::enable_shared_from_this<HttpManager>,
 
   // Owner thread only. The key is the handle's address: every posted report
   // holds its handle, so no other handle can take that address meanwhile.
-  std::map<const curlpp::Easy*, Entry> requests_;
+  std::map<const CurlTransfer*, Entry> requests_;
   // HTTP thread only (made there; destroyed there or, last, by the destructor).
   std::unique_ptr<CurlMulti> multi_;
   std::atomic<bool> wasReset_;

@@ -1,13 +1,13 @@
 #include "engine/http/http_request_base.h"
 
+#include <algorithm>
 #include <map>
+#include <utility>
 
 #include <boost/any.hpp>
 #include <boost/exception/get_error_info.hpp>
 #include <boost/make_shared.hpp>
 #include <curl/curl.h>
-#include <curlpp/Easy.hpp>
-#include <curlpp/Options.hpp>
 
 #include "brisolutils/exceptions.h"
 #include "brisolutils/log.h"
@@ -17,6 +17,7 @@
 #include "brisolutils/text_conversions.h"
 #include "engine/account/iuser_account.h"
 #include "engine/activation/activation_data.h"
+#include "engine/http/curl_transfer.h"
 #include "engine/http/http_manager.h"
 #include "engine/iengine.h"
 #include "engine/remote_settings/iremote_settings.h"
@@ -24,8 +25,6 @@
 
 namespace mdl {
 namespace {
-
-typedef curlpp::OptionTrait<long, CURLOPT_POSTREDIR> PostRedir;
 
 static_assert(kHttpAnswerTooLong == CURLE_FILESIZE_EXCEEDED);
 
@@ -42,9 +41,9 @@ boost::shared_ptr<HttpManager> ManagerOf(IUserAccount& account) {
 // work, so a request dropped before it starts would change the signal's
 // handling twice on the GUI thread. No option of ours needs signals (name
 // look-ups run on libcurl's threaded resolver).
-boost::shared_ptr<curlpp::Easy> MakeHandle() {
-  auto handle = boost::make_shared<curlpp::Easy>();
-  handle->setOpt(curlpp::options::NoSignal(true));
+boost::shared_ptr<CurlTransfer> MakeHandle() {
+  auto handle = boost::make_shared<CurlTransfer>();
+  curl_easy_setopt(handle->Get(), CURLOPT_NOSIGNAL, 1L);
   return handle;
 }
 
@@ -117,26 +116,26 @@ std::string HttpRequestBase::GetUrl() { return brisol::WideToUtf8(url_.str()); }
 
 void HttpRequestBase::Get() {
   EnsureNotStarted("Get");
-  handle_->setOpt(curlpp::options::HttpGet(true));
+  curl_easy_setopt(handle_->Get(), CURLOPT_HTTPGET, 1L);
   Start("Get");
 }
 
 void HttpRequestBase::Put() {
   EnsureNotStarted("Put");
-  handle_->setOpt(curlpp::options::CustomRequest("PUT"));
+  curl_easy_setopt(handle_->Get(), CURLOPT_CUSTOMREQUEST, "PUT");
   SetBodyOptions();
   Start("Put");
 }
 
 void HttpRequestBase::Delete() {
   EnsureNotStarted("Delete");
-  handle_->setOpt(curlpp::options::CustomRequest("DELETE"));
+  curl_easy_setopt(handle_->Get(), CURLOPT_CUSTOMREQUEST, "DELETE");
   Start("Delete");
 }
 
 void HttpRequestBase::Post() {
   EnsureNotStarted("Post");
-  handle_->setOpt(curlpp::options::Post(true));
+  curl_easy_setopt(handle_->Get(), CURLOPT_POST, 1L);
   BLOG_DEBUG(brisol::log_channel::httpmanager) << L"Stripped Url = " << brisol::MaskCredentials(url_.base());
   SetBodyOptions();
   Start("Post");
@@ -149,7 +148,7 @@ void HttpRequestBase::PostWithContentType(const std::wstring& contentType) {
 
 void HttpRequestBase::Search(const std::wstring& contentType) {
   EnsureNotStarted("Search");
-  handle_->setOpt(curlpp::options::CustomRequest("SEARCH"));
+  curl_easy_setopt(handle_->Get(), CURLOPT_CUSTOMREQUEST, "SEARCH");
   PostWithContentType(contentType);
 }
 
@@ -162,36 +161,43 @@ std::list<std::wstring> HttpRequestBase::GetHeaders() {
   std::list<std::wstring> lines;
   // Pending request lines were made UTF-8 here; received lines are taken
   // byte for byte, as HTTP has them.
-  for (const std::string& line : headers_) {
-    lines.push_back(IsStarted() ? brisol::Widen(line) : brisol::Utf8ToWide(line));
+  if (!IsStarted()) {
+    for (const std::string& line : headers_) lines.push_back(brisol::Utf8ToWide(line));
+    return lines;
+  }
+  std::size_t begin = 0;
+  for (const std::size_t end : receivedEnds_) {
+    lines.emplace_back(received_.begin() + static_cast<std::ptrdiff_t>(begin),
+                       received_.begin() + static_cast<std::ptrdiff_t>(end));
+    begin = end;
   }
   return lines;
 }
 
 void HttpRequestBase::SetTimeout(long seconds) {
   EnsureNotStarted("SetTimeout");
-  handle_->setOpt(curlpp::options::Timeout(seconds));
+  curl_easy_setopt(handle_->Get(), CURLOPT_TIMEOUT, seconds);
 }
 
 void HttpRequestBase::SetFollowRedirects(bool follow) {
   EnsureNotStarted("SetFollowRedirects");
-  handle_->setOpt(curlpp::options::FollowLocation(follow));
+  curl_easy_setopt(handle_->Get(), CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
 }
 
 void HttpRequestBase::SetAuthentication(Authentication how) {
   EnsureNotStarted("SetAuthentication");
   switch (how) {
     case Authentication::Password:
-      handle_->setOpt(curlpp::options::HttpAuth(CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM));
+      curl_easy_setopt(handle_->Get(), CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM));
       break;
     case Authentication::PasswordNotInClear:
-      handle_->setOpt(curlpp::options::HttpAuth(CURLAUTH_DIGEST | CURLAUTH_NTLM));
+      curl_easy_setopt(handle_->Get(), CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_DIGEST | CURLAUTH_NTLM));
       break;
     case Authentication::DesktopLogin:
       // GSS-API takes the user from the ticket cache; libcurl answers a
       // challenge only with a user name set, the empty one here.
       SetCredentials(std::wstring(), std::wstring());
-      handle_->setOpt(curlpp::options::HttpAuth(CURLAUTH_NEGOTIATE));
+      curl_easy_setopt(handle_->Get(), CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_NEGOTIATE));
       break;
   }
 }
@@ -200,11 +206,21 @@ void HttpRequestBase::OnData(const std::vector<char>&) {}
 
 std::string HttpRequestBase::GetBody() { return std::string(); }
 
-void HttpRequestBase::OnHeader(const std::string& line) {
-  // A new status line begins the next response (after a redirect or a
-  // "100 Continue"): only the last response's lines are kept.
-  if (line.compare(0, 5, "HTTP/") == 0) headers_.clear();
-  headers_.push_back(line);
+void HttpRequestBase::OnHeaderLines(const char* lines, const std::vector<std::size_t>& ends) {
+  static const char kStatus[] = "HTTP/";
+  const std::size_t kStatusLength = sizeof kStatus - 1;
+  std::size_t begin = 0;
+  for (const std::size_t end : ends) {
+    // A new status line begins the next response (after a redirect or a
+    // "100 Continue"): only the last response's lines are kept.
+    if (end - begin >= kStatusLength && std::equal(kStatus, kStatus + kStatusLength, lines + begin)) {
+      received_.clear();
+      receivedEnds_.clear();
+    }
+    received_.append(lines + begin, end - begin);
+    receivedEnds_.push_back(received_.size());
+    begin = end;
+  }
 }
 
 void HttpRequestBase::SetInfo(int curlCode, long responseCode) {
@@ -213,8 +229,9 @@ void HttpRequestBase::SetInfo(int curlCode, long responseCode) {
   payload[httpcompleted::kResponseCode] = responseCode;
   payload[httpcompleted::kCurlCode] = static_cast<CURLcode>(curlCode);
   payload[httpcompleted::kUrl] = GetUrl();
+  // Moved, not copied: the header lines are most of it.
   const boost::shared_ptr<NotificationBase> notification =
-      boost::make_shared<NotificationBase>(kHttpRequestCompletedEvent, boost::any(payload));
+      boost::make_shared<NotificationBase>(kHttpRequestCompletedEvent, boost::any(std::move(payload)));
 
   // A slot or callback may release the request: only copies are used after it.
   if (curlCode == CURLE_OK && responseCode / 100 == 2) {
@@ -259,36 +276,38 @@ bool HttpRequestBase::KeepAnswerBytes(std::size_t size) {
 
 // Name and password apart: a colon in the name must not move into the password.
 void HttpRequestBase::SetCredentials(const std::wstring& user, const std::wstring& password) {
-  handle_->setOpt(curlpp::OptionTrait<std::string, CURLOPT_USERNAME>(brisol::WideToUtf8(user)));
-  handle_->setOpt(curlpp::OptionTrait<std::string, CURLOPT_PASSWORD>(brisol::WideToUtf8(password)));
+  curl_easy_setopt(handle_->Get(), CURLOPT_USERNAME, brisol::WideToUtf8(user).c_str());
+  curl_easy_setopt(handle_->Get(), CURLOPT_PASSWORD, brisol::WideToUtf8(password).c_str());
 }
 
 void HttpRequestBase::SetCommonOptions() {
   const boost::shared_ptr<HttpManager> manager = manager_.lock();
   if (!manager) MDL_THROW(HttpRequestException() << err_msg("The HTTP manager is gone"));
+  // libcurl copies every string option: none of these needs keeping here.
+  CURL* easy = handle_->Get();
   // The same bytes GetUrl and the completion report.
-  handle_->setOpt(curlpp::options::Url(GetUrl()));
-  handle_->setOpt(curlpp::options::Verbose(true));
-  handle_->setOpt(curlpp::options::NoProgress(true));
-  handle_->setOpt(curlpp::options::Timeout(kDefaultTimeoutS));
-  handle_->setOpt(curlpp::options::ConnectTimeout(kConnectTimeoutS));
-  handle_->setOpt(PostRedir(CURL_REDIR_POST_ALL));
-  handle_->setOpt(curlpp::options::FollowLocation(true));
-  handle_->setOpt(curlpp::options::HttpAuth(CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM));
-  handle_->setOpt(curlpp::options::UserAgent(manager->GetUserAgent()));
-  handle_->setOpt(curlpp::options::CookieFile(""));
+  curl_easy_setopt(easy, CURLOPT_URL, GetUrl().c_str());
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 1L);
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT, kDefaultTimeoutS);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutS);
+  curl_easy_setopt(easy, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM));
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, manager->GetUserAgent().c_str());
+  curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
 }
 
 void HttpRequestBase::SetBodyOptions() {
   const std::string body = GetBody();
-  handle_->setOpt(curlpp::options::PostFields(body));
-  handle_->setOpt(curlpp::options::PostFieldSize(static_cast<long>(body.size())));
+  // The size first: the copy takes that many bytes, NULs included.
+  curl_easy_setopt(handle_->Get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+  curl_easy_setopt(handle_->Get(), CURLOPT_COPYPOSTFIELDS, body.c_str());
 }
 
 void HttpRequestBase::Start(const char* verb) {
   const boost::shared_ptr<HttpManager> manager = manager_.lock();
   if (!manager) MDL_THROW(HttpRequestException() << err_msg(std::string(verb) + ": the HTTP manager is gone"));
-  handle_->setOpt(curlpp::options::HttpHeader(headers_));
+  if (!headers_.empty()) handle_->SetHeaderLines(headers_);
   headers_.clear();
   manager->AddRequest(handle_, this);
   handle_.reset();

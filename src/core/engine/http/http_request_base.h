@@ -15,12 +15,9 @@
 #include "brisolutils/url_builder.h"
 #include "engine/http/ihttp_request.h"
 
-namespace curlpp {
-class Easy;
-}
-
 namespace mdl {
 
+class CurlTransfer;
 class HttpManager;
 class IUserAccount;
 
@@ -88,8 +85,9 @@ class HttpRequestBase : public IHttpRequest, private boost::noncopyable {
   // The body to send; the base has none.
   virtual std::string GetBody();
 
-  // From the manager, on its owner thread: one header line as received...
-  void OnHeader(const std::string& line);
+  // From the manager, on its owner thread: header lines as received, one
+  // after the other in `lines`, each ending where `ends` says...
+  void OnHeaderLines(const char* lines, const std::vector<std::size_t>& ends);
   // ...and the end of the transfer, with libcurl's code and the status,
   // after the certificate check's verdict when it refused the server's.
   void SetCertificateProblem(long code) { certificateProblem_ = code; }
@@ -125,9 +123,13 @@ class HttpRequestBase : public IHttpRequest, private boost::noncopyable {
   SuccessCallback onSuccess_;
   FailureCallback onFailure_;
   url_builder url_;
-  boost::shared_ptr<curlpp::Easy> handle_;
-  // The request's own lines until a verb, the answer's from then on.
+  boost::shared_ptr<CurlTransfer> handle_;
+  // The request's own lines until a verb.
   std::list<std::string> headers_;
+  // The final response's lines from then on, one after the other, and
+  // where each ends.
+  std::string received_;
+  std::vector<std::size_t> receivedEnds_;
   std::size_t keptAnswer_ = 0;
   long certificateProblem_ = -1;
 };

@@ -196,14 +196,11 @@ class PlainCurl {
     static_cast<Transfer*>(user)->body.append(data, size * count);
     return size * count;
   }
-  static int OnDebug(CURL*, curl_infotype, char*, std::size_t, void*) { return 0; }
 
   static void Configure(Transfer& transfer, const std::string& url) {
     CURL* easy = transfer.easy;
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &PlainCurl::OnDebug);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 1L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT, 120L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 60L);

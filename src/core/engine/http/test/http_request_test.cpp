@@ -384,6 +384,69 @@ TEST_F(HttpRequestTest, AnAnswerInOneReadReachesTheOwnerThreadInOnePost) {
   }
 }
 
+// The final response's header lines reach the request whole and in order,
+// and nothing of the responses before it stays, also when those came in the
+// same read with a body of their own.
+TEST_F(HttpRequestTest, TheFinalResponsesHeaderLinesArriveWholeAndInOrder) {
+  struct Case {
+    const char* name;
+    std::vector<FakeAnswer> first;  // the answers before the final one, if any
+    bool credentials;
+  };
+  FakeAnswer final(200, "final body");
+  for (int i = 0; i < 10; ++i) final.Header("X-Header-" + std::to_string(i), "value " + std::to_string(i));
+  const std::vector<Case> cases = {
+      {"one response", {}, false},
+      {"a redirect with a body", {FakeAnswer(302, "moved away").Header("X-Earlier", "1")}, false},
+      {"a challenge with a body",
+       {FakeAnswer(401, "who are you?").Header("WWW-Authenticate", "Basic realm=\"pbx\"").Header("X-Earlier", "1")},
+       true},
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    SCOPED_TRACE(cases[c].name);
+    const std::string path = "/lines/" + std::to_string(c);
+    std::vector<FakeAnswer> answers = cases[c].first;
+    if (!answers.empty() && answers[0].status == 302) {
+      answers[0].Header("Location", path + "/final");
+      server_.Script("GET", path + "/final", final);
+    } else {
+      answers.push_back(final);
+    }
+    server_.Script("GET", path, answers);
+    Outcome outcome;
+    const std::wstring url = Wide(server_.Url(path));
+    const mdl::HttpRequestPtr request =
+        cases[c].credentials
+            ? Watch(boost::make_shared<mdl::MemHttpRequest>(manager_, url, L"anna", L"secret",
+                                                            mdl::HttpRequestBase::SuccessCallback(),
+                                                            mdl::HttpRequestBase::FailureCallback()),
+                    outcome)
+            : Request(server_.Url(path), outcome);
+    request->Get();
+    ASSERT_TRUE(Wait(outcome));
+    ASSERT_EQ(200, outcome.responseCode);
+    EXPECT_EQ("final body", request->GetResponse());
+
+    const std::list<std::wstring> headers = request->GetHeaders();
+    ASSERT_FALSE(headers.empty());
+    EXPECT_EQ(0u, headers.front().find(L"HTTP/1.1 200 ")) << brisol::WideToUtf8(headers.front());
+    EXPECT_EQ(L"\r\n", headers.back());
+    std::vector<std::wstring> numbered;
+    for (const std::wstring& line : headers) {
+      EXPECT_EQ(line == headers.front(), line.compare(0, 5, L"HTTP/") == 0) << brisol::WideToUtf8(line);
+      EXPECT_EQ(std::wstring::npos, line.find(L"X-Earlier")) << brisol::WideToUtf8(line);
+      EXPECT_EQ(line.size() - 2, line.find(L"\r\n")) << brisol::WideToUtf8(line);
+      if (line.compare(0, 9, L"X-Header-") == 0) numbered.push_back(line);
+    }
+    ASSERT_EQ(10u, numbered.size());
+    for (int i = 0; i < 10; ++i) {
+      EXPECT_EQ(L"X-Header-" + std::to_wstring(i) + L": value " + std::to_wstring(i) + L"\r\n", numbered[i]);
+    }
+    ASSERT_EQ(c + 1, completed_.Payloads().size());
+    EXPECT_EQ(headers, boost::any_cast<std::list<std::wstring>>(completed_.Payloads()[c].at(L"headers")));
+  }
+}
+
 // A burst of requests leaves its connections open for the next one, however
 // few transfers still run as it ends: new connections cost a handshake each.
 TEST_F(HttpRequestTest, ABurstOfRequestsKeepsItsConnectionsForTheNext) {
