@@ -521,7 +521,7 @@ TEST_F(StandardView2Test, AConfiguredWidgetTabShowsItsPageAndTitle) {
   auto* button = view->GetKwendTabControl()->GetTabBar()->FindWindow(6);
   ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return button->GetToolTipText() == "Agent statistics"; },
                                           std::chrono::seconds(30)));
-  testsupport::gui::PumpFor(std::chrono::milliseconds(300));  // the page paints after its title
+  testsupport::gui::WaitForStillWindow(*view);  // the page paints after its title
   testsupport::gui::SaveScreenshot(*view, "main-window-widget-tab");
   view->Destroy();
   view = nullptr;

@@ -5,6 +5,7 @@
 #include <wx/window.h>
 
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -114,11 +115,14 @@ std::filesystem::path SaveScreenArea(int x, int y, int width, int height, const 
   return Write(ReadScreen(wxRect(x, y, width, height), name), name);
 }
 
-bool WaitForStillScreenArea(int x, int y, int width, int height, int looks, std::chrono::milliseconds apart,
-                            std::chrono::milliseconds bound) {
+namespace {
+
+// The area's picture the same in `looks` looks, each after `wait`, and painted.
+bool WaitForStill(const wxRect& area, int looks, std::chrono::milliseconds bound,
+                  const std::function<void()>& wait) {
   const auto deadline = std::chrono::steady_clock::now() + bound;
   const auto pixels = [&] {
-    const wxImage image = ReadScreen(wxRect(x, y, width, height), "still");
+    const wxImage image = ReadScreen(area, "still");
     return std::string(reinterpret_cast<const char*>(image.GetData()),
                        static_cast<std::size_t>(image.GetWidth()) * image.GetHeight() * 3);
   };
@@ -133,12 +137,28 @@ bool WaitForStillScreenArea(int x, int y, int width, int height, int looks, std:
   int same = 1;
   while (same < looks || !painted(last)) {
     if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(apart);
+    wait();
     std::string now = pixels();
     same = now == last ? same + 1 : 1;
     last = std::move(now);
   }
   return true;
+}
+
+}  // namespace
+
+bool WaitForStillScreenArea(int x, int y, int width, int height, int looks, std::chrono::milliseconds apart,
+                            std::chrono::milliseconds bound) {
+  return WaitForStill(wxRect(x, y, width, height), looks, bound, [apart] { std::this_thread::sleep_for(apart); });
+}
+
+bool WaitForStillWindow(wxWindow& window, int looks, std::chrono::milliseconds apart,
+                        std::chrono::milliseconds bound) {
+  const double scale = ScreenScale(window);
+  const wxRect logical = window.GetScreenRect();
+  const wxRect area(int(logical.x * scale), int(logical.y * scale), int(logical.width * scale),
+                    int(logical.height * scale));
+  return WaitForStill(area, looks, bound, [apart] { PumpFor(apart); });
 }
 
 int CountColourAround(wxWindow& top, wxWindow& control, const wxColour& colour, const std::string& name) {

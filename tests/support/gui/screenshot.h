@@ -50,4 +50,10 @@ bool WaitForStillScreenArea(int x, int y, int width, int height, int looks = 3,
                             std::chrono::milliseconds apart = std::chrono::milliseconds(100),
                             std::chrono::milliseconds bound = std::chrono::seconds(10));
 
+// The same for a window of this process, whose painting needs the loop: it
+// runs between the looks (a web page paints a moment after its title).
+bool WaitForStillWindow(wxWindow& window, int looks = 3,
+                        std::chrono::milliseconds apart = std::chrono::milliseconds(100),
+                        std::chrono::milliseconds bound = std::chrono::seconds(10));
+
 }  // namespace testsupport::gui
