@@ -29,11 +29,6 @@ namespace demo {
 // the seconds (30 unless given or Ctrl+C came first), 2 for a command line
 // it cannot read.
 int SignInFromCommandLine(int argc, char** argv);
-// Every way the demonstration is called, one per line (after a command line
-// it cannot read).
-extern const char* const kUsage;
-// What --help prints: every mode with a line of what it does.
-extern const char* const kHelp;
 
 // vozerudiv-demo --prefill-sign-in <server address> [<user name>] [--config <folder>]
 // Has the program's sign-in dialog offer that server and user name (its

@@ -1,28 +1,16 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
+
+#include "demo_run.h"
 
 namespace {
 
-struct DemoRun {
-  int status;
-  std::string output;
-};
+using demo::test::DemoRun;
 
 // The demonstration ends by itself in each case.
 DemoRun Demo(const std::string& arguments) {
-  const std::string command = std::string("'") + VOZERUDIV_DEMO + "' --headsets " + arguments + " 2>&1 </dev/null";
-  DemoRun run{-1, {}};
-  FILE* out = ::popen(command.c_str(), "r");
-  if (!out) return run;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0) run.output.append(buffer, n);
-  const int status = ::pclose(out);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return demo::test::RunCommand(std::string("'") + VOZERUDIV_DEMO + "' --headsets " + arguments);
 }
 
 TEST(HeadsetsDemo, ReplaysTheRecordedHeadsetsThroughTheLayer) {

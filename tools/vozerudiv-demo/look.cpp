@@ -1,13 +1,10 @@
-// Shows what the engine does so far, until the program's window exists: it
-// logs to a rotating file in the user's state folder, hands work to a worker
-// thread through a job queue, announces it on the notification centre,
-// prints a few text conversions and what the platform layer sees of the
-// machine. With --sign-in it signs in to a telephony server instead (see
-// sign_in.h); with --headsets it watches the machine's headsets (see
-// headsets.h); with --address-book it searches the desktop's address books
-// (see address_book.h).
+// vozerudiv-demo without arguments: shows what the engine's foundation does
+// on this machine: it logs to a rotating file in the user's state folder,
+// hands work to a worker thread through a job queue, announces it on the
+// notification centre, prints a few text conversions and what the platform
+// layer sees of the machine. It links no more than that needs (see
+// demo_part.h).
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <iostream>
@@ -15,7 +12,6 @@
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/exception/get_error_info.hpp>
-#include <boost/filesystem.hpp>
 #include <boost/make_shared.hpp>
 
 #include "brisolutils/exceptions.h"
@@ -27,51 +23,19 @@
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/text_validators.h"
 #include "brisolutils/url_builder.h"
-#include "engine/date_time_text.h"
 #include "platform/wave_device_ids.h"
 #include "platform/mixer_exception.h"
 #include "platform/platform_utils.h"
-#include "address_book.h"
-#include "headsets.h"
-#include "sign_in.h"
+#include "log_folder.h"
 
-namespace fs = boost::filesystem;
-
-namespace {
-
-fs::path StateFolder() {
-  if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) {
-    return fs::path(state) / "VozeRudiv";
-  }
-  const char* home = std::getenv("HOME");
-  return fs::path(home ? home : ".") / ".local" / "state" / "VozeRudiv";
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  const fs::path logFolder = StateFolder() / "logs";
+int main() {
+  const boost::filesystem::path logFolder = demo::LogFolder();
   boost::shared_ptr<brisol::Logging> logging = brisol::Logging::Instance();
   logging->EnableFileOutput(logFolder.wstring(), L"vozerudiv-demo", "VozeRudiv engine demonstration");
-  if (argc > 1) {
-    const std::string command = argv[1];
-    if (command == "--help" || command == "-h") {
-      // Asked for: on standard output, and no failure.
-      std::cout << demo::kHelp;
-      logging->Close();
-      return 0;
-    }
-    const int status = command == "--prefill-sign-in" ? demo::PrefillSignInFromCommandLine(argc, argv)
-                       : command == "--headsets"      ? demo::WatchHeadsetsFromCommandLine(argc, argv)
-                       : command == "--address-book" || command == "--address-book-number"
-                           ? demo::SearchAddressBooksFromCommandLine(argc, argv)
-                           : demo::SignInFromCommandLine(argc, argv);
-    logging->Close();
-    return status;
-  }
 
   const boost::posix_time::ptime now = boost::posix_time::second_clock::universal_time();
-  BLOG_INFO(brisol::log_channel::engine) << L"Demonstration started at " << mdl::ToIsoDateTimeString(now);
+  BLOG_INFO(brisol::log_channel::engine) << L"Demonstration started at "
+                                         << brisol::Utf8ToWide(boost::posix_time::to_iso_extended_string(now)) << L'Z';
 
   auto centre = mdl::NotificationCentre::Instance();
   boost::signals2::scoped_connection listener = centre->Connect([](const boost::shared_ptr<mdl::NotificationBase>& n) {
