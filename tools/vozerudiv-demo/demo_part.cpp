@@ -30,7 +30,7 @@ int RunPart(const Part& part, char** argv) {
   const int why = errno;
   if (why == ENOENT || why == ENOTDIR) {
     std::cerr << "vozerudiv-demo: cannot " << part.work << ": " << path
-              << " is missing (it is installed beside vozerudiv-demo)\n";
+              << " is missing (it belongs in the folder of vozerudiv-demo)\n";
     return 127;
   }
   std::cerr << "vozerudiv-demo: cannot " << part.work << ": " << path << " cannot be started ("

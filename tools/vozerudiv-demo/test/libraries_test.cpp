@@ -108,7 +108,7 @@ TEST(DemoLibraries, APartThatCannotBeStartedIsSaidAndFails) {
     EXPECT_EQ(run.status, row.status) << run.output;
     EXPECT_NE(run.output.find(row.said), std::string::npos) << run.output;
     if (row.part == Part::kMissing && row.status != 0) {
-      EXPECT_NE(run.output.find(" is missing (it is installed beside vozerudiv-demo)"), std::string::npos)
+      EXPECT_NE(run.output.find(" is missing (it belongs in the folder of vozerudiv-demo)"), std::string::npos)
           << run.output;
     }
   }
