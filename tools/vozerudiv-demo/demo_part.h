@@ -17,8 +17,10 @@ struct Part {
 // No arguments: the look at this machine (the log, the job queue, the
 // notification centre, the text conversions, the platform layer): no engine.
 inline constexpr Part kLookPart{"vozerudiv-demo-look", "look at this machine"};
-// Every other mode: signing in, the headsets, the address books, the
-// sign-in dialog's prefill: the whole engine.
+// --headsets: the HID telephony layer and the platform layer: no engine.
+inline constexpr Part kHeadsetsPart{"vozerudiv-demo-headsets", "watch the headsets"};
+// Every other mode: signing in, the address books, the sign-in dialog's
+// prefill: the whole engine.
 inline constexpr Part kEnginePart{"vozerudiv-demo-engine", "run the engine"};
 
 // The part's file in the folder of the running executable; empty when the

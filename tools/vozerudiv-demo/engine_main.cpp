@@ -1,6 +1,6 @@
 // The engine's part of the demonstration (see demo_part.h): every mode that
-// signs in, watches the headsets, searches the address books or fills the
-// sign-in dialog, as vozerudiv-demo hands it the command line.
+// signs in, searches the address books or fills the sign-in dialog, as
+// vozerudiv-demo hands it the command line.
 
 #include <string>
 
@@ -8,7 +8,6 @@
 
 #include "brisolutils/logging.h"
 #include "address_book.h"
-#include "headsets.h"
 #include "log_folder.h"
 #include "sign_in.h"
 
@@ -17,7 +16,6 @@ int main(int argc, char** argv) {
   logging->EnableFileOutput(demo::LogFolder().wstring(), L"vozerudiv-demo", "VozeRudiv engine demonstration");
   const std::string command = argc > 1 ? argv[1] : "";
   const int status = command == "--prefill-sign-in" ? demo::PrefillSignInFromCommandLine(argc, argv)
-                     : command == "--headsets"      ? demo::WatchHeadsetsFromCommandLine(argc, argv)
                      : command == "--address-book" || command == "--address-book-number"
                          ? demo::SearchAddressBooksFromCommandLine(argc, argv)
                          : demo::SignInFromCommandLine(argc, argv);

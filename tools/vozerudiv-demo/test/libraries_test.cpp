@@ -62,7 +62,8 @@ TEST(DemoLibraries, EachModeMapsOnlyWhatItsWorkNeeds) {
        With(kEngineLibraries, {"libboost_", "libglib-2.0", "libpulse", "libX11", "libicuuc", "libcrypto"})},
       {"-h", "vozerudiv-demo --sign-in", With(kEngineLibraries, {"libboost_", "libglib-2.0"})},
       {replay, "Headset 1 attached",
-       {"libebook-1.2", "libedataserver-1.2", "libcamel-1.2", "libphonenumber", "libprotobuf", "libsoup-3.0"}},
+       With(kEngineLibraries, {"libebook-1.2", "libedataserver-1.2", "libcamel-1.2", "libphonenumber", "libprotobuf",
+                               "libsoup-3.0"})},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.arguments);
@@ -81,18 +82,21 @@ TEST(DemoLibraries, EachModeMapsOnlyWhatItsWorkNeeds) {
 // vozerudiv-demo alone in a folder: a mode whose part is missing, or is
 // there but cannot be run, says so and fails; the help needs no part.
 TEST(DemoLibraries, APartThatCannotBeStartedIsSaidAndFails) {
-  enum class Part { kMissing, kNotExecutable, kNoProgram };
+  enum class Placed { kNothing, kNotExecutable, kNoProgram };
   const struct {
-    Part part;
+    Placed placed;  // as vozerudiv-demo-engine
     const char* arguments;
     int status;
     const char* said;
   } rows[] = {
-      {Part::kMissing, "", 127, "vozerudiv-demo: cannot look at this machine: "},
-      {Part::kMissing, "--sign-in 127.0.0.1", 127, "vozerudiv-demo: cannot run the engine: "},
-      {Part::kMissing, "--help", 0, "vozerudiv-demo: the engine without its windows"},
-      {Part::kNotExecutable, "--headsets", 126, "vozerudiv-demo-engine cannot be started (Permission denied)"},
-      {Part::kNoProgram, "--headsets", 126, "vozerudiv-demo-engine cannot be started (Exec format error)"},
+      {Placed::kNothing, "", 127, "vozerudiv-demo: cannot look at this machine: "},
+      {Placed::kNothing, "--sign-in 127.0.0.1", 127, "vozerudiv-demo: cannot run the engine: "},
+      {Placed::kNothing, "--headsets", 127, "vozerudiv-demo: cannot watch the headsets: "},
+      {Placed::kNothing, "--help", 0, "vozerudiv-demo: the engine without its windows"},
+      {Placed::kNotExecutable, "--prefill-sign-in 127.0.0.1", 126,
+       "vozerudiv-demo-engine cannot be started (Permission denied)"},
+      {Placed::kNoProgram, "--prefill-sign-in 127.0.0.1", 126,
+       "vozerudiv-demo-engine cannot be started (Exec format error)"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.arguments);
@@ -100,14 +104,15 @@ TEST(DemoLibraries, APartThatCannotBeStartedIsSaidAndFails) {
     const boost::filesystem::path demo = dir.Path() / "vozerudiv-demo";
     boost::filesystem::copy_file(VOZERUDIV_DEMO, demo);
     const std::string engine = (dir.Path() / "vozerudiv-demo-engine").string();
-    if (row.part != Part::kMissing) {
+    if (row.placed != Placed::kNothing) {
       std::ofstream(engine) << "not a program\n";
-      ::chmod(engine.c_str(), row.part == Part::kNotExecutable ? 0644 : 0755);
+      ::chmod(engine.c_str(), row.placed == Placed::kNotExecutable ? 0644 : 0755);
     }
-    const DemoRun run = RunCommand("XDG_STATE_HOME='" + dir.Path().string() + "' '" + demo.string() + "' " + row.arguments);
+    const DemoRun run =
+        RunCommand("XDG_STATE_HOME='" + dir.Path().string() + "' '" + demo.string() + "' " + row.arguments);
     EXPECT_EQ(run.status, row.status) << run.output;
     EXPECT_NE(run.output.find(row.said), std::string::npos) << run.output;
-    if (row.part == Part::kMissing && row.status != 0) {
+    if (row.status == 127) {
       EXPECT_NE(run.output.find(" is missing (it belongs in the folder of vozerudiv-demo)"), std::string::npos)
           << run.output;
     }
