@@ -43,6 +43,7 @@ LinkButton::LinkButton(wxWindow* parent, const wxString& label, long style) {
   }
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   SetAccessibleRole(*this, AccessibleRole::Link);
+  SetAccessibleAction(*this, AccessibleAction::Click, [this] { Click(); });
   SetLabel(label);
   wxControl::SetForegroundColour(normal_);
   SetFont(GetFont());

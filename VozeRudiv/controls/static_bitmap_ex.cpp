@@ -22,6 +22,9 @@ wxStaticBitmapEx::wxStaticBitmapEx(wxWindow* parent, wxWindowID id, const wxBitm
                                    const wxSize& size, long style, const wxString& name)
     : wxStaticBitmap(parent, id, bitmap, pos, size, style, name), normal_(bitmap) {
   gui::SetAccessibleRole(*this, gui::AccessibleRole::PushButton);
+  gui::SetAccessibleAction(*this, gui::AccessibleAction::Click, [this] {
+    if (!disabled_) clicked_(this);
+  });
 }
 
 void wxStaticBitmapEx::DoSetToolTipText(const wxString& tip) {

@@ -53,6 +53,7 @@ ListItem::ListItem(IListItemHost* host, wxWindow* parent, int orientation, wxWin
   SetSizer(sizer_, true);
   // The derived row names itself (its contact, call or notice and state).
   SetAccessibleRole(*this, AccessibleRole::ListItem);
+  SetAccessibleAction(*this, AccessibleAction::Activate, [this] { Activate(); });
   Bind(wxEVT_CHAR_HOOK, &ListItem::OnControlCharHook, this);
 }
 
@@ -434,6 +435,19 @@ void NavigateFrom(wxWindow* window, int flags) {
   nav.SetCurrentFocus(window);
   nav.SetEventObject(window);
   parent->GetEventHandler()->ProcessEvent(nav);
+}
+
+void ListItem::Activate() {
+  // What Return does on the row: its default button pressed; a row without
+  // one is clicked.
+  wxWindow* button = GetDefaultItem() != nullptr ? GetDefaultItem() : linkedWindow_;
+  if (button != nullptr && button->IsEnabled()) {
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->GetEventHandler()->AddPendingEvent(click);
+    return;
+  }
+  if (host_) host_->OnListItemLClick(this);
 }
 
 void ListItem::OnLeftUp(wxMouseEvent&) {

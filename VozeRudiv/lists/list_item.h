@@ -111,6 +111,8 @@ class ListItem : public wxWindowEx, public IListRow {
   bool nativeFocusFrame_ = false;
 
  private:
+  // A screen reader's default action on the row.
+  void Activate();
   void OnKeyDown(wxKeyEvent& event);
   // Keys pressed on one of the row's controls (they reach the row first).
   void OnControlCharHook(wxKeyEvent& event);

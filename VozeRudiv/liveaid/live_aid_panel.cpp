@@ -25,6 +25,7 @@
 #include "engine/account/user_account_event.h"
 #include "engine/contact/individual_contact.h"
 #include "engine/presence/ipersonal_presence_manager.h"
+#include "presencelook/presence_status_info.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
 #include "liveaid/live_aid_list_item.h"
@@ -267,14 +268,20 @@ wxWindow* LiveAidPanel::MakeOwnCard(wxWindow* parent) const {
   return card;
 }
 
-int LiveAidPanel::MarkOf(bool knownActivity, int configuredAvailability, int ownAvailability) {
+int LiveAidPanel::MarkOf(bool knownActivity, const std::wstring& activityId, int configuredAvailability,
+                         int ownAvailability) {
   if (!knownActivity) return NoMark;
-  int available = configuredAvailability;
-  if (ownAvailability == mdl::presence::kAvailable) available = 1;
-  if (ownAvailability == mdl::presence::kNotAvailable) available = 0;
-  if (available == 0) return RedMark;
-  if (available == 1) return GreenMark;
-  return NoMark;
+  mdl::IRemoteSettings::Activity activity;
+  activity.id = activityId;
+  activity.available = configuredAvailability;
+  if (ownAvailability == mdl::presence::kAvailable) activity.available = 1;
+  if (ownAvailability == mdl::presence::kNotAvailable) activity.available = 0;
+  switch (GetPresenceBadgeKind(activity)) {
+    case kBadgeAvailable: return GreenMark;
+    case kBadgeAway: return AwayMark;
+    case kBadgeBusy: return RedMark;
+    default: return NoMark;
+  }
 }
 
 void LiveAidPanel::UpdateLiveAidItem(bool signedIn) {
@@ -283,7 +290,7 @@ void LiveAidPanel::UpdateLiveAidItem(bool signedIn) {
   const auto remote = own_.remoteSettings ? own_.remoteSettings() : nullptr;
   mdl::IRemoteSettings::Activity activity;
   const bool known = remote && remote->FindActivity(own_.presence->GetActivity().id, activity);
-  SetAvatarPresence(MarkOf(known, activity.available, own_.presence->GetAvailability()));
+  SetAvatarPresence(MarkOf(known, activity.id, activity.available, own_.presence->GetAvailability()));
 }
 
 void LiveAidPanel::SetAvatarPresence(int mark) {

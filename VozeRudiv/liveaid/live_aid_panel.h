@@ -63,7 +63,8 @@ OwnAvatarServices AccountAvatarServices(
 // live aid list filling the rest. It posts no notices itself.
 class LiveAidPanel : public AbstractPanel {
  public:
-  enum AvatarPresence { NoMark = 0, GreenMark = 1, RedMark = 2, InCallMark = 3 };
+  // As the avatar badges (AvatarBadge) number them.
+  enum AvatarPresence { NoMark = 0, GreenMark = 1, RedMark = 2, InCallMark = 3, AwayMark = 4 };
 
   // Joins `sizer`, or the parent's own when null, with the growth flags.
   LiveAidPanel(std::weak_ptr<mdl::ILiveAidManager> manager, AbstractPanel* parent, wxSizer* sizer, int growth);
@@ -82,9 +83,11 @@ class LiveAidPanel : public AbstractPanel {
   // Signed out the mark stays as it was.
   void UpdateLiveAidItem(bool signedIn);
   // The mark of an activity: none when the configuration lacks it; else
-  // red or green by its availability, which the own availability (1
-  // available, 2 not) overrides.
-  static int MarkOf(bool knownActivity, int configuredAvailability, int ownAvailability);
+  // by its availability, which the own availability (1 available, 2 not)
+  // overrides: green, or, unavailable, the away mark for an activity of
+  // one who is not there (away, lunch) and the red one for the others.
+  static int MarkOf(bool knownActivity, const std::wstring& activityId, int configuredAvailability,
+                    int ownAvailability);
 
   // Null before the sign-in, and after the sign-out.
   const boost::shared_ptr<mdl::Contact>& GetOwnContact() const { return ownContact_; }

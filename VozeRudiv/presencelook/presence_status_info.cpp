@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cwctype>
 
-#include <algorithm>
+#include <set>
 
 #include <boost/format.hpp>
 #include <wx/intl.h>
@@ -19,13 +19,19 @@ namespace {
 
 std::wstring Tr(const char* text) { return wxGetTranslation(text).ToStdWstring(); }
 
-// The server's activity "away" is not there, unlike its other unavailable
-// ones (busy, in a meeting): its own lamp and badge, so that the two differ
-// in shape and not only in their words.
+// The unavailable activities of one who is not there (away, gone for
+// lunch, on holiday: "back later") show the away lamp; the others (busy, in
+// a meeting, on the phone, and any other the server configures) say "there,
+// but do not disturb" with the busy lamp. The two differ in shape and not
+// only in colour; the activity's words come beside the lamp.
 bool IsAway(const std::wstring& activityId, int available) {
-  if (available != 0 || activityId.size() != 4) return false;
-  return std::equal(activityId.begin(), activityId.end(), L"away",
-                    [](wchar_t a, wchar_t b) { return std::towlower(a) == b; });
+  static const std::set<std::wstring> kNotThere = {
+      L"away",     L"lunch",  L"breakfast", L"dinner",   L"meal",       L"vacation",          L"holiday",
+      L"travel",   L"in-transit", L"sleeping", L"out-of-office", L"be-right-back", L"permanent-absence"};
+  if (available != 0) return false;
+  std::wstring id;
+  for (const wchar_t c : activityId) id.push_back(static_cast<wchar_t>(std::towlower(c)));
+  return kNotThere.count(id) != 0;
 }
 
 void ApplyOverride(int availabilityOverride, mdl::IRemoteSettings::Activity& activity) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,13 +74,39 @@ std::vector<AccessibleNode> ReadWhenThere(pid_t pid, const std::string& window,
   return tree;
 }
 
+// Roles a user presses, picks or opens: a screen reader does it by the
+// control's action. (Fields are typed into and sliders set: neither by an
+// action.)
+const std::set<std::string> kPressedRoles = {"push button", "toggle button", "check box",      "radio button",
+                                             "link",        "menu item",     "page tab",       "list item",
+                                             "combo box",   "check menu item", "radio menu item"};
+
 void ExpectEveryActionableNamed(const std::vector<AccessibleNode>& tree) {
   ASSERT_FALSE(tree.empty());
   for (const AccessibleNode& node : tree) {
     if (node.actionable) {
       EXPECT_FALSE(node.name.empty()) << "unnamed: " << node.Describe();
     }
+    if (kPressedRoles.count(node.role) != 0) {
+      EXPECT_FALSE(node.actions.empty()) << "a screen reader cannot press: " << node.Describe();
+    }
   }
+}
+
+bool HasNode(const std::vector<AccessibleNode>& tree, const Expected& wanted) {
+  return std::any_of(tree.begin(), tree.end(), [&](const AccessibleNode& n) { return wanted.Matches(n); });
+}
+
+// The first action of the node by that role and name, its names joined.
+std::string ActionsOf(const std::vector<AccessibleNode>& tree, const std::string& role, const std::string& name) {
+  for (const AccessibleNode& node : tree) {
+    if (node.role == role && node.name == name) {
+      std::string names;
+      for (const std::string& action : node.actions) names += (names.empty() ? "" : ",") + action;
+      return names;
+    }
+  }
+  return "(none such)";
 }
 
 // The program started on the session's accessibility bus, as on a desktop
@@ -157,6 +184,75 @@ TEST(ScreenReaderThroughTheSandbox, TheMainWindowItsRowsAndTheChatNameEveryContr
                                        {"push button", "Send"}});
   ExpectEveryActionableNamed(chatTree);
   SaveStillPicture(chat.Area(), "screen-reader-chat-window");
+
+  kill(pid, SIGTERM);
+  EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
+}
+
+// A screen reader user does what a click does by the controls' actions,
+// each kind once: a tab (a drawn picture) clicked, a contact's row
+// activated (its call button: echo is called), the call's hang-up clicked
+// (the call ends at the sandbox), the presence link clicked (its menu) and
+// "Out for lunch" chosen in it (the server tells the change back). (A
+// suite of its own: its own process, as the accessibility client stays on
+// the bus it first found.)
+TEST(ScreenReaderActionsThroughTheSandbox, DoWhatAClickDoes) {
+  SandboxProgram r(true, std::string(), nullptr, false);
+  ReadableProgram readable(r);
+  ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
+  Session& session = r.session;
+  const pid_t pid = r.program->Pid();
+  const auto main = ReadWhenThere(pid, "VozeRudiv", {{"page tab", "Log"}, {"list item", "Echo, Available"}});
+  const std::string echoLog = (r.sandbox.Root() / "logs" / "echo.log").string();
+  const auto echoSaid = [&](const std::string& what) { return sandboxtest::ReadFile(echoLog).find(what) != std::string::npos; };
+  const auto shows = [&](const Expected& wanted) {
+    return WaitFor([&] { return HasNode(ShownTreeOf(pid, "VozeRudiv").value_or(std::vector<AccessibleNode>()), wanted); },
+                   30s);
+  };
+
+  struct Step {
+    const char* what;
+    std::string role, name, action;
+    Expected after;  // on screen once done
+  };
+  const Step tabs[] = {
+      {"the Log tab", "page tab", "Log", "click", {"page tab", "Log", "selected"}},
+      {"the Contacts tab", "page tab", "Contacts", "click", {"list item", "Echo, Available"}},
+  };
+  for (const Step& step : tabs) {
+    SCOPED_TRACE(step.what);
+    EXPECT_EQ(ActionsOf(main, step.role, step.name), step.action);
+    ASSERT_TRUE(DoAccessibleAction(pid, "VozeRudiv", step.role, step.name, step.action)) << Listing(main);
+    EXPECT_TRUE(shows(step.after)) << Listing(ShownTreeOf(pid, "VozeRudiv").value_or(std::vector<AccessibleNode>()));
+  }
+  r.Screenshot("screen-reader-action-contacts-tab");
+
+  // The row's default action: echo called, and its call's row shown.
+  EXPECT_EQ(ActionsOf(main, "list item", "Echo, Available"), "activate");
+  ASSERT_TRUE(DoAccessibleAction(pid, "VozeRudiv", "list item", "Echo, Available", "activate"));
+  ASSERT_TRUE(WaitFor([&] { return echoSaid("Call established: sip:alice@"); }, 30s)) << r.sandbox.Logs() << session.Log();
+  ASSERT_TRUE(shows({"push button", "Hang up Call", "sensitive"})) << session.Log();
+  r.Screenshot("screen-reader-action-called-echo");
+
+  // Hung up by the row's button: echo's end of the call closes.
+  ASSERT_TRUE(DoAccessibleAction(pid, "VozeRudiv", "push button", "Hang up Call", "click"));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Local Call Terminated: "); }, 30s)) << session.Log();
+  EXPECT_TRUE(WaitFor([&] { return echoSaid("session closed"); }, 30s)) << sandboxtest::ReadFile(echoLog);
+
+  // The presence link: its menu opens over AT-SPI, and "Out for lunch"
+  // taken there comes back from the server as the link's text (and the
+  // away badge on alice's picture: she is not there).
+  ASSERT_TRUE(DoAccessibleAction(pid, "VozeRudiv", "page tab", "Contacts", "click"));
+  ASSERT_TRUE(shows({"link", "Available"}));
+  ASSERT_TRUE(DoAccessibleAction(pid, "VozeRudiv", "link", "Available", "click"));
+  ASSERT_TRUE(WaitFor([&] { return DoAccessibleAction(pid, "", "menu item", "Out for lunch", "click"); }, 30s))
+      << [&] {
+           std::string all;
+           for (const std::string& top : TopLevelsOf(pid)) all += top + "\n";
+           return all;
+         }();
+  EXPECT_TRUE(shows({"link", "Out for lunch"})) << session.Log();
+  r.Screenshot("screen-reader-action-out-for-lunch");
 
   kill(pid, SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();

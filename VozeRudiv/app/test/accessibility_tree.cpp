@@ -44,8 +44,14 @@ struct Walk {
   GEnumClass* states = static_cast<GEnumClass*>(g_type_class_ref(ATSPI_TYPE_STATE_TYPE));
   ~Walk() { g_type_class_unref(states); }
 
+  // Set: the walk looks for this node rather than reading them all, and
+  // holds it in `found` (a reference of its own).
+  const std::string* wantedRole = nullptr;
+  const std::string* wantedName = nullptr;
+  AtspiAccessible* found = nullptr;
+
   void Visit(AtspiAccessible* node, const std::string& path, int depth) {
-    if (node == nullptr || depth > 60 || nodes.size() > 20000) return;
+    if (node == nullptr || found != nullptr || depth > 60 || nodes.size() > 20000) return;
     AccessibleNode read;
     read.role = Taken(atspi_accessible_get_role_name(node, nullptr));
     read.name = Taken(atspi_accessible_get_name(node, nullptr));
@@ -63,7 +69,9 @@ struct Walk {
     }
     if (!read.Has("showing")) return;
     if (AtspiAction* action = atspi_accessible_get_action_iface(node)) {
-      read.actionable = atspi_action_get_n_actions(action, nullptr) > 0;
+      const gint count = atspi_action_get_n_actions(action, nullptr);
+      for (gint i = 0; i < count; ++i) read.actions.push_back(Taken(atspi_action_get_action_name(action, i, nullptr)));
+      read.actionable = count > 0;
       g_object_unref(action);
     }
     const bool editable = read.role == "text" && read.Has("editable");
@@ -77,6 +85,10 @@ struct Walk {
         g_free(box);
       }
       g_object_unref(component);
+    }
+    if (wantedRole != nullptr && read.role == *wantedRole && read.name == *wantedName) {
+      found = static_cast<AtspiAccessible*>(g_object_ref(node));
+      return;
     }
     const std::string below = path + " > " + read.role + " \"" + read.name + "\"";
     const bool many = read.Has("manages-descendants");
@@ -156,6 +168,38 @@ std::vector<std::string> TopLevelsOf(pid_t pid) {
   }
   g_object_unref(app);
   return windows;
+}
+
+bool DoAccessibleAction(pid_t pid, const std::string& window, const std::string& role, const std::string& name,
+                        const std::string& action) {
+  AtspiAccessible* app = ApplicationOf(pid);
+  if (app == nullptr) return false;
+  bool done = false;
+  const gint count = atspi_accessible_get_child_count(app, nullptr);
+  for (gint i = 0; i < count && !done; ++i) {
+    AtspiAccessible* top = atspi_accessible_get_child_at_index(app, i, nullptr);
+    if (top == nullptr) continue;
+    if (Taken(atspi_accessible_get_name(top, nullptr)).rfind(window, 0) == 0) {
+      Walk walk;
+      walk.wantedRole = &role;
+      walk.wantedName = &name;
+      walk.Visit(top, "", 0);
+      if (walk.found != nullptr) {
+        if (AtspiAction* actions = atspi_accessible_get_action_iface(walk.found)) {
+          const gint n = atspi_action_get_n_actions(actions, nullptr);
+          for (gint a = 0; a < n && !done; ++a) {
+            if (Taken(atspi_action_get_action_name(actions, a, nullptr)) == action)
+              done = atspi_action_do_action(actions, a, nullptr);
+          }
+          g_object_unref(actions);
+        }
+        g_object_unref(walk.found);
+      }
+    }
+    g_object_unref(top);
+  }
+  g_object_unref(app);
+  return done;
 }
 
 std::optional<std::vector<AccessibleNode>> ShownTreeOf(pid_t pid, const std::string& window) {

@@ -41,6 +41,7 @@ struct AccessibleNode {
   std::string description;
   std::set<std::string> states;  // "showing", "sensitive", "selected" ...
   bool actionable = false;       // offers an action, or a role the user acts on
+  std::vector<std::string> actions;  // what a screen reader may do: "click", "activate"
   int x = 0, y = 0, width = 0, height = 0;  // on the screen
   std::string path;  // the roles and names above it, for messages
 
@@ -52,6 +53,12 @@ struct AccessibleNode {
 // `window` (its title; empty: the first one), or nothing when the program or
 // the window is not on the bus.
 std::optional<std::vector<AccessibleNode>> ShownTreeOf(pid_t pid, const std::string& window);
+
+// Does the action (by its name) of the first shown node of the window with
+// that role and name, as a screen reader does; false when there is no such
+// node or action, or the program refused it.
+bool DoAccessibleAction(pid_t pid, const std::string& window, const std::string& role, const std::string& name,
+                        const std::string& action);
 
 // The top-level windows the program has on the bus: "<role>: <name>" each.
 std::vector<std::string> TopLevelsOf(pid_t pid);

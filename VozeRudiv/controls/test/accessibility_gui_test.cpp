@@ -153,5 +153,101 @@ TEST(Accessibility, TheControlsOwnStatesJoinTheToolkitsAndFollowTheirChanges) {
   EXPECT_STREQ(atk_object_get_description(Accessible(*tab)), "3");
 }
 
+// The action a screen reader is offered on each pressable control, by the
+// toolkit's name, does what a click does; one that is off refuses it and
+// nothing happens. The action runs from the loop, after the call that asked.
+TEST(Accessibility, EachPressableControlHasAnActionThatDoesWhatAClickDoes) {
+  testlook::TestLook look;
+  struct ActionRow {
+    const char* control;
+    // Makes the control, counting its clicks in `clicks`; `off` makes it
+    // refuse clicks as the user sees it.
+    std::function<wxWindow*(wxWindow*, int& clicks, bool off)> make;
+    const char* action;
+    // The toolkit's own button acts at once; the program's controls from
+    // the loop, after the call that asked.
+    bool native = false;
+  };
+  const ActionRow rows[] = {
+      {"image button", [&look](wxWindow* p, int& clicks, bool off) {
+         auto* b = new gui::BitmapButton(p, look.GetBitmap(L"favorite_n.png"));
+         b->ConnectClicked([&clicks] { ++clicks; });
+         b->Enable(!off);
+         return b;
+       }, "click", true},
+      {"clickable picture", [](wxWindow* p, int& clicks, bool off) {
+         auto* b = new wxStaticBitmapEx(p, wxID_ANY, wxNullBitmap);
+         b->SetBitmapName(L"favorite");
+         b->ConnectClicked([&clicks](wxStaticBitmapEx*) { ++clicks; });
+         b->SetDisabled(off);
+         return b;
+       }, "click"},
+      {"badged picture", [](wxWindow* p, int& clicks, bool off) {
+         auto* b = new gui::wxBadgeBitmapEx(p, wxID_ANY, wxNullBitmap);
+         b->SetBitmapName(L"favorite");
+         b->ConnectClicked([&clicks](wxStaticBitmapEx*) { ++clicks; });
+         b->SetDisabled(off);
+         return b;
+       }, "click"},
+      {"link", [](wxWindow* p, int& clicks, bool off) {
+         auto* l = new gui::LinkButton(p, "Retry");
+         l->ConnectClicked([&clicks] { ++clicks; });
+         l->Enable(!off);
+         return l;
+       }, "click"},
+      {"plain link", [](wxWindow* p, int& clicks, bool off) {
+         auto* l = new gui::LinkButton(p, "Away until 12:00");
+         l->SetHoverEffect(true);
+         l->ConnectClicked([&clicks] { ++clicks; });
+         l->Enable(!off);
+         return l;
+       }, "click"},
+  };
+  for (const ActionRow& row : rows) {
+    for (const bool off : {false, true}) {
+      SCOPED_TRACE(std::string(row.control) + (off ? ", off" : ""));
+      Stage stage;
+      int clicks = 0;
+      wxWindow* control = stage.Add(row.make(stage.panel, clicks, off));
+      stage.frame->Show();
+      ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return control->IsShownOnScreen(); }));
+      const auto actions = gui::GetAccessibleActions(*control);
+      ASSERT_EQ(actions.size(), 1u);
+      EXPECT_EQ(actions.front().ToStdString(), row.action);
+      AtkObject* object = Accessible(*control);
+      ASSERT_TRUE(ATK_IS_ACTION(object));
+      EXPECT_STREQ(atk_action_get_name(ATK_ACTION(object), 0), row.action);
+      EXPECT_EQ(atk_action_do_action(ATK_ACTION(object), 0) != FALSE, !off);
+      if (!row.native) EXPECT_EQ(clicks, 0) << "not before the loop runs";
+      if (!off) EXPECT_TRUE(testsupport::gui::PumpUntil([&] { return clicks > 0; }));
+      testsupport::gui::PumpIdle();
+      EXPECT_EQ(clicks, off ? 0 : 1);
+    }
+  }
+}
+
+// A control that goes before its action has run (a call's row gone with
+// its call) takes the action with it; a window with no action of its own
+// offers none.
+TEST(Accessibility, AnActionOfAControlThatIsGoneDoesNothing) {
+  Stage stage;
+  int clicks = 0;
+  auto* picture = stage.Add(new wxStaticBitmapEx(stage.panel, wxID_ANY, wxNullBitmap));
+  picture->ConnectClicked([&clicks](wxStaticBitmapEx*) { ++clicks; });
+  auto* plain = stage.Add(new wxWindow(stage.panel, wxID_ANY));
+  gui::SetAccessibleRole(*plain, gui::AccessibleRole::Label);
+  stage.frame->Show();
+  ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return picture->IsShownOnScreen(); }));
+  AtkObject* object = Accessible(*picture);
+  g_object_ref(object);
+  ASSERT_TRUE(atk_action_do_action(ATK_ACTION(object), 0));
+  picture->Destroy();
+  testsupport::gui::PumpIdle();
+  EXPECT_EQ(clicks, 0);
+  EXPECT_FALSE(atk_action_do_action(ATK_ACTION(object), 0));
+  g_object_unref(object);
+  EXPECT_TRUE(gui::GetAccessibleActions(*plain).empty());
+}
+
 }  // namespace
 }  // namespace accessibility_test

@@ -363,7 +363,9 @@ TEST_F(LiveAidPanelTest, TheAvatarsMarkFollowsTheOwnPresence) {
   const auto settings = boost::make_shared<mdl::RemoteSettings>(
       "<user-info><user-settings><activities><activity id=\"available\" default=\"true\" available=\"1\">"
       "Available</activity><activity id=\"busy\" available=\"0\">Busy</activity><activity id=\"lunch\">Lunch"
-      "</activity></activities></user-settings></user-info>");
+      "</activity><activity id=\"away\" available=\"0\">Away</activity><activity id=\"vacation\" available=\"0\">"
+      "On holiday</activity><activity id=\"meeting\" available=\"0\">In a meeting</activity>"
+      "</activities></user-settings></user-info>");
   doubles::PersonalPresenceDouble presence;
   bool signedIn = true;
   gui::OwnAvatarServices own;
@@ -384,6 +386,11 @@ TEST_F(LiveAidPanelTest, TheAvatarsMarkFollowsTheOwnPresence) {
       {L"available", mdl::presence::kAvailabilityNotGiven, gui::LiveAidPanel::GreenMark},
       {L"lunch", mdl::presence::kAvailabilityNotGiven, gui::LiveAidPanel::NoMark},
       {L"unknown", mdl::presence::kAvailable, gui::LiveAidPanel::NoMark},
+      // Not there: the away mark, not the busy one; there but busy: red.
+      {L"away", mdl::presence::kAvailabilityNotGiven, gui::LiveAidPanel::AwayMark},
+      {L"vacation", mdl::presence::kAvailabilityNotGiven, gui::LiveAidPanel::AwayMark},
+      {L"meeting", mdl::presence::kAvailabilityNotGiven, gui::LiveAidPanel::RedMark},
+      {L"away", mdl::presence::kAvailable, gui::LiveAidPanel::GreenMark},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(brisol::WideToUtf8(row.activity) + " " + std::to_string(row.own));

@@ -209,4 +209,48 @@ TEST(PresenceLook, TheRowsPictureBadgeAndTextFollowThePresence) {
   }
 }
 
+// Each unavailable activity a server may configure, as its row shows it:
+// one who is not there (away, at lunch, on holiday) has the away lamp and
+// badge (clock hands), one who is there but not to be disturbed (busy, in
+// a meeting, on the phone, anything else) the busy ones (a bar), each with
+// the activity's words beside it, so that neither is told by colour alone.
+TEST(PresenceLook, EveryActivityHasTheLampOfWhereThePartyIs) {
+  static const mdl::RemoteSettings server(
+      "<user-info><user-settings><user-id>me</user-id><activities>"
+      "<activity id=\"available\" available=\"1\">Available</activity>"
+      "<activity id=\"busy\" available=\"0\">Busy</activity>"
+      "<activity id=\"meeting\" available=\"0\">In a meeting</activity>"
+      "<activity id=\"on-the-phone\" available=\"0\">On the phone</activity>"
+      "<activity id=\"away\" available=\"0\">Away</activity>"
+      "<activity id=\"lunch\" available=\"0\">Out for lunch</activity>"
+      "<activity id=\"Vacation\" available=\"0\">On holiday</activity>"
+      "<activity id=\"travel\" available=\"0\">Travelling</activity>"
+      "<activity id=\"lunch-desk\" available=\"0\">Lunch at the desk</activity>"
+      "</activities></user-settings></user-info>");
+  struct Case {
+    std::wstring activity;
+    std::wstring icon;
+    int badge;
+    std::wstring text;
+  };
+  for (const Case& c : std::vector<Case>{
+           {L"available", L"status_green.png", gui::kBadgeAvailable, L"Available"},
+           {L"busy", L"status_red.png", gui::kBadgeBusy, L"Busy"},
+           {L"meeting", L"status_red.png", gui::kBadgeBusy, L"In a meeting"},
+           {L"on-the-phone", L"status_red.png", gui::kBadgeBusy, L"On the phone"},
+           {L"away", L"status_away.png", gui::kBadgeAway, L"Away"},
+           {L"lunch", L"status_away.png", gui::kBadgeAway, L"Out for lunch"},
+           {L"Vacation", L"status_away.png", gui::kBadgeAway, L"On holiday"},
+           {L"travel", L"status_away.png", gui::kBadgeAway, L"Travelling"},
+           // Only the whole word: one there at the desk is busy.
+           {L"lunch-desk", L"status_red.png", gui::kBadgeBusy, L"Lunch at the desk"}}) {
+    auto presentity = boost::make_shared<PresentityDouble>();
+    presentity->activity = c.activity;
+    const gui::PresenceLook look = gui::LookOfPresence(presentity, false, &server, nullptr);
+    EXPECT_EQ(look.statusIcon, c.icon) << c.activity;
+    EXPECT_EQ(look.badge, c.badge) << c.activity;
+    EXPECT_EQ(look.text, c.text) << c.activity;
+  }
+}
+
 }  // namespace
