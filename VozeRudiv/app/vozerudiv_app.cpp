@@ -506,6 +506,7 @@ void VozeRudivApp::StartWebEngine() {
   parts.mainView = [this]() -> wxWindow* { return frame_; };
   parts.frameServices.localCallManager = [this] { return GetLocalCallManager(); };
   parts.frameServices.serverAddress = [this] { return settings_->GetString(L"/server/address", L""); };
+  parts.frameServices.sound = [this]() -> mdl::ISoundSettings* { return engine_ ? engine_->GetSoundSettings() : nullptr; };
   servicesBrowser_ = std::make_unique<gui::ServicesBrowser>(std::move(parts));
 }
 
@@ -872,7 +873,7 @@ void VozeRudivApp::OfferRemoteControl() {
     mdl::ILocalCallManager* calls = GetLocalCallManager();
     if (calls && calls->CreateOutgoing(target, true)) return true;
     // Where the dial field says it: the other program only hears "no".
-    ShowStatus(_("The call could not be placed now.").ToStdWstring());
+    ShowStatus(wxGetTranslation(mdl::WhyNoCallNow(engine_ ? engine_->GetSoundSettings() : nullptr)).ToStdWstring());
     return false;
   };
   services.callFrom = [this](const resip::NameAddr& target, const std::wstring& answerPlaceType) {

@@ -10,6 +10,7 @@
 #include "app/vozerudiv_app.h"
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/timer_source.h"
+#include "engine/call/call_by_address.h"
 #include "engine/call/call_to_uri.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/cti/icti_device_info_manager.h"
@@ -69,7 +70,7 @@ void VozeRudivApp::MakeWebWidgetServices() {
     // A name-address that does not parse throws: the page's query fails.
     mdl::ILocalCallManager* calls = GetLocalCallManager();
     if (!calls || !mdl::CreateOutgoingCallTo(*calls, uri)) {
-      ShowStatus(_("The call could not be placed now.").ToStdWstring());
+      ShowStatus(wxGetTranslation(mdl::WhyNoCallNow(engine_ ? engine_->GetSoundSettings() : nullptr)).ToStdWstring());
     }
   };
   collab.requestAttention = [this] {

@@ -8,6 +8,7 @@
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
 #include "controls/message_dialog.h"
+#include "engine/call/call_by_address.h"
 #include "engine/call/call_to_uri.h"
 #include "frame/translate.h"
 #include "webengine/web_origin.h"
@@ -44,7 +45,9 @@ void BrowserFrame::CreateMenu() {
 void BrowserFrame::CallUri(const std::wstring& uri) {
   BLOG_INFO(brisol::log_channel::gui) << L"Handle Call " << uri;
   mdl::ILocalCallManager* calls = services_.localCallManager ? services_.localCallManager() : nullptr;
-  if (!calls || !mdl::CreateOutgoingCallTo(*calls, uri)) TellNotPlaced(Tr("The call could not be placed now."));
+  if (!calls || !mdl::CreateOutgoingCallTo(*calls, uri)) {
+    TellNotPlaced(wxGetTranslation(mdl::WhyNoCallNow(services_.sound ? services_.sound() : nullptr)));
+  }
 }
 
 void BrowserFrame::TellNotPlaced(const wxString& why) {

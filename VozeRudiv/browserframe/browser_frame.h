@@ -9,6 +9,7 @@
 
 namespace mdl {
 class ILocalCallManager;
+class ISoundSettings;
 }
 
 namespace gui {
@@ -26,6 +27,9 @@ struct BrowserFrameServices {
   // Tells the user that the page's call was not placed, and why. Empty: a
   // modeless message over the frame.
   std::function<void(wxWindow* parent, const std::wstring& why)> tellNotPlaced;
+  // The sound devices, to say why a refused call was refused; may answer
+  // null.
+  std::function<mdl::ISoundSettings*()> sound;
 };
 
 // A frame for a page of the server's services, outside the main window. It

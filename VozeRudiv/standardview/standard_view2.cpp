@@ -1035,6 +1035,16 @@ void StandardView2::Search(const std::wstring& text) {
   mdl::IUserAccount* account = Services().account;
   if (mdl::IContactListManager* contacts = account ? account->GetContactListManager() : nullptr) {
     contacts->Search(text);
+    // The matches are shown where the contacts are: typed over the Calls
+    // tab or a page, they would be found and never seen. The keyboard stays
+    // in the dial field, and what it holds unselected (focusing it again
+    // would select it, and the next key typed would replace it). An
+    // emptied field leaves the tab where it is: it is emptied after every
+    // dial, with the call's row shown.
+    if (!text.empty() && shown != TabContacts && layout_ != LayoutRazeverIdiravuri) {
+      tabControl_->SelectTab(TabContacts, false);
+      Layout();
+    }
   }
 }
 

@@ -265,6 +265,18 @@ TEST_F(CallsEndToEnd, ARemoteCallTheProgramCannotPlaceAnswersFalseAndIsShown) {
   ASSERT_TRUE(WaitFor([&] { return !ringing.Running(); }, 30s)) << ringing.Messages();
 }
 
+// With the sound server gone the engine places no call: another program
+// asking over the session bus hears "no", and the status line says why,
+// so that the user knows what to start.
+TEST_F(CallsEndToEnd, ARemoteCallRefusedForWantOfSoundSaysWhy) {
+  sound.Stop();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("The sound server cannot be reached"); }, 30s)) << session.Log();
+  EXPECT_EQ(RemoteControl("PlaceCall '1234'"), "(false,)\n");
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("The call could not be placed: no sound server."); }))
+      << session.Log();
+  Screenshot("calls-e2e-remote-call-no-sound");
+}
+
 // A call to a busy party: the call fails with "Busy" and the busy tone.
 // carol's binding points at a sipp that refuses every call with 486.
 TEST_F(CallsEndToEnd, ACallToABusyPartyShowsWhyAndPlaysTheBusyTone) {

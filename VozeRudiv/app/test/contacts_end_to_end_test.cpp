@@ -91,6 +91,22 @@ TEST(ContactsThroughTheSandbox, TheListShowsPresenceSearchesAsTypedAndLightsTheB
   r.Screenshot("contacts-e2e-echo-busy");
   ASSERT_TRUE(Xdotool({"key", "ctrl+h"}));
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Local Call Terminated: "); })) << session.Log();
+
+  // Typed over the Calls tab, a name is looked for where its matches show:
+  // the Contacts tab comes forward, the typing stays in the dial field
+  // (before, the matches were listed on a tab nobody saw).
+  ASSERT_TRUE(r.ClickTab(2));
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "New selected tab: 2", many); })) << session.Log();
+  const std::size_t overCalls = session.Log().size();
+  ASSERT_TRUE(Xdotool({"key", "ctrl+f"}));
+  ASSERT_TRUE(Xdotool({"type", "--delay", "40", "bob"}));
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Searching: bob", overCalls); }, 30s)) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "New selected tab: 1", overCalls); }))
+      << session.Log().substr(overCalls);
+  ASSERT_TRUE(Xdotool({"type", "--delay", "40", "x"}));
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Searching: bobx", overCalls); }, 30s))
+      << "the field kept the keyboard\n" << session.Log().substr(overCalls);
+  r.Screenshot("contacts-e2e-typed-over-the-calls-tab");
   kill(r.program->Pid(), SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
 }

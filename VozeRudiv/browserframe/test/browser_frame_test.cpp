@@ -19,6 +19,7 @@
 #include "resip/name_addr.h"
 #include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/local_call_manager_double.h"
+#include "support/doubles/sound_settings_double.h"
 #include "support/temp_dir.h"
 #include "test_look.h"
 #include "webengine/browser_panel.h"
@@ -56,11 +57,13 @@ class BrowserFrameTest : public testing::Test {
       if (answerYes) yes();
     };
     s.tellNotPlaced = [this](wxWindow*, const std::wstring& why) { told.push_back(why); };
+    s.sound = [this] { return &sound; };
     return s;
   }
 
   testlook::TestLook look;
   CallsDouble calls;
+  doubles::SoundSettingsDouble sound;
   std::wstring server = L"https://pbx.example.org";
   std::vector<std::wstring> asked;
   std::vector<std::wstring> told;
@@ -97,6 +100,8 @@ TEST_F(BrowserFrameTest, ThePagesCallIsPlacedOnceAfterTheUserSaidYes) {
     std::vector<std::string> calls;
     bool refused;
     std::vector<std::wstring> told;
+    // Why the sound server is not there; empty: it is.
+    std::wstring soundProblem = L"";
   } rows[] = {
       {"the server's page, yes", L"https://pbx.example.org/app", LR"({"eventType": "CallUri", "uri": "sip:bob@example.org"})",
        true, {L"sip:bob@example.org"}, {"bob@example.org hold"}, false, {}},
@@ -110,6 +115,9 @@ TEST_F(BrowserFrameTest, ThePagesCallIsPlacedOnceAfterTheUserSaidYes) {
       {"yes, but the engine places none now", L"https://pbx.example.org/app",
        LR"({"eventType": "CallUri", "uri": "sip:bob@example.org"})", true, {L"sip:bob@example.org"},
        {"bob@example.org hold"}, true, {L"The call could not be placed now."}},
+      {"yes, but the sound server is gone", L"https://pbx.example.org/app",
+       LR"({"eventType": "CallUri", "uri": "sip:bob@example.org"})", true, {L"sip:bob@example.org"},
+       {"bob@example.org hold"}, true, {L"The call could not be placed: no sound server."}, L"Connection refused"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -117,6 +125,8 @@ TEST_F(BrowserFrameTest, ThePagesCallIsPlacedOnceAfterTheUserSaidYes) {
     told.clear();
     calls.calls.clear();
     calls.refuse = row.refused;
+    sound.soundCard = row.soundProblem.empty();
+    sound.serverProblem = row.soundProblem;
     answerYes = row.yes;
     EXPECT_FALSE(frame->HandlePageQuery(row.page, brisol::ReadJsonTree(row.message)).handled) << "never answered";
     EXPECT_EQ(row.asked, asked);
