@@ -829,7 +829,7 @@ def server_state(layout, users):
         "configuration": {"users": configuration},
         "activation": {"users": activation},
         "tickets": {"passwords": passwords, "tokens": rest},
-        "cti": cti_state(layout, users),
+        "cti": cti_state(layout, users, secret),
         "commLog": dict(call_records_state(layout, secret), tickets=owners,
                         mediaUrl=layout.server_url() + "/api/commlog/media"),
         "callLog": dict(call_records_state(layout, secret), tickets=owners, passwords=passwords),
@@ -1020,10 +1020,12 @@ def kamailio_config(layout, secret):
             "AUTHENTICATED_ROUTES": "\n".join([
                 cti_route(layout), VOICEMAIL_SUBSCRIPTIONS.replace("VOICEMAIL_PORT", str(layout.voicemail))]),
             "SANDBOX_ROUTES": "\n".join([desk_place_route(layout), program_place_route(layout),
+                                         program_call_route(layout),
                                          VOICEMAIL_ROUTES.replace("VOICEMAIL_PORT", str(layout.voicemail)),
                                          desk_message_route(layout)]),
             "ROUTES": "\n".join([ECHO_ANSWER_ROUTE, VOICEMAIL_BLOCKS.replace("VOICEMAIL_PORT", str(layout.voicemail)),
                                   desk_message_branch(layout), desk_place_branch(layout),
+                                  program_call_reply(secret),
                                   CALL_RECORDS.replace("CALL_RECORD_TOKEN", call_record_token(secret))]),
             "LOAD_TLS": "loadmodule \"tls.so\"\nmodparam(\"tls\", \"config\", \"%s\")" % tls_config})
     path = os.path.join(folder, "kamailio.cfg")
@@ -1031,9 +1033,11 @@ def kamailio_config(layout, secret):
     return path, run
 
 
-def cti_state(layout, users):
+def cti_state(layout, users, secret):
     """The configuration server's CTI module: alice's desk phone, the call
-    state it reports to her subscriptions, the tickets it takes."""
+    state it reports to her subscriptions, the tickets it takes, and the
+    calls her program places, which the server records (see
+    program_call_route)."""
     alice = users["users"][DESK["user"]]
     devices = [{"deviceId": DESK["device"], "deviceType": "DESKPHONE", "remoteType": "desktop",
                 "deviceName": "Alice's desk phone", "deviceIcon": "TYPE_1",
@@ -1048,10 +1052,14 @@ def cti_state(layout, users):
         # alice's mobile (the desk phone transfers the call there).
         devices.append({"deviceId": MOBILE_DEVICE, "deviceType": "MOBILE", "remoteType": "mobile",
                         "deviceName": "Alice's mobile", "address": "sip:echo@%s" % DOMAIN})
-    return {"sip": {"listen": layout.port + DESK["notifier"]},
-            "users": {"%s@%s" % (DESK["user"], DOMAIN): {
-                "tickets": [alice["ticket"], alice["rest-ticket"]],
-                "devices": devices}}}
+    state = {"sip": {"listen": layout.port + DESK["notifier"]},
+             "users": {"%s@%s" % (DESK["user"], DOMAIN): {
+                 "tickets": [alice["ticket"], alice["rest-ticket"]],
+                 "devices": devices}}}
+    if os.environ.get("VOZERUDIV_SANDBOX_CALL_CONTROL") != "classic" and program_device_listed():
+        state["programCalls"] = {"log": os.path.join(layout.logs, "kamailio.log"),
+                                 "token": call_record_token(secret), "device": PROGRAM_DEVICE}
+    return state
 
 
 def program_device_listed():
@@ -1074,6 +1082,33 @@ def program_place_route(layout):
             '        if (!t_relay()) t_reply("480", "Temporarily Unavailable");\n'
             '        exit;\n'
             '    }' % DESK["user"])
+
+
+def program_call_route(layout):
+    """The server's call control knows the calls alice's program places
+    (the current call control only): their answer names the call's CTI id
+    (X-Brisol-CTI-Call-ID), and a line of kamailio's log tells the
+    configuration server's CTI module of it (its end is the call record's
+    line, CALL_RECORDS). The desk phone's calls are the module's own; they
+    come from the port the desk phone listens on."""
+    if os.environ.get("VOZERUDIV_SANDBOX_CALL_CONTROL") == "classic" or not program_device_listed():
+        return ""
+    desk = layout.port + DESK["sip"]
+    return ('    if (is_method("INVITE") && $fU == "%s" && $avp(echo_answer) == $null) {\n'
+            '        $var(port) = $(ct{nameaddr.uri}{uri.port});\n'
+            '        if ($var(port) != "%d" && $var(port) != "%d") t_on_reply("PROGRAM_CALL");\n'
+            '    }' % (DESK["user"], desk, desk + 1))
+
+
+def program_call_reply(secret):
+    if os.environ.get("VOZERUDIV_SANDBOX_CALL_CONTROL") == "classic" or not program_device_listed():
+        return ""
+    return ('onreply_route[PROGRAM_CALL] {\n'
+            '    if (is_method("INVITE") && t_check_status("200")) {\n'
+            '        append_hf("X-Brisol-CTI-Call-ID: p$(ci{s.md5})\\r\\n");\n'
+            '        xlog("L_NOTICE", "SANDBOX-CTI %s answered ci=$ci from=$fu to=$tu\\n");\n'
+            '    }\n'
+            '}' % call_record_token(secret))
 
 
 def cti_route(layout):
