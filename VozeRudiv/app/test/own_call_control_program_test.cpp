@@ -1,0 +1,119 @@
+// alice's window against the sandbox under the server's current call
+// control ("ctiv5"): a call this program places is known to the server,
+// which records it; the row's recording buttons act through the server.
+// And a call of her desk phone is brought here with the notice's "Move
+// here". The program is another process: watched through its log, the
+// sandbox's logs and screenshots.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "sandbox_program.h"
+
+namespace {
+
+using namespace callstest;
+
+bool DialOwnCall(const X11Window& window, const std::string& text) {
+  return Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}) && Xdotool({"key", "ctrl+f"}) &&
+         Xdotool({"type", "--delay", "20", text}) && Xdotool({"key", "Return"});
+}
+
+std::string CtiServerLog(const SandboxProgram& r) {
+  return sandboxtest::ReadFile(r.sandbox.Root() / "logs" / "configuration.log");
+}
+
+// A call to "tone": its row shows the server's recording of it, and each
+// button pressed is one request to the server, after which the row shows
+// what the server says of the recording now.
+TEST(OwnCallControlThroughTheSandbox, TheRecordingButtonsOfACallRowActThroughTheServer) {
+  SandboxProgram r(false);
+  auto& session = r.session;
+  ASSERT_TRUE(r.SignedIn()) << session.Log() << r.sandbox.Logs();
+  ASSERT_TRUE(DialOwnCall(r.window, "tone"));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("is the server's CTI call p"); }, 40s))
+      << session.Log() << r.sandbox.Logs();
+  std::smatch found;
+  const std::string log = session.Log();
+  ASSERT_TRUE(std::regex_search(log, found, std::regex("is the server's CTI call (p[0-9a-f]{32})")));
+  const std::string call = found[1];
+  // Recorded from the start, not kept yet: the prompt to save, and pause.
+  const std::string unsaved = "Server recording shown: Recording [SAVE][PAUSE] To save recording, press";
+  ASSERT_TRUE(WaitFor([&] { return session.Logged(unsaved); }, 20s)) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return NewestSpot(session.Log(), "Call row button \"UCPauseButton\"").has_value(); }))
+      << session.Log();
+  r.Screenshot("sandbox-call-row-server-recording");
+
+  struct Step {
+    const char* button;
+    const char* action;  // in the request's path
+    const char* shown;   // what the row shows after the server's report
+  };
+  // Stopped (paused) and started again, then kept and let go.
+  const Step steps[] = {
+      {"UCPauseButton", "pause", "Server recording shown: Recording paused [SAVE][RESUME] To save recording, press"},
+      {"UCResumeButton", "resume", "Server recording shown: Recording resumed [SAVE][PAUSE] To save recording, press"},
+      {"UCSaveButton", "save", "Server recording shown: Recording will be saved [DISCARD][PAUSE]"},
+      {"UCDiscardButton", "discard", "Server recording shown: Recording [SAVE][PAUSE] To save recording, press"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.button);
+    const std::size_t before = session.Log().size();
+    const std::string spot = std::string("Call row button \"") + step.button + "\"";
+    ASSERT_TRUE(WaitFor([&] { return NewestSpot(session.Log(), spot).has_value(); })) << session.Log();
+    ASSERT_TRUE(ClickNewestSpot(session, r.window, spot)) << session.Log();
+    const std::regex asked(std::string("POST /api/call/recording/v1/") + step.action + "/127\\.0\\.0\\.1/alice/" +
+                           call + "\\?");
+    ASSERT_TRUE(WaitFor([&] { return std::regex_search(CtiServerLog(r), asked); }, 20s)) << CtiServerLog(r);
+    ASSERT_TRUE(WaitFor([&] { return session.Log().find(step.shown, before) != std::string::npos; }, 20s))
+        << session.Log().substr(before);
+    if (std::string(step.action) == "pause") r.Screenshot("sandbox-call-row-server-recording-paused");
+  }
+  EXPECT_FALSE(session.Logged("OnUCRecordingFailure")) << session.Log();
+}
+
+// A call of the desk phone: the notice offers "Move here"; the server is
+// asked to move the call to this program's device, the call rings here in
+// a row of its own, and once answered here the desk phone's call ends.
+TEST(OwnCallControlThroughTheSandbox, MoveHereBringsTheDeskPhonesCallIntoARowHere) {
+  SandboxProgram r(SandboxProgram::Settings{{L"/configuration/logapi2", L"0"},
+                                            {L"/configuration/presenceapi", L"1"},
+                                            {L"/general/enable-call-control", L"1"},
+                                            {L"/advanced-call-options/device-info-device-id", L"vozerudiv-1"}});
+  auto& session = r.session;
+  ASSERT_TRUE(r.SignedIn()) << session.Log() << r.sandbox.Logs();
+  const sandboxtest::Outcome call = r.sandbox.Script("device-call");
+  ASSERT_EQ(call.status, 0) << call.output;
+  const std::string moveHere = "Live aid action \"Move here\"";
+  ASSERT_TRUE(WaitFor([&] { return NewestSpot(session.Log(), moveHere).has_value(); }, 30s))
+      << session.Log() << r.sandbox.Logs();
+  r.Screenshot("sandbox-move-here-offered");
+  const std::size_t before = session.Log().size();
+  ASSERT_TRUE(ClickNewestSpot(session, r.window, moveHere)) << session.Log();
+  const std::regex asked("POST /api/call/control/v1/move/127\\.0\\.0\\.1/alice/\\S+/vozerudiv-1");
+  ASSERT_TRUE(WaitFor([&] { return std::regex_search(CtiServerLog(r), asked); }, 20s)) << CtiServerLog(r);
+  const auto since = [&](const std::string& text) { return session.Log().find(text, before) != std::string::npos; };
+  EXPECT_TRUE(WaitFor([&] { return since("Live aid notice shown: Move call started"); }, 20s)) << session.Log();
+  // The server sent the call on to this program: it rings here.
+  const auto state = [&](const char* name) {
+    return std::regex_search(session.Log().substr(before),
+                             std::regex(std::string("Handle Call State Changed: [0-9]+ ") + name + "\\|"));
+  };
+  ASSERT_TRUE(WaitFor([&] { return since("Handle Local Call Created: ") && state("Ringing"); }, 30s))
+      << session.Log();
+  ASSERT_TRUE(r.ClickTab(2));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("New selected tab: 1"); })) << session.Log();
+  r.Screenshot("sandbox-move-here-rings-here");
+  // Answered here, it is this program's call: the desk phone's ends.
+  const std::string answer = "Live aid action \"Answer\"";
+  ASSERT_TRUE(WaitFor([&] { return NewestSpot(session.Log().substr(before), answer).has_value(); }))
+      << session.Log();
+  ASSERT_TRUE(ClickNewestSpot(session, r.window, answer)) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return state("Connected"); }, 20s)) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return since("Handle CTI Call Terminated"); }, 30s)) << session.Log();
+  r.Screenshot("sandbox-move-here-answered-here");
+  EXPECT_FALSE(since("Move call failed")) << session.Log();
+}
+
+}  // namespace
