@@ -74,14 +74,6 @@ class OwnCtiCallRowTest : public LocalCallRowTest {
     for (unsigned i = 0; i < choice.GetCount(); ++i) labels.push_back(choice.GetString(i).ToStdWstring());
     return labels;
   }
-  std::vector<std::string> RecordingButtons() {
-    std::vector<std::string> shown;
-    for (const char* name : {"UCDiscardButton", "UCSaveButton", "UCResumeButton", "UCPauseButton"}) {
-      auto& button = Find(name);
-      if (button.IsShownOnScreen()) shown.push_back(std::string(name) + (button.IsEnabled() ? "" : " (disabled)"));
-    }
-    return shown;
-  }
   void Press(const char* name) {
     wxCommandEvent click(wxEVT_BUTTON, Find(name).GetId());
     click.SetEventObject(&Find(name));
@@ -164,13 +156,13 @@ TEST_F(OwnCtiCallRowTest, TheServersRecordingIsControlledThroughTheCtiCall) {
   cti_->info.recordingDuration = 3;
   Report();
   MakeRow();
-  EXPECT_EQ(RecordingButtons(), (std::vector<std::string>{"UCSaveButton", "UCPauseButton"}));
+  EXPECT_EQ(ServerRecordingButtons(), (std::vector<std::string>{"UCSaveButton", "UCPauseButton"}));
   EXPECT_EQ(row_->GetRecordingTimeText()->GetLabel(), "Recording 00:00:03");
   EXPECT_TRUE(row_->IsRecordingNoticeShown());
   testsupport::gui::SaveScreenshot(*frame_, "call-row-own-cti-call-recording");
   Press("UCPauseButton");
   EXPECT_EQ(cti_->actions, (std::vector<std::wstring>{L"RecordingAction:pause"}));
-  EXPECT_EQ(RecordingButtons(), (std::vector<std::string>{"UCSaveButton", "UCPauseButton (disabled)"}));
+  EXPECT_EQ(ServerRecordingButtons(), (std::vector<std::string>{"UCSaveButton", "UCPauseButton (disabled)"}));
   // The server's next report: paused.
   cti_->info.actions.clear();
   cti_->info.actions[L"RESUME_REC"] = {};
@@ -178,7 +170,7 @@ TEST_F(OwnCtiCallRowTest, TheServersRecordingIsControlledThroughTheCtiCall) {
   cti_->info.recordingPaused = true;
   cti_->Move(State::StateConnected, L"Connected");
   PumpIdle();
-  EXPECT_EQ(RecordingButtons(), (std::vector<std::string>{"UCSaveButton", "UCResumeButton"}));
+  EXPECT_EQ(ServerRecordingButtons(), (std::vector<std::string>{"UCSaveButton", "UCResumeButton"}));
   EXPECT_EQ(row_->GetRecordingTimeText()->GetLabel(), "Recording paused 00:00:03");
 }
 
