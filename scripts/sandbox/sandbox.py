@@ -1016,7 +1016,8 @@ def kamailio_config(layout, secret):
             "INTERNAL_PORT": str(layout.sip_internal),
             "PRESENCE_ADDRESS": "sip:presence@%s:%d;transport=tcp" % (DOMAIN, layout.sip_tcp),
             "RLS_ADDRESS": "sip:rls@%s:%d;transport=tcp" % (DOMAIN, layout.sip_tcp),
-            "REQUEST_FIXUPS": "\n".join([DTMF_RELAY_FIXUP, chat_fixup(layout), ECHO_DIRECTION_FIXUP]),
+            "REQUEST_FIXUPS": "\n".join([DTMF_RELAY_FIXUP, chat_fixup(layout), ECHO_DIRECTION_FIXUP,
+                                          program_move_request(layout)]),
             "AUTHENTICATED_ROUTES": "\n".join([
                 cti_route(layout), VOICEMAIL_SUBSCRIPTIONS.replace("VOICEMAIL_PORT", str(layout.voicemail))]),
             "SANDBOX_ROUTES": "\n".join([desk_place_route(layout), program_place_route(layout),
@@ -1058,7 +1059,10 @@ def cti_state(layout, users, secret):
                  "devices": devices}}}
     if os.environ.get("VOZERUDIV_SANDBOX_CALL_CONTROL") != "classic" and program_device_listed():
         state["programCalls"] = {"log": os.path.join(layout.logs, "kamailio.log"),
-                                 "token": call_record_token(secret), "device": PROGRAM_DEVICE}
+                                 "token": call_record_token(secret), "device": PROGRAM_DEVICE,
+                                 "proxy": "%s:%d" % (DOMAIN, layout.sip_internal)}
+        # A call of the program moves to the desk phone by its answer place.
+        devices[0]["address"] = DESK_PLACE % (DESK["user"], DOMAIN)
     return state
 
 
@@ -1106,9 +1110,32 @@ def program_call_reply(secret):
     return ('onreply_route[PROGRAM_CALL] {\n'
             '    if (is_method("INVITE") && t_check_status("200")) {\n'
             '        append_hf("X-Brisol-CTI-Call-ID: p$(ci{s.md5})\\r\\n");\n'
-            '        xlog("L_NOTICE", "SANDBOX-CTI %s answered ci=$ci from=$fu to=$tu\\n");\n'
+            '        xlog("L_NOTICE", "SANDBOX-CTI %s answered ci=$ci ft=$ft tt=$tt from=$fu to=$tu\\n");\n'
             '    }\n'
-            '}' % call_record_token(secret))
+            '}\n'
+            # A move of such a call: the configuration server's CTI module
+            # asks (with the token), and the party the program talks to is
+            # sent on to the device's address (a REFER in the call; kamailio's
+            # dlg_refer sends it to the leg opposite the one named).
+            'route[SANDBOX_MOVE] {\n'
+            '    if ($hdr(X-Sandbox-Token) != "%s") { sl_send_reply("403", "Forbidden"); exit; }\n'
+            '    if (!dlg_get("$hdr(X-Sandbox-Call-ID)", "$hdr(X-Sandbox-From-Tag)", "$hdr(X-Sandbox-To-Tag)")) '
+            '{ sl_send_reply("404", "No Such Call"); exit; }\n'
+            # Once the party is there, both legs of the call end.
+            '    if ($hdr(X-Sandbox-End) != $null) { dlg_bye("all"); sl_send_reply("200", "Ended"); exit; }\n'
+            '    if (!dlg_refer("caller", "$hdr(X-Sandbox-Target)")) { sl_send_reply("500", "Not Referred"); exit; }\n'
+            '    xlog("L_NOTICE", "SANDBOX-CTI moved ci=$hdr(X-Sandbox-Call-ID) to $hdr(X-Sandbox-Target)\\n");\n'
+            '    sl_send_reply("202", "Referred");\n'
+            '}' % (call_record_token(secret), call_record_token(secret)))
+
+
+def program_move_request(layout):
+    """The CTI module's move requests reach kamailio on its internal port,
+    where no credentials are asked."""
+    if os.environ.get("VOZERUDIV_SANDBOX_CALL_CONTROL") == "classic" or not program_device_listed():
+        return ""
+    return ('    if (is_method("MESSAGE") && $Rp == %d && $rU == "sandbox-move") { route(SANDBOX_MOVE); exit; }'
+            % layout.sip_internal)
 
 
 def cti_route(layout):

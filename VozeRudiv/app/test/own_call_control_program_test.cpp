@@ -20,6 +20,16 @@ bool DialOwnCall(const X11Window& window, const std::string& text) {
          Xdotool({"type", "--delay", "20", text}) && Xdotool({"key", "Return"});
 }
 
+// As the sandbox's configuration has them, so that no notice of a restart
+// comes after the sign-in and moves what the test clicks.
+SandboxProgram::Settings AsConfigured(SandboxProgram::Settings more = {}) {
+  SandboxProgram::Settings settings{{L"/general/view", L"Standard2"},
+                                    {L"/configuration/logapi2", L"1"},
+                                    {L"/configuration/presenceapi", L"1"}};
+  settings.insert(settings.end(), more.begin(), more.end());
+  return settings;
+}
+
 std::string CtiServerLog(const SandboxProgram& r) {
   return sandboxtest::ReadFile(r.sandbox.Root() / "logs" / "configuration.log");
 }
@@ -28,7 +38,7 @@ std::string CtiServerLog(const SandboxProgram& r) {
 // button pressed is one request to the server, after which the row shows
 // what the server says of the recording now.
 TEST(OwnCallControlThroughTheSandbox, TheRecordingButtonsOfACallRowActThroughTheServer) {
-  SandboxProgram r(false);
+  SandboxProgram r(AsConfigured());
   auto& session = r.session;
   ASSERT_TRUE(r.SignedIn()) << session.Log() << r.sandbox.Logs();
   ASSERT_TRUE(DialOwnCall(r.window, "tone"));
@@ -73,14 +83,56 @@ TEST(OwnCallControlThroughTheSandbox, TheRecordingButtonsOfACallRowActThroughThe
   EXPECT_FALSE(session.Logged("OnUCRecordingFailure")) << session.Log();
 }
 
+// A call to "echo": "Move this call to: " offers the desk phone, and its
+// button has the server move the call there: the server sends echo on to
+// the desk phone, which rings; answered there, the call here ends with its
+// row.
+TEST(OwnCallControlThroughTheSandbox, ACallIsMovedToTheDeskPhoneThroughTheServer) {
+  SandboxProgram r(AsConfigured());
+  auto& session = r.session;
+  ASSERT_TRUE(r.SignedIn()) << session.Log() << r.sandbox.Logs();
+  ASSERT_TRUE(DialOwnCall(r.window, "echo"));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("is the server's CTI call p"); }, 40s))
+      << session.Log() << r.sandbox.Logs();
+  const std::string move = "Call row button \"MoveToButton\"";
+  const bool offered = WaitFor([&] { return NewestSpot(session.Log(), move).has_value(); }, 30s);
+  r.Screenshot("sandbox-own-call-move-to");
+  ASSERT_TRUE(offered) << session.Log();
+  const std::size_t before = session.Log().size();
+  ASSERT_TRUE(ClickNewestSpot(session, r.window, move)) << session.Log();
+  const std::regex asked("POST /api/call/control/v1/move/127\\.0\\.0\\.1/alice/p[0-9a-f]{32}/desk-1\\?");
+  ASSERT_TRUE(WaitFor([&] { return std::regex_search(CtiServerLog(r), asked); }, 20s)) << CtiServerLog(r);
+  const auto since = [&](const std::string& text) { return session.Log().find(text, before) != std::string::npos; };
+  EXPECT_TRUE(WaitFor([&] { return since("Live aid notice shown: Move call started"); }, 20s)) << session.Log();
+  // On the wire: echo is sent on to the desk phone, which rings; once it
+  // answers (asked of the server, as the user would pick up), echo leaves
+  // this program.
+  const std::regex ringing("desk desk-1: CALL_INCOMING \\S+ -> (\\S+) ");
+  std::smatch found;
+  std::string server;
+  ASSERT_TRUE(WaitFor([&] { return std::regex_search(server = CtiServerLog(r), found, ringing); }, 20s)) << server;
+  const std::string deskCall = found[1];
+  const sandboxtest::Outcome answered = sandboxtest::Shell(
+      "curl -sS --cacert " + sandboxtest::Quoted(r.env["VOZERUDIV_SANDBOX_TRUST"]) + " -X POST " +
+      sandboxtest::Quoted(r.env["VOZERUDIV_SANDBOX_SERVER"] + "/api/call/control/v1/answer/127.0.0.1/alice/" +
+                          deskCall + "/desk-1?t=" + r.sandbox.Secret("alice", "ticket")));
+  ASSERT_EQ(answered.status, 0) << answered.output;
+  ASSERT_TRUE(WaitFor([&] { return since("Handle Local Call Terminated: "); }, 30s)) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return since("Done with channel "); }, 20s)) << session.Log();
+  r.Screenshot("sandbox-own-call-moved-to-desk-phone");
+  EXPECT_FALSE(since("Move call failed")) << session.Log();
+  EXPECT_FALSE(since("(Move failed)")) << session.Log();
+  const std::string log = session.Log().substr(before);
+  const std::string started = "Live aid notice shown: Move call started";
+  EXPECT_EQ(log.find(started), log.rfind(started)) << "the server's word is told once";
+}
+
 // A call of the desk phone: the notice offers "Move here"; the server is
 // asked to move the call to this program's device, the call rings here in
 // a row of its own, and once answered here the desk phone's call ends.
 TEST(OwnCallControlThroughTheSandbox, MoveHereBringsTheDeskPhonesCallIntoARowHere) {
-  SandboxProgram r(SandboxProgram::Settings{{L"/configuration/logapi2", L"0"},
-                                            {L"/configuration/presenceapi", L"1"},
-                                            {L"/general/enable-call-control", L"1"},
-                                            {L"/advanced-call-options/device-info-device-id", L"vozerudiv-1"}});
+  SandboxProgram r(AsConfigured({{L"/general/enable-call-control", L"1"},
+                                 {L"/advanced-call-options/device-info-device-id", L"vozerudiv-1"}}));
   auto& session = r.session;
   ASSERT_TRUE(r.SignedIn()) << session.Log() << r.sandbox.Logs();
   const sandboxtest::Outcome call = r.sandbox.Script("device-call");
