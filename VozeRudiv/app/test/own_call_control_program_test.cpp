@@ -30,6 +30,18 @@ SandboxProgram::Settings AsConfigured(SandboxProgram::Settings more = {}) {
   return settings;
 }
 
+// Signed in, `party` called from the window until the row knows the
+// server's CTI call of it; its id, empty when that failed.
+std::string CallKnownToTheServer(SandboxProgram& r, const std::string& party) {
+  if (!r.SignedIn() || !DialOwnCall(r.window, party) ||
+      !WaitFor([&] { return r.session.Logged("is the server's CTI call p"); }, 40s))
+    return {};
+  std::smatch found;
+  const std::string log = r.session.Log();
+  return std::regex_search(log, found, std::regex("is the server's CTI call (p[0-9a-f]{32})")) ? found[1].str()
+                                                                                               : std::string();
+}
+
 std::string CtiServerLog(const SandboxProgram& r) {
   return sandboxtest::ReadFile(r.sandbox.Root() / "logs" / "configuration.log");
 }
@@ -40,14 +52,8 @@ std::string CtiServerLog(const SandboxProgram& r) {
 TEST(OwnCallControlThroughTheSandbox, TheRecordingButtonsOfACallRowActThroughTheServer) {
   SandboxProgram r(AsConfigured());
   auto& session = r.session;
-  ASSERT_TRUE(r.SignedIn()) << session.Log() << r.sandbox.Logs();
-  ASSERT_TRUE(DialOwnCall(r.window, "tone"));
-  ASSERT_TRUE(WaitFor([&] { return session.Logged("is the server's CTI call p"); }, 40s))
-      << session.Log() << r.sandbox.Logs();
-  std::smatch found;
-  const std::string log = session.Log();
-  ASSERT_TRUE(std::regex_search(log, found, std::regex("is the server's CTI call (p[0-9a-f]{32})")));
-  const std::string call = found[1];
+  const std::string call = CallKnownToTheServer(r, "tone");
+  ASSERT_FALSE(call.empty()) << session.Log() << r.sandbox.Logs();
   // Recorded from the start, not kept yet: the prompt to save, and pause.
   const std::string unsaved = "Server recording shown: Recording [SAVE][PAUSE] To save recording, press";
   ASSERT_TRUE(WaitFor([&] { return session.Logged(unsaved); }, 20s)) << session.Log();
@@ -90,17 +96,15 @@ TEST(OwnCallControlThroughTheSandbox, TheRecordingButtonsOfACallRowActThroughThe
 TEST(OwnCallControlThroughTheSandbox, ACallIsMovedToTheDeskPhoneThroughTheServer) {
   SandboxProgram r(AsConfigured());
   auto& session = r.session;
-  ASSERT_TRUE(r.SignedIn()) << session.Log() << r.sandbox.Logs();
-  ASSERT_TRUE(DialOwnCall(r.window, "echo"));
-  ASSERT_TRUE(WaitFor([&] { return session.Logged("is the server's CTI call p"); }, 40s))
-      << session.Log() << r.sandbox.Logs();
+  const std::string call = CallKnownToTheServer(r, "echo");
+  ASSERT_FALSE(call.empty()) << session.Log() << r.sandbox.Logs();
   const std::string move = "Call row button \"MoveToButton\"";
   const bool offered = WaitFor([&] { return NewestSpot(session.Log(), move).has_value(); }, 30s);
   r.Screenshot("sandbox-own-call-move-to");
   ASSERT_TRUE(offered) << session.Log();
   const std::size_t before = session.Log().size();
   ASSERT_TRUE(ClickNewestSpot(session, r.window, move)) << session.Log();
-  const std::regex asked("POST /api/call/control/v1/move/127\\.0\\.0\\.1/alice/p[0-9a-f]{32}/desk-1\\?");
+  const std::regex asked("POST /api/call/control/v1/move/127\\.0\\.0\\.1/alice/" + call + "/desk-1\\?");
   ASSERT_TRUE(WaitFor([&] { return std::regex_search(CtiServerLog(r), asked); }, 20s)) << CtiServerLog(r);
   const auto since = [&](const std::string& text) { return session.Log().find(text, before) != std::string::npos; };
   EXPECT_TRUE(WaitFor([&] { return since("Live aid notice shown: Move call started"); }, 20s)) << session.Log();
