@@ -58,6 +58,7 @@ CallRowServices GetCallRowServices() {
       services.appStateManager = account->GetAppStateManager();
       services.ctiDevices = account->GetCTIDeviceInfoManager();
       services.ctiCallControl = account->GetCTICallControlManager();
+      services.ctiCalls = account->GetCTICallManager();
       services.tickets = account->GetUserTicketManager();
       services.queues = account->GetQueueManager();
       services.sms = account->GetSmsManager();

@@ -8,6 +8,7 @@ namespace mdl {
 class IAlertHandler;
 class IAppStateManager;
 class ICallManager;
+class ICTICallManager;
 class ICTIDeviceInfoManager;
 class IExternalApplicationHelper;
 class IMyCallsManager;
@@ -56,6 +57,9 @@ struct CallRowServices {
   // another line picked up while calls are controlled on another device.
   mdl::callcontrol::ICTICallControlManager* ctiCallControl = nullptr;
   mdl::IUserTicketManager* tickets = nullptr;
+  // The server's CTI calls: under "ctiv5" the one a call of this client is
+  // named by carries the server's recording of it and its moves.
+  mdl::ICTICallManager* ctiCalls = nullptr;
   // The account the target details' requests go through, and the one a
   // colleague's contact is made for (the messages about a diverted call).
   mdl::IUserAccount* account = nullptr;

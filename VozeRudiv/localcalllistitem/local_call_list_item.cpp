@@ -952,6 +952,7 @@ void LocalCallListItem::UpdateGUI() {
   UpdateDeviceChoices();
   if (const auto placed = ServerPlacedCall()) UpdateServerPlacedMoveTo(*placed);
   UpdateAnswerPlaceMoveTo();
+  UpdateOwnCtiMoveTo();
   headerSizer_->Layout();
   Layout();
   Refresh();

@@ -358,6 +358,14 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   void BuildAnswerPlaceMoveToPanel();
   void UpdateAnswerPlaceMoveTo();
   void MoveToAnswerPlace();
+  // A call of this client under "ctiv5": the server's CTI call of it (named
+  // in the call's signalling, held by the CTI call list while it runs
+  // here) carries its recording and its moves to the user's other devices.
+  bool FollowsOwnCtiCall() const;
+  boost::shared_ptr<mdl::ICTICallChannel> FindOwnCtiCall() const;
+  void BuildOwnCtiMoveTo();
+  void FollowOwnCtiCall();
+  void UpdateOwnCtiMoveTo();
 
   // The launch button (local_call_row_launch.cpp).
   bool HasLaunchShortcut() const;
@@ -479,6 +487,8 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   wxStaticText* recordingTimeText_ = nullptr;
   // Whether the server's recording time belongs on the address line.
   bool recordingTimeShown_ = false;
+  // The status and buttons of the server's recording last logged.
+  std::wstring shownRecording_;
   Connection ucUpdateConnection_;
   Connection ucFailureConnection_;
   Connection remoteCallCreatedConnection_;
@@ -492,6 +502,9 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
     std::wstring subType;
     bool operator==(const DeviceEntry&) const = default;
   };
+  // The CTI devices a call on `currentDeviceId` may move to; none with
+  // fewer than two devices.
+  std::vector<DeviceEntry> CtiMoveTargets(const std::wstring& currentDeviceId) const;
   wxBoxSizer* answerWithSizer_ = nullptr;
   wxChoice* answerWithChoice_ = nullptr;
   std::vector<DeviceEntry> answerWithEntries_;
@@ -506,6 +519,11 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   // Made on the first report of the call on another device.
   std::unique_ptr<mdl::LiveAidItem> liveAidMoveHereItem_;
   Connection moveHereConnection_;
+  // The CTI call of this client's own call, once the server reported it.
+  boost::shared_ptr<mdl::ICTICallChannel> ownCtiCall_;
+  std::unique_ptr<boost::signals2::scoped_connection> ownCtiCallsConnection_;
+  Connection ownCtiMoveConnection_;
+  Connection ownCtiFailedConnection_;
 
   Bitmaps holdBitmaps_;
   Bitmaps resumeBitmaps_;

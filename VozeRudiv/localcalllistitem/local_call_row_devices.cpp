@@ -22,6 +22,7 @@
 #include "engine/callcontrol/icall_control_manager.h"
 #include "engine/contact/remote_id.h"
 #include "engine/cti/icti_call_channel.h"
+#include "engine/cti/icti_call_manager.h"
 #include "engine/cti/icti_device_info_manager.h"
 #include "engine/mycalls/ihttp_call_channel.h"
 #include "engine/remote_settings/feature_names.h"
@@ -91,6 +92,8 @@ void LocalCallListItem::BuildDeviceChoices() {
   if (!cti) {
     if (ServerPlacedCall()) {
       BuildServerPlacedMoveTo();
+    } else if (FollowsOwnCtiCall()) {
+      BuildOwnCtiMoveTo();
     } else if (GetKind() != kMonitoredKind) {
       BuildAnswerPlaceMoveToPanel();
     }
@@ -278,6 +281,87 @@ void LocalCallListItem::MoveToAnswerPlace() {
   OnFeedbackChanged(FeedbackWarning, devicechoice::Translated("Move failed"));
 }
 
+bool LocalCallListItem::FollowsOwnCtiCall() const {
+  const auto services = GetCallRowServices();
+  return GetKind() != kMonitoredKind && services.ctiCalls != nullptr && services.remoteSettings != nullptr &&
+         services.remoteSettings->IsFeatureEnabled(mdl::feature::kCtiv5);
+}
+
+// The server names its CTI call in the call's signalling; the CTI call list
+// holds the call while it runs here (it is not announced: it has this row).
+boost::shared_ptr<mdl::ICTICallChannel> LocalCallListItem::FindOwnCtiCall() const {
+  if (!channel_ || !FollowsOwnCtiCall()) return nullptr;
+  const std::wstring id = channel_->GetSessionText();
+  return id.empty() ? nullptr : GetCallRowServices().ctiCalls->GetCTICallChannel(id);
+}
+
+void LocalCallListItem::BuildOwnCtiMoveTo() {
+  BuildMoveToLine();
+  // The server may report the call after its row exists; a report also
+  // changes the device list's use.
+  ownCtiCallsConnection_ = std::make_unique<boost::signals2::scoped_connection>(
+      GetCallRowServices().ctiCalls->ConnectOnCTICallsChanged([this] {
+        if (ownCtiCall_ || !FindOwnCtiCall()) return;
+        FollowOwnCtiCall();
+        UpdateGUI();
+      }));
+}
+
+void LocalCallListItem::FollowOwnCtiCall() {
+  const auto call = FindOwnCtiCall();
+  if (!call || call == ownCtiCall_) return;
+  BLOG_INFO(brisol::log_channel::gui) << L"The call " << channel_->GetCallIdText() << L" is the server's CTI call "
+                                      << call->GetCTICallId();
+  ownCtiCall_ = call;
+  ownCtiMoveConnection_ =
+      call->ConnectOnMoveStatus([this](const auto&, const std::wstring& event) { OnCtiMoveEvent(event); });
+  ownCtiFailedConnection_ = call->ConnectOnRequestFailed([this](mdl::ICTICallChannel::FailedRequest request) {
+    if (request != mdl::ICTICallChannel::FailedRequest::Move) return;
+    BLOG_INFO(brisol::log_channel::gui) << L"CTI request failed: " << FailureText(request);
+    OnFeedbackChanged(FeedbackWarning, devicechoice::Translated("Move failed"));
+  });
+  if (ucRecording_) {
+    // Connected first: attaching reads the call's record and tells it.
+    ucUpdateConnection_ = ucRecording_->ConnectOnUpdated([this] { OnUCRecordingUpdate(); });
+    ucFailureConnection_ = ucRecording_->ConnectOnFailure([this] { OnUCRecordingFailure(); });
+    ucRecording_->AttachCTICall(call);
+  }
+}
+
+// Shown as the other move lines are, by the state of the call here; only
+// once the server knows the call (there is nothing to move through before).
+void LocalCallListItem::UpdateOwnCtiMoveTo() {
+  if (moveToSizer_ == nullptr || !channel_ || !FollowsOwnCtiCall()) return;
+  // The call's answer may name the CTI call after the server reported it.
+  if (!ownCtiCall_) FollowOwnCtiCall();
+  std::wstring current = ownCtiCall_ ? ownCtiCall_->GetCurrentDeviceId() : std::wstring();
+  if (current.empty() && GetCallRowServices().remoteSettings) {
+    current = GetCallRowServices().remoteSettings->GetDeviceId();
+  }
+  const std::vector<DeviceEntry> wanted = ownCtiCall_ ? CtiMoveTargets(current) : std::vector<DeviceEntry>();
+  const int selected = moveToChoice_->GetSelection();
+  const std::wstring chosen = selected >= 0 && static_cast<std::size_t>(selected) < moveToEntries_.size()
+                                  ? moveToEntries_[selected].id
+                                  : std::wstring();
+  devicechoice::Refill(*moveToChoice_, moveToEntries_, wanted, chosen);
+  ShowMoveToLine(*channel_, !wanted.empty());
+}
+
+std::vector<LocalCallListItem::DeviceEntry> LocalCallListItem::CtiMoveTargets(
+    const std::wstring& currentDeviceId) const {
+  mdl::ICTIDeviceInfoManager* devices = GetCallRowServices().ctiDevices;
+  const auto list = devices != nullptr ? devices->GetCTIDeviceInfoList() : mdl::ICTIDeviceInfoManager::DeviceList{};
+  std::vector<DeviceEntry> wanted;
+  if (list.size() < 2) return wanted;
+  // The device the call is on is never offered.
+  for (const auto& device : list) {
+    if (device && device->deviceId != currentDeviceId) {
+      wanted.push_back({device->deviceId, device->deviceType, devicechoice::DeviceLabel(*device), L""});
+    }
+  }
+  return wanted;
+}
+
 void LocalCallListItem::UpdateDeviceChoices() {
   const auto call = CtiCall();
   if (!call || answerWithSizer_ == nullptr) return;
@@ -323,16 +407,7 @@ void LocalCallListItem::UpdateAnswerWithChoice(const mdl::ICTICallChannel& call)
 void LocalCallListItem::UpdateMoveToChoice(const mdl::ICTICallChannel& call) {
   mdl::ICTIDeviceInfoManager* devices = GetCallRowServices().ctiDevices;
   const auto list = devices != nullptr ? devices->GetCTIDeviceInfoList() : mdl::ICTIDeviceInfoManager::DeviceList{};
-  // The device the call is on is never offered.
-  const std::wstring current = call.GetCurrentDeviceId();
-  std::vector<DeviceEntry> wanted;
-  if (list.size() >= 2) {
-    for (const auto& device : list) {
-      if (device && device->deviceId != current) {
-        wanted.push_back({device->deviceId, device->deviceType, devicechoice::DeviceLabel(*device), L""});
-      }
-    }
-  }
+  const std::vector<DeviceEntry> wanted = CtiMoveTargets(call.GetCurrentDeviceId());
   const std::wstring chosen = moveToChoice_->GetSelection() >= 0 &&
                                       static_cast<std::size_t>(moveToChoice_->GetSelection()) < moveToEntries_.size()
                                   ? moveToEntries_[moveToChoice_->GetSelection()].id
@@ -451,11 +526,12 @@ void LocalCallListItem::OnMoveToBtn(wxCommandEvent&) {
     MoveToAnswerPlace();
     return;
   }
-  const auto call = CtiCall();
+  const auto call = FollowsOwnCtiCall() ? ownCtiCall_ : CtiCall();
   const int selected = moveToChoice_ != nullptr ? moveToChoice_->GetSelection() : wxNOT_FOUND;
   if (!call || selected < 0 || static_cast<std::size_t>(selected) >= moveToEntries_.size()) {
     BLOG_INFO(brisol::log_channel::gui) << L"Not able to move the call with callid "
-                                        << (call ? call->GetCTICallId() : std::wstring());
+                                        << (call ? call->GetCTICallId() : channel_ ? channel_->GetSessionText() : L"")
+                                        << L", as it is not available in cticallmanager.";
     return;
   }
   const DeviceEntry& target = moveToEntries_[selected];

@@ -94,11 +94,13 @@ void LocalCallListItem::BindServerRecording() {
     }
     return;
   }
+  // Under "ctiv5" the server's CTI call of this call carries the recording.
+  FollowOwnCtiCall();
   mdl::IMyCallsManager* myCalls = GetCallRowServices().myCalls;
   if (!myCalls) return;
   const std::wstring callId = channel_->GetCallIdText();
   for (const auto& call : myCalls->GetRemoteCalls()) {
-    if (call && !callId.empty() && call->GetCallId() == callId) {
+    if (call && !callId.empty() && !ownCtiCall_ && call->GetCallId() == callId) {
       FollowServerRecording(call);
       break;
     }
@@ -106,7 +108,7 @@ void LocalCallListItem::BindServerRecording() {
   // The dialog list may report the call only after its row exists.
   remoteCallCreatedConnection_ = myCalls->ConnectRemoteCallCreated([this](const mdl::IRemoteCallChannel::Ptr& call) {
     BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle Remote Call Created " << (call ? call->GetId() : L"");
-    if (call && channel_ && call->GetCallId() == channel_->GetCallIdText()) {
+    if (call && channel_ && !ownCtiCall_ && call->GetCallId() == channel_->GetCallIdText()) {
       FollowServerRecording(call);
       UpdateGUI();
     }
@@ -165,6 +167,16 @@ void LocalCallListItem::UpdateUCAnalyticsRecordingUI(bool show) {
     recordingTimeText_->SetLabel(recordingLabel_ + FormatDuration(0, 0, ucRecordingState_));
     recordingTimeShown_ = recording->HasDuration();
     ShowAddressLine();
+    // What the user sees of the server's word, once per change.
+    std::wstring shown = recordingLabel_;
+    for (std::size_t i = 0; i < std::size(serverrecording::kActions); ++i) {
+      if (ucButtons_[i]->IsShown()) shown += std::wstring(L"[") + serverrecording::kActions[i].name + L"]";
+    }
+    if (canSave || failed) shown += L" " + recordingNoticeText_->GetLabel().ToStdWstring();
+    if (shown != shownRecording_) {
+      shownRecording_ = shown;
+      BLOG_INFO(brisol::log_channel::gui) << L"Server recording shown: " << shown;
+    }
   } else {
     for (wxBitmapButtonEx* button : ucButtons_) {
       button->Disable();
@@ -178,6 +190,8 @@ void LocalCallListItem::UpdateUCAnalyticsRecordingUI(bool show) {
   headerSizer_->Layout();
   Refresh();
   if (ListWindow* list = GetListWindow()) list->RefreshItem(*this);
+  // The buttons offered changed: where they stand is told again.
+  if (IsExpanded()) LogButtonSpotsLater();
 }
 
 // The shown time follows the call's own ticks between the server's

@@ -829,7 +829,7 @@ def server_state(layout, users):
         "configuration": {"users": configuration},
         "activation": {"users": activation},
         "tickets": {"passwords": passwords, "tokens": rest},
-        "cti": cti_state(layout, users),
+        "cti": cti_state(layout, users, secret),
         "commLog": dict(call_records_state(layout, secret), tickets=owners,
                         mediaUrl=layout.server_url() + "/api/commlog/media"),
         "callLog": dict(call_records_state(layout, secret), tickets=owners, passwords=passwords),
@@ -1016,14 +1016,17 @@ def kamailio_config(layout, secret):
             "INTERNAL_PORT": str(layout.sip_internal),
             "PRESENCE_ADDRESS": "sip:presence@%s:%d;transport=tcp" % (DOMAIN, layout.sip_tcp),
             "RLS_ADDRESS": "sip:rls@%s:%d;transport=tcp" % (DOMAIN, layout.sip_tcp),
-            "REQUEST_FIXUPS": "\n".join([DTMF_RELAY_FIXUP, chat_fixup(layout), ECHO_DIRECTION_FIXUP]),
+            "REQUEST_FIXUPS": "\n".join([DTMF_RELAY_FIXUP, chat_fixup(layout), ECHO_DIRECTION_FIXUP,
+                                          program_move_request(layout)]),
             "AUTHENTICATED_ROUTES": "\n".join([
                 cti_route(layout), VOICEMAIL_SUBSCRIPTIONS.replace("VOICEMAIL_PORT", str(layout.voicemail))]),
             "SANDBOX_ROUTES": "\n".join([desk_place_route(layout), program_place_route(layout),
+                                         program_call_route(layout),
                                          VOICEMAIL_ROUTES.replace("VOICEMAIL_PORT", str(layout.voicemail)),
                                          desk_message_route(layout)]),
             "ROUTES": "\n".join([ECHO_ANSWER_ROUTE, VOICEMAIL_BLOCKS.replace("VOICEMAIL_PORT", str(layout.voicemail)),
                                   desk_message_branch(layout), desk_place_branch(layout),
+                                  program_call_reply(secret),
                                   CALL_RECORDS.replace("CALL_RECORD_TOKEN", call_record_token(secret))]),
             "LOAD_TLS": "loadmodule \"tls.so\"\nmodparam(\"tls\", \"config\", \"%s\")" % tls_config})
     path = os.path.join(folder, "kamailio.cfg")
@@ -1031,9 +1034,11 @@ def kamailio_config(layout, secret):
     return path, run
 
 
-def cti_state(layout, users):
+def cti_state(layout, users, secret):
     """The configuration server's CTI module: alice's desk phone, the call
-    state it reports to her subscriptions, the tickets it takes."""
+    state it reports to her subscriptions, the tickets it takes, and the
+    calls her program places, which the server records (see
+    program_call_route)."""
     alice = users["users"][DESK["user"]]
     devices = [{"deviceId": DESK["device"], "deviceType": "DESKPHONE", "remoteType": "desktop",
                 "deviceName": "Alice's desk phone", "deviceIcon": "TYPE_1",
@@ -1048,10 +1053,17 @@ def cti_state(layout, users):
         # alice's mobile (the desk phone transfers the call there).
         devices.append({"deviceId": MOBILE_DEVICE, "deviceType": "MOBILE", "remoteType": "mobile",
                         "deviceName": "Alice's mobile", "address": "sip:echo@%s" % DOMAIN})
-    return {"sip": {"listen": layout.port + DESK["notifier"]},
-            "users": {"%s@%s" % (DESK["user"], DOMAIN): {
-                "tickets": [alice["ticket"], alice["rest-ticket"]],
-                "devices": devices}}}
+    state = {"sip": {"listen": layout.port + DESK["notifier"]},
+             "users": {"%s@%s" % (DESK["user"], DOMAIN): {
+                 "tickets": [alice["ticket"], alice["rest-ticket"]],
+                 "devices": devices}}}
+    if os.environ.get("VOZERUDIV_SANDBOX_CALL_CONTROL") != "classic" and program_device_listed():
+        state["programCalls"] = {"log": os.path.join(layout.logs, "kamailio.log"),
+                                 "token": call_record_token(secret), "device": PROGRAM_DEVICE,
+                                 "proxy": "%s:%d" % (DOMAIN, layout.sip_internal)}
+        # A call of the program moves to the desk phone by its answer place.
+        devices[0]["address"] = DESK_PLACE % (DESK["user"], DOMAIN)
+    return state
 
 
 def program_device_listed():
@@ -1074,6 +1086,56 @@ def program_place_route(layout):
             '        if (!t_relay()) t_reply("480", "Temporarily Unavailable");\n'
             '        exit;\n'
             '    }' % DESK["user"])
+
+
+def program_call_route(layout):
+    """The server's call control knows the calls alice's program places
+    (the current call control only): their answer names the call's CTI id
+    (X-Brisol-CTI-Call-ID), and a line of kamailio's log tells the
+    configuration server's CTI module of it (its end is the call record's
+    line, CALL_RECORDS). The desk phone's calls are the module's own; they
+    come from the port the desk phone listens on."""
+    if os.environ.get("VOZERUDIV_SANDBOX_CALL_CONTROL") == "classic" or not program_device_listed():
+        return ""
+    desk = layout.port + DESK["sip"]
+    return ('    if (is_method("INVITE") && $fU == "%s" && $avp(echo_answer) == $null) {\n'
+            '        $var(port) = $(ct{nameaddr.uri}{uri.port});\n'
+            '        if ($var(port) != "%d" && $var(port) != "%d") t_on_reply("PROGRAM_CALL");\n'
+            '    }' % (DESK["user"], desk, desk + 1))
+
+
+def program_call_reply(secret):
+    if os.environ.get("VOZERUDIV_SANDBOX_CALL_CONTROL") == "classic" or not program_device_listed():
+        return ""
+    return ('onreply_route[PROGRAM_CALL] {\n'
+            '    if (is_method("INVITE") && t_check_status("200")) {\n'
+            '        append_hf("X-Brisol-CTI-Call-ID: p$(ci{s.md5})\\r\\n");\n'
+            '        xlog("L_NOTICE", "SANDBOX-CTI %s answered ci=$ci ft=$ft tt=$tt from=$fu to=$tu\\n");\n'
+            '    }\n'
+            '}\n'
+            # A move of such a call: the configuration server's CTI module
+            # asks (with the token), and the party the program talks to is
+            # sent on to the device's address (a REFER in the call; kamailio's
+            # dlg_refer sends it to the leg opposite the one named).
+            'route[SANDBOX_MOVE] {\n'
+            '    if ($hdr(X-Sandbox-Token) != "%s") { sl_send_reply("403", "Forbidden"); exit; }\n'
+            '    if (!dlg_get("$hdr(X-Sandbox-Call-ID)", "$hdr(X-Sandbox-From-Tag)", "$hdr(X-Sandbox-To-Tag)")) '
+            '{ sl_send_reply("404", "No Such Call"); exit; }\n'
+            # Once the party is there, both legs of the call end.
+            '    if ($hdr(X-Sandbox-End) != $null) { dlg_bye("all"); sl_send_reply("200", "Ended"); exit; }\n'
+            '    if (!dlg_refer("caller", "$hdr(X-Sandbox-Target)")) { sl_send_reply("500", "Not Referred"); exit; }\n'
+            '    xlog("L_NOTICE", "SANDBOX-CTI moved ci=$hdr(X-Sandbox-Call-ID) to $hdr(X-Sandbox-Target)\\n");\n'
+            '    sl_send_reply("202", "Referred");\n'
+            '}' % (call_record_token(secret), call_record_token(secret)))
+
+
+def program_move_request(layout):
+    """The CTI module's move requests reach kamailio on its internal port,
+    where no credentials are asked."""
+    if os.environ.get("VOZERUDIV_SANDBOX_CALL_CONTROL") == "classic" or not program_device_listed():
+        return ""
+    return ('    if (is_method("MESSAGE") && $Rp == %d && $rU == "sandbox-move") { route(SANDBOX_MOVE); exit; }'
+            % layout.sip_internal)
 
 
 def cti_route(layout):

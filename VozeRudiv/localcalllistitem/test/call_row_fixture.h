@@ -126,6 +126,17 @@ class LocalCallRowTest : public ::testing::Test {
     return texts;
   }
 
+  // The server recording's buttons on the screen, in their order, each
+  // marked when disabled.
+  std::vector<std::string> ServerRecordingButtons() {
+    std::vector<std::string> shown;
+    for (const char* name : {"UCDiscardButton", "UCSaveButton", "UCResumeButton", "UCPauseButton"}) {
+      auto& button = Find(name);
+      if (button.IsShownOnScreen()) shown.push_back(std::string(name) + (button.IsEnabled() ? "" : " (disabled)"));
+    }
+    return shown;
+  }
+
   static const mdl::LiveAidItem* LastNotice() {
     const auto& shown = mdl::LiveAidManager::Get().GetShown();
     return shown.empty() ? nullptr : shown.back();

@@ -71,14 +71,6 @@ class ServerRecordingRowTest : public LocalCallRowTest {
     }
     PumpIdle();
   }
-  std::vector<std::string> Shown() {
-    std::vector<std::string> shown;
-    for (const char* name : {"UCDiscardButton", "UCSaveButton", "UCResumeButton", "UCPauseButton"}) {
-      auto& button = Find(name);
-      if (button.IsShownOnScreen()) shown.push_back(std::string(name) + (button.IsEnabled() ? "" : " (disabled)"));
-    }
-    return shown;
-  }
 
   testsupport::TempDir temp_;
   testsupport::FakeServer server_{temp_.Path()};
@@ -122,7 +114,7 @@ TEST_F(ServerRecordingRowTest, TheRowShowsTheActionsTheServerOffersAndItsTime) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     Report(c.recording);
-    EXPECT_EQ(Shown(), c.buttons);
+    EXPECT_EQ(ServerRecordingButtons(), c.buttons);
     EXPECT_EQ(row_->IsRecordingNoticeShown(), c.notice);
     if (c.notice) {
       EXPECT_EQ(row_->GetRecordingNoticeText()->GetLabel(), "To save recording, press ");

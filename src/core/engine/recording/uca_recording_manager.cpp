@@ -169,9 +169,12 @@ void UCARecordingManager::StartMessageTimer() {
 
 void UCARecordingManager::Refresh() {
   state_ = UC_RECORDING_NONE;
-  const bool wasPaused = IsPaused();
+  // A CTI call's record has changed already when it tells: what it said
+  // before is the one last seen here.
+  const bool wasPaused = ctiCall_ ? ctiPaused_ : IsPaused();
   const bool wasSaved = IsSaved();
   if (!LoadProperties()) return;
+  if (ctiCall_) ctiPaused_ = IsPaused();
   if (wasPaused && CanPause()) {
     state_ = UC_RECORDING_RESUME;
     StartMessageTimer();
@@ -266,6 +269,8 @@ void UCARecordingManager::AttachCTICall(const ICTICallChannel::Ptr& call) {
   ctiRecordingFailureConnection_.reset();
   ctiCall_ = call;
   if (!call) return;
+  // Attaching is no resume: the recording is as the call says.
+  ctiPaused_ = IsPaused();
   ctiStateConnection_ = call->ConnectOnStateChanged([this](ILocalCallChannel::Ptr) { Refresh(); });
   ctiTerminatedConnection_ = call->ConnectOnTerminated([this](ICallControl&, int, int) { Detach(); });
   ctiRecordingFailureConnection_ = call->ConnectOnRecordingActionFailed([this] { OnRecordingFailure(); });

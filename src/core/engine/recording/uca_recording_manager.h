@@ -107,6 +107,8 @@ class UCARecordingManager {
   NotifySignal onFailure_;
   std::unique_ptr<IOneShotTimer> messageTimer_;
   std::unique_ptr<IOneShotTimer> retryTimer_;
+  // Whether the CTI call's recording was paused at its last report.
+  bool ctiPaused_ = false;
   UC_RECORDING_ACTIONS state_ = UC_RECORDING_NONE;
   unsigned retryCount_ = 0;
 };

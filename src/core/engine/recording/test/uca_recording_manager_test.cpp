@@ -380,6 +380,27 @@ TEST(UcaRecording, ACtiCallActsThroughTheCall) {
   EXPECT_FALSE(rig.manager->IsFailed());
 }
 
+// A CTI call's report of its recording running again is told as a resume
+// for 3000 ms; its first report, paused or not, is none.
+TEST(UcaRecording, ACtiCallsResumeIsToldForThreeSeconds) {
+  Rig rig;
+  auto cti = boost::make_shared<CtiCall>();
+  cti->info.actions[L"RESUME_REC"] = {};
+  cti->info.recordingPaused = true;
+  rig.manager->AttachCTICall(cti);
+  EXPECT_EQ(rig.manager->GetStatusText(), L"Recording paused");
+  cti->info.actions.clear();
+  cti->info.actions[L"PAUSE_REC"] = {};
+  cti->info.recordingPaused = false;
+  cti->stateChanged(cti);
+  EXPECT_EQ(rig.manager->GetStatusText(), L"Recording resumed");
+  rig.timers.Advance(3000);
+  EXPECT_EQ(rig.manager->GetStatusText(), L"Recording");
+  // A report that changes nothing of the recording tells no resume.
+  cti->stateChanged(cti);
+  EXPECT_EQ(rig.manager->GetStatusText(), L"Recording");
+}
+
 // The end of the call: the timers stop, nothing is allowed, nothing told.
 TEST(UcaRecording, TheEndOfTheCallDetachesIt) {
   Rig rig;
