@@ -7,6 +7,7 @@
 #include <wx/window.h>
 
 #include "brisolutils/text_conversions.h"
+#include "controls/focus_look.h"
 
 namespace gui {
 
@@ -28,7 +29,11 @@ IControlLook* s_look = nullptr;
 
 }  // namespace
 
-void SetControlLook(IControlLook* look) { s_look = look; }
+void SetControlLook(IControlLook* look) {
+  s_look = look;
+  // The toolkit's buttons take the look's focus colour too.
+  MarkNativeButtonFocus();
+}
 
 IControlLook& ControlLook() { return s_look ? *s_look : s_builtIn; }
 

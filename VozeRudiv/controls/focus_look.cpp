@@ -1,5 +1,9 @@
 #include "controls/focus_look.h"
 
+#include <memory>
+#include <string>
+
+#include <gtk/gtk.h>
 #include <wx/bitmap.h>
 #include <wx/brush.h>
 #include <wx/dc.h>
@@ -42,6 +46,24 @@ void DrawFocusFrame(wxWindow& window, wxDC& dc, const wxRect& area) {
   dc.DrawRectangle(area);
   dc.SetPen(wxNullPen);
   dc.SetBrush(wxNullBrush);
+}
+
+void MarkNativeButtonFocus() {
+  GdkScreen* screen = gdk_screen_get_default();
+  if (!screen) return;  // no display: nothing is drawn
+  // One for the program's life, kept by the screen's styles.
+  static const std::unique_ptr<GtkCssProvider, decltype(&g_object_unref)> provider = [screen] {
+    std::unique_ptr<GtkCssProvider, decltype(&g_object_unref)> made(gtk_css_provider_new(), &g_object_unref);
+    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(made.get()),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    return made;
+  }();
+  // Picture buttons carry the frame in their focus picture; the toolkit
+  // draws the outline only while the keyboard is used.
+  const std::string colour = GetFocusFrameColour().GetAsString(wxC2S_HTML_SYNTAX).ToStdString();
+  const std::string css = "button.text-button:not(.image-button):focus { outline-color: " + colour +
+                          "; outline-style: solid; outline-width: 2px; outline-offset: -3px; }";
+  gtk_css_provider_load_from_data(provider.get(), css.c_str(), -1, nullptr);
 }
 
 }  // namespace gui

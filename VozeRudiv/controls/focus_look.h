@@ -22,4 +22,10 @@ wxBitmap WithFocusFrame(const wxBitmap& picture);
 // that draw themselves).
 void DrawFocusFrame(wxWindow& window, wxDC& dc, const wxRect& area);
 
+// Gives the toolkit's own labelled buttons ("Call", "Help Me") the same
+// frame in the focus colour while the keyboard is on them: the theme's own
+// focus look is a faint dotted line. For every window of the program; the
+// colour is the look's when this is called (when a look is installed).
+void MarkNativeButtonFocus();
+
 }  // namespace gui

@@ -94,13 +94,15 @@ class KeyboardWalkTest : public ::testing::Test, protected viewtest::ViewParts {
   boost::shared_ptr<doubles::LocalCallChannelDouble> call;
 };
 
-bool ShowsItsOwnLook(const std::string& stop) { return stop == "dialText" || stop == "dialButton"; }
+// The text field shows the toolkit's own cursor.
+bool ShowsItsOwnLook(const std::string& stop) { return stop == "dialText"; }
 
 // From the dial field (with a number typed, so that Call is on) Tab goes
 // round every control once and comes back; Shift+Tab goes the same round
 // backwards. Before, the tab strip, the Call button and the avatar were
 // out of the round (the avatar held the keyboard for good once reached),
-// and no stop but the text field showed the focus.
+// and no stop but the text field showed the focus; Call showed the theme's
+// faint look only.
 TEST_F(KeyboardWalkTest, TabAndShiftTabGoRoundEveryControlAndEachShowsTheFocus) {
   struct Round {
     View::ViewLayout layout;

@@ -100,6 +100,12 @@ class LargeText : public ::testing::Test, protected viewtest::ViewParts {
                std::to_string(best.x) + "x" + std::to_string(best.y) + " in " + Text(ScreenRect(part));
       }
     }
+    // A link draws what its width holds, shortened with "...".
+    if (const auto* link = dynamic_cast<const gui::LinkButton*>(&part);
+        link && link->GetDisplayLabel() != link->GetLabel()) {
+      return std::string(what) + " \"" + link->GetLabel().ToStdString() + "\" is drawn as \"" +
+             link->GetDisplayLabel().ToStdString() + "\" in " + Text(ScreenRect(part));
+    }
     return std::string();
   }
 
@@ -174,6 +180,9 @@ TEST_F(LargeText, AtTheSmallestWindowTheCallRowAndTheLiveAidLinesAreWhole) {
   testsupport::gui::SaveScreenshot(*view, "large-text-main-window" + TextScaleSuffix());
   testsupport::gui::SaveScreenshot(*row, "large-text-call-row" + TextScaleSuffix());
   testsupport::gui::SaveScreenshot(*view->GetLiveAidPanel(), "large-text-live-aid" + TextScaleSuffix());
+  wxWindow* link = wxWindow::FindWindowByName("LiveAidLink", strip);
+  ASSERT_NE(link, nullptr);
+  testsupport::gui::SaveScreenshot(*link->GetParent(), "large-text-restart-notice" + TextScaleSuffix());
   calls.End(call);
 }
 
