@@ -134,7 +134,7 @@ void EchoReference::Follow(std::int64_t measured, bool ranDry) {
   }
 }
 
-void EchoReference::Reference(bool captured, int captureLatencyMs, std::int16_t* out) {
+void EchoReference::Reference(bool captured, int captureLatencyMs, std::int16_t* out, std::int64_t position) {
   if (!captured) {
     // The engine goes on with silence while the device has no frame; that
     // silence echoes nothing, and the microphone's clock has not moved.
@@ -145,7 +145,7 @@ void EchoReference::Reference(bool captured, int captureLatencyMs, std::int16_t*
   // `captureLatencyMs` further since, to where the loudspeaker is at
   // playing_.
   ++captured_;
-  const std::int64_t heard = (captured_ - 1) * kFrame;
+  const std::int64_t heard = position >= 0 ? position : (captured_ - 1) * kFrame;
   const std::int64_t at = heard + kLeadMs * kSamplesPerMs;
   if (zeroRun_ >= kUnknownAfter) {
     // The device keeps saying it holds nothing: it does not know yet (a

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "sonvex/capture_queue.h"
+#include "sonvex/realtime.h"
 
 namespace sonvex {
 namespace {
@@ -116,9 +117,17 @@ class PulsePlayout : public IPlayoutDevice {
     PulseDeviceLayer::Core::Lock lock(core_->loop);
     kept_ = false;
     if (pa_stream_get_state(stream_) != PA_STREAM_READY) return;
-    // A full buffer (the server's clock ahead of ours) drops the frame
-    // rather than waiting: the audio thread never blocks on the server.
-    if (pa_stream_writable_size(stream_) < kFrameBytes) return;
+    // A full buffer (the server's clock behind ours) drops the frame rather
+    // than waiting: the audio thread never blocks on the server. Full is
+    // judged by the device's own clock: on a loaded machine the server asks
+    // for more audio late, and the frames a full request count dropped
+    // were the very ones it then ran dry for.
+    pa_usec_t usec = 0;
+    int negative = 0;
+    const bool full = pa_stream_get_latency(stream_, &usec, &negative) == 0
+                          ? !negative && usec >= static_cast<pa_usec_t>(bufferMs_ + 10) * 1000
+                          : pa_stream_writable_size(stream_) < kFrameBytes;
+    if (full) return;
     kept_ = pa_stream_write(stream_, frame, kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE) == 0;
   }
   bool KeptLastFrame() const override { return kept_; }
@@ -168,6 +177,10 @@ class PulseCapture : public ICaptureDevice {
     PulseDeviceLayer::Core::Lock lock(core_->loop);
     return static_cast<int>(queue_.Queued() * 1000 / kEngineRateHz) + 10;
   }
+  std::int64_t Position() const override {
+    PulseDeviceLayer::Core::Lock lock(core_->loop);
+    return queue_.LastFrameAt();
+  }
 
  private:
   std::shared_ptr<PulseDeviceLayer::Core> core_;
@@ -185,6 +198,14 @@ PulseDeviceLayer::PulseDeviceLayer(const char* server, Properties properties, in
   if (!core_->context) return;
   if (pa_context_connect(core_->context, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return;
   if (pa_threaded_mainloop_start(core_->loop) < 0) return;
+  {
+    // The loop thread hands the microphone's audio over and keeps the
+    // streams' timing current: it keeps the audio thread's pace.
+    Core::Lock lock(core_->loop);
+    pa_mainloop_api_once(
+        pa_threaded_mainloop_get_api(core_->loop),
+        [](pa_mainloop_api*, void*) { RaiseThreadPriority(kMediaThreadPriority); }, nullptr);
+  }
   auto deadline = std::chrono::steady_clock::now() + kWait;
   for (;;) {
     pa_context_state_t st;

@@ -218,6 +218,7 @@ class NotedCapture : public sonvex::ICaptureDevice {
     return got;
   }
   int LatencyMs() const override { return device_->LatencyMs(); }
+  std::int64_t Position() const override { return device_->Position(); }
 
  private:
   std::unique_ptr<sonvex::ICaptureDevice> device_;
@@ -232,6 +233,7 @@ class NotedPlayout : public sonvex::IPlayoutDevice {
     device_->Write(frame);
   }
   int LatencyMs() const override { return device_->LatencyMs(); }
+  bool KeptLastFrame() const override { return device_->KeptLastFrame(); }
 
  private:
   std::unique_ptr<sonvex::IPlayoutDevice> device_;
