@@ -115,6 +115,7 @@ void EchoReference::Follow(std::int64_t measured, bool ranDry) {
   if (std::llabs(step) >= kStepSamples || (ranDry && step <= -kDrySamples)) {
     stepping_ = true;
     stepDry_ = ranDry;
+    stepAhead_ = step > 0 && !ranDry;
     stepSeen_.assign(1, measured);
     dryFrom_ = writtenBefore_;
     return;
@@ -162,7 +163,7 @@ void EchoReference::Reference(bool captured, int captureLatencyMs, std::int16_t*
     const std::int64_t now = heard + static_cast<std::int64_t>(std::max(captureLatencyMs, 0)) * kSamplesPerMs;
     Follow(playing_ - now, ranDry_);
   }
-  if (stepping_) {
+  if (stepping_ && !stepAhead_) {
     // Until it is clear where the loudspeaker went, the canceller gets
     // nothing to learn from: a reference in the wrong place for a few
     // frames makes it unlearn the room for seconds, while an echo let

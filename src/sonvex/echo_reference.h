@@ -72,6 +72,13 @@ class EchoReference {
   std::vector<std::int64_t> sorted_;
   bool stepping_ = false;      // a step seen, to be followed if the next frames agree
   bool stepDry_ = false;       // ... when the device had run dry
+  // ... ahead of where it was, the device not having run dry: mostly the
+  // microphone's audio handed over late while the device could not tell
+  // (then it reads the microphone as nearer than it is), far more often
+  // than a real jump ahead, since a frame the loudspeaker or the
+  // microphone's queue dropped is counted. The reference stays where it
+  // was until the readings agree.
+  bool stepAhead_ = false;
   std::vector<std::int64_t> stepSeen_, cluster_;  // readings since
   std::int64_t dryFrom_ = 0;   // what the device had when the step was seen
   // After running dry: up to `dryEnd` the loudspeaker went on with the

@@ -2,6 +2,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -152,6 +153,10 @@ class PulseCapture : public ICaptureDevice {
       : core_(std::move(core)), stream_(stream) {}
   ~PulseCapture() override {
     PulseDeviceLayer::Core::Lock lock(core_->loop);
+    if (timingUpdate_) {
+      if (pa_operation_get_state(timingUpdate_) == PA_OPERATION_RUNNING) pa_operation_cancel(timingUpdate_);
+      pa_operation_unref(timingUpdate_);
+    }
     pa_stream_set_read_callback(stream_, nullptr, nullptr);
     pa_stream_disconnect(stream_);
     pa_stream_unref(stream_);
@@ -171,11 +176,24 @@ class PulseCapture : public ICaptureDevice {
   }
   bool Read(std::int16_t* frame) override {
     PulseDeviceLayer::Core::Lock lock(core_->loop);
+    // Fresh timing from the server ten times a second (its own updates
+    // come further apart the longer the stream runs).
+    // One asked at a time: a server that does not answer gets no pile.
+    if (++reads_ % 10 == 0 && pa_stream_get_state(stream_) == PA_STREAM_READY &&
+        (!timingUpdate_ || pa_operation_get_state(timingUpdate_) != PA_OPERATION_RUNNING)) {
+      if (timingUpdate_) pa_operation_unref(timingUpdate_);
+      timingUpdate_ = pa_stream_update_timing_info(stream_, nullptr, nullptr);
+    }
     return queue_.Pop(frame);
   }
+  // What the queue holds and what the source has heard that has not come
+  // yet: on a loaded machine the server hands the audio over late, and the
+  // queue alone then says the microphone is nearer than it is.
   int LatencyMs() const override {
     PulseDeviceLayer::Core::Lock lock(core_->loop);
-    return static_cast<int>(queue_.Queued() * 1000 / kEngineRateHz) + 10;
+    // The frame just read is counted from its first sample on.
+    const std::int64_t read = static_cast<std::int64_t>((queue_.Queued() + kFrameSamples) * 1000000 / kEngineRateHz);
+    return static_cast<int>(std::max<std::int64_t>(0, read + NotYetDeliveredUsec()) / 1000);
   }
   std::int64_t Position() const override {
     PulseDeviceLayer::Core::Lock lock(core_->loop);
@@ -183,9 +201,33 @@ class PulseCapture : public ICaptureDevice {
   }
 
  private:
+  // Lock held. The stream's latency is the source's place by the server's
+  // last timing, brought forward to now, against what has been delivered;
+  // it is less than nothing while a delivery is ahead of that estimate (a
+  // fragment just come), which is counted too: clamped at zero, readings
+  // flipped by a frame as fragments came. Before the first delivery, or
+  // with timing older than half a second, it cannot tell whether the source
+  // ran since, and a reading out of bounds is not believed: then nothing.
+  std::int64_t NotYetDeliveredUsec() const {
+    constexpr std::int64_t kUnknown = 0, kLeast = -12000, kMost = 60000;
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    if (queue_.LastFrameAt() < 0 || !timing || timing->write_index_corrupt || timing->read_index_corrupt)
+      return kUnknown;
+    timeval now{};
+    pa_gettimeofday(&now);
+    if (pa_timeval_diff(&now, &timing->timestamp) > 500000) return kUnknown;
+    pa_usec_t usec = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(stream_, &usec, &negative) != 0) return kUnknown;
+    const std::int64_t held = negative ? -static_cast<std::int64_t>(usec) : static_cast<std::int64_t>(usec);
+    return held < kLeast || held > kMost ? kUnknown : held;
+  }
+
   std::shared_ptr<PulseDeviceLayer::Core> core_;
   pa_stream* stream_;
   CaptureQueue queue_{kFrameSamples};
+  std::uint64_t reads_ = 0;                 // audio thread only
+  pa_operation* timingUpdate_ = nullptr;    // audio thread, lock held
 };
 
 }  // namespace
@@ -281,7 +323,11 @@ std::unique_ptr<ICaptureDevice> PulseDeviceLayer::OpenRecording(const AudioDevic
   attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
   attr.fragsize = static_cast<std::uint32_t>(kFrameBytes);
   const char* name = device.guid.empty() ? nullptr : device.guid.c_str();
-  if (pa_stream_connect_record(s, name, &attr, PA_STREAM_ADJUST_LATENCY) < 0 || !core_->WaitStream(s)) {
+  // Not monotonic: the time brought forward from one timing update is not
+  // held back to the last one's, which after a late update froze it.
+  auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
+                                              PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_NOT_MONOTONIC);
+  if (pa_stream_connect_record(s, name, &attr, flags) < 0 || !core_->WaitStream(s)) {
     pa_stream_set_read_callback(s, nullptr, nullptr);
     return nullptr;  // the capture object's destructor disconnects and lets go
   }

@@ -36,37 +36,16 @@
 #include <thread>
 #include <vector>
 
+#include "bench_engine.h"
 #include "echo_room.h"
 #include "pulse_daemon.h"
 #include "sonvex/audio_device.h"
-#include "sonvex/engine_control.h"
 #include "sonvex/pulse_device_layer.h"
-#include "sonvex/sonvex.h"
-#include "sonvex/voe_audio_processing.h"
-#include "sonvex/voe_base.h"
-#include "sonvex/voe_codec.h"
-#include "sonvex/voe_network.h"
-#include "sonvex/voice_channel_transport.h"
-#include "support/free_port.h"
 
 namespace echoserver {
 
 constexpr std::size_t kFrame = sonvex::kFrameSamples;
 constexpr int kWindowFrames = 50;
-
-// The far end's talker, frame by frame, then silence.
-class Talker : public sonvex::ICaptureDevice {
- public:
-  explicit Talker(std::vector<std::int16_t> samples) : samples_(std::move(samples)) {}
-  bool Read(std::int16_t* frame) override {
-    for (std::size_t i = 0; i < kFrame; ++i, ++at_) frame[i] = at_ < samples_.size() ? samples_[at_] : 0;
-    return true;
-  }
-
- private:
-  std::vector<std::int16_t> samples_;
-  std::size_t at_ = 0;
-};
 
 // What the engine processed, frame by frame, on its audio thread.
 struct Measure {
@@ -156,49 +135,18 @@ class RoomMicrophone : public sonvex::ICaptureDevice {
   std::mt19937 rng_{11};
 };
 
-struct Engine {
-  Engine() {
-    engine = sonvex::Sonvex::CreateVoiceEngine();
-    base = sonvex::Sonvex::GetVoEBase(engine);
-    control = sonvex::Sonvex::GetEngineControl(engine);
-    network = sonvex::Sonvex::GetVoENetwork(engine);
-    codec = sonvex::Sonvex::GetVoECodec(engine);
-    processing = sonvex::Sonvex::GetVoEAudioProcessing(engine);
+// One side of the call: Opus to `toPort`, and what comes back played.
+void Call(pulsebench::Engine& from, std::uint16_t toPort) {
+  webrtc::CodecInst c{};
+  for (int i = 0; i < from.codec->NumOfCodecs(); ++i) {
+    from.codec->GetCodec(i, c);
+    if (strcasecmp(c.plname, "opus") == 0) from.codec->SetSendCodec(from.channel, c);
   }
-  ~Engine() {
-    transport.reset();
-    sonvex::Sonvex::DeleteVoiceEngine(engine);
-  }
-  std::uint16_t Open() {
-    base->Init();
-    channel = base->CreateChannel();
-    transport = std::make_unique<sonvex::VoiceChannelTransport>(network.get(), channel, false);
-    webrtc::CodecInst c{};
-    for (int i = 0; i < codec->NumOfCodecs(); ++i) {
-      codec->GetCodec(i, c);
-      if (strcasecmp(c.plname, "opus") == 0) codec->SetSendCodec(channel, c);
-    }
-    for (int attempt = 0; attempt < 50; ++attempt) {
-      const std::uint16_t port = testsupport::FreeUdpPorts(2);
-      if (transport->SetLocalReceiver(port, "127.0.0.1") == 0) return port;
-    }
-    return 0;
-  }
-  void Start(std::uint16_t peer) {
-    transport->SetSendDestination("127.0.0.1", peer);
-    base->StartReceive(channel);
-    base->StartPlayout(channel);
-    base->StartSend(channel);
-  }
-  webrtc::VoiceEngine* engine;
-  std::shared_ptr<webrtc::VoEBase> base;
-  std::shared_ptr<sonvex::EngineControl> control;
-  std::shared_ptr<webrtc::VoENetwork> network;
-  std::shared_ptr<webrtc::VoECodec> codec;
-  std::shared_ptr<webrtc::VoEAudioProcessing> processing;
-  std::unique_ptr<sonvex::VoiceChannelTransport> transport;
-  int channel = -1;
-};
+  from.transport->SetSendDestination("127.0.0.1", toPort);
+  from.base->StartReceive(from.channel);
+  from.base->StartPlayout(from.channel);
+  from.base->StartSend(from.channel);
+}
 
 // The first two cores of the calling thread's set; what it starts inherits
 // them. Puts the set back when it ends.
@@ -230,24 +178,17 @@ void EchoRoomThroughTheSoundServer(benchmark::State& state) {
   }
   std::vector<double> erle;
   for (auto _ : state) {
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> load;
-    for (int i = 0; i < busy; ++i)
-      load.emplace_back([&stop] {
-        volatile std::uint64_t spin = 0;
-        while (!stop.load(std::memory_order_relaxed)) spin = spin + 1;
-      });
+    pulsebench::BusyLoops load(busy);
     {
       sonvex::PulseDeviceLayer layer(daemon.Address().c_str(), {{"media.role", "phone"}}, 40);
       if (!layer.Connected()) {
-        stop = true;
-        for (auto& t : load) t.join();
+        load.Stop();
         state.SkipWithError("the daemon does not answer");
         return;
       }
       auto measure = std::make_shared<Measure>();
-      Engine far, near;
-      far.control->SetCaptureDevice(std::make_unique<Talker>(mediatest::ArtificialVoice(10, 14, -20)));
+      pulsebench::Engine far, near;
+      far.control->SetCaptureDevice(mediatest::RecordingMicrophone(mediatest::ArtificialVoice(10, 14, -20)));
       near.control->SetPlayoutDevice(layer.OpenPlayout({"", "speaker"}));
       near.control->SetCaptureDevice(
           std::make_unique<RoomMicrophone>(layer.OpenRecording({"", "speaker.monitor"}), measure));
@@ -257,15 +198,16 @@ void EchoRoomThroughTheSoundServer(benchmark::State& state) {
       near.control->SetProcessedMicrophoneTap([measure](const std::int16_t* frame, std::size_t) {
         measure->Processed(frame);
       });
-      const std::uint16_t farPort = far.Open(), nearPort = near.Open();
-      far.Start(nearPort);
-      near.Start(farPort);
+      far.base->Init();
+      near.base->Init();
+      const std::uint16_t farPort = far.Bind(), nearPort = near.Bind();
+      Call(far, nearPort);
+      Call(near, farPort);
       std::this_thread::sleep_for(std::chrono::milliseconds(12000));
       near.control->SetProcessedMicrophoneTap(nullptr);
       erle = measure->Erle();
     }
-    stop = true;
-    for (auto& t : load) t.join();
+    load.Stop();
   }
   auto lowest = [&](std::size_t from, std::size_t to) {
     double low = NAN;

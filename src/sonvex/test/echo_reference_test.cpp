@@ -48,6 +48,9 @@ struct DeviceRow {
   // The most moves of the reference (each makes the canceller learn the
   // room again); < 0: not counted.
   int maxMoves = -1;
+  // The capture stream's latency counts what the server still holds back;
+  // false: it knows only its queue (no timing from the server yet).
+  bool heldBackKnown = true;
 };
 
 void PrintTo(const DeviceRow& row, std::ostream* os) { *os << row.name; }
@@ -133,10 +136,10 @@ TEST_P(EchoReferenceFollows, whatTheLoudspeakerPlayedAsTheMicrophoneHeardIt) {
           reference.Reference(false, 10, out);
           continue;
         }
-        // What is queued, a frame on its way and what the server holds
-        // back, as the stream's own latency says it.
+        // What is queued, the frame read and what the server still holds
+        // back, as the capture stream's own latency says it.
         const int latency = static_cast<int>(queue.Queued() * 1000 / sonvex::kEngineRateHz) + 10 +
-                            static_cast<int>(undelivered.size()) * 10;
+                            (row.heldBackKnown ? static_cast<int>(undelivered.size()) * 10 : 0);
         reference.Reference(true, latency, out, queue.LastFrameAt());
         checks.push_back({heard[0] + kLeadFrames, out[0], out[kFrame - 1]});
         continue;
@@ -205,7 +208,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // Frames the queue dropped move nothing: only the
                       // start places the reference.
                       DeviceRow{"deliveries late, 40 ms", 4, 0, 0, 0, 1, 0, 0.97, 0.03, 8, 1},
-                      DeviceRow{"deliveries and thread late", 4, 0.02, 10, 0, 1, 0, 0.95, 0.03, 8, 30}),
+                      DeviceRow{"deliveries and thread late", 4, 0.02, 10, 0, 1, 0, 0.95, 0.03, 8, 30},
+                      // Without the server's timing a late delivery reads
+                      // the microphone as nearer for a few frames: the
+                      // reference stays where it was meanwhile.
+                      DeviceRow{"deliveries late, unseen", 4, 0, 0, 0, 1, 0, 0.97, 0.03, 8, 1, false}),
     [](const ::testing::TestParamInfo<DeviceRow>& info) {
       std::string name;
       for (const char* c = info.param.name; *c; ++c)
