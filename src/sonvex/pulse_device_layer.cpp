@@ -120,15 +120,17 @@ class PulsePlayout : public IPlayoutDevice {
     if (pa_stream_get_state(stream_) != PA_STREAM_READY) return;
     // A full buffer (the server's clock behind ours) drops the frame rather
     // than waiting: the audio thread never blocks on the server. Full is
-    // judged by the device's own clock: on a loaded machine the server asks
-    // for more audio late, and the frames a full request count dropped
-    // were the very ones it then ran dry for.
-    pa_usec_t usec = 0;
-    int negative = 0;
-    const bool full = pa_stream_get_latency(stream_, &usec, &negative) == 0
-                          ? !negative && usec >= static_cast<pa_usec_t>(bufferMs_ + 10) * 1000
-                          : pa_stream_writable_size(stream_) < kFrameBytes;
-    if (full) return;
+    // what the server has not asked for, unless the device's own clock says
+    // it holds less than half the buffer: on a loaded machine the server
+    // asks late, and the frames dropped for it were the very ones it then
+    // ran dry for.
+    if (pa_stream_writable_size(stream_) < kFrameBytes) {
+      pa_usec_t usec = 0;
+      int negative = 0;
+      const bool low = pa_stream_get_latency(stream_, &usec, &negative) == 0 &&
+                       (negative || usec < static_cast<pa_usec_t>(bufferMs_) * 500);
+      if (!low) return;
+    }
     kept_ = pa_stream_write(stream_, frame, kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE) == 0;
   }
   bool KeptLastFrame() const override { return kept_; }
