@@ -20,6 +20,11 @@ class ICaptureDevice {
   virtual bool Read(std::int16_t* frame) = 0;
   // Audio held between the microphone and Read, for echo alignment.
   virtual int LatencyMs() const { return 0; }
+  // Where the frame just read starts in the device's own count of samples,
+  // what it dropped or filled in counted too (-1: it keeps no count; then
+  // the frames read are the count). A frame dropped to bring the delay back
+  // moves the microphone's clock on by a frame that was never read.
+  virtual std::int64_t Position() const { return -1; }
 };
 
 // Where the mixed output goes; Write is called once per frame.

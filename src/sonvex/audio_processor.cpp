@@ -90,9 +90,9 @@ void AudioProcessor::Played(const std::int16_t* frame, int latencyMs, bool kept)
   reference_->Played(frame, latencyMs, kept);
 }
 
-void AudioProcessor::NearEnd(std::int16_t* frame, bool captured, int captureLatencyMs) {
+void AudioProcessor::NearEnd(std::int16_t* frame, bool captured, int captureLatencyMs, std::int64_t position) {
   std::int16_t far[kFrameSamples];
-  reference_->Reference(captured, captureLatencyMs, far);
+  reference_->Reference(captured, captureLatencyMs, far, position);
   if (!apm_ || !Any()) return;
   if (ec_) {
     webrtc::AudioFrame f;

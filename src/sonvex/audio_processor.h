@@ -39,7 +39,7 @@ class AudioProcessor {
   void Played(const std::int16_t* frame, int latencyMs, bool kept);
   // Processes a microphone frame the device heard `captureLatencyMs` ago
   // (`captured`: false for the silence used when it had none).
-  void NearEnd(std::int16_t* frame, bool captured, int captureLatencyMs);
+  void NearEnd(std::int16_t* frame, bool captured, int captureLatencyMs, std::int64_t position = -1);
 
  private:
   bool Any() const { return ec_ || ns_ || agc_; }

@@ -20,6 +20,7 @@ void CaptureQueue::Bound() {
   const std::size_t extra = (samples_.size() - most + frameSamples_ - 1) / frameSamples_ * frameSamples_;
   samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(extra));
   dropped_ += extra / frameSamples_;
+  taken_ += static_cast<std::int64_t>(extra);
 }
 
 bool CaptureQueue::Pop(std::int16_t* frame) {
@@ -31,6 +32,8 @@ bool CaptureQueue::Pop(std::int16_t* frame) {
     return false;
   }
   std::copy_n(samples_.begin(), frameSamples_, frame);
+  lastFrameAt_ = taken_;
+  taken_ += static_cast<std::int64_t>(frameSamples_);
   samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(frameSamples_));
   lowest_ = windowOpen_ ? std::min(lowest_, samples_.size()) : samples_.size();
   windowOpen_ = true;
@@ -44,6 +47,7 @@ void CaptureQueue::Trim() {
   if (surplus > 0) {
     samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(surplus));
     dropped_ += surplus / frameSamples_;
+    taken_ += static_cast<std::int64_t>(surplus);
   }
   reads_ = 0;
   windowOpen_ = false;

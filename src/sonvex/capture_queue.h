@@ -35,6 +35,9 @@ class CaptureQueue {
   std::size_t Queued() const { return samples_.size(); }
   // Frames dropped so far to bring the delay back.
   std::uint64_t Dropped() const { return dropped_; }
+  // Where the frame the last successful Pop took starts in the stream, in
+  // samples since the first Push: what was dropped is counted in.
+  std::int64_t LastFrameAt() const { return lastFrameAt_; }
 
  private:
   void Bound();
@@ -46,6 +49,8 @@ class CaptureQueue {
   bool windowOpen_ = false;
   int reads_ = 0;
   std::uint64_t dropped_ = 0;
+  std::int64_t taken_ = 0;  // samples popped or dropped
+  std::int64_t lastFrameAt_ = -1;
 };
 
 }  // namespace sonvex

@@ -115,6 +115,7 @@ void EchoReference::Follow(std::int64_t measured, bool ranDry) {
   if (std::llabs(step) >= kStepSamples || (ranDry && step <= -kDrySamples)) {
     stepping_ = true;
     stepDry_ = ranDry;
+    stepAhead_ = step > 0 && !ranDry;
     stepSeen_.assign(1, measured);
     dryFrom_ = writtenBefore_;
     return;
@@ -134,7 +135,7 @@ void EchoReference::Follow(std::int64_t measured, bool ranDry) {
   }
 }
 
-void EchoReference::Reference(bool captured, int captureLatencyMs, std::int16_t* out) {
+void EchoReference::Reference(bool captured, int captureLatencyMs, std::int16_t* out, std::int64_t position) {
   if (!captured) {
     // The engine goes on with silence while the device has no frame; that
     // silence echoes nothing, and the microphone's clock has not moved.
@@ -145,7 +146,7 @@ void EchoReference::Reference(bool captured, int captureLatencyMs, std::int16_t*
   // `captureLatencyMs` further since, to where the loudspeaker is at
   // playing_.
   ++captured_;
-  const std::int64_t heard = (captured_ - 1) * kFrame;
+  const std::int64_t heard = position >= 0 ? position : (captured_ - 1) * kFrame;
   const std::int64_t at = heard + kLeadMs * kSamplesPerMs;
   if (zeroRun_ >= kUnknownAfter) {
     // The device keeps saying it holds nothing: it does not know yet (a
@@ -162,7 +163,7 @@ void EchoReference::Reference(bool captured, int captureLatencyMs, std::int16_t*
     const std::int64_t now = heard + static_cast<std::int64_t>(std::max(captureLatencyMs, 0)) * kSamplesPerMs;
     Follow(playing_ - now, ranDry_);
   }
-  if (stepping_) {
+  if (stepping_ && !stepAhead_) {
     // Until it is clear where the loudspeaker went, the canceller gets
     // nothing to learn from: a reference in the wrong place for a few
     // frames makes it unlearn the room for seconds, while an echo let

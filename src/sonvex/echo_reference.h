@@ -8,8 +8,10 @@ namespace sonvex {
 // What the loudspeaker played, placed against each microphone frame: the
 // echo canceller's far-end signal.
 //
-// The microphone's frames are the devices' clock: frame k was heard from
-// k * 10 ms on, and the capture latency says how far the device has got
+// The microphone's samples are the devices' clock: a frame was heard from
+// its place in the capture device's count on (frame k from k * 10 ms on
+// when the device keeps no count of its own, so that a frame it dropped
+// unseen would put every later one a frame early), and the capture latency says how far the device has got
 // since. The playback latency says which sample of what it kept the
 // loudspeaker plays at that moment. Together they give the loudspeaker's
 // place against the microphone's clock, an offset that stays put while it
@@ -41,8 +43,10 @@ class EchoReference {
   void Played(const std::int16_t* frame, int latencyMs, bool kept);
   // The far-end frame for the microphone frame just read (`captured`: the
   // device had one; otherwise the engine goes on with silence), which the
-  // device heard `captureLatencyMs` ago.
-  void Reference(bool captured, int captureLatencyMs, std::int16_t* out);
+  // device heard `captureLatencyMs` ago. `position` is where the frame
+  // starts in the device's own count of samples (ICaptureDevice::Position);
+  // without one (-1) the frames read so far are the count.
+  void Reference(bool captured, int captureLatencyMs, std::int16_t* out, std::int64_t position = -1);
 
   // Times the reference was moved to follow the devices.
   int Moves() const { return moves_; }
@@ -68,6 +72,13 @@ class EchoReference {
   std::vector<std::int64_t> sorted_;
   bool stepping_ = false;      // a step seen, to be followed if the next frames agree
   bool stepDry_ = false;       // ... when the device had run dry
+  // ... ahead of where it was, the device not having run dry: mostly the
+  // microphone's audio handed over late while the device could not tell
+  // (then it reads the microphone as nearer than it is), far more often
+  // than a real jump ahead, since a frame the loudspeaker or the
+  // microphone's queue dropped is counted. The reference stays where it
+  // was until the readings agree.
+  bool stepAhead_ = false;
   std::vector<std::int64_t> stepSeen_, cluster_;  // readings since
   std::int64_t dryFrom_ = 0;   // what the device had when the step was seen
   // After running dry: up to `dryEnd` the loudspeaker went on with the

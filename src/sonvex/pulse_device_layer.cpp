@@ -2,11 +2,13 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
 
 #include "sonvex/capture_queue.h"
+#include "sonvex/realtime.h"
 
 namespace sonvex {
 namespace {
@@ -116,9 +118,19 @@ class PulsePlayout : public IPlayoutDevice {
     PulseDeviceLayer::Core::Lock lock(core_->loop);
     kept_ = false;
     if (pa_stream_get_state(stream_) != PA_STREAM_READY) return;
-    // A full buffer (the server's clock ahead of ours) drops the frame
-    // rather than waiting: the audio thread never blocks on the server.
-    if (pa_stream_writable_size(stream_) < kFrameBytes) return;
+    // A full buffer (the server's clock behind ours) drops the frame rather
+    // than waiting: the audio thread never blocks on the server. Full is
+    // what the server has not asked for, unless the device's own clock says
+    // it holds less than half the buffer: on a loaded machine the server
+    // asks late, and the frames dropped for it were the very ones it then
+    // ran dry for.
+    if (pa_stream_writable_size(stream_) < kFrameBytes) {
+      pa_usec_t usec = 0;
+      int negative = 0;
+      const bool low = pa_stream_get_latency(stream_, &usec, &negative) == 0 &&
+                       (negative || usec < static_cast<pa_usec_t>(bufferMs_) * 500);
+      if (!low) return;
+    }
     kept_ = pa_stream_write(stream_, frame, kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE) == 0;
   }
   bool KeptLastFrame() const override { return kept_; }
@@ -143,6 +155,10 @@ class PulseCapture : public ICaptureDevice {
       : core_(std::move(core)), stream_(stream) {}
   ~PulseCapture() override {
     PulseDeviceLayer::Core::Lock lock(core_->loop);
+    if (timingUpdate_) {
+      if (pa_operation_get_state(timingUpdate_) == PA_OPERATION_RUNNING) pa_operation_cancel(timingUpdate_);
+      pa_operation_unref(timingUpdate_);
+    }
     pa_stream_set_read_callback(stream_, nullptr, nullptr);
     pa_stream_disconnect(stream_);
     pa_stream_unref(stream_);
@@ -162,17 +178,58 @@ class PulseCapture : public ICaptureDevice {
   }
   bool Read(std::int16_t* frame) override {
     PulseDeviceLayer::Core::Lock lock(core_->loop);
+    // Fresh timing from the server ten times a second (its own updates
+    // come further apart the longer the stream runs).
+    // One asked at a time: a server that does not answer gets no pile.
+    if (++reads_ % 10 == 0 && pa_stream_get_state(stream_) == PA_STREAM_READY &&
+        (!timingUpdate_ || pa_operation_get_state(timingUpdate_) != PA_OPERATION_RUNNING)) {
+      if (timingUpdate_) pa_operation_unref(timingUpdate_);
+      timingUpdate_ = pa_stream_update_timing_info(stream_, nullptr, nullptr);
+    }
     return queue_.Pop(frame);
   }
+  // What the queue holds and what the source has heard that has not come
+  // yet: on a loaded machine the server hands the audio over late, and the
+  // queue alone then says the microphone is nearer than it is.
   int LatencyMs() const override {
     PulseDeviceLayer::Core::Lock lock(core_->loop);
-    return static_cast<int>(queue_.Queued() * 1000 / kEngineRateHz) + 10;
+    // The frame just read is counted from its first sample on.
+    const std::int64_t read = static_cast<std::int64_t>((queue_.Queued() + kFrameSamples) * 1000000 / kEngineRateHz);
+    return static_cast<int>(std::max<std::int64_t>(0, read + NotYetDeliveredUsec()) / 1000);
+  }
+  std::int64_t Position() const override {
+    PulseDeviceLayer::Core::Lock lock(core_->loop);
+    return queue_.LastFrameAt();
   }
 
  private:
+  // Lock held. The stream's latency is the source's place by the server's
+  // last timing, brought forward to now, against what has been delivered;
+  // it is less than nothing while a delivery is ahead of that estimate (a
+  // fragment just come), which is counted too: clamped at zero, readings
+  // flipped by a frame as fragments came. Before the first delivery, or
+  // with timing older than half a second, it cannot tell whether the source
+  // ran since, and a reading out of bounds is not believed: then nothing.
+  std::int64_t NotYetDeliveredUsec() const {
+    constexpr std::int64_t kUnknown = 0, kLeast = -12000, kMost = 60000;
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    if (queue_.LastFrameAt() < 0 || !timing || timing->write_index_corrupt || timing->read_index_corrupt)
+      return kUnknown;
+    timeval now{};
+    pa_gettimeofday(&now);
+    if (pa_timeval_diff(&now, &timing->timestamp) > 500000) return kUnknown;
+    pa_usec_t usec = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(stream_, &usec, &negative) != 0) return kUnknown;
+    const std::int64_t held = negative ? -static_cast<std::int64_t>(usec) : static_cast<std::int64_t>(usec);
+    return held < kLeast || held > kMost ? kUnknown : held;
+  }
+
   std::shared_ptr<PulseDeviceLayer::Core> core_;
   pa_stream* stream_;
   CaptureQueue queue_{kFrameSamples};
+  std::uint64_t reads_ = 0;                 // audio thread only
+  pa_operation* timingUpdate_ = nullptr;    // audio thread, lock held
 };
 
 }  // namespace
@@ -185,6 +242,14 @@ PulseDeviceLayer::PulseDeviceLayer(const char* server, Properties properties, in
   if (!core_->context) return;
   if (pa_context_connect(core_->context, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return;
   if (pa_threaded_mainloop_start(core_->loop) < 0) return;
+  {
+    // The loop thread hands the microphone's audio over and keeps the
+    // streams' timing current: it keeps the audio thread's pace.
+    Core::Lock lock(core_->loop);
+    pa_mainloop_api_once(
+        pa_threaded_mainloop_get_api(core_->loop),
+        [](pa_mainloop_api*, void*) { RaiseThreadPriority(kMediaThreadPriority); }, nullptr);
+  }
   auto deadline = std::chrono::steady_clock::now() + kWait;
   for (;;) {
     pa_context_state_t st;
@@ -260,7 +325,11 @@ std::unique_ptr<ICaptureDevice> PulseDeviceLayer::OpenRecording(const AudioDevic
   attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
   attr.fragsize = static_cast<std::uint32_t>(kFrameBytes);
   const char* name = device.guid.empty() ? nullptr : device.guid.c_str();
-  if (pa_stream_connect_record(s, name, &attr, PA_STREAM_ADJUST_LATENCY) < 0 || !core_->WaitStream(s)) {
+  // Not monotonic: the time brought forward from one timing update is not
+  // held back to the last one's, which after a late update froze it.
+  auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
+                                              PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_NOT_MONOTONIC);
+  if (pa_stream_connect_record(s, name, &attr, flags) < 0 || !core_->WaitStream(s)) {
     pa_stream_set_read_callback(s, nullptr, nullptr);
     return nullptr;  // the capture object's destructor disconnects and lets go
   }

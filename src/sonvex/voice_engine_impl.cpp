@@ -9,6 +9,7 @@
 #include "sonvex/audio_processor.h"
 #include "sonvex/builtin_codecs.h"
 #include "sonvex/null_device.h"
+#include "sonvex/realtime.h"
 #include "sonvex/shared_encoders.h"
 #include "sonvex/trace.h"
 #include "sonvex/voe_errors.h"
@@ -619,7 +620,7 @@ void VoiceEngineImpl::ProcessFrame() {
     processor_->Played(speaker, held, playout_->KeptLastFrame());
     const bool captured = capture_->Read(microphone);
     if (!captured) std::fill(microphone, microphone + kFrameSamples, std::int16_t{0});
-    processor_->NearEnd(microphone, captured, capture_->LatencyMs());
+    processor_->NearEnd(microphone, captured, capture_->LatencyMs(), capture_->Position());
     if (microphoneTap_) microphoneTap_(microphone, kFrameSamples);
   }
   unsigned peak = 0;
@@ -643,6 +644,9 @@ void VoiceEngineImpl::ProcessFrame() {
 
 void VoiceEngineImpl::AudioThread() {
   using clock = std::chrono::steady_clock;
+  const ThreadPriority priority = RaiseThreadPriority(kMediaThreadPriority);
+  if (TraceEnabled(webrtc::kTraceInfo))
+    Trace(webrtc::kTraceInfo, std::string("audio thread scheduling: ") + Describe(priority));
   auto next = clock::now();
   std::unique_lock<std::mutex> lock(threadMutex_);
   while (!stopThread_) {

@@ -40,6 +40,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_engine.h"
 #include "pulse_daemon.h"
 #include "sonvex/audio_device.h"
 #include "sonvex/engine_control.h"
@@ -218,6 +219,7 @@ class NotedCapture : public sonvex::ICaptureDevice {
     return got;
   }
   int LatencyMs() const override { return device_->LatencyMs(); }
+  std::int64_t Position() const override { return device_->Position(); }
 
  private:
   std::unique_ptr<sonvex::ICaptureDevice> device_;
@@ -232,42 +234,11 @@ class NotedPlayout : public sonvex::IPlayoutDevice {
     device_->Write(frame);
   }
   int LatencyMs() const override { return device_->LatencyMs(); }
+  bool KeptLastFrame() const override { return device_->KeptLastFrame(); }
 
  private:
   std::unique_ptr<sonvex::IPlayoutDevice> device_;
   OnsetLog& log_;
-};
-
-struct Engine {
-  Engine() {
-    engine = sonvex::Sonvex::CreateVoiceEngine();
-    base = sonvex::Sonvex::GetVoEBase(engine);
-    control = sonvex::Sonvex::GetEngineControl(engine);
-    network = sonvex::Sonvex::GetVoENetwork(engine);
-    codec = sonvex::Sonvex::GetVoECodec(engine);
-    processing = sonvex::Sonvex::GetVoEAudioProcessing(engine);
-  }
-  ~Engine() {
-    transport.reset();
-    sonvex::Sonvex::DeleteVoiceEngine(engine);
-  }
-  std::uint16_t Bind() {
-    channel = base->CreateChannel();
-    transport = std::make_unique<sonvex::VoiceChannelTransport>(network.get(), channel, false);
-    for (int attempt = 0; attempt < 50; ++attempt) {
-      const std::uint16_t port = testsupport::FreeUdpPorts(2);
-      if (transport->SetLocalReceiver(port, "127.0.0.1") == 0) return port;
-    }
-    return 0;
-  }
-  webrtc::VoiceEngine* engine;
-  std::shared_ptr<webrtc::VoEBase> base;
-  std::shared_ptr<sonvex::EngineControl> control;
-  std::shared_ptr<webrtc::VoENetwork> network;
-  std::shared_ptr<webrtc::VoECodec> codec;
-  std::shared_ptr<webrtc::VoEAudioProcessing> processing;
-  std::unique_ptr<sonvex::VoiceChannelTransport> transport;
-  int channel = -1;
 };
 
 double Median(std::vector<double> v) {
@@ -311,19 +282,12 @@ void ThroughTheSoundServer(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> load;
-    for (int i = 0; i < busy; ++i)
-      load.emplace_back([&stop] {
-        volatile std::uint64_t spin = 0;
-        while (!stop.load(std::memory_order_relaxed)) spin = spin + 1;
-      });
+    BusyLoops load(busy);
 
     Streams streams(daemon.Address());
     sonvex::PulseDeviceLayer layer(daemon.Address().c_str(), {{"media.role", "phone"}});
     if (!streams.Ready() || !layer.Connected()) {
-      stop = true;
-      for (auto& t : load) t.join();
+      load.Stop();
       state.SkipWithError("the daemon does not answer");
       break;
     }
@@ -353,8 +317,7 @@ void ThroughTheSoundServer(benchmark::State& state) {
       streams.PlayBursts("mouth");
       std::this_thread::sleep_for(std::chrono::milliseconds(25500));
     }
-    stop = true;
-    for (auto& t : load) t.join();
+    load.Stop();
     Report(state, Between(streams.Onsets(0), streams.Onsets(1)));
     state.counters["capture_ms"] = Median(Between(streams.Onsets(0), read.Onsets()));
     state.counters["library_ms"] = Median(Between(read.Onsets(), written.Onsets()));

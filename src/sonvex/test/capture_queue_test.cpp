@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct Played {
   int emptyReads = 0;
   std::vector<std::size_t> queuedAfterRead;  // one per read, in samples
   std::uint64_t dropped = 0;
+  int misplaced = 0;  // reads whose frame the queue placed elsewhere in the stream
 };
 
 Played Play(const Pattern& p) {
@@ -37,11 +39,15 @@ Played Play(const Pattern& p) {
   const int frames = 400;
   for (int t = 0; t < frames * 10; ++t) {
     while (next < frames && (due = std::max(due, next * 10 + (next < 300 ? p.lateMs(next) : 0))) <= t) {
+      std::fill(fragment.begin(), fragment.end(), static_cast<std::int16_t>(next));
       queue.Push(fragment.data(), kQueuedFrame);
       ++next;
     }
     if (t % 10 == 5) {
-      if (!queue.Pop(frame.data())) ++run.emptyReads;
+      if (!queue.Pop(frame.data()))
+        ++run.emptyReads;
+      else if (queue.LastFrameAt() != static_cast<std::int64_t>(frame[0]) * static_cast<std::int64_t>(kQueuedFrame))
+        ++run.misplaced;
       run.queuedAfterRead.push_back(queue.Queued());
     }
   }
@@ -57,6 +63,8 @@ TEST_P(CaptureQueuePatterns, comesBackToLessThanAFrameWithinAWindowOfTheLastLate
   const Pattern& p = GetParam();
   const Played run = Play(p);
   EXPECT_EQ(run.emptyReads, p.emptyReads);
+  // Dropped frames are counted in the place of the ones read after them.
+  EXPECT_EQ(run.misplaced, 0);
   // The reads of the last 400 ms, at least 500 ms after the last late delivery.
   for (std::size_t r = run.queuedAfterRead.size() - 40; r < run.queuedAfterRead.size(); ++r)
     EXPECT_LT(run.queuedAfterRead[r], kQueuedFrame) << "read " << r << " after " << run.dropped << " dropped";
@@ -85,6 +93,7 @@ TEST(CaptureQueue, keepsAtMostTwentyFramesAfterAStall) {
   std::vector<std::int16_t> frame(kQueuedFrame);
   ASSERT_TRUE(queue.Pop(frame.data()));
   EXPECT_EQ(frame[0], 5) << "the oldest frames go";
+  EXPECT_EQ(queue.LastFrameAt(), static_cast<std::int64_t>(5 * kQueuedFrame));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "echo_room.h"
 #include "sonvex/audio_device.h"
+#include "sonvex/capture_queue.h"
 #include "sonvex/echo_reference.h"
 
 namespace {
@@ -38,6 +39,18 @@ struct DeviceRow {
   int playoutWobbleMs;      // playback latency short by up to this
   int unknownFrames;        // the device says it holds nothing at first
   double inPlace;           // the share of frames the reference has right
+  // The sound server hands the microphone's audio over late (its own thread
+  // starved): a delivery held back for up to `maxDeliveryLateFrames` ticks
+  // with this probability per tick, then everything at once, into the
+  // library's own capture queue, which drops frames that waited too long.
+  double deliveryLate = 0;
+  int maxDeliveryLateFrames = 0;
+  // The most moves of the reference (each makes the canceller learn the
+  // room again); < 0: not counted.
+  int maxMoves = -1;
+  // The capture stream's latency counts what the server still holds back;
+  // false: it knows only its queue (no timing from the server yet).
+  bool heldBackKnown = true;
 };
 
 void PrintTo(const DeviceRow& row, std::ostream* os) { *os << row.name; }
@@ -53,6 +66,12 @@ TEST_P(EchoReferenceFollows, whatTheLoudspeakerPlayedAsTheMicrophoneHeardIt) {
     std::int64_t tick;
   };
   std::deque<Captured> capture;
+  // With late deliveries: heard frames not yet handed over, and the queue
+  // the device reads from; each heard sample carries its tick.
+  std::deque<std::int64_t> undelivered;
+  sonvex::CaptureQueue queue(kFrameSamples);
+  std::mt19937 deliveries(13);
+  int heldFor = 0;
   std::vector<std::int64_t> played;  // first sample played at each tick, -1: silence
   std::mt19937 reports(5);
   mediatest::FrameSchedule schedule =
@@ -79,8 +98,22 @@ TEST_P(EchoReferenceFollows, whatTheLoudspeakerPlayedAsTheMicrophoneHeardIt) {
       }
     }
     played.push_back(now);
-    capture.push_back({tick});
-    while (capture.size() > 20) capture.pop_front();
+    if (row.deliveryLate > 0) {
+      undelivered.push_back(tick);
+      if (heldFor > 0) {
+        --heldFor;
+      } else if (std::bernoulli_distribution(row.deliveryLate)(deliveries)) {
+        heldFor = std::uniform_int_distribution<int>(1, row.maxDeliveryLateFrames)(deliveries);
+      } else {
+        for (; !undelivered.empty(); undelivered.pop_front()) {
+          std::vector<std::int16_t> heard(kFrameSamples, static_cast<std::int16_t>(undelivered.front()));
+          queue.Push(heard.data(), heard.size());
+        }
+      }
+    } else {
+      capture.push_back({tick});
+      while (capture.size() > 20) capture.pop_front();
+    }
 
     for (int k = schedule(tick); k > 0; --k) {
       std::int16_t frame[kFrameSamples];
@@ -97,6 +130,20 @@ TEST_P(EchoReferenceFollows, whatTheLoudspeakerPlayedAsTheMicrophoneHeardIt) {
       ++next;
 
       std::int16_t out[kFrameSamples];
+      if (row.deliveryLate > 0) {
+        std::int16_t heard[kFrameSamples];
+        if (!queue.Pop(heard)) {
+          reference.Reference(false, 10, out);
+          continue;
+        }
+        // What is queued, the frame read and what the server still holds
+        // back, as the capture stream's own latency says it.
+        const int latency = static_cast<int>(queue.Queued() * 1000 / sonvex::kEngineRateHz) + 10 +
+                            (row.heldBackKnown ? static_cast<int>(undelivered.size()) * 10 : 0);
+        reference.Reference(true, latency, out, queue.LastFrameAt());
+        checks.push_back({heard[0] + kLeadFrames, out[0], out[kFrame - 1]});
+        continue;
+      }
       if (capture.empty()) {
         reference.Reference(false, 10, out);
         continue;
@@ -132,6 +179,12 @@ TEST_P(EchoReferenceFollows, whatTheLoudspeakerPlayedAsTheMicrophoneHeardIt) {
   if (row.stallProbability > 0) {
     EXPECT_GT(drops + underruns, 10);
   }
+  if (row.deliveryLate > 0) {
+    EXPECT_GT(queue.Dropped(), 10u);
+  }
+  if (row.maxMoves >= 0) {
+    EXPECT_LE(reference.Moves(), row.maxMoves);
+  }
   EXPECT_GE(right, (right + wrong) * row.inPlace);
 }
 
@@ -147,7 +200,19 @@ INSTANTIATE_TEST_SUITE_P(
                       // have a silent reference until the readings agree.
                       DeviceRow{"late, reports off a little", 4, 0.03, 15, 0.2, 1, 0, 0.93},
                       // A stream without timing information yet says 0.
-                      DeviceRow{"latency unknown for 2 s", 4, 0, 0, 0, 1, 200, 0.99}),
+                      DeviceRow{"latency unknown for 2 s", 4, 0, 0, 0, 1, 200, 0.99},
+                      // The microphone's audio handed over late: the queue
+                      // drops what waited too long, and the frames after a
+                      // drop were heard a frame later than the count of
+                      // frames read says.
+                      // Frames the queue dropped move nothing: only the
+                      // start places the reference.
+                      DeviceRow{"deliveries late, 40 ms", 4, 0, 0, 0, 1, 0, 0.97, 0.03, 8, 1},
+                      DeviceRow{"deliveries and thread late", 4, 0.02, 10, 0, 1, 0, 0.95, 0.03, 8, 30},
+                      // Without the server's timing a late delivery reads
+                      // the microphone as nearer for a few frames: the
+                      // reference stays where it was meanwhile.
+                      DeviceRow{"deliveries late, unseen", 4, 0, 0, 0, 1, 0, 0.97, 0.03, 8, 1, false}),
     [](const ::testing::TestParamInfo<DeviceRow>& info) {
       std::string name;
       for (const char* c = info.param.name; *c; ++c)

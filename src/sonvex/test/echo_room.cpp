@@ -462,6 +462,10 @@ double Db(double num, double den) { return 10 * std::log10(std::max(num, 1e-9) /
 
 }  // namespace
 
+std::unique_ptr<sonvex::ICaptureDevice> RecordingMicrophone(std::vector<std::int16_t> samples) {
+  return std::make_unique<SamplesMicrophone>(std::move(samples));
+}
+
 double EchoResult::MinErleFrom(double fromS, double toS) const {
   double low = 1e9;
   for (const EchoWindow& w : windows)

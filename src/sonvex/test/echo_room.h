@@ -18,7 +18,14 @@
 #include <string>
 #include <vector>
 
+namespace sonvex {
+class ICaptureDevice;
+}
+
 namespace mediatest {
+
+// A microphone that plays `samples`, then silence.
+std::unique_ptr<sonvex::ICaptureDevice> RecordingMicrophone(std::vector<std::int16_t> samples);
 
 // Speech-like audio at 48 kHz, the same for a seed: talk spurts of voiced and
 // unvoiced syllables (glottal pulses through three moving formants, or

@@ -188,6 +188,7 @@ class MeasuredCapture : public sonvex::ICaptureDevice {
     return true;
   }
   int LatencyMs() const override { return inner_->LatencyMs(); }
+  std::int64_t Position() const override { return inner_->Position(); }
 
  private:
   std::unique_ptr<sonvex::ICaptureDevice> inner_;
