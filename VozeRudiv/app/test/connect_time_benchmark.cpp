@@ -325,6 +325,8 @@ TEST(ConnectTime, ReturnToConnectedBesideBaresip) {
     figures.Add("\"Connected\" on screen", shown - pressed);
     std::printf(" on screen %.1f ms", shown - pressed);
 
+    // What the user saw, once: the call connected in its row.
+    if (call == 0) r.Screenshot("connect-time-connected");
     ASSERT_TRUE(Xdotool({"key", "ctrl+h"}));
     std::string after;
     ASSERT_TRUE(WaitFor([&] { return (after += tail.More()).find("LocalCallListItem  destroyed: ") != std::string::npos; },
