@@ -983,8 +983,9 @@ void StandardView2::OnTabChanged(wxCommandEvent& event) {
   if ((shown == TabLog || shown == TabVoicemail) && dialControlPanel_ && dialControlPanel_->GetTextField()) {
     Search(dialControlPanel_->GetTextField()->GetValue().ToStdWstring());
   }
-  splitter_->Layout();
-  Layout();
+  // The tab bar has laid the page out: nothing else in the window changes
+  // with the tab. Laying out the whole window again cost a placed call some
+  // 20 ms before its INVITE (its Calls tab comes forward first).
   event.Skip();
 }
 

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
-#include <thread>
+#include <mutex>
 
 #include "sonvex/capture_queue.h"
 #include "sonvex/realtime.h"
@@ -65,15 +66,54 @@ struct PulseDeviceLayer::Core {
     return context && pa_context_get_state(context) == PA_CONTEXT_READY;
   }
 
+  // Every change the server reports (the context's, a stream's or an
+  // operation's state) wakes the waits below at once; polling on a sleep
+  // cost each wait its sleep and the scheduler's lateness, and a call's
+  // devices are opened through a dozen of them before its INVITE goes.
+  // On the loop thread, lock held.
+  static void Changed(void* self) {
+    auto* core = static_cast<Core*>(self);
+    {
+      std::lock_guard<std::mutex> guard(core->changeMutex);
+      ++core->changes;
+    }
+    core->changed.notify_all();
+  }
+  static void ContextChanged(pa_context*, void* self) { Changed(self); }
+  static void StreamChanged(pa_stream*, void* self) { Changed(self); }
+  static void OperationChanged(pa_operation*, void* self) { Changed(self); }
+
+  // Waits (lock held) until `done`, bounded by kWait; the loop runs its
+  // callbacks meanwhile. What `done` says at the end.
+  template <typename Done>
+  bool WaitUntil(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (!done()) {
+      // Read with the loop's lock held: a change after the look above comes
+      // after this, and ends the wait below at once.
+      unsigned long seen;
+      {
+        std::lock_guard<std::mutex> guard(changeMutex);
+        seen = changes;
+      }
+      pa_threaded_mainloop_unlock(loop);
+      bool late;
+      {
+        std::unique_lock<std::mutex> guard(changeMutex);
+        late = !changed.wait_until(guard, deadline, [&] { return changes != seen; });
+      }
+      pa_threaded_mainloop_lock(loop);
+      if (late) return done();
+    }
+    return true;
+  }
+
   // Waits (lock held) for the operation, bounded; false when it did not end.
   bool Finish(pa_operation* op) {
     if (!op) return false;
-    auto deadline = std::chrono::steady_clock::now() + kWait;
-    while (pa_operation_get_state(op) == PA_OPERATION_RUNNING && std::chrono::steady_clock::now() < deadline) {
-      pa_threaded_mainloop_unlock(loop);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      pa_threaded_mainloop_lock(loop);
-    }
+    pa_operation_set_state_callback(op, &OperationChanged, this);
+    WaitUntil([op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; });
+    pa_operation_set_state_callback(op, nullptr, nullptr);
     bool done = pa_operation_get_state(op) == PA_OPERATION_DONE;
     if (!done) pa_operation_cancel(op);
     pa_operation_unref(op);
@@ -82,16 +122,18 @@ struct PulseDeviceLayer::Core {
 
   // Waits (lock held) for a stream to be ready, bounded.
   bool WaitStream(pa_stream* s) {
-    auto deadline = std::chrono::steady_clock::now() + kWait;
-    for (;;) {
-      pa_stream_state_t st = pa_stream_get_state(s);
-      if (st == PA_STREAM_READY) return true;
-      if (!PA_STREAM_IS_GOOD(st) || std::chrono::steady_clock::now() > deadline) return false;
-      pa_threaded_mainloop_unlock(loop);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      pa_threaded_mainloop_lock(loop);
-    }
+    pa_stream_set_state_callback(s, &StreamChanged, this);
+    WaitUntil([s] {
+      const pa_stream_state_t st = pa_stream_get_state(s);
+      return st == PA_STREAM_READY || !PA_STREAM_IS_GOOD(st);
+    });
+    pa_stream_set_state_callback(s, nullptr, nullptr);
+    return pa_stream_get_state(s) == PA_STREAM_READY;
   }
+
+  std::mutex changeMutex;
+  std::condition_variable changed;
+  unsigned long changes = 0;
 
   pa_stream* NewStream(const char* name, const Properties& properties) {
     pa_proplist* list = pa_proplist_new();
@@ -240,26 +282,19 @@ PulseDeviceLayer::PulseDeviceLayer(const char* server, Properties properties, in
   if (!core_->loop) return;
   core_->context = pa_context_new(pa_threaded_mainloop_get_api(core_->loop), "sonvex");
   if (!core_->context) return;
+  pa_context_set_state_callback(core_->context, &Core::ContextChanged, core_.get());
   if (pa_context_connect(core_->context, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return;
+  Core::Lock lock(core_->loop);
   if (pa_threaded_mainloop_start(core_->loop) < 0) return;
-  {
-    // The loop thread hands the microphone's audio over and keeps the
-    // streams' timing current: it keeps the audio thread's pace.
-    Core::Lock lock(core_->loop);
-    pa_mainloop_api_once(
-        pa_threaded_mainloop_get_api(core_->loop),
-        [](pa_mainloop_api*, void*) { RaiseThreadPriority(kMediaThreadPriority); }, nullptr);
-  }
-  auto deadline = std::chrono::steady_clock::now() + kWait;
-  for (;;) {
-    pa_context_state_t st;
-    {
-      Core::Lock lock(core_->loop);
-      st = pa_context_get_state(core_->context);
-    }
-    if (st == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(st) || std::chrono::steady_clock::now() > deadline) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  // The loop thread hands the microphone's audio over and keeps the
+  // streams' timing current: it keeps the audio thread's pace.
+  pa_mainloop_api_once(
+      pa_threaded_mainloop_get_api(core_->loop),
+      [](pa_mainloop_api*, void*) { RaiseThreadPriority(kMediaThreadPriority); }, nullptr);
+  core_->WaitUntil([this] {
+    const pa_context_state_t st = pa_context_get_state(core_->context);
+    return st == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(st);
+  });
 }
 
 PulseDeviceLayer::~PulseDeviceLayer() = default;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -103,6 +105,49 @@ TEST(PulseDevices, withNoDescriptorLeftTheLayerFailsWithoutAborting) {
   // With descriptors back, the server is reached again.
   sonvex::PulseDeviceLayer layer(daemon.Address().c_str(), sonvex::PulseDeviceLayer::Properties{});
   EXPECT_TRUE(layer.Connected());
+}
+
+// Each of the layer's requests ends when the server answers it, not at the
+// next look of a poll: a call's devices are opened through a dozen of them
+// on its way to the INVITE. A poll on a 2 ms sleep took at least 2 ms a
+// request, the floor this bound is set at; the server answers in a fraction
+// of that.
+TEST(PulseDevices, aRequestEndsWhenTheServerAnswers) {
+  testsupport::PulseDaemon daemon;
+  SKIP_WITHOUT_PULSE(daemon);
+  constexpr int kRequests = 40;
+  const auto started = std::chrono::steady_clock::now();
+  sonvex::PulseDeviceLayer layer(daemon.Address().c_str(), sonvex::PulseDeviceLayer::Properties{});
+  ASSERT_TRUE(layer.Connected());
+  for (int i = 0; i < kRequests / 4; ++i) {
+    ASSERT_FALSE(layer.PlayoutDevices().empty());
+    layer.RecordingDevices();
+    ASSERT_TRUE(layer.OpenPlayout({"", ""}));
+    ASSERT_TRUE(layer.OpenRecording({"", ""}));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2 * (kRequests + 1)));
+}
+
+// A server that takes the connection and never answers holds the layer up
+// for its bound only: it reports itself unconnected and opens nothing.
+TEST(PulseDevices, aSilentServerEndsTheConnectingWithinItsBound) {
+  testsupport::TempDir temp;
+  const std::string path = (temp.Path() / "native").string();
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  ASSERT_EQ(0, ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address));
+  ASSERT_EQ(0, ::listen(listener, 4));
+  const auto started = std::chrono::steady_clock::now();
+  {
+    sonvex::PulseDeviceLayer layer(("unix:" + path).c_str(), sonvex::PulseDeviceLayer::Properties{});
+    EXPECT_FALSE(layer.Connected());
+    EXPECT_EQ(nullptr, layer.OpenPlayout({"", ""}));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  ::close(listener);
 }
 
 // A tone played to the null sink comes back through its monitor into the
