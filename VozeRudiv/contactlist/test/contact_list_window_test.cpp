@@ -153,9 +153,10 @@ struct DiallingCallManager : doubles::CallManagerDouble {
 using CallChannel = doubles::LocalCallChannelDouble;
 
 // bob's presence with the chat capability.
-std::unique_ptr<mdl::PidfContents> ChattyDocument(const std::wstring& activity, const std::wstring& note) {
+std::unique_ptr<mdl::PidfContents> ChattyDocument(const std::wstring& activity, const std::wstring& note,
+                                                  const std::string& who = "bob") {
   auto document = std::make_unique<mdl::PidfContents>();
-  document->SetEntity(PresenceRig::Aor("bob"));
+  document->SetEntity(PresenceRig::Aor(who));
   mdl::PidfTuple service(L"1");
   service.SetOpen(true);
   service.SetMessage(true);
@@ -453,10 +454,10 @@ TEST_F(ContactListWindowTest, APresenceDocumentRepaintsARowOnlyWhenItShowsSometh
       resip::NameAddr(PresenceRig::Aor("bob")), colleagues_.Profile("bob"), *ChattyDocument(L"available", L"at my desk"),
       L"presence", 600, std::nullopt);
   ASSERT_TRUE(PumpUntil([&] { return lists_.HasEvent("backend presence bob notify"); }, 20s)) << lists_.Events();
-  // No row is hovered meanwhile.
-  testsupport::gui::MovePointerTo(wxPoint(0, 0));
   SignInAndShow();
   ASSERT_TRUE(PumpUntil([&] { return Activity("Bob Sandbox") == "available"; }, 20s)) << Activity("Bob Sandbox");
+  // No row is hovered meanwhile.
+  testsupport::gui::MovePointerTo(wxPoint(0, 0));
   gui::ContactListItem* bob = RowOf("Bob Sandbox");
   gui::ContactListItem* carol = RowOf("Carol");
   ASSERT_NE(bob, nullptr);
@@ -502,6 +503,37 @@ TEST_F(ContactListWindowTest, APresenceDocumentRepaintsARowOnlyWhenItShowsSometh
     EXPECT_EQ(other.Count(), 0);
   }
   Screenshot("contacts-list-repainted-note");
+}
+
+// A row kept ready just beyond the view is drawn when it comes into view,
+// not when its presence changes out of sight.
+TEST_F(ContactListWindowTest, ARowOutOfViewShowsItsNewPresenceWhenScrolledIntoView) {
+  Serve(lists_.ListUri("alice-contacts"));
+  const auto publication = colleagues_.publish.CreatePublication(
+      resip::NameAddr(PresenceRig::Aor("carol")), colleagues_.Profile("carol"),
+      *ChattyDocument(L"available", L"", "carol"), L"presence", 600, std::nullopt);
+  ASSERT_TRUE(PumpUntil([&] { return lists_.HasEvent("backend presence carol notify"); }, 20s)) << lists_.Events();
+  SignInAndShow();
+  ASSERT_TRUE(PumpUntil([&] { return Activity("Carol") == "available"; }, 20s)) << Activity("Carol");
+  gui::ContactListItem* carol = RowOf("Carol");
+  ASSERT_NE(carol, nullptr);
+  const auto key = gui::ContactListWindow::KeyOf(carol->GetRow()->contact.get());
+  // Only the heading and bob's row in view: carol's is bound below it.
+  frame_->SetClientSize(460, list_->GetRowWindow(key)->GetPosition().y - 1);
+  ASSERT_TRUE(PumpUntil([&] { return !list_->IsRowInView(key); }, 20s));
+  ASSERT_EQ(list_->GetRowWindow(key), carol);
+  int taken = 0;
+  const auto counted = carol->GetRow()->contact->GetPresentity()->ConnectOnChanged([&] { ++taken; });
+
+  publication->Update(*ChattyDocument(L"away", L"back at 3", "carol"));
+  ASSERT_TRUE(PumpUntil([&] { return taken > 0; }, 20s)) << lists_.Events();
+  EXPECT_EQ(carol->GetActivityText()->GetLabel(), "available");
+
+  list_->ScrollToRow(key);
+  ASSERT_TRUE(PumpUntil([&] { return list_->IsRowInView(key); }, 20s));
+  EXPECT_EQ(Activity("Carol"), "away");
+  EXPECT_EQ(RowOf("Carol")->GetNoteText()->GetLabel(), "back at 3");
+  Screenshot("contacts-list-scrolled-to-changed-row");
 }
 
 // A click selects a row and shows its buttons: a call, a chat and, while a
