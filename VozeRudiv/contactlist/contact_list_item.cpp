@@ -226,6 +226,7 @@ void ContactListItem::ShowRow(const ContactRow* row) {
   if ((focus == noteEdit_ || focus == compactNoteEdit_) && (!row || row->contact != noteContact_.lock())) SetFocus();
   row_ = row;
   shown_.reset();
+  spotLogged_ = false;
   // Another contact's calendar is not this one's; the same contact's stays
   // open while the row is shown again.
   const mdl::ListContact* shown = row_ && row_->contact ? row_->contact.get() : nullptr;
@@ -385,6 +386,7 @@ void ContactListItem::ShowActivity(const std::wstring& text, bool changeable) {
 
 void ContactListItem::LogSpot() {
   if (!IsShownOnScreen()) return;
+  spotLogged_ = true;
   const wxRect area = name_->GetScreenRect();
   LogOnce(loggedSpot_, L"Contact row \"" + row_->contact->GetDisplayName() + L"\" at " +
                            std::to_wstring(area.x + area.width / 2) + L"," + std::to_wstring(area.y + area.height / 2));
@@ -418,7 +420,11 @@ bool ContactListItem::ApplyPresenceChange() {
     return true;
   }
   PresenceShown now = ShownOfPresence();
-  if (now == *shown_) return false;
+  if (now == *shown_) {
+    // A row bound before its window showed tells where it is once.
+    if (!spotLogged_) LogSpot();
+    return false;
+  }
   if (!now.SameBeyondLampTextAndNote(*shown_)) {
     UpdatePresence();
     return true;

@@ -272,6 +272,8 @@ class ContactListItem : public ListItem {
   std::wstring statusIcon_;
   // What the row last drew of the presence; none until a contact is bound.
   std::optional<PresenceShown> shown_;
+  // Whether the name's place was logged since the contact was bound.
+  bool spotLogged_ = false;
   // The lines this window last wrote of its presence, calendar and place.
   std::wstring loggedPresence_;
   std::wstring loggedCalendar_;
