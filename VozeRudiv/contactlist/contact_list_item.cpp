@@ -225,6 +225,8 @@ void ContactListItem::ShowRow(const ContactRow* row) {
   wxWindow* focus = wxWindow::FindFocus();
   if ((focus == noteEdit_ || focus == compactNoteEdit_) && (!row || row->contact != noteContact_.lock())) SetFocus();
   row_ = row;
+  shown_.reset();
+  spotLogged_ = false;
   // Another contact's calendar is not this one's; the same contact's stays
   // open while the row is shown again.
   const mdl::ListContact* shown = row_ && row_->contact ? row_->contact.get() : nullptr;
@@ -306,15 +308,51 @@ bool ContactListItem::SetBackgroundColour(const wxColour& colour) {
   return changed;
 }
 
-void ContactListItem::UpdatePresence() {
-  if (!row_ || !row_->contact) return;
+bool ContactListItem::PresenceShown::operator==(const PresenceShown& other) const {
+  return statusIcon == other.statusIcon && badge == other.badge && text == other.text &&
+         changeable == other.changeable && note == other.note && noteEditable == other.noteEditable &&
+         SameBeyondLampTextAndNote(other);
+}
+
+bool ContactListItem::PresenceShown::SameBeyondLampTextAndNote(const PresenceShown& other) const {
+  return buttons == other.buttons && calendarEvent == other.calendarEvent && calendarState == other.calendarState &&
+         nameMatches == other.nameMatches;
+}
+
+ContactListItem::PresenceShown ContactListItem::ShownOfPresence() const {
+  PresenceShown shown;
   mdl::ListContact& contact = *row_->contact;
   const auto settings = list_.Services().remoteSettings ? list_.Services().remoteSettings() : nullptr;
-  const bool inCall = contact.HasActiveDialogs();
   const auto presentity = contact.GetPresentity();
-  const PresenceLook look = LookOfPresence(presentity, inCall, settings.get(), list_.Services().settings);
-  badge_ = look.badge;
-  statusIcon_ = look.statusIcon;
+  const PresenceLook look = LookOfPresence(presentity, contact.HasActiveDialogs(), settings.get(), list_.Services().settings);
+  shown.statusIcon = look.statusIcon;
+  shown.badge = look.badge;
+  shown.text = look.text;
+  shown.changeable = IsPresenceChangeable();
+  if (presentity) {
+    shown.note = presentity->GetNote();
+    shown.noteEditable = presentity->IsNoteUpdateAllowed() && list_.CanEditPresence();
+  }
+  // What UpdateButtons and UpdateActionButtons read of the presence.
+  resip::Uri intercom;
+  const mdl::ContactInfo* record =
+      contact.GetRecordState() == mdl::ListContact::VcardRecord ? contact.GetContactInfo(mdl::Contact::Full) : nullptr;
+  const contact_rules::AboutCallMessages about =
+      contact_rules::AboutCallMessagesTo(list_.CanSendSms(contact), presentity.get(), record);
+  shown.buttons = {presentity && !presentity->GetUri().host().empty() && presentity->HasMessageCapability(),
+                   presentity && presentity->GetIntercomUri(intercom),
+                   list_.IsTransferWaiting() && list_.CanCampOn(contact), about.sms, about.email};
+  mdl::PidfPresence::CalendarEvent event;
+  if (presentity && presentity->GetCalendarEvent(event)) shown.calendarEvent = event;
+  shown.calendarState = contact.GetCalendarState();
+  mdl::Presentity::Field match;
+  if (list_.IsHighlighting() && presentity && presentity->GetField(L"vCard:FN", match)) {
+    shown.nameMatches.assign(match.GetRanges().begin(), match.GetRanges().end());
+  }
+  return shown;
+}
+
+void ContactListItem::ShowLamp() {
   try {
     status_->SetBitmap(Picture(statusIcon_));
   } catch (const std::invalid_argument&) {
@@ -322,21 +360,16 @@ void ContactListItem::UpdatePresence() {
     status_->SetBitmap(Picture(statusIcon_));
   }
   compactStatus_->SetBitmap(status_->GetBitmap());
-  const std::wstring& text = look.text;
+}
+
+void ContactListItem::ShowActivity(const std::wstring& text, bool changeable) {
+  const std::wstring name = row_->contact->GetDisplayName();
   // A screen reader reads the row as the list shows it: who, and how.
-  SetAccessibleName(*this, contact.GetDisplayName() + (text.empty() ? L"" : L", " + text));
+  SetAccessibleName(*this, name + (text.empty() ? L"" : L", " + text));
   // Every row is updated on every change of the list: only a line that
   // differs from the one this window wrote last is worth writing.
-  LogOnce(loggedPresence_, L"Update Presence of " + contact.GetDisplayName() + L": " + text);
-  if (IsShownOnScreen()) {
-    // Where the name is on the screen: what a test driving the program
-    // from outside clicks to open the card.
-    const wxRect area = name_->GetScreenRect();
-    LogOnce(loggedSpot_, L"Contact row \"" + contact.GetDisplayName() + L"\" at " +
-                             std::to_wstring(area.x + area.width / 2) + L"," + std::to_wstring(area.y + area.height / 2));
-  }
+  LogOnce(loggedPresence_, L"Update Presence of " + name + L": " + text);
   // A link while the menu behind it can change something.
-  const bool changeable = IsPresenceChangeable();
   for (wxStaticText* shown : {activity_, compactActivity_}) {
     // Each is set only when it changes: a new font restyles the label, and
     // a pooled row is bound again at every scroll step.
@@ -349,6 +382,24 @@ void ContactListItem::UpdatePresence() {
     }
   }
   activityLink_ = changeable;
+}
+
+void ContactListItem::LogSpot() {
+  if (!IsShownOnScreen()) return;
+  spotLogged_ = true;
+  const wxRect area = name_->GetScreenRect();
+  LogOnce(loggedSpot_, L"Contact row \"" + row_->contact->GetDisplayName() + L"\" at " +
+                           std::to_wstring(area.x + area.width / 2) + L"," + std::to_wstring(area.y + area.height / 2));
+}
+
+void ContactListItem::UpdatePresence() {
+  if (!row_ || !row_->contact) return;
+  shown_ = ShownOfPresence();
+  badge_ = shown_->badge;
+  statusIcon_ = shown_->statusIcon;
+  ShowLamp();
+  ShowActivity(shown_->text, shown_->changeable);
+  LogSpot();
   UpdateNote();
   ComposeAvatar();
   UpdateButtons();
@@ -358,6 +409,45 @@ void ContactListItem::UpdatePresence() {
   // The list measures the row again after a presence change.
   UpdateCard(false);
   Layout();
+}
+
+bool ContactListItem::ApplyPresenceChange() {
+  if (!row_ || !row_->contact) return false;
+  // An open row's card and a search's marks show far more of the presence
+  // than the lamp, the activity and the note: such a row is updated whole.
+  if (!shown_ || IsExpanded() || list_.IsHighlighting() || (card_ && card_->IsShown())) {
+    UpdatePresence();
+    return true;
+  }
+  PresenceShown now = ShownOfPresence();
+  if (now == *shown_) {
+    // A row bound before its window showed tells where it is once.
+    if (!spotLogged_) LogSpot();
+    return false;
+  }
+  if (!now.SameBeyondLampTextAndNote(*shown_)) {
+    UpdatePresence();
+    return true;
+  }
+  const PresenceShown was = std::exchange(*shown_, std::move(now));
+  const PresenceShown& is = *shown_;
+  if (is.statusIcon != was.statusIcon) {
+    statusIcon_ = is.statusIcon;
+    ShowLamp();
+  }
+  if (is.badge != was.badge) {
+    badge_ = is.badge;
+    ComposeAvatar();
+  }
+  const bool text = is.text != was.text || is.changeable != was.changeable;
+  const bool note = is.note != was.note || is.noteEditable != was.noteEditable;
+  if (text) ShowActivity(is.text, is.changeable);
+  if (note) UpdateNote();
+  // The lamp's pictures are of one size: a new one moves nothing.
+  if (!text && !note) return false;
+  Layout();
+  LogSpot();
+  return true;
 }
 
 bool ContactListItem::UpdateCard(bool rebuild) {

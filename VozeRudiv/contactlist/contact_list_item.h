@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/weak_ptr.hpp>
@@ -65,6 +67,12 @@ class ContactListItem : public ListItem {
   const ContactRow* GetRow() const { return row_; }
   // The presence, the busy lamp and the buttons that depend on them.
   void UpdatePresence();
+  // After a presence or call-state change: draws again only what the row
+  // shows differently (the lamp, the activity, the note; the buttons and
+  // the rest laid out anew only when they differ). Most presence documents
+  // a list receives change nothing a row shows. True when the row may have
+  // changed its size.
+  bool ApplyPresenceChange();
 
   wxStaticTextEx* GetNameText() const { return name_; }
   wxStaticText* GetActivityText() const { return activity_; }
@@ -149,6 +157,33 @@ class ContactListItem : public ListItem {
   void RestoreNormalColour() override;
 
  private:
+  // What a closed row draws of its contact's presence and calls, and what
+  // shows or hides its buttons, calendar and name marks.
+  struct PresenceShown {
+    std::wstring statusIcon;
+    int badge = 0;
+    std::wstring text;
+    bool changeable = false;
+    std::wstring note;
+    bool noteEditable = false;
+    // The parts beyond the lamp, the activity and the note: a change there
+    // updates the row whole.
+    std::vector<bool> buttons;
+    std::optional<std::pair<std::wstring, std::wstring>> calendarEvent;
+    int calendarState = 0;
+    std::vector<std::pair<std::int32_t, std::int32_t>> nameMatches;
+    bool operator==(const PresenceShown& other) const;
+    bool SameBeyondLampTextAndNote(const PresenceShown& other) const;
+  };
+  PresenceShown ShownOfPresence() const;
+  // The lamp and its compact copy.
+  void ShowLamp();
+  // The activity labels, their link look, the accessible name and the
+  // log's line.
+  void ShowActivity(const std::wstring& text, bool changeable);
+  // Where the name is on the screen, once (what a test driving the program
+  // from outside clicks).
+  void LogSpot();
   // Writes `line` unless it is the one `last` holds, and keeps it there.
   static void LogOnce(std::wstring& last, std::wstring line);
   bool IsCompactSetting() const;
@@ -235,6 +270,10 @@ class ContactListItem : public ListItem {
   wxImage photo_;
   wxColour avatarBackground_;
   std::wstring statusIcon_;
+  // What the row last drew of the presence; none until a contact is bound.
+  std::optional<PresenceShown> shown_;
+  // Whether the name's place was logged since the contact was bound.
+  bool spotLogged_ = false;
   // The lines this window last wrote of its presence, calendar and place.
   std::wstring loggedPresence_;
   std::wstring loggedCalendar_;

@@ -218,7 +218,8 @@ ListItem* ContactListWindow::CreateRow(VirtualListWindow&, int kind) {
 
 void ContactListWindow::BindRow(ListItem& window, Key key) {
   if (key == kServerHeadingKey || key == kLocalHeadingKey) {
-    const Heading& heading = key == kServerHeadingKey ? server_ : local_;
+    Heading& heading = key == kServerHeadingKey ? server_ : local_;
+    heading.drawn = HeadingLook(key);
     std::function<void()> smsToGroup;
     if (CanSendSmsToGroups()) smsToGroup = [this, key] { SendSmsToGroup(key); };
     static_cast<ContactsSeparatorItem&>(window).ShowHeading(heading.caption, heading.message, heading.searching,
@@ -226,10 +227,13 @@ void ContactListWindow::BindRow(ListItem& window, Key key) {
     return;
   }
   const ContactRow* row = FindRow(key);
+  stalePresence_.erase(key);
   static_cast<ContactListItem&>(window).ShowRow(row);
 }
 
-void ContactListWindow::UnbindRow(ListItem& window, Key) {
+void ContactListWindow::UnbindRow(ListItem& window, Key key) {
+  if (key == kServerHeadingKey) server_.drawn.reset();
+  if (key == kLocalHeadingKey) local_.drawn.reset();
   if (auto* row = dynamic_cast<ContactListItem*>(&window)) row->ShowRow(nullptr);
 }
 
@@ -400,11 +404,28 @@ void ContactListWindow::ApplyOrder() {
   }
   if (!serverHeading && server_.shown) order.push_back({kServerHeadingKey, kHeadingKind});
   if (!localHeading && local_.shown) order.push_back({kLocalHeadingKey, kHeadingKind});
-  wxWindowUpdateLocker freeze(this);
-  SetRows(order);
+  // The list's documents come for every presence change of an entry: the
+  // same order leaves the list as it is (a freeze and thaw draws all of it
+  // again), and a heading is drawn again only when it reads otherwise.
+  const list_model::VirtualRows& listed = GetRows();
+  bool same = listed.Size() == order.size();
+  for (std::size_t i = 0; same && i < order.size(); ++i) {
+    same = listed.At(i).key == order[i].key && listed.At(i).kind == order[i].kind;
+  }
+  if (!same) {
+    wxWindowUpdateLocker freeze(this);
+    SetRows(order);
+  }
   // Headings and rows still listed keep their windows: show what changed.
-  RefreshRow(kServerHeadingKey);
-  RefreshRow(kLocalHeadingKey);
+  for (const Key key : {kServerHeadingKey, kLocalHeadingKey}) {
+    const Heading& heading = key == kServerHeadingKey ? server_ : local_;
+    if (!same || !heading.drawn || *heading.drawn != HeadingLook(key)) RefreshRow(key);
+  }
+}
+
+ContactListWindow::Heading::Look ContactListWindow::HeadingLook(Key key) const {
+  const Heading& heading = key == kServerHeadingKey ? server_ : local_;
+  return {heading.caption, heading.message, heading.searching, CanSendSmsToGroups()};
 }
 
 mdl::ITimerSource& ContactListWindow::Timers() const {
@@ -457,11 +478,29 @@ void ContactListWindow::OnRefreshTimer() {
 }
 
 void ContactListWindow::OnPresenceChanged(Key key) {
-  // Only the row concerned, and only while it has a window.
-  if (ContactListItem* window = dynamic_cast<ContactListItem*>(GetRowWindow(key))) {
-    window->UpdatePresence();
-    RowSizeChanged(*window);
+  // Only the row concerned, only while it is in view (a row beyond the
+  // view is drawn as it comes into it), and only what it shows otherwise.
+  auto* window = dynamic_cast<ContactListItem*>(GetRowWindow(key));
+  if (!window) return;
+  if (!IsRowInView(key)) {
+    stalePresence_.insert(key);
+    return;
   }
+  if (window->ApplyPresenceChange()) RowSizeChanged(*window);
+}
+
+void ContactListWindow::ViewChanged() {
+  std::vector<Key> due;
+  for (auto it = stalePresence_.begin(); it != stalePresence_.end();) {
+    // A row that lost its window is drawn afresh when it is bound again.
+    if (!GetRowWindow(*it) || IsRowInView(*it)) {
+      if (GetRowWindow(*it)) due.push_back(*it);
+      it = stalePresence_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (Key key : due) OnPresenceChanged(key);
 }
 
 void ContactListWindow::OnTransferStateChanged() { RefreshVisibleRows(); }

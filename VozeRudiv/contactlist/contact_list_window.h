@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <optional>
+#include <tuple>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -207,6 +208,9 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   ListItem* CreateRow(VirtualListWindow& list, int kind) override;
   void BindRow(ListItem& row, Key key) override;
   void UnbindRow(ListItem& row, Key key) override;
+  // Rows whose presence changed while they were out of view are drawn as
+  // they come into it.
+  void ViewChanged() override;
 
   void OnRemoteContactsChanged();
   void OnLocalContactsChanged();
@@ -248,11 +252,18 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
     // The text searched for.
     std::wstring query;
     std::unique_ptr<SearchProgress> progress;
+    // What the heading's window shows: caption, message, busy indicator,
+    // the SMS-to-group button; none while it has no window.
+    using Look = std::tuple<std::wstring, std::wstring, bool, bool>;
+    std::optional<Look> drawn;
   };
+  Heading::Look HeadingLook(Key key) const;
   Heading server_;
   Heading local_;
   std::wstring lastServerQuery_ = L"No query defined";
   std::set<Key> pendingRefresh_;
+  // Bound rows out of view whose presence changed since they were drawn.
+  std::set<Key> stalePresence_;
   std::unique_ptr<mdl::IOneShotTimer> refreshTimer_;
   std::vector<boost::shared_ptr<boost::signals2::scoped_connection>> connections_;
   boost::signals2::scoped_connection focusFirst_;

@@ -245,6 +245,7 @@ void VirtualListWindow::UpdateView() {
   SetScrollbar(wxVERTICAL, static_cast<int>(offset_), std::max(1, view), static_cast<int>(std::max<std::int64_t>(total, 1)));
   UpdatePlaceholder();
   updating_ = false;
+  source_.ViewChanged();
 }
 
 void VirtualListWindow::UpdatePlaceholder() {
@@ -322,6 +323,11 @@ void VirtualListWindow::RowSizeChanged(ListItem& row) {
 ListItem* VirtualListWindow::GetRowWindow(Key key) const {
   const auto it = bound_.find(key);
   return it == bound_.end() ? nullptr : it->second;
+}
+
+bool VirtualListWindow::IsRowInView(Key key) const {
+  const auto index = rows_.IndexOf(key);
+  return index && rows_.InView(offset_, ViewHeight()).Contains(*index);
 }
 
 std::optional<VirtualListWindow::Key> VirtualListWindow::GetRowKey(const ListItem& row) const {

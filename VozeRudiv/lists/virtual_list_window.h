@@ -34,6 +34,9 @@ class IVirtualListSource {
   virtual void BindRow(ListItem& row, Key key) = 0;
   // The window stops showing `key` (it is hidden until it shows another row).
   virtual void UnbindRow(ListItem& /*row*/, Key /*key*/) {}
+  // The list laid its rows out again: other rows may be in view now (a
+  // scroll, a new size, rows that came or went).
+  virtual void ViewChanged() {}
 };
 
 // A list of many rows that makes windows only for the rows in view: the rows
@@ -86,6 +89,9 @@ class VirtualListWindow : public wxWindow, public IListItemHost {
 
   // The row's window while it has one.
   ListItem* GetRowWindow(Key key) const;
+  // Whether any of the row is inside the list's visible area (a bound row
+  // may lie just beyond it, ready for the next scroll step).
+  bool IsRowInView(Key key) const;
   std::optional<Key> GetRowKey(const ListItem& row) const;
   // The windows of the rows in view, in display order.
   std::vector<ListItem*> GetVisibleRowWindows() const;

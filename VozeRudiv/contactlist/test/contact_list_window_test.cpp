@@ -13,6 +13,7 @@
 #include <wx/dataobj.h>
 #include <wx/dnd.h>
 #include <wx/menu.h>
+#include <wx/region.h>
 #include <wx/toplevel.h>
 
 #include <chrono>
@@ -152,9 +153,10 @@ struct DiallingCallManager : doubles::CallManagerDouble {
 using CallChannel = doubles::LocalCallChannelDouble;
 
 // bob's presence with the chat capability.
-std::unique_ptr<mdl::PidfContents> ChattyDocument(const std::wstring& activity, const std::wstring& note) {
+std::unique_ptr<mdl::PidfContents> ChattyDocument(const std::wstring& activity, const std::wstring& note,
+                                                  const std::string& who = "bob") {
   auto document = std::make_unique<mdl::PidfContents>();
-  document->SetEntity(PresenceRig::Aor("bob"));
+  document->SetEntity(PresenceRig::Aor(who));
   mdl::PidfTuple service(L"1");
   service.SetOpen(true);
   service.SetMessage(true);
@@ -164,6 +166,44 @@ std::unique_ptr<mdl::PidfContents> ChattyDocument(const std::wstring& activity, 
   person.SetNote(note);
   return document;
 }
+
+// The areas a window and the windows in it painted, in the window's own
+// coordinates (a native child's drawing is its parent window's paint).
+class PaintRecorder {
+ public:
+  explicit PaintRecorder(wxWindow& root) : root_(root) { Watch(root); }
+  ~PaintRecorder() {
+    for (wxWindow* window : watched_) window->Unbind(wxEVT_PAINT, &PaintRecorder::OnPaint, this);
+  }
+  int Count() const { return count_; }
+  bool Painted(const wxWindow& part) const {
+    const wxRect area(root_.ScreenToClient(part.GetScreenPosition()), part.GetSize());
+    return !area.IsEmpty() && region_.Contains(area) != wxOutRegion;
+  }
+
+ private:
+  void Watch(wxWindow& window) {
+    window.Bind(wxEVT_PAINT, &PaintRecorder::OnPaint, this);
+    watched_.push_back(&window);
+    for (wxWindow* child : window.GetChildren()) Watch(*child);
+  }
+  void OnPaint(wxPaintEvent& event) {
+    event.Skip();
+    auto* window = static_cast<wxWindow*>(event.GetEventObject());
+    const wxPoint origin = root_.ScreenToClient(window->ClientToScreen(wxPoint(0, 0)));
+    for (wxRegionIterator it(window->GetUpdateRegion()); it; ++it) {
+      wxRect area = it.GetRect();
+      area.Offset(origin);
+      region_.Union(area);
+    }
+    ++count_;
+  }
+
+  wxWindow& root_;
+  std::vector<wxWindow*> watched_;
+  wxRegion region_;
+  int count_ = 0;
+};
 
 // The entry `downs` places down in the next menu `owner` opens, taken with
 // Return as the user takes it; the flag tells that the menu opened.
@@ -401,6 +441,99 @@ TEST_F(ContactListWindowTest, RowsShowPresenceAndTheBusyLamp) {
   EXPECT_EQ(Activity("Bob Sandbox"), "In a call");
   EXPECT_NE(RowOf("Carol")->GetStatusIconName(), L"status_incall.png");
   Screenshot("contacts-list-busy-lamp");
+}
+
+// A presence document draws bob's row again only when it changes what the
+// row shows: nothing for one that changes nothing shown, the row for a new
+// activity (lamp, badge, text) or a new note; carol's row stays as it was.
+// What a frame of the screen painted is known once the heading, asked to
+// paint after the document was taken in, has painted.
+TEST_F(ContactListWindowTest, APresenceDocumentRepaintsARowOnlyWhenItShowsSomethingNew) {
+  Serve(lists_.ListUri("alice-contacts"));
+  const auto publication = colleagues_.publish.CreatePublication(
+      resip::NameAddr(PresenceRig::Aor("bob")), colleagues_.Profile("bob"), *ChattyDocument(L"available", L"at my desk"),
+      L"presence", 600, std::nullopt);
+  ASSERT_TRUE(PumpUntil([&] { return lists_.HasEvent("backend presence bob notify"); }, 20s)) << lists_.Events();
+  SignInAndShow();
+  ASSERT_TRUE(PumpUntil([&] { return Activity("Bob Sandbox") == "available"; }, 20s)) << Activity("Bob Sandbox");
+  // No row is hovered meanwhile.
+  testsupport::gui::MovePointerTo(wxPoint(0, 0));
+  gui::ContactListItem* bob = RowOf("Bob Sandbox");
+  gui::ContactListItem* carol = RowOf("Carol");
+  ASSERT_NE(bob, nullptr);
+  ASSERT_NE(carol, nullptr);
+  ASSERT_NE(ServerHeading(), nullptr);
+  int taken = 0;
+  const auto counted = bob->GetRow()->contact->GetPresentity()->ConnectOnChanged([&] { ++taken; });
+  // The paints of the sign-in are over before the first case.
+  {
+    PaintRecorder heading(*ServerHeading());
+    ServerHeading()->Refresh();
+    ASSERT_TRUE(PumpUntil([&] { return heading.Count() > 0; }, 20s));
+  }
+
+  const struct {
+    const char* what;
+    const wchar_t* activity;
+    const wchar_t* note;
+    const char* shownActivity;
+    const wchar_t* lamp;
+    bool repainted;
+  } cases[] = {
+      {"the same presence again", L"available", L"at my desk", "available", L"status_green.png", false},
+      {"busy", L"busy", L"at my desk", "busy", L"status_red.png", true},
+      {"the same again once more", L"busy", L"at my desk", "busy", L"status_red.png", false},
+      {"a new note", L"busy", L"in the lab", "busy", L"status_red.png", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PaintRecorder row(*bob);
+    PaintRecorder other(*carol);
+    const int before = taken;
+    publication->Update(*ChattyDocument(c.activity, c.note));
+    ASSERT_TRUE(PumpUntil([&] { return taken > before; }, 20s)) << lists_.Events();
+    PaintRecorder heading(*ServerHeading());
+    ServerHeading()->Refresh();
+    ASSERT_TRUE(PumpUntil([&] { return heading.Count() > 0; }, 20s));
+    EXPECT_EQ(Activity("Bob Sandbox"), c.shownActivity);
+    EXPECT_EQ(bob->GetNoteText()->GetLabel(), wxString(c.note));
+    EXPECT_EQ(bob->GetStatusIconName(), c.lamp);
+    EXPECT_EQ(row.Count() > 0, c.repainted) << row.Count();
+    if (c.repainted) EXPECT_TRUE(row.Painted(*bob->GetStatusImage()));
+    EXPECT_EQ(other.Count(), 0);
+  }
+  Screenshot("contacts-list-repainted-note");
+}
+
+// A row kept ready just beyond the view is drawn when it comes into view,
+// not when its presence changes out of sight.
+TEST_F(ContactListWindowTest, ARowOutOfViewShowsItsNewPresenceWhenScrolledIntoView) {
+  Serve(lists_.ListUri("alice-contacts"));
+  const auto publication = colleagues_.publish.CreatePublication(
+      resip::NameAddr(PresenceRig::Aor("carol")), colleagues_.Profile("carol"),
+      *ChattyDocument(L"available", L"", "carol"), L"presence", 600, std::nullopt);
+  ASSERT_TRUE(PumpUntil([&] { return lists_.HasEvent("backend presence carol notify"); }, 20s)) << lists_.Events();
+  SignInAndShow();
+  ASSERT_TRUE(PumpUntil([&] { return Activity("Carol") == "available"; }, 20s)) << Activity("Carol");
+  gui::ContactListItem* carol = RowOf("Carol");
+  ASSERT_NE(carol, nullptr);
+  const auto key = gui::ContactListWindow::KeyOf(carol->GetRow()->contact.get());
+  // Only the heading and bob's row in view: carol's is bound below it.
+  frame_->SetClientSize(460, list_->GetRowWindow(key)->GetPosition().y - 1);
+  ASSERT_TRUE(PumpUntil([&] { return !list_->IsRowInView(key); }, 20s));
+  ASSERT_EQ(list_->GetRowWindow(key), carol);
+  int taken = 0;
+  const auto counted = carol->GetRow()->contact->GetPresentity()->ConnectOnChanged([&] { ++taken; });
+
+  publication->Update(*ChattyDocument(L"away", L"back at 3", "carol"));
+  ASSERT_TRUE(PumpUntil([&] { return taken > 0; }, 20s)) << lists_.Events();
+  EXPECT_EQ(carol->GetActivityText()->GetLabel(), "available");
+
+  list_->ScrollToRow(key);
+  ASSERT_TRUE(PumpUntil([&] { return list_->IsRowInView(key); }, 20s));
+  EXPECT_EQ(Activity("Carol"), "away");
+  EXPECT_EQ(RowOf("Carol")->GetNoteText()->GetLabel(), "back at 3");
+  Screenshot("contacts-list-scrolled-to-changed-row");
 }
 
 // A click selects a row and shows its buttons: a call, a chat and, while a
