@@ -7,10 +7,14 @@ if(NOT EXISTS "${suite_program}")
   return()
 endif()
 
+set(suite_costs_file "${CMAKE_CURRENT_LIST_DIR}/SuiteCosts.cmake")
+include("${suite_costs_file}")
+
 # Listed again when the program or the tests' settings (launcher,
-# properties) changed.
+# properties, the long suites' costs) changed.
 if(NOT EXISTS "${suite_tests_file}" OR "${suite_program}" IS_NEWER_THAN "${suite_tests_file}"
-   OR "${suite_settings_file}" IS_NEWER_THAN "${suite_tests_file}")
+   OR "${suite_settings_file}" IS_NEWER_THAN "${suite_tests_file}"
+   OR "${suite_costs_file}" IS_NEWER_THAN "${suite_tests_file}")
   execute_process(
     COMMAND ${suite_launcher} "${suite_program}" --gtest_list_tests
     OUTPUT_VARIABLE listing
@@ -46,8 +50,15 @@ if(NOT EXISTS "${suite_tests_file}" OR "${suite_program}" IS_NEWER_THAN "${suite
       string(APPEND script " [==[${word}]==]")
     endforeach()
     string(APPEND script " [==[${suite_program}]==] [==[--gtest_filter=${suite}.*]==])\n")
-    if(suite_properties)
-      string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES${suite_properties})\n")
+    set(properties "${suite_properties}")
+    list(FIND vozerudiv_suite_costs "${name}" cost_at)
+    if(cost_at GREATER -1)
+      math(EXPR cost_at "${cost_at} + 1")
+      list(GET vozerudiv_suite_costs ${cost_at} cost)
+      string(APPEND properties " COST ${cost}")
+    endif()
+    if(properties)
+      string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES${properties})\n")
     endif()
   endforeach()
   file(WRITE "${suite_tests_file}" "${script}")
