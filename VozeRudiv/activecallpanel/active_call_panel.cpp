@@ -17,12 +17,21 @@
 #include "engine/call/icall_manager.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "frame/abstract_view.h"
+#include "lists/list_window.h"
 
 namespace gui {
 
 namespace {
 
 using State = mdl::ILocalCallChannel::State;
+
+// The call's state in words: read, never a stop of the keyboard.
+class StateText : public StaticText {
+ public:
+  explicit StateText(wxWindow* parent) : StaticText(parent, wxID_ANY, wxEmptyString) { SetCanFocus(false); }
+  bool AcceptsFocus() const override { return false; }
+  bool AcceptsFocusFromKeyboard() const override { return false; }
+};
 
 std::wstring Tr(const char* text) { return wxGetTranslation(text).ToStdWstring(); }
 
@@ -41,6 +50,10 @@ bool IsHeld(const mdl::ILocalCallChannel& call) {
 ActiveCallPanel::ActiveCallPanel(AbstractView* view, wxWindow* parent, wxSizer* sizer, int flags, Services services)
     : AbstractPanel(parent, sizer, wxVERTICAL, flags), services_(services) {
   SetName("ActiveCallPanel");
+  // The keyboard's stops are the call's links; while no call is shown the
+  // panel is passed by (it took the keyboard itself, with nothing to show
+  // for it, and Tab never left it).
+  m_container.DisableSelfFocus();
   SetBackgroundColour(GetStyleColour(L"activecallpanel-background", *wxWHITE));
   auto* first = new wxBoxSizer(wxHORIZONTAL);
   firstRow_ = first;
@@ -49,7 +62,7 @@ ActiveCallPanel::ActiveCallPanel(AbstractView* view, wxWindow* parent, wxSizer* 
   large.SetPointSize(large.GetPointSize() + 2);
   titleText_->SetFont(large.Bold());
   first->Add(titleText_, 0, wxALL | wxALIGN_CENTRE_VERTICAL, 5);
-  statusText_ = new StaticText(this, wxID_ANY, wxEmptyString);
+  statusText_ = new StateText(this);
   statusText_->SetName("StatusText");
   statusText_->SetFont(large);
   first->Add(statusText_, 0, wxALL | wxALIGN_CENTRE_VERTICAL, 5);
@@ -130,10 +143,14 @@ ActiveCallPanel::~ActiveCallPanel() {
 }
 
 void ActiveCallPanel::ShowRows(bool shown) {
+  const bool was = answerLink_->IsShown();
   GetBoxSizer()->Show(firstRow_, shown, true);
   infoText_->Show(shown);
   diversionText_->Show(shown);
   idleText_->Show(!shown);
+  // The links came or went: the panel became a stop of the Tab round, or
+  // ceased to be one.
+  if (shown != was) RenewTabOrderAround(*this);
 }
 
 mdl::ILocalCallChannel::Ptr ActiveCallPanel::FindCallToShow() const {

@@ -35,6 +35,20 @@ bool MoveFocusPast(wxWindow* window, bool forward) {
   return false;
 }
 
+void RenewTabOrderAround(wxWindow& window) {
+  // Moving a window in the tab order marks its parent's chain for making
+  // anew; moving it beside its own neighbour keeps the order. Each
+  // container up to the frame, as any of them may have become (or ceased
+  // to be) a stop with it; an only child has no neighbour to move by.
+  for (wxWindow* w = &window; w->GetParent() && !w->IsTopLevel(); w = w->GetParent()) {
+    if (wxWindow* before = w->GetPrevSibling()) {
+      w->MoveAfterInTabOrder(before);
+    } else if (wxWindow* after = w->GetNextSibling()) {
+      w->MoveBeforeInTabOrder(after);
+    }
+  }
+}
+
 namespace {
 
 list_model::Rows AsRows(const ListWindow::Items& items) { return list_model::Rows(items.begin(), items.end()); }
@@ -209,6 +223,8 @@ void ListWindow::ApplyUpdate(Items add, Items update, Items remove, bool resort)
 void ListWindow::DetachItemFromSizer(ListItem* item) { sizer_->Detach(item); }
 
 void ListWindow::UpdateEmptyItem() {
+  // Every change of the rows comes through here.
+  KeepKeyboardStop();
   if (list_model::WantsPlaceholder(items_.size(), emptyText_.empty())) {
     if (empty_) return;
     empty_ = new EmptyListItem(this, this, emptyText_);
@@ -220,6 +236,23 @@ void ListWindow::UpdateEmptyItem() {
     empty_ = nullptr;
     Relayout();
   }
+}
+
+void ListWindow::PassByWhileEmpty() {
+  passByWhileEmpty_ = true;
+  // Otherwise the list takes the keyboard itself while no row does (GTK
+  // then stops on it with nothing marked), and holds it once reached.
+  m_container.DisableSelfFocus();
+  keyboardStop_ = !AcceptsFocusFromKeyboard();
+  KeepKeyboardStop();
+}
+
+void ListWindow::KeepKeyboardStop() {
+  if (!passByWhileEmpty_) return;
+  const bool stop = std::any_of(items_.begin(), items_.end(), [](const ListItem* row) { return row->AcceptsFocus(); });
+  if (stop == keyboardStop_) return;
+  keyboardStop_ = stop;
+  RenewTabOrderAround(*this);
 }
 
 void ListWindow::SelectItem(ListItem* item) {

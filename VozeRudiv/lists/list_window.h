@@ -82,6 +82,12 @@ class ListWindow : public wxScrolledWindow, public IListItemHost {
   bool refreshSuppressed = false;
 
  protected:
+  // From now on the list is a stop of the keyboard's round only while one
+  // of its rows can take the keyboard, and the stop is that row (framed as
+  // focused), never the list itself: an empty list is passed by. Without
+  // it the list takes the keyboard itself, empty or not.
+  void PassByWhileEmpty();
+
   virtual void AppendItemToSizer(ListItem* item) = 0;
   virtual void PrependItemToSizer(ListItem* item) = 0;
   virtual void InsertItemToSizer(int index, ListItem* item) = 0;
@@ -97,6 +103,9 @@ class ListWindow : public wxScrolledWindow, public IListItemHost {
   void OnSetFocus(wxFocusEvent& event);
   void OnKillFocus(wxFocusEvent& event);
   void OnSize(wxSizeEvent& event);
+  // After rows came or went: tells the toolkit where the list is a stop
+  // now that it became one or ceased to be one.
+  void KeepKeyboardStop();
 
   Items items_;
   SortFunction sort_;
@@ -104,6 +113,8 @@ class ListWindow : public wxScrolledWindow, public IListItemHost {
   EmptyListItem* empty_ = nullptr;
   boost::signals2::signal<void(ListItem*)> selectionChanged_;
   bool zebra_ = false;
+  bool passByWhileEmpty_ = false;
+  bool keyboardStop_ = true;
 };
 
 // Focuses the first window after (or before) `window` among its siblings in
@@ -111,6 +122,13 @@ class ListWindow : public wxScrolledWindow, public IListItemHost {
 // when there is none: how the keyboard leaves a list (GTK's panels do not
 // move on from a child that hands them the request itself).
 bool MoveFocusPast(wxWindow* window, bool forward);
+
+// Has GTK make the focus chains around `window` anew. It keeps each
+// container's chain of the children that took the keyboard when it was
+// last made: a window that became a stop later (an empty list given rows,
+// a panel whose controls were shown) is left out of the Tab round, and
+// one that ceased to be a stop stays in it, until the chain is made again.
+void RenewTabOrderAround(wxWindow& window);
 
 // The usual sizer placement of rows: full width, no border.
 class PlainListWindow : public ListWindow {

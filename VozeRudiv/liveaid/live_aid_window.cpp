@@ -39,6 +39,9 @@ LiveAidWindow::LiveAidWindow(std::weak_ptr<mdl::ILiveAidManager> manager, wxWind
   SetSizer(outer, true);
   SetSortFunction([](ListItem* a, ListItem* b) { return LiveAidCompare(a, b); });
   Bind(wxEVT_SIZE, &LiveAidWindow::OnSizeEvent, this);
+  // The keyboard stops on a notice, never on the strip: with no notice
+  // Tab passes the strip by.
+  PassByWhileEmpty();
   Reload();
   if (auto shared = manager_.lock()) {
     terminated_ = shared->ConnectOnItemTerminated([this](mdl::ILiveAidItem* item) { OnItemTerminated(item); });
@@ -138,7 +141,8 @@ void LiveAidWindow::InsertItemToSizer(int index, ListItem* item) { sizer_->Inser
 
 void LiveAidWindow::SetFocus() {
   BLOG_DEBUG(gui) << L"Set Focus";
-  wxWindow::SetFocus();
+  // To the first notice; the strip itself only while it has none.
+  ListWindow::SetFocus();
 }
 
 void LiveAidWindow::LogSpotsLater() {

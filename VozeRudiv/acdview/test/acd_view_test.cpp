@@ -4,6 +4,7 @@
 #include "acdview/acd_view.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,10 @@
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
+#include "liveaid/live_aid_item.h"
+#include "liveaid/live_aid_list_item.h"
 #include "liveaid/live_aid_manager.h"
+#include "liveaid/live_aid_window.h"
 #include "program_pictures.h"
 #include "queueinfo/queue_info_item.h"
 #include "queueinfo/queue_info_panel.h"
@@ -306,59 +310,114 @@ TEST_F(AcdViewTest, HelpMeWithoutANumberToCallSaysSoInTheBar) {
 // By keyboard alone the bar goes round: Tab from the avatar reaches every
 // control of the bar that is on once and comes back, Shift+Tab goes the
 // same round backwards, and each of the program's own controls shows the
-// focus colour's frame (the toolkit's buttons show their own look).
+// focus colour's frame (the toolkit's buttons show their own look). An
+// empty list of notices is passed by (it was a stop with no mark); a
+// notice is a stop, framed; the call's place is passed by while it shows
+// "No call" (Tab from the notice went into it and never left) and its
+// links are stops while it shows a call.
 TEST_F(AcdViewTest, TabGoesRoundTheBarAndEachOwnControlShowsTheFocus) {
-  Make();
-  mdl::QueueInfo queue;
-  queue.id = L"support";
-  queue.description = L"Sandbox support line";
-  queue.active = true;
-  queues.list = {queue};
-  queues.changed();
-  ASSERT_TRUE(PumpUntil([&] { return view_->GetQueueInfoPanel()->GetItems().size() == 1; }));
-  wxWindow* first = wxWindow::FindWindowByName("AvatarKeyStop", view_);
-  ASSERT_NE(first, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return first->IsShownOnScreen(); }));
-  testsupport::gui::ShowAndActivate(*view_);
-  first->SetFocus();
-  ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == first; }));
-  const auto name = [](wxWindow* window) {
-    if (!window) return std::string("nothing");
-    const std::string tip = window->GetToolTipText().ToStdString();
-    return window->GetName().ToStdString() + (tip.empty() ? "" : " (" + tip + ")");
+  const std::vector<std::string> audio = {"button (Call Using Vozerudiv)", "button (Mute Microphone)",
+                                          "button (Activate Headset Mode)", "slider (Speaker Volume)"};
+  const auto with = [&audio](std::vector<std::string> stops) {
+    stops.insert(stops.end(), audio.begin(), audio.end());
+    return stops;
   };
-  const auto step = [&](int modifiers) {
-    wxWindow* before = wxWindow::FindFocus();
-    testsupport::gui::PressKey(WXK_TAB, modifiers);
-    PumpUntil([&] { return wxWindow::FindFocus() != before; }, 2s);
-    PumpIdle();
-    return wxWindow::FindFocus();
+  const struct Case {
+    const char* what;
+    bool signedIn;
+    // A notice posted before the bar opens, after it, or none.
+    enum { None, Before, After } notice;
+    bool call;
+    std::vector<std::string> stops;
+  } cases[] = {
+      // Signed out, the queue's button, Help Me and Call... are off and
+      // passed by.
+      {"signed out", false, Case::None, false, audio},
+      // Signed in, "Call..." is on; the queue's button stays off without
+      // the server's page for queue sign-in.
+      {"signed in with a notice", true, Case::Before, false, with({"notice", "callWindowButton"})},
+      {"signed in, a notice and a ringing call after the bar opened", true, Case::After, true,
+       with({"notice", "AnswerLink", "HangupLink", "CallOptionsLink", "callWindowButton"})},
   };
-  std::vector<std::string> forward;
-  for (int i = 0; i < 20; ++i) {
-    wxWindow* at = step(wxMOD_NONE);
-    if (at == first) break;
-    forward.push_back(name(at));
-    std::string shot = "acd-view-keys-" + std::to_string(forward.size());
-    // The empty notice list (nothing signed in yet) keeps a stop of its own
-    // without a mark: left as it is for now.
-    if (!at || dynamic_cast<wxButton*>(at) || at->GetName() == "LiveAidWindow") {
-      testsupport::gui::SaveScreenshot(*view_, shot);
-    } else {
-      EXPECT_TRUE(viewtest::FocusFrameShown(*view_, *at, shot)) << forward.back() << " shows no focus";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.signedIn) account.Fire(mdl::UserAccountEvent::SignedIn);
+    std::unique_ptr<mdl::LiveAidItem> notice;
+    const auto post = [&notice] {
+      notice = std::make_unique<mdl::LiveAidItem>(mdl::ILiveAidItem::MessageType, 0);
+      notice->AddMember(L"Your queue has a new caller");
+      notice->Show();
+    };
+    if (c.notice == Case::Before) post();
+    Make();
+    if (c.notice == Case::After) {
+      PumpIdle();
+      post();
+      auto* strip = dynamic_cast<gui::LiveAidWindow*>(wxWindow::FindWindowByName("LiveAidWindow", view_));
+      ASSERT_NE(strip, nullptr);
+      ASSERT_TRUE(PumpUntil([&] { return !strip->GetRows().empty(); }));
     }
+    boost::shared_ptr<doubles::LocalCallChannelDouble> call;
+    if (c.call) {
+      call = calls.CallIn(L"one");
+      ASSERT_TRUE(PumpUntil([&] { return view_->GetActiveCallPanel()->GetAnswerLink()->IsShownOnScreen(); }));
+    }
+    mdl::QueueInfo queue;
+    queue.id = L"support";
+    queue.description = L"Sandbox support line";
+    queue.active = true;
+    queues.list = {queue};
+    queues.changed();
+    ASSERT_TRUE(PumpUntil([&] { return view_->GetQueueInfoPanel()->GetItems().size() == 1; }));
+    wxWindow* first = wxWindow::FindWindowByName("AvatarKeyStop", view_);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return first->IsShownOnScreen(); }));
+    testsupport::gui::ShowAndActivate(*view_);
+    first->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == first; }));
+    const auto name = [](wxWindow* window) {
+      if (!window) return std::string("nothing");
+      if (dynamic_cast<gui::LiveAidListItem*>(window)) return std::string("notice");
+      const std::string tip = window->GetToolTipText().ToStdString();
+      return window->GetName().ToStdString() + (tip.empty() ? "" : " (" + tip + ")");
+    };
+    const auto step = [&](int modifiers) {
+      wxWindow* before = wxWindow::FindFocus();
+      testsupport::gui::PressKey(WXK_TAB, modifiers);
+      PumpUntil([&] { return wxWindow::FindFocus() != before; }, 2s);
+      PumpIdle();
+      return wxWindow::FindFocus();
+    };
+    // A trap keeps the keyboard: the round is cut off well past its length.
+    const std::size_t most = c.stops.size() + 5;
+    std::vector<std::string> forward;
+    bool back = false;
+    while (!back && forward.size() < most) {
+      wxWindow* at = step(wxMOD_NONE);
+      back = at == first;
+      if (back) break;
+      forward.push_back(name(at));
+      std::string shot = std::string("acd-view-keys-") + (c.call ? "call-" : c.notice != Case::None ? "notice-" : "") +
+                         std::to_string(forward.size());
+      if (!at || dynamic_cast<wxButton*>(at)) {
+        testsupport::gui::SaveScreenshot(*view_, shot);
+      } else {
+        EXPECT_TRUE(viewtest::FocusFrameShown(*view_, *at, shot)) << forward.back() << " shows no focus";
+      }
+    }
+    EXPECT_TRUE(back) << "Tab never came back to the avatar";
+    EXPECT_EQ(forward, c.stops);
+    std::vector<std::string> backward;
+    for (std::size_t i = 0; i < forward.size(); ++i) backward.push_back(name(step(wxMOD_SHIFT)));
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(backward, forward) << "Shift+Tab goes the same round backwards";
+    EXPECT_EQ(step(wxMOD_SHIFT), first);
+    if (call) calls.End(call);
+    Drop();
+    notice.reset();
+    account.Fire(mdl::UserAccountEvent::SignedOut);
+    PumpIdle();
   }
-  // Signed out, the queue's button, Help Me and Call... are off and passed
-  // by.
-  const std::vector<std::string> expected = {"LiveAidWindow", "button (Call Using Vozerudiv)", "button (Mute Microphone)",
-                                             "button (Activate Headset Mode)", "slider (Speaker Volume)"};
-
-  EXPECT_EQ(forward, expected);
-  std::vector<std::string> backward;
-  for (std::size_t i = 0; i < forward.size(); ++i) backward.push_back(name(step(wxMOD_SHIFT)));
-  std::reverse(backward.begin(), backward.end());
-  EXPECT_EQ(backward, forward) << "Shift+Tab goes the same round backwards";
-  EXPECT_EQ(step(wxMOD_SHIFT), first);
 }
 
 }  // namespace
