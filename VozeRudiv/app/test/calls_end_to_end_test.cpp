@@ -194,10 +194,12 @@ TEST_F(CallsEndToEnd, ACallIsPlacedHeldAndHungUpByKeyboardAlone) {
     Key(key);
     return WaitFor([&] { return Count(session.Log(), logged) > before; }, 20s);
   };
-  // From the dial field on with Tab until the call's row has the keyboard.
+  // From the dial field on with Tab until the call's row has the keyboard
+  // (a notice that comes up meanwhile, as on a loaded machine, is one more
+  // stop on the way).
   Key("ctrl+f");
   bool onRow = false;
-  for (int i = 0; i < 4 && !onRow; ++i) onRow = press("Tab", "Focus on row LocalCallListItem");
+  for (int i = 0; i < 8 && !onRow; ++i) onRow = press("Tab", "Focus on row LocalCallListItem");
   ASSERT_TRUE(onRow) << session.Log();
   // Right until the last control the row logged is the button.
   const auto walkTo = [&](const std::string& button) {
