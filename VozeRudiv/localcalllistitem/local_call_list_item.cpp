@@ -474,8 +474,9 @@ void LocalCallListItem::BuildButtons(wxBoxSizer* row) {
   answerButton_ = AddButton(row, IdAnswer, L"phone", _("Answer Call"), "AnswerButton", true);
   holdButton_ = AddButton(row, IdHold, L"pause", _("Hold Call"), "HoldButton", false);
   hangupButton_ = AddButton(row, IdHangup, L"hangup", _("Hang up Call"), "HangupButton", true);
-  row->AddSpacer(kGroupGap);
-  // The server's recording of the call: shown while it offers the action.
+  // The server's recording of the call: shown while it offers the action,
+  // on their own line (with them the row would not fit the narrowest
+  // window).
   const std::array<std::tuple<int, const wchar_t*, const char*, const char*>, 4> uc = {{
       {IdUcDiscard, L"recdiscard", "Discard the recording", "UCDiscardButton"},
       {IdUcSave, L"recstart", "Save the recording", "UCSaveButton"},
@@ -484,7 +485,7 @@ void LocalCallListItem::BuildButtons(wxBoxSizer* row) {
   }};
   for (std::size_t i = 0; i < uc.size(); ++i) {
     const auto& [id, stem, tip, name] = uc[i];
-    ucButtons_[i] = AddButton(row, id, stem, wxGetTranslation(tip), name, false);
+    ucButtons_[i] = AddButton(ucButtonsSizer_, id, stem, wxGetTranslation(tip), name, false);
     ucButtons_[i]->Disable();
     ucButtons_[i]->Hide();
   }

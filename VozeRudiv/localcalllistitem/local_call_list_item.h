@@ -483,6 +483,9 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   int ucRecordingState_ = 0;
   std::wstring recordingLabel_;
   wxBoxSizer* recordingNoticeSizer_ = nullptr;
+  // The server's recording buttons: a line of their own, so that a recorded
+  // call's row is no wider than another's.
+  wxBoxSizer* ucButtonsSizer_ = nullptr;
   wxStaticText* recordingNoticeText_ = nullptr;
   wxStaticText* recordingTimeText_ = nullptr;
   // Whether the server's recording time belongs on the address line.

@@ -17,6 +17,7 @@
 #include "brisolutils/log_channels.h"
 #include "controls/bitmap_button_ex.h"
 #include "controls/control_look.h"
+#include "controls/shortening_choice.h"
 #include "engine/call/ialert_handler.h"
 #include "brisolutils/text_conversions.h"
 #include "engine/callcontrol/icall_control_manager.h"
@@ -118,6 +119,7 @@ void LocalCallListItem::BuildDeviceChoices() {
   addLine(answerWithSizer_, devicechoice::Translated("Answer call with: "));
   answerWithChoice_ = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
                                    wxDefaultValidator, "AnswerWithChoice");
+  LetChoiceShorten(*answerWithChoice_);
   answerWithSizer_->Add(answerWithChoice_, 1, wxLEFT | wxRIGHT, 5);
   answerWithChoice_->Bind(wxEVT_CHOICE, &LocalCallListItem::OnAnswerWithChoice, this);
   detailsSizer_->Show(answerWithSizer_, false, true);
@@ -134,6 +136,7 @@ void LocalCallListItem::BuildMoveToLine() {
   ForwardClicks(label);
   moveToChoice_ = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0, wxDefaultValidator,
                                "MoveToChoice");
+  LetChoiceShorten(*moveToChoice_);
   moveToSizer_->Add(moveToChoice_, 1, wxLEFT | wxRIGHT, 5);
   moveToButton_ = new wxBitmapButtonEx(this, IdMoveTo, ScreenPicture(*this, L"move_to_n.png"), wxDefaultPosition,
                                        wxDefaultSize, wxBORDER_NONE, wxDefaultValidator, "MoveToButton");

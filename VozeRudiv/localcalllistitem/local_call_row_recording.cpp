@@ -74,6 +74,10 @@ void LocalCallListItem::BuildServerRecording() {
   ForwardClicks(recordingNoticeText_);
   ForwardClicks(image);
   detailsSizer_->Show(recordingNoticeSizer_, false, true);
+  // Below the notice; filled by the row's buttons (all hidden until the
+  // server offers them, which leaves the line without height).
+  ucButtonsSizer_ = new wxBoxSizer(wxHORIZONTAL);
+  detailsSizer_->Add(ucButtonsSizer_, 0, wxEXPAND);
 
   if (mdl::IUserAccount* account = GetCallRowServices().account) {
     ucRecording_ = std::make_unique<mdl::UCARecordingManager>(account, *GetCallRowServices().timers);
