@@ -138,10 +138,7 @@ TEST(CallRowThroughTheSandbox, ACallIsMovedToTheDeskPhoneAnswerPlaceFromItsRow) 
   ASSERT_TRUE(WaitFor([&] { return std::regex_search(server = logOf("configuration.log"), found, ringing); }, 20s))
       << server << logOf("desk.log");
   const std::string ctiCall = found[1];
-  const sandboxtest::Outcome answered = sandboxtest::Shell(
-      "curl -sS --cacert " + sandboxtest::Quoted(r.env["VOZERUDIV_SANDBOX_TRUST"]) + " -X POST " +
-      sandboxtest::Quoted(r.env["VOZERUDIV_SANDBOX_SERVER"] + "/api/call/control/v1/answer/127.0.0.1/alice/" +
-                          ctiCall + "/desk-1?t=" + r.sandbox.Secret("alice", "ticket")));
+  const sandboxtest::Outcome answered = r.AnswerOnDeskPhone(ctiCall);
   ASSERT_EQ(answered.status, 0) << answered.output;
   EXPECT_TRUE(WaitFor([&] { return logOf("desk.log").find("Call established: sip:echo@") != std::string::npos; },
                       20s))

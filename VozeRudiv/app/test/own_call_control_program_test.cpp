@@ -116,10 +116,7 @@ TEST(OwnCallControlThroughTheSandbox, ACallIsMovedToTheDeskPhoneThroughTheServer
   std::string server;
   ASSERT_TRUE(WaitFor([&] { return std::regex_search(server = CtiServerLog(r), found, ringing); }, 20s)) << server;
   const std::string deskCall = found[1];
-  const sandboxtest::Outcome answered = sandboxtest::Shell(
-      "curl -sS --cacert " + sandboxtest::Quoted(r.env["VOZERUDIV_SANDBOX_TRUST"]) + " -X POST " +
-      sandboxtest::Quoted(r.env["VOZERUDIV_SANDBOX_SERVER"] + "/api/call/control/v1/answer/127.0.0.1/alice/" +
-                          deskCall + "/desk-1?t=" + r.sandbox.Secret("alice", "ticket")));
+  const sandboxtest::Outcome answered = r.AnswerOnDeskPhone(deskCall);
   ASSERT_EQ(answered.status, 0) << answered.output;
   ASSERT_TRUE(WaitFor([&] { return since("Handle Local Call Terminated: "); }, 30s)) << session.Log();
   ASSERT_TRUE(WaitFor([&] { return since("Done with channel "); }, 20s)) << session.Log();

@@ -64,6 +64,15 @@ struct SandboxProgram {
     ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), connected); }, 30s))
         << session.Log() << sandbox.Logs();
   }
+  // alice's desk phone picks up the server's call `ctiCall` ringing on it,
+  // asked of the server's call control as the user's pick-up would be.
+  sandboxtest::Outcome AnswerOnDeskPhone(const std::string& ctiCall) {
+    return sandboxtest::Shell("curl -sS --cacert " + sandboxtest::Quoted(env["VOZERUDIV_SANDBOX_TRUST"]) +
+                              " -X POST " +
+                              sandboxtest::Quoted(env["VOZERUDIV_SANDBOX_SERVER"] +
+                                                  "/api/call/control/v1/answer/127.0.0.1/alice/" + ctiCall +
+                                                  "/desk-1?t=" + sandbox.Secret("alice", "ticket")));
+  }
   std::string VoicemailLog() const { return sandboxtest::ReadFile(sandbox.Root() / "logs" / "voicemail.log"); }
   // A tab of the strip at the window's left, by its place from the top (1
   // Contacts ... 4 Voicemail), where the screenshots show it.
