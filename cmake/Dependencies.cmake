@@ -108,14 +108,14 @@ add_library(dep::dbus ALIAS PkgConfig::DBUS)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xscrnsaver)
 add_library(dep::x11 ALIAS PkgConfig::X11)
 
-# WebKitGTK's own calls beside wxWebView (VozeRudiv/webengine only): the
+# WebKitGTK's own calls beside wxWebView (VozeRudiv/web/engine only): the
 # webkit2gtk-4.0 flavour, the one wx's web view links (libsoup 2); the 4.1
 # flavour brings libsoup 3, which cannot share a process with it.
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.0)
 add_library(dep::webkit ALIAS PkgConfig::WEBKIT)
 
 # The toolkit's accessibility objects, on which the drawn controls get the
-# role and name a screen reader tells (VozeRudiv/controls).
+# role and name a screen reader tells (VozeRudiv/ui/controls).
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0 atk)
 add_library(dep::gtk ALIAS PkgConfig::GTK3)
 
@@ -136,7 +136,7 @@ target_compile_definitions(dep::wx INTERFACE ${wxWidgets_DEFINITIONS})
 target_compile_options(dep::wx INTERFACE ${wxWidgets_CXX_FLAGS})
 # The web view library (and WebKitGTK with it) is not the program's: only
 # the web engine module links it (dep::wxwebview), loaded with the first
-# page (VozeRudiv/webengine).
+# page (VozeRudiv/web/engine).
 set(VOZERUDIV_WX_LIBRARIES ${wxWidgets_LIBRARIES})
 list(FILTER VOZERUDIV_WX_LIBRARIES EXCLUDE REGEX "webview")
 set(VOZERUDIV_WX_WEBVIEW_LIBRARIES ${wxWidgets_LIBRARIES})

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A user's working day in the real program, the long form of the test that
-# CI runs short (working_day_program_tests, VozeRudiv/app/test/
+# CI runs short (working_day_program_tests, VozeRudiv/program/app/test/
 # working_day_program_test.cpp): the program signed in to a sandbox of its
 # own with every service on, on an X server, a session bus and a sound
 # server of its own, in a network namespace of its own (run it as root);
@@ -30,7 +30,7 @@ for value in "$seconds" "$rounds" "$quiet"; do
 done
 [ "$(id -u)" -eq 0 ] || echo "soak: not root: the test needs a network namespace of its own and will skip" >&2
 [ -n "${VOZERUDIV_SOAK_NO_BUILD:-}" ] || configure_and_build --target vozerudiv vozerudiv-demo working_day_program_tests
-test_program="$build_dir/VozeRudiv/app/test/working_day_program_tests"
+test_program="$build_dir/VozeRudiv/program/app/test/working_day_program_tests"
 [ -x "$test_program" ] || { echo "soak: $test_program is not built" >&2; exit 1; }
 
 output="$(mktemp "${TMPDIR:-/tmp}/vozerudiv-soak.XXXXXX")"

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "engine/commhistory/history_item.h"
-#include "lists/list_item.h"
+#include "ui/lists/list_item.h"
 
 class wxBitmapButtonEx;
 class wxMenu;

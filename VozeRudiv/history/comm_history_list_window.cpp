@@ -12,8 +12,8 @@
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/timer_source.h"
-#include "calllist/caller_lookup.h"
-#include "controls/window_freeze_locker.h"
+#include "calls/call_list/caller_lookup.h"
+#include "ui/controls/window_freeze_locker.h"
 #include "engine/account/iuser_account.h"
 #include "engine/account/user_account_event.h"
 #include "engine/commhistory/icomm_history_manager.h"
@@ -24,7 +24,7 @@
 #include "engine/remote_settings/iremote_settings_manager.h"
 #include "engine/settings/isettings_manager.h"
 #include "engine/vcardcache/ivcard_cache.h"
-#include "frame/abstract_view.h"
+#include "window/frame/abstract_view.h"
 #include "history/comm_history_list_item.h"
 #include "history/comm_history_row.h"
 #include "history/history_notice.h"
@@ -32,7 +32,7 @@
 #include "history/history_support.h"
 #include "history/history_texts.h"
 #include "history/media_player.h"
-#include "liveaid/live_aid_item.h"
+#include "presence/live_aid/live_aid_item.h"
 #include "platform/platform_utils.h"
 
 namespace gui {

@@ -13,9 +13,9 @@
 
 #include "engine/commhistory/history_item.h"
 #include "engine/contact/contact_info.h"
-#include "frame/call_device_look.h"
+#include "ui/base/call_device_look.h"
 #include "history/history_services.h"
-#include "lists/virtual_list_window.h"
+#include "ui/lists/virtual_list_window.h"
 
 namespace mdl {
 class IOneShotTimer;

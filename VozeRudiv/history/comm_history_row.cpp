@@ -7,12 +7,12 @@
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
-#include "controls/message_dialog.h"
+#include "ui/controls/message_dialog.h"
 #include "engine/call/call_by_address.h"
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/iapp_state_manager.h"
-#include "frame/abstract_view.h"
-#include "menukeyboardhelper/menu_keyboard_helper.h"
+#include "window/frame/abstract_view.h"
+#include "window/menu_keyboard/menu_keyboard_helper.h"
 
 namespace gui {
 

@@ -8,7 +8,7 @@
 #include <wx/bitmap.h>
 #include <wx/panel.h>
 
-#include "controls/bitmap_button_ex.h"
+#include "ui/controls/bitmap_button_ex.h"
 #include "engine/commhistory/history_item.h"
 
 class wxSlider;

@@ -7,8 +7,8 @@
 #include <boost/signals2/connection.hpp>
 #include <wx/bitmap.h>
 
-#include "controls/abstract_panel.h"
-#include "controls/menu_content.h"
+#include "ui/controls/abstract_panel.h"
+#include "ui/controls/menu_content.h"
 #include "history/history_services.h"
 
 class wxStaticBitmap;

@@ -8,22 +8,22 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
-#include "controls/bitmap_button_ex.h"
-#include "controls/control_look.h"
-#include "controls/drag_data_objects.h"
-#include "controls/static_text.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/controls/control_look.h"
+#include "ui/controls/drag_data_objects.h"
+#include "ui/controls/static_text.h"
 #include "engine/call/call_by_address.h"
 #include "engine/call/icall_manager.h"
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/iapp_state_manager.h"
-#include "frame/abstract_view.h"
+#include "window/frame/abstract_view.h"
 #include "history/comm_history_row.h"
 #include "history/history_list_window.h"
 #include "history/history_notice.h"
 #include "history/history_support.h"
 #include "history/history_texts.h"
-#include "menukeyboardhelper/menu_keyboard_helper.h"
+#include "window/menu_keyboard/menu_keyboard_helper.h"
 
 namespace gui {
 

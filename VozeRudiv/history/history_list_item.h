@@ -4,7 +4,7 @@
 
 #include <wx/font.h>
 
-#include "lists/list_item.h"
+#include "ui/lists/list_item.h"
 
 class wxBitmapButtonEx;
 class wxBoxSizer;

@@ -14,7 +14,7 @@
 #include "engine/contact/contact_info.h"
 #include "engine/eventlog/log_event.h"
 #include "history/history_services.h"
-#include "lists/virtual_list_window.h"
+#include "ui/lists/virtual_list_window.h"
 
 namespace mdl {
 class IOneShotTimer;

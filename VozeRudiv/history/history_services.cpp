@@ -2,8 +2,8 @@
 
 #include "engine/account/iuser_account.h"
 #include "engine/contact/contact_number_search.h"
-#include "frame/abstract_view.h"
-#include "frame/frame_services.h"
+#include "window/frame/abstract_view.h"
+#include "ui/base/frame_services.h"
 
 namespace gui {
 

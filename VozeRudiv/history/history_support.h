@@ -4,7 +4,7 @@
 #include <string>
 
 #include "brisolutils/timer_source.h"
-#include "controls/control_look.h"
+#include "ui/controls/control_look.h"
 #include "history/history_services.h"
 
 class wxBitmap;

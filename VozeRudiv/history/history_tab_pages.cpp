@@ -14,7 +14,7 @@
 #include "history/comm_history_row.h"
 #include "history/event_log_panel.h"
 #include "history/history_panels.h"
-#include "tabs/tab_control.h"
+#include "ui/tabs/tab_control.h"
 
 namespace gui {
 

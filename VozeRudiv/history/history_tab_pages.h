@@ -3,7 +3,7 @@
 #include <string>
 
 #include "history/history_services.h"
-#include "tabs/tab_page.h"
+#include "ui/tabs/tab_page.h"
 
 namespace gui {
 

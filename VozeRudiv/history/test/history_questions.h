@@ -3,7 +3,7 @@
 
 #include <wx/toplevel.h>
 
-#include "controls/message_dialog.h"
+#include "ui/controls/message_dialog.h"
 
 namespace historytest {
 

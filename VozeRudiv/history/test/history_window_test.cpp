@@ -20,10 +20,10 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include "brisolutils/text_conversions.h"
-#include "controls/bitmap_button_ex.h"
-#include "controls/link_button.h"
-#include "controls/message_dialog.h"
-#include "controls/static_text.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/controls/link_button.h"
+#include "ui/controls/message_dialog.h"
+#include "ui/controls/static_text.h"
 #include "engine/commhistory/comm_history_manager.h"
 #include "engine/eventlog/event_log_manager.h"
 #include "fixtures/fake_server/fake_server.h"
@@ -41,7 +41,7 @@
 #include "history/media_player.h"
 #include "history_doubles.h"
 #include "history_questions.h"
-#include "lists/empty_list_item.h"
+#include "ui/lists/empty_list_item.h"
 #include "platform/linux/audio/file_wave_output.h"
 #include "platform/linux/audio/wave_output_choice.h"
 #include "engine/app_state_manager.h"

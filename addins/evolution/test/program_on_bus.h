@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "appremote/app_remote.h"
-#include "appremote/app_remote_bus_object.h"
+#include "program/remote_control/app_remote.h"
+#include "program/remote_control/app_remote_bus_object.h"
 #include "brisolutils/text_conversions.h"
 #include "bus_connection.h"
 #include "private_session_bus.h"

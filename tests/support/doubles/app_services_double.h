@@ -5,7 +5,7 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "app/service_locator.h"
+#include "ui/base/service_locator.h"
 #include "engine/settings/iapp_services.h"
 
 namespace doubles {

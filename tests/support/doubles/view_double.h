@@ -7,7 +7,7 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "frame/abstract_view.h"
+#include "window/frame/abstract_view.h"
 
 namespace doubles {
 

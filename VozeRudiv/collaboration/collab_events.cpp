@@ -1,7 +1,0 @@
-#include "collaboration/collab_events.h"
-
-namespace gui {
-
-wxDEFINE_EVENT(wxEVT_SHOW_STREAM, wxCommandEvent);
-
-}  // namespace gui

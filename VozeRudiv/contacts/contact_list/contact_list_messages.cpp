@@ -1,0 +1,201 @@
+// The contact list's SMS and e-mail commands: an SMS to one contact (its
+// row's button, the attendant key), an SMS or an e-mail to every contact
+// listed (the main window's "Send message to listed contacts").
+#include <set>
+#include <string>
+#include <vector>
+
+#include <boost/make_shared.hpp>
+
+#include "brisolutils/log.h"
+#include "brisolutils/log_channels.h"
+#include "contacts/contact_list/contact_list_item.h"
+#include "contacts/contact_list/contact_list_rules.h"
+#include "contacts/contact_list/contact_list_window.h"
+#include "engine/account/iuser_account.h"
+#include "engine/contact/contact_info.h"
+#include "engine/contact/individual_contact.h"
+#include "engine/contact/list_contact.h"
+#include "engine/remote_settings/iremote_settings.h"
+#include "engine/sms/isms_manager.h"
+#include "engine/subscription/presentity.h"
+#include "window/frame/abstract_view.h"
+#include "messaging/chat_window/email_settings_dialog.h"
+#include "platform/platform_utils.h"
+#include "messaging/sms_window/isms_frame_manager.h"
+
+namespace gui {
+
+namespace {
+
+// Groups of the list: the direct entry, the server's contacts, the store's.
+constexpr int kDirectGroup = 0;
+constexpr int kServerGroup = 2;
+constexpr int kLocalGroup = 4;
+
+boost::shared_ptr<mdl::Contact> Recipient(const mdl::ListContact& contact) {
+  return boost::make_shared<mdl::IndividualContact>(contact.GetRemoteId().GetNameAddr(), contact);
+}
+
+}  // namespace
+
+ISmsFrameManager* ContactListWindow::SmsFrames() const {
+  return services_.smsFrames ? services_.smsFrames() : nullptr;
+}
+
+bool ContactListWindow::CanSendSms(mdl::ListContact& contact) const {
+  mdl::ISmsManager* sms = services_.account ? services_.account->GetSmsManager() : nullptr;
+  if (!SmsFrames() || !sms || !sms->IsRunning()) return false;
+  const boost::shared_ptr<mdl::Presentity> presentity = contact.GetPresentity();
+  return !presentity || presentity->HasSmsCapability();
+}
+
+bool ContactListWindow::SendSms(mdl::ListContact& contact) {
+  ISmsFrameManager* frames = SmsFrames();
+  if (!frames || !CanSendSms(contact)) return false;
+  BLOG_INFO(brisol::log_channel::userinteraction) << L"Send SMS to " << contact.GetDisplayName();
+  if (services_.mainView) services_.mainView->SetDialText(std::wstring());
+  frames->OpenSmsFrame(Recipient(contact), std::wstring(), std::wstring());
+  return true;
+}
+
+std::vector<boost::shared_ptr<mdl::Contact>> ContactListWindow::SmsRecipients(std::optional<Key> heading) const {
+  std::vector<boost::shared_ptr<mdl::Contact>> recipients;
+  // Without a heading every row counts; with one, the rows after it up to
+  // the next heading.
+  bool collecting = !heading;
+  const auto& order = GetRows();
+  for (std::size_t i = 0; i < order.Size(); ++i) {
+    const Key key = order.At(i).key;
+    if (key == kServerHeadingKey || key == kLocalHeadingKey) {
+      if (heading) collecting = key == *heading;
+      continue;
+    }
+    if (!collecting) continue;
+    const ContactRow* row = FindRow(key);
+    if (!row || !row->contact) continue;
+    if (row->group == kServerGroup) {
+      // A colleague's presence says whether a phone of theirs takes SMS.
+      const boost::shared_ptr<mdl::Presentity> presentity = row->contact->GetPresentity();
+      if (!presentity || !presentity->HasSmsCapability()) continue;
+    } else if (row->group != kDirectGroup && row->group != kLocalGroup) {
+      continue;
+    }
+    recipients.push_back(Recipient(*row->contact));
+  }
+  return recipients;
+}
+
+bool ContactListWindow::CanSendSmsToGroups() const {
+  if (!services_.account || !SmsFrames()) return false;
+  const boost::shared_ptr<mdl::IRemoteSettings> remote = services_.account->GetRemoteSettings();
+  return remote && !remote->GetSendSmsUrl().empty();
+}
+
+void ContactListWindow::SendSmsToGroup(Key heading) {
+  BLOG_INFO(brisol::log_channel::gui) << L"SendSmsToGroup";
+  ISmsFrameManager* frames = SmsFrames();
+  if (!frames) return;
+  std::vector<boost::shared_ptr<mdl::Contact>> recipients = SmsRecipients(heading);
+  if (services_.mainView) services_.mainView->SetDialText(std::wstring());
+  frames->OpenSmsGroupFrame(recipients);
+}
+
+void ContactListWindow::SendSmsToList() {
+  BLOG_INFO(brisol::log_channel::gui) << L"Handle Send SMS to list request";
+  ISmsFrameManager* frames = SmsFrames();
+  if (!frames) return;
+  std::vector<boost::shared_ptr<mdl::Contact>> recipients = SmsRecipients();
+  if (services_.mainView) services_.mainView->SetDialText(std::wstring());
+  // Opened also without a recipient: contacts can be dropped on it.
+  frames->OpenSmsGroupFrame(recipients);
+}
+
+std::wstring ContactListWindow::EmailAddressesOfList() const {
+  std::set<std::wstring> addresses;
+  for (const boost::shared_ptr<mdl::ListContact>& contact : GetShownContacts()) {
+    const ContactRow* row = FindRow(KeyOf(contact.get()));
+    if (!row || (row->group != kServerGroup && row->group != kLocalGroup)) continue;
+    // Null while the vCard is still on its way: that contact is left out.
+    const mdl::ContactInfo* record = contact->GetContactInfo(mdl::Contact::Full);
+    if (record && contact_rules::IsPlainEmailAddress(record->email)) addresses.insert(record->email);
+  }
+  const std::wstring separator = services_.settings ? EmailAddressSeparator(*services_.settings) : L",";
+  std::wstring text;
+  for (const std::wstring& address : addresses) {
+    if (!text.empty()) text += separator;
+    text += address;
+  }
+  return text;
+}
+
+void ContactListWindow::SendEmailToList() {
+  BLOG_INFO(brisol::log_channel::gui) << L"Handle Send email to list request";
+  if (services_.settings && !EnsureEmailClientChosen(this, *services_.settings)) return;
+  const std::wstring addresses = EmailAddressesOfList();
+  if (services_.openMail) {
+    services_.openMail(addresses);
+  } else {
+    OpenMailTo(addresses);
+  }
+}
+
+void ContactListWindow::SendEmailTo(const std::wstring& address) {
+  BLOG_INFO(brisol::log_channel::gui) << L"Handle Send email to " << address;
+  // A card's value is shown as stored: only a plain address goes into the
+  // mailto text, so that a stored text cannot add recipients or headers.
+  if (!contact_rules::IsPlainEmailAddress(address)) return;
+  if (services_.settings && !EnsureEmailClientChosen(this, *services_.settings)) return;
+  if (services_.openMail) {
+    services_.openMail(address);
+  } else {
+    OpenMailTo(address);
+  }
+}
+
+void ContactListWindow::MoveContactFocus(int step) {
+  const auto& order = GetRows();
+  std::optional<std::size_t> at;
+  if (const auto focused = GetFocusedKey()) at = order.IndexOf(*focused);
+  if (!at) {
+    if (const auto selected = GetSelectedKey()) at = order.IndexOf(*selected);
+  }
+  // Without a focused or selected contact: the first one.
+  if (!at || !FindRow(order.At(*at).key) || !FindRow(order.At(*at).key)->contact) {
+    FocusFirstContact();
+    return;
+  }
+  for (std::int64_t i = static_cast<std::int64_t>(*at) + step; i >= 0 && i < static_cast<std::int64_t>(order.Size());
+       i += step) {
+    const ContactRow* row = FindRow(order.At(static_cast<std::size_t>(i)).key);
+    if (row && row->contact) {
+      FocusRow(order.At(static_cast<std::size_t>(i)).key);
+      ScrollToRow(order.At(static_cast<std::size_t>(i)).key);
+      return;
+    }
+  }
+}
+
+void ContactListWindow::OnAttendantOperation(MenuAttendantOperation operation) {
+  BLOG_INFO(brisol::log_channel::gui) << L"Menu Attendant handling: " << static_cast<int>(operation);
+  boost::shared_ptr<mdl::ListContact> target = GetFocusedContact();
+  if (!target) target = GetSelectedContact();
+  switch (operation) {
+    case MenuAttendantOperation::SendSms:
+      if (target) SendSms(*target);
+      break;
+    case MenuAttendantOperation::SendIm:
+      if (target && services_.openChat) OpenChat(*target);
+      break;
+    case MenuAttendantOperation::ContactsUp:
+      MoveContactFocus(-1);
+      break;
+    case MenuAttendantOperation::ContactsDown:
+      MoveContactFocus(1);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace gui

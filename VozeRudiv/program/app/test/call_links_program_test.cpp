@@ -1,0 +1,49 @@
+// Tools > Options..., Advanced, in alice's window signed in at the sandbox:
+// the box for call links shows what the desktop does, so on a fresh
+// account, where nothing handles callto:, tel: or sip: yet, it is unticked,
+// and an OK that leaves it so registers nothing. The desktop's xdg-mime is
+// a recorder of the test's, first on the program's PATH.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "program/desktop/test/fake_xdg_mime.h"
+#include "sandbox_program.h"
+
+namespace {
+
+using namespace callstest;
+
+TEST(CallLinksThroughTheProgram, AFreshAccountSeesTheBoxUntickedAndOkRegistersNothing) {
+  testsupport::TempDir desktop;
+  const auto calls = desktop.Path() / "xdg-mime.calls";
+  // Before the program starts: it takes the test's PATH.
+  desktoptest::InstallFakeXdgMime(desktop.Path() / "bin", calls, desktop.Path() / "xdg-mime.defaults");
+  SandboxProgram r(true);
+  ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
+  const Window main = r.window.Id();
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(main)}));
+  ASSERT_TRUE(Xdotool({"key", "alt+t"}));
+  ASSERT_TRUE(Xdotool({"key", "o"}));
+  X11Window options;
+  ASSERT_TRUE(WaitFor([&] { return options.FindOf(r.program->Pid(), main, "Options"); })) << r.session.Log();
+  // The side bar's last item, Advanced (the dialog's size is its own).
+  ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(options.Id()), "55", "300", "click", "1"}));
+  SaveStillPicture(options.Area(), "call-links-options-advanced");
+  // alice's account has call control: the page offers it, as the
+  // configuration the program signed in with says.
+  EXPECT_TRUE(r.session.Logged("Advanced page: the call control box, unticked")) << r.session.Log();
+  EXPECT_NE(desktoptest::ReadText(calls).find("query default x-scheme-handler/callto"), std::string::npos)
+      << "the box asks the desktop";
+  // OK, at the dialog's bottom right.
+  ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(options.Id()), std::to_string(options.Area().width - 64),
+                       std::to_string(options.Area().height - 26), "click", "1"}));
+  ASSERT_TRUE(WaitFor([&] { return !options.FindOf(r.program->Pid(), main, "Options"); })) << r.session.Log();
+  kill(r.program->Pid(), SIGTERM);
+  ASSERT_EQ(r.program->WaitForExit(), 0) << r.session.Log();
+  EXPECT_EQ(r.session.Stored(L"/general/handle-callto"), L"0");
+  EXPECT_EQ(desktoptest::ReadText(calls).find("default vozerudiv.desktop"), std::string::npos)
+      << desktoptest::ReadText(calls);
+}
+
+}  // namespace

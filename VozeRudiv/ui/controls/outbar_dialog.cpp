@@ -1,0 +1,104 @@
+#include "ui/controls/outbar_dialog.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+
+#include "ui/controls/control_look.h"
+#include "ui/controls/outbar.h"
+#include "ui/controls/outbar_item.h"
+#include "ui/controls/outbar_panel.h"
+
+wxOutbarDialog::wxOutbarDialog(wxWindow* parent, wxWindowID id, const wxString& title, long style,
+                               long buttonFlags)
+    : wxDialog(parent, id, title, wxDefaultPosition, wxDefaultSize, style, "dialog") {
+  headline_ = new wxStaticText(this, wxID_ANY, "Headline", wxDefaultPosition, wxDefaultSize, wxBORDER_NONE,
+                               "staticText");
+  headline_->SetForegroundColour(gui::ControlLook().GetStyleColour(L"outbar-headline", *wxBLACK));
+  headline_->SetFont(headline_->GetFont().Bold());
+  bar_ = new wxOutBar(this, wxID_ANY);
+
+  auto* rightColumn = new wxBoxSizer(wxVERTICAL);
+  rightColumn->Add(headline_, 0, wxEXPAND | wxALL, 4);
+  rightColumn->Add(new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL, "staticLine"),
+                   0, wxEXPAND | wxALL, 4);
+  pageArea_ = new wxBoxSizer(wxHORIZONTAL);
+  pageArea_->SetMinSize(wxSize(kMinPageWidth, kMinPageHeight));
+  rightColumn->Add(pageArea_, 1, wxEXPAND | wxALL, 4);
+
+  auto* content = new wxBoxSizer(wxHORIZONTAL);
+  content->Add(bar_, 0, wxEXPAND);
+  content->Add(rightColumn, 1, wxEXPAND);
+
+  auto* buttons = new wxStdDialogButtonSizer();
+  if (buttonFlags & kHelpButton) buttons->AddButton(new wxButton(this, wxID_HELP));
+  if (buttonFlags & kApplyButton) buttons->AddButton(new wxButton(this, wxID_APPLY));
+  auto* ok = new wxButton(this, wxID_OK);
+  buttons->AddButton(ok);
+  buttons->AddButton(new wxButton(this, wxID_CANCEL));
+  buttons->Realize();
+  ok->SetDefault();
+
+  auto* main = new wxBoxSizer(wxVERTICAL);
+  main->Add(content, 1, wxEXPAND | wxALL, 8);
+  main->Add(buttons, 0, wxEXPAND | wxRIGHT | wxBOTTOM, 8);
+  SetSizerAndFit(main);
+
+  Bind(wxEVT_CHOICE, &wxOutbarDialog::OnItemChoice, this, kFirstItemId, kFirstItemId + kMaxPages - 1);
+  Bind(wxEVT_BUTTON, &wxOutbarDialog::OnApplyButton, this, wxID_APPLY);
+  Bind(wxEVT_BUTTON, &wxOutbarDialog::OnHelpButton, this, wxID_HELP);
+}
+
+bool wxOutbarDialog::AddPage(const wxBitmap& icon, const wxString& label, wxOutbarPanel* page,
+                             const wxString& headline) {
+  if (count_ == kMaxPages) return false;
+  // The page shown goes (after a selection that is not the last one added).
+  if (count_ > 0) pageArea_->Hide(pages_[current_]);
+  bar_->AddItem(new wxOutBarItem(bar_, kFirstItemId + count_, wxDefaultPosition, wxDefaultSize, icon, label));
+  pages_[count_] = page;
+  pageArea_->Add(page, 1, wxEXPAND);
+  page->Show();
+  current_ = count_;
+  titles_[count_] = headline.empty() ? label : headline;
+  ++count_;
+  Layout();
+  return true;
+}
+
+wxOutbarPanel* wxOutbarDialog::GetPage(int index) const {
+  return index >= 0 && index < count_ ? pages_[index] : nullptr;
+}
+
+wxString wxOutbarDialog::GetHeadline() const { return headline_->GetLabelText(); }
+
+void wxOutbarDialog::SelectPage(int index) {
+  if (index < 0 || index >= count_) return;
+  pageArea_->Hide(pages_[current_]);
+  current_ = index;
+  // The side bar shows the page shown, whoever selected it.
+  if (auto* item = dynamic_cast<wxOutBarItem*>(bar_->FindWindow(kFirstItemId + index)))
+    if (item != bar_->GetSelectedItem()) bar_->SelectItem(item);
+  pages_[current_]->Layout();
+  pageArea_->Show(pages_[current_]);
+  headline_->SetLabelText(titles_[current_]);
+  Layout();
+}
+
+void wxOutbarDialog::SelectPageByLabel(const wxString& label) {
+  if (!bar_->SelectItemByLabel(label)) return;
+  const int index = bar_->GetSelectedItem()->GetId() - kFirstItemId;
+  if (index >= 0 && index < kMaxPages) SelectPage(index);
+}
+
+void wxOutbarDialog::OnItemChoice(wxCommandEvent& event) {
+  if (count_ > 0) SelectPage(event.GetId() - kFirstItemId);
+}
+
+void wxOutbarDialog::OnApplyButton(wxCommandEvent&) {
+  if (auto* page = GetPage(current_)) page->OnApply();
+}
+
+void wxOutbarDialog::OnHelpButton(wxCommandEvent&) {
+  if (auto* page = GetPage(current_)) page->OnHelp();
+}

@@ -1,0 +1,25 @@
+#include "ui/keys/keyboard_binding_frame.h"
+
+#include <wx/intl.h>
+#include <wx/sizer.h>
+
+#include "ui/keys/key_binding_prompts.h"
+#include "ui/keys/keyboard_binding_panel.h"
+
+namespace gui {
+
+KeyboardBindingFrame::KeyboardBindingFrame(wxWindow* parent, AcceleratorHelper& helper,
+                                           std::unique_ptr<IKeyBindingPrompts> prompts)
+    : wxDialog(parent, wxID_ANY, _("Edit keyboard bindings")) {
+  panel_ = new KeyboardBindingPanel(this, helper, std::move(prompts));
+  wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(panel_, 0);
+  sizer->AddSpacer(15);
+  SetSizer(sizer);
+  sizer->Fit(this);
+  Centre(wxBOTH);
+}
+
+KeyboardBindingFrame::~KeyboardBindingFrame() = default;
+
+}  // namespace gui

@@ -1,0 +1,159 @@
+#include "window/acd_view/docking_frame.h"
+
+#include <dlfcn.h>
+
+#include <cstdint>
+
+#include <wx/display.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+
+#include "window/acd_view/docking_app_bar.h"
+
+namespace gui {
+
+wxDockingFrame::wxDockingFrame(FrameServices services, int orientation, int growth)
+    : AbstractView(nullptr, std::move(services), orientation, growth),
+      appBar_(std::make_unique<DockingAppBar>(*this)) {
+  Bind(wxEVT_SIZE, &wxDockingFrame::OnSize, this);
+}
+
+wxDockingFrame::~wxDockingFrame() {
+  // No reservation outlives the window (the bar drops it; undocking would
+  // show the frame again while it goes).
+  appBar_.reset();
+}
+
+bool wxDockingFrame::IsDocked() const { return appBar_ && appBar_->IsRegistered(); }
+
+void wxDockingFrame::SetDecorated(bool decorated) {
+  using SetFlag = void (*)(void*, int);
+  static const auto setDecorated = reinterpret_cast<SetFlag>(dlsym(RTLD_DEFAULT, "gtk_window_set_decorated"));
+  static const auto setTypeHint = reinterpret_cast<SetFlag>(dlsym(RTLD_DEFAULT, "gtk_window_set_type_hint"));
+  if (!GetHandle()) return;
+  if (setDecorated) setDecorated(GetHandle(), decorated ? 1 : 0);
+  // A window manager keeps an ordinary window out of the struts, its own
+  // included; a dock window is placed where it asks. The type is read when
+  // the window is mapped, so it changes only while the frame is hidden.
+  constexpr int kNormal = 0, kDock = 6;  // GdkWindowTypeHint
+  if (setTypeHint) setTypeHint(GetHandle(), decorated ? kNormal : kDock);
+}
+
+namespace {
+
+// GdkAnchorHints: flip 1 (x) 2 (y), slide 4 (x) 8 (y), resize 16 32.
+constexpr unsigned kHintsAtTheTop = 1 | 2 | 4 | 16;
+const char kWantedHints[] = "vozerudiv-anchor-hints";
+
+using SetProperty = void (*)(void*, const char*, ...);
+using SetData = void (*)(void*, const char*, void*);
+using GetData = void* (*)(void*, const char*);
+using ConnectSignal = unsigned long (*)(void*, const char*, void (*)(), void*, void*, int);
+
+template <typename F>
+F LookedUp(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
+}
+
+// The toolkit sets a menu bar's menu's hints each time it opens it; what
+// this frame wants (kept on the menu, 0 when nothing) is put back at once,
+// before the menu is placed.
+void OnHintsSet(void* menu, void*, void*) {
+  static const auto set = LookedUp<SetProperty>("g_object_set");
+  static const auto get = LookedUp<GetData>("g_object_get_data");
+  const auto wanted = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(get(menu, kWantedHints)));
+  // Setting the same value again notifies nobody: no loop.
+  if (wanted != 0) set(menu, "anchor-hints", wanted, nullptr);
+}
+
+}  // namespace
+
+void wxDockingFrame::PlaceMenusAtTheirTitles() {
+  static const auto set = LookedUp<SetProperty>("g_object_set");
+  static const auto setData = LookedUp<SetData>("g_object_set_data");
+  static const auto getData = LookedUp<GetData>("g_object_get_data");
+  static const auto connect = LookedUp<ConnectSignal>("g_signal_connect_data");
+  wxMenuBar* bar = GetMenuBar();
+  if (!set || !setData || !getData || !connect || !bar) return;
+  // At the top a menu may flip (only to where it fits) but not be slid or
+  // shrunk into the work area, which leaves out the bar's own strip: it
+  // then opened below the whole bar. Elsewhere the toolkit's own hints.
+  const unsigned wanted = dockPosition_ == DockTop ? kHintsAtTheTop : 0;
+  for (size_t i = 0; i < bar->GetMenuCount(); ++i) {
+    void* menu = bar->GetMenu(i)->m_menu;
+    if (!menu) continue;
+    setData(menu, kWantedHints, reinterpret_cast<void*>(static_cast<std::uintptr_t>(wanted)));
+    if (!getData(menu, "vozerudiv-hints-followed")) {
+      connect(menu, "notify::anchor-hints", reinterpret_cast<void (*)()>(&OnHintsSet), nullptr, nullptr, 0);
+      setData(menu, "vozerudiv-hints-followed", menu);
+    }
+  }
+}
+
+void wxDockingFrame::Dock(int position) {
+  dockPosition_ = position;
+  if (position < DockLeft || position > DockBottom) return;
+  appBar_->ExpectLateReport(DockingAppBar::NativeRect(*this).GetSize());
+  if (!placed_) {
+    // Docking from the floating state: that place comes back at Undock.
+    // As the toolkit has them (the frame's own sizes count a border that a
+    // docked frame loses), and read while shown: hidden, the toolkit
+    // answers its default size.
+    const wxRect floating = DockingAppBar::NativeRect(*this);
+    floatingX_ = floating.x;
+    floatingY_ = floating.y;
+    floatingWidth_ = floating.width;
+    floatingHeight_ = floating.height;
+  }
+  Hide();
+  if (!placed_) {
+    SetWindowStyleFlag(wxSTAY_ON_TOP | wxRESIZE_BORDER | wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR);
+    SetDecorated(false);
+    Fit();
+    placed_ = true;
+  }
+  const wxRect work = wxGetClientDisplayRect();
+  appBar_->SetEdge(position);
+  const int minHeight = GetSizer() ? GetSizer()->GetMinSize().y : GetMinSize().y;
+  DockingAppBar::SetNativeSizeLimits(*this, wxSize(work.width, minHeight), wxSize(work.width, work.height));
+  Show();
+  SetDecorated(false);
+  // The window is mapped now: its place is the strip's.
+  appBar_->UpdatePosition();
+  PlaceMenusAtTheirTitles();
+}
+
+void wxDockingFrame::Undock() {
+  dockPosition_ = DockNone;
+  if (!placed_) return;
+  Hide();
+  appBar_->Unregister();
+  placed_ = false;
+  SetWindowStyleFlag(wxDEFAULT_FRAME_STYLE & ~wxCLIP_CHILDREN);
+  SetDecorated(true);
+  const wxRect work = wxGetClientDisplayRect();
+  DockingAppBar::SetNativeSizeLimits(*this, wxSize(100, 200), wxSize(work.width, work.height));
+  const wxRect floating(floatingX_, floatingY_, floatingWidth_, floatingHeight_);
+  DockingAppBar::SetNativeRect(*this, floating);
+  // Not the view's Show: it puts back the size the frame last knew, the
+  // bar's.
+  wxFrame::Show(true);
+  // Said again on the mapped window: a window manager that missed the unmap
+  // (it may take it for one of its own) reads the type when it changes.
+  SetDecorated(true);
+  DockingAppBar::SetNativeRect(*this, floating);
+  PlaceMenusAtTheirTitles();
+}
+
+void wxDockingFrame::OnSize(wxSizeEvent& event) {
+  event.Skip();
+  if (!appBar_->IsRegistered() || !appBar_->UpdatePosition()) return;
+  const wxRect rect = appBar_->GetRect();
+  if (appBar_->GetEdge() == DockingAppBar::Top || appBar_->GetEdge() == DockingAppBar::Bottom) {
+    appBar_->SetHeight(rect.height);
+  } else {
+    appBar_->SetWidth(rect.width);
+  }
+}
+
+}  // namespace gui
