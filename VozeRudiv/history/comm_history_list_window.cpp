@@ -32,7 +32,7 @@
 #include "history/history_support.h"
 #include "history/history_texts.h"
 #include "history/media_player.h"
-#include "presence/live_aid/live_aid_item.h"
+#include "ui/live_aid/live_aid_item.h"
 #include "platform/platform_utils.h"
 
 namespace gui {

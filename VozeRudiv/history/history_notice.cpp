@@ -4,7 +4,7 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
-#include "presence/live_aid/live_aid_item.h"
+#include "ui/live_aid/live_aid_item.h"
 
 namespace gui {
 

@@ -24,7 +24,7 @@
 #include "engine/mycalls/ihttp_call_channel.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/iapp_services.h"
-#include "presence/live_aid/live_aid_item.h"
+#include "ui/live_aid/live_aid_item.h"
 
 namespace mdl {
 

@@ -9,7 +9,7 @@
 #include "brisolutils/log_channels.h"
 #include "ui/controls/message_dialog.h"
 #include "engine/call/iadhoc_conf_channel.h"
-#include "presence/live_aid/live_aid_item.h"
+#include "ui/live_aid/live_aid_item.h"
 
 namespace gui {
 

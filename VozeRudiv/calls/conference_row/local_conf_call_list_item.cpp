@@ -14,7 +14,7 @@
 #include "ui/controls/control_look.h"
 #include "ui/controls/message_dialog.h"
 #include "engine/remote_settings/iremote_settings.h"
-#include "presence/live_aid/live_aid_item.h"
+#include "ui/live_aid/live_aid_item.h"
 #include "ui/lists/list_window.h"
 #include "calls/local_call_row/call_row_services.h"
 #include "calls/conference_row/hangup_participant.h"

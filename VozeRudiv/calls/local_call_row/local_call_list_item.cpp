@@ -25,7 +25,7 @@
 #include "brisolutils/text_validators.h"
 #include "brisolutils/timer_source.h"
 #include "calls/services/failed_call.h"
-#include "window/dial_pad/dial_pad_view.h"
+#include "ui/dial_pad/dial_pad_view.h"
 #include "ui/controls/accessibility.h"
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/bitmap_dropdown_button.h"
@@ -50,7 +50,7 @@
 #include "engine/sms/isms_manager.h"
 #include "window/frame/abstract_view.h"
 #include "engine/settings/isettings_manager.h"
-#include "presence/live_aid/live_aid_item.h"
+#include "ui/live_aid/live_aid_item.h"
 #include "ui/lists/list_window.h"
 #include "calls/local_call_row/call_row_services.h"
 

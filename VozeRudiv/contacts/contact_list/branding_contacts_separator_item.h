@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "contacts/contact_list/contact_list_item_base.h"
+#include "ui/lists/contact_list_item_base.h"
 
 class wxStaticBitmap;
 class wxTileableBitmap;

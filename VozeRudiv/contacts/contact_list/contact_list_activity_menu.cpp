@@ -12,7 +12,7 @@
 #include "engine/contact/contact_info.h"
 #include "engine/contact/list_contact.h"
 #include "engine/subscription/presentity.h"
-#include "window/frame/activity_menu.h"
+#include "ui/presence_look/activity_menu.h"
 
 namespace gui {
 

@@ -18,7 +18,7 @@
 #include "engine/settings/isettings_manager.h"
 #include "engine/subscription/presentity.h"
 #include "ui/base/translate.h"
-#include "presence/live_aid/live_aid_item.h"
+#include "ui/live_aid/live_aid_item.h"
 
 namespace gui {
 

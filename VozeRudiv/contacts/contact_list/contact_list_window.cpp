@@ -33,7 +33,7 @@
 #include "engine/settings/isettings_manager.h"
 #include "engine/subscription/presentity.h"
 #include "window/frame/abstract_view.h"
-#include "window/frame/activity_menu.h"
+#include "ui/presence_look/activity_menu.h"
 #include "engine/account/iuser_account.h"
 
 namespace gui {

@@ -40,7 +40,7 @@
 #include "ui/base/translate.h"
 #include "calls/info_messages/info_message_manager.h"
 #include "calls/local_call_row/call_row_services.h"
-#include "presence/live_aid/live_aid_item.h"
+#include "ui/live_aid/live_aid_item.h"
 
 namespace gui {
 

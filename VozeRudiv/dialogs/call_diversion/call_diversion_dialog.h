@@ -8,7 +8,7 @@
 #include "brisolutils/signal.h"
 #include "engine/diversion/idiversion_mapping_manager.h"
 #include "dialogs/server_settings/server_dialog_services.h"
-#include "dialogs/server_settings/server_form_dialog.h"
+#include "ui/server_forms/server_form_dialog.h"
 
 class wxBitmapButtonEx;
 class wxBoxSizer;

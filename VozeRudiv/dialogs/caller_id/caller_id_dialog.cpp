@@ -17,7 +17,7 @@
 #include "engine/account/iuser_ticket_manager.h"
 #include "ui/base/placeholder_domain.h"
 #include "ui/base/translate.h"
-#include "dialogs/server_settings/server_list_area.h"
+#include "ui/server_forms/server_list_area.h"
 
 namespace gui {
 

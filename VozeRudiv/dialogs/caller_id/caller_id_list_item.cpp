@@ -4,7 +4,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include "dialogs/caller_id/caller_id_text.h"
+#include "ui/server_forms/caller_id_text.h"
 #include "ui/controls/control_look.h"
 #include "engine/callrouting/ioutbound_call_routing_entry.h"
 

@@ -9,7 +9,7 @@
 #include "brisolutils/log.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/control_look.h"
-#include "program/external_apps/iexternal_application_helper.h"
+#include "calls/external_apps/iexternal_application_helper.h"
 #include "dialogs/external_apps/ez_grid.h"
 
 namespace gui {

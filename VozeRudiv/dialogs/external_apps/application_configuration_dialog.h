@@ -4,7 +4,7 @@
 
 #include <wx/dialog.h>
 
-#include "program/external_apps/external_application.h"
+#include "calls/external_apps/external_application.h"
 
 class wxButton;
 class wxGridEvent;

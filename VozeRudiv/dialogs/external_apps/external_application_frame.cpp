@@ -10,7 +10,7 @@
 #include "brisolutils/log.h"
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/control_look.h"
-#include "program/external_apps/iexternal_application_helper.h"
+#include "calls/external_apps/iexternal_application_helper.h"
 #include "dialogs/external_apps/application_configuration_dialog.h"
 
 namespace gui {

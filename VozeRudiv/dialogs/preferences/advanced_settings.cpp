@@ -19,7 +19,7 @@
 #include "brisolutils/text_conversions.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/control_look.h"
-#include "program/desktop/call_to_manager.h"
+#include "settings/desktop/call_to_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
 #include "messaging/chat_window/email_settings_dialog.h"

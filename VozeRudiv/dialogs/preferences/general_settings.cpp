@@ -12,7 +12,7 @@
 #include "brisolutils/log_channels.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/control_look.h"
-#include "program/desktop/auto_start_manager.h"
+#include "settings/desktop/auto_start_manager.h"
 #include "engine/settings/isettings_manager.h"
 #include "settings/iapp_settings.h"
 

@@ -3,7 +3,7 @@
 #include "dialogs/call_diversion/call_diversion_dialog.h"
 #include "dialogs/caller_id/caller_id_dialog.h"
 #include "ui/base/translate.h"
-#include "dialogs/server_settings/server_dialog_owner.h"
+#include "ui/server_forms/server_dialog_owner.h"
 
 namespace gui {
 

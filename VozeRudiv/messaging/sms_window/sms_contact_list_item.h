@@ -5,7 +5,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "brisolutils/signal.h"
-#include "contacts/contact_list/contact_list_item_base.h"
+#include "ui/lists/contact_list_item_base.h"
 #include "engine/sms/isms_manager.h"
 #include "ui/lists/list_window.h"
 

@@ -17,7 +17,7 @@
 #include "brisolutils/log.h"
 #include "brisolutils/text_validators.h"
 #include "brisolutils/timer_source.h"
-#include "dialogs/call_diversion/choice_data.h"
+#include "ui/server_forms/choice_data.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/time_picker_ctrl_ex.h"

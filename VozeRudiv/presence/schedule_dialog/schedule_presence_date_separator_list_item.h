@@ -4,7 +4,7 @@
 
 #include <boost/date_time/posix_time/ptime.hpp>
 
-#include "contacts/contact_list/contact_list_item_base.h"
+#include "ui/lists/contact_list_item_base.h"
 
 class wxStaticText;
 

@@ -22,7 +22,7 @@
 #include <wx/wupdlock.h>
 
 #include "brisolutils/log.h"
-#include "dialogs/call_diversion/choice_data.h"
+#include "ui/server_forms/choice_data.h"
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/look_helpers.h"
@@ -34,7 +34,7 @@
 #include "platform/platform_utils.h"
 #include "presence/schedule_dialog/schedule_presence_list_item.h"
 #include "presence/schedule_dialog/schedule_presence_list_window.h"
-#include "dialogs/server_settings/server_list_area.h"
+#include "ui/server_forms/server_list_area.h"
 
 namespace gui {
 

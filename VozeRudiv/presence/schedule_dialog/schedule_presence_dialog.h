@@ -13,7 +13,7 @@
 #include "engine/timezone/itime_zone_manager.h"
 #include "presence/schedule_dialog/schedule_dialog_services.h"
 #include "presence/schedule_dialog/schedule_rules.h"
-#include "dialogs/server_settings/server_form_dialog.h"
+#include "ui/server_forms/server_form_dialog.h"
 
 class wxBitmapButtonEx;
 class wxBoxSizer;

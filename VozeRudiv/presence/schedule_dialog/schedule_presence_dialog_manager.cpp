@@ -2,7 +2,7 @@
 
 #include "ui/base/translate.h"
 #include "presence/schedule_dialog/schedule_presence_dialog.h"
-#include "dialogs/server_settings/server_dialog_owner.h"
+#include "ui/server_forms/server_dialog_owner.h"
 
 namespace gui {
 

@@ -6,7 +6,7 @@
 #include <boost/date_time/posix_time/ptime.hpp>
 #include <boost/shared_ptr.hpp>
 
-#include "contacts/contact_list/contact_list_item_base.h"
+#include "ui/lists/contact_list_item_base.h"
 #include "engine/presence/presence_document.h"
 
 class wxStaticBitmap;

@@ -13,7 +13,7 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/text_validators.h"
-#include "dialogs/call_diversion/choice_data.h"
+#include "ui/server_forms/choice_data.h"
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/message_dialog.h"
@@ -26,7 +26,7 @@
 #include "presence/shortcut_dialog/icon_list_window.h"
 #include "presence/shortcut_dialog/presence_shortcut_list_item.h"
 #include "presence/shortcut_dialog/presence_shortcut_list_window.h"
-#include "dialogs/server_settings/server_list_area.h"
+#include "ui/server_forms/server_list_area.h"
 
 namespace gui {
 

@@ -9,7 +9,7 @@
 #include "brisolutils/signal.h"
 #include "engine/presence/ishortcut_manager.h"
 #include "presence/shortcut_dialog/shortcut_dialog_services.h"
-#include "dialogs/server_settings/server_form_dialog.h"
+#include "ui/server_forms/server_form_dialog.h"
 
 class wxBitmapButtonEx;
 class wxBoxSizer;

@@ -3,7 +3,7 @@
 #include "ui/base/translate.h"
 #include "ui/presence_look/shortcut_look.h"
 #include "presence/shortcut_dialog/presence_shortcut_dialog.h"
-#include "dialogs/server_settings/server_dialog_owner.h"
+#include "ui/server_forms/server_dialog_owner.h"
 
 namespace gui {
 

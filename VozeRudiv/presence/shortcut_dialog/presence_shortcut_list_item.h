@@ -5,7 +5,7 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "contacts/contact_list/contact_list_item_base.h"
+#include "ui/lists/contact_list_item_base.h"
 
 class wxStaticBitmap;
 class wxStaticText;

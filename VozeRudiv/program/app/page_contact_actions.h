@@ -7,7 +7,7 @@
 #include <boost/signals2/connection.hpp>
 
 #include "engine/webquery/contact_handler.h"
-#include "window/frame/activity_menu.h"
+#include "ui/presence_look/activity_menu.h"
 
 namespace gui {
 

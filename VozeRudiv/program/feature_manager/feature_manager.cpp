@@ -8,7 +8,7 @@
 #include "brisolutils/timer_source.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/settings_batch.h"
-#include "presence/live_aid/live_aid_item.h"
+#include "ui/live_aid/live_aid_item.h"
 #include "program/upgrade/software_upgrade.h"
 
 namespace mdl {

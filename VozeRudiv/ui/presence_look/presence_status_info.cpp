@@ -9,6 +9,7 @@
 #include <boost/format.hpp>
 #include <wx/intl.h>
 
+#include "ui/base/translate.h"
 #include "ui/controls/look_helpers.h"
 #include "engine/presence/ipresentity.h"
 #include "engine/settings/isettings_manager.h"
@@ -16,8 +17,6 @@
 namespace gui {
 
 namespace {
-
-std::wstring Tr(const char* text) { return wxGetTranslation(text).ToStdWstring(); }
 
 // The unavailable activities of one who is not there (away, gone for
 // lunch, on holiday: "back later") show the away lamp; the others (busy, in

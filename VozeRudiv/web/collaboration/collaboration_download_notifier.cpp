@@ -10,8 +10,8 @@
 #include "brisolutils/notification_base.h"
 #include "brisolutils/notification_centre.h"
 #include "brisolutils/text_conversions.h"
-#include "presence/live_aid/live_aid_item.h"
-#include "presence/live_aid/live_aid_manager.h"
+#include "ui/live_aid/live_aid_item.h"
+#include "ui/live_aid/live_aid_manager.h"
 
 namespace gui {
 

@@ -49,7 +49,7 @@
 #include "ui/keys/accelerator_helper.h"
 #include "ui/keys/key_binding.h"
 #include "ui/keys/main_window_key_bindings.h"
-#include "presence/live_aid/live_aid_item.h"
+#include "ui/live_aid/live_aid_item.h"
 #include "contacts/personal_contact/personal_contact_frame_manager.h"
 #include "settings/iapp_settings.h"
 

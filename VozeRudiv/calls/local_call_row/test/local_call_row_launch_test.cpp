@@ -3,8 +3,8 @@
 // application has a shortcut, one launched at once, several offered in a
 // menu, a failure told in a notice.
 #include "call_row_fixture.h"
-#include "program/external_apps/external_application.h"
-#include "program/external_apps/external_application_launcher.h"
+#include "calls/external_apps/external_application.h"
+#include "calls/external_apps/external_application_launcher.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "ui/controls/focus_look.h"
 #include "engine/media/test/memory_settings.h"
 #include "engine/settings/settings_batch.h"
-#include "program/external_apps/external_application_launcher.h"
+#include "calls/external_apps/external_application_launcher.h"
 #include "dialogs/external_apps/application_configuration_dialog.h"
 #include "dialogs/external_apps/external_application_frame.h"
 #include "dialogs/external_apps/ez_grid.h"

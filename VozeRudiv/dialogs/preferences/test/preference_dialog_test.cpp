@@ -14,8 +14,8 @@
 
 #include "ui/controls/check_box.h"
 #include "ui/controls/message_dialog.h"
-#include "program/desktop/auto_start_manager.h"
-#include "program/desktop/test/fake_xdg_mime.h"
+#include "settings/desktop/auto_start_manager.h"
+#include "settings/desktop/test/fake_xdg_mime.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"

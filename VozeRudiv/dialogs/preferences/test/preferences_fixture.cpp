@@ -10,9 +10,9 @@
 #include <boost/make_shared.hpp>
 #include <wx/frame.h>
 
-#include "program/desktop/auto_start_manager.h"
-#include "program/desktop/call_to_manager.h"
-#include "program/desktop/test/fake_xdg_mime.h"
+#include "settings/desktop/auto_start_manager.h"
+#include "settings/desktop/call_to_manager.h"
+#include "settings/desktop/test/fake_xdg_mime.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "gui/pump.h"
 #include "platform/wave_player.h"

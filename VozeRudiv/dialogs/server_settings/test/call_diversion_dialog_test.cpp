@@ -23,7 +23,7 @@
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
-#include "dialogs/server_settings/server_list_area.h"
+#include "ui/server_forms/server_list_area.h"
 #include "server_dialog_rig.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "dialogs/caller_id/caller_id_dialog.h"
 #include "dialogs/caller_id/caller_id_list_item.h"
 #include "dialogs/caller_id/caller_id_list_window.h"
-#include "dialogs/caller_id/caller_id_text.h"
+#include "ui/server_forms/caller_id_text.h"
 #include "engine/callrouting/call_routing_manager.h"
 #include "engine/callrouting/outbound_call_routing_entry.h"
 #include "engine/http/http_manager.h"
@@ -20,7 +20,7 @@
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
-#include "dialogs/server_settings/server_list_area.h"
+#include "ui/server_forms/server_list_area.h"
 #include "server_dialog_rig.h"
 
 namespace {

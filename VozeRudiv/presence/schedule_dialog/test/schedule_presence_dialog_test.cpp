@@ -35,7 +35,7 @@
 #include "presence/schedule_dialog/schedule_presence_dialog_manager.h"
 #include "presence/schedule_dialog/schedule_presence_list_item.h"
 #include "presence/schedule_dialog/schedule_presence_list_window.h"
-#include "dialogs/server_settings/server_list_area.h"
+#include "ui/server_forms/server_list_area.h"
 #include "settings/settings_manager.h"
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"

@@ -31,7 +31,7 @@
 #include "presence/shortcut_dialog/presence_shortcut_dialog_manager.h"
 #include "presence/shortcut_dialog/presence_shortcut_list_item.h"
 #include "presence/shortcut_dialog/presence_shortcut_list_window.h"
-#include "dialogs/server_settings/server_list_area.h"
+#include "ui/server_forms/server_list_area.h"
 #include "settings/settings_manager.h"
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"

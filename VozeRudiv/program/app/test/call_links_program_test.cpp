@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "program/desktop/test/fake_xdg_mime.h"
+#include "settings/desktop/test/fake_xdg_mime.h"
 #include "sandbox_program.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <regex>
 #include <string>
 
-#include "program/external_apps/external_application.h"
+#include "calls/external_apps/external_application.h"
 #include "sandbox_program.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "engine/settings/settings_batch.h"
 #include "program/feature_manager/feature_manager.h"
 #include "program/upgrade/software_upgrade.h"
-#include "presence/live_aid/live_aid_item.h"
-#include "presence/live_aid/live_aid_manager.h"
+#include "ui/live_aid/live_aid_item.h"
+#include "ui/live_aid/live_aid_manager.h"
 #include "manual_timer_source.h"
 
 namespace {

@@ -27,7 +27,7 @@
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
-#include "presence/live_aid/live_aid_manager.h"
+#include "ui/live_aid/live_aid_manager.h"
 #include "support/doubles/account_double.h"
 #include "support/doubles/adhoc_conf_double.h"
 #include "support/doubles/local_call_channel_double.h"

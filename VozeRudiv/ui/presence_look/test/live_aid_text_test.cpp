@@ -1,9 +1,9 @@
 // The one-line notice of the look helpers.
 #include <gtest/gtest.h>
 
-#include "presence/live_aid/live_aid_item.h"
-#include "presence/live_aid/live_aid_manager.h"
-#include "presence/live_aid/live_aid_text.h"
+#include "ui/live_aid/live_aid_item.h"
+#include "ui/live_aid/live_aid_manager.h"
+#include "ui/live_aid/live_aid_text.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "brisolutils/text_conversions.h"
 #include "web/collaboration/collaboration_download_notifier.h"
 #include "gui/pump.h"
-#include "presence/live_aid/live_aid_item.h"
-#include "presence/live_aid/live_aid_manager.h"
+#include "ui/live_aid/live_aid_item.h"
+#include "ui/live_aid/live_aid_manager.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -19,8 +19,8 @@
 
 #include "ui/controls/control_look.h"
 #include "ui/controls/message_dialog.h"
-#include "presence/live_aid/live_aid_item.h"
-#include "presence/live_aid/live_aid_manager.h"
+#include "ui/live_aid/live_aid_item.h"
+#include "ui/live_aid/live_aid_manager.h"
 #include "contacts/personal_contact/personal_contact_frame.h"
 #include "engine/http/http_manager.h"
 #include "engine/remote_settings/remote_settings.h"

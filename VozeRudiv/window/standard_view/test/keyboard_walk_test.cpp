@@ -25,7 +25,7 @@
 #include "gui/screenshot.h"
 #include "ui/kwend_tabs/kwend_tab_bar.h"
 #include "ui/kwend_tabs/kwend_tab_control.h"
-#include "presence/live_aid/live_aid_list_item.h"
+#include "ui/live_aid/live_aid_list_item.h"
 #include "calls/local_call_row/local_call_list_item.h"
 #include "window/standard_view/standard_view2.h"
 #include "shown_view.h"

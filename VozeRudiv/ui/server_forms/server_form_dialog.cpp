@@ -1,0 +1,70 @@
+#include "ui/server_forms/server_form_dialog.h"
+
+#include <wx/artprov.h>
+
+#include "brisolutils/log.h"
+#include "ui/controls/message_dialog.h"
+
+namespace gui {
+
+wxBEGIN_EVENT_TABLE(ServerFormDialog, wxDialog)
+  EVT_CLOSE(ServerFormDialog::OnClose)
+  EVT_BUTTON(wxID_CANCEL, ServerFormDialog::OnCancel)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+void LogFormClick(const wchar_t* name) {
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button " << name;
+}
+
+}  // namespace
+
+bool ServerFormDialog::AskedToSaveChanges() {
+  if (IsUnchanged()) return false;
+  AskToSaveChanges();
+  return true;
+}
+
+void ServerFormDialog::AskToSaveChanges() {
+  auto* question = new MessageDialog(this, wxEmptyString, SaveChangesQuestion(), wxYES_NO, wxART_QUESTION);
+  saveYesConnection_ = question->okSignal.connect([this] { OnApplyChanges(); });
+  saveNoConnection_ = question->cancelSignal.connect([this] { OnApplyChangesCancel(); });
+  question->Show();
+}
+
+void ServerFormDialog::OnApplyChangesCancel() {
+  LogFormClick(L"Apply Cancel");
+  if (closing_) {
+    Destroy();
+    return;
+  }
+  CloseForm();
+}
+
+void ServerFormDialog::OnCancelButton(wxCommandEvent&) {
+  LogFormClick(L"Cancel");
+  if (AskedToSaveChanges()) return;
+  CloseForm();
+}
+
+void ServerFormDialog::OnCancel(wxCommandEvent&) {
+  LogFormClick(L"Cancel");
+  closing_ = true;
+  if (IsUnchanged()) {
+    Destroy();
+  } else {
+    AskToSaveChanges();
+  }
+}
+
+void ServerFormDialog::OnClose(wxCloseEvent& event) {
+  if (!event.CanVeto()) {
+    Destroy();
+    return;
+  }
+  wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+  OnCancel(cancel);
+}
+
+}  // namespace gui
