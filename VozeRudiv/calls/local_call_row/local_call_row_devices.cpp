@@ -29,6 +29,7 @@
 #include "engine/remote_settings/feature_names.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
+#include "engine/recording/uca_recording_manager.h"
 #include "ui/live_aid/live_aid_item.h"
 #include "calls/local_call_row/call_row_services.h"
 #include "calls/local_call_row/local_call_list_item.h"
