@@ -1,5 +1,5 @@
-// The program's start: the toolkit, the settings, one instance, the engine and the web engine, then
-// the steps of OnInit up to the main window.
+// The program's start: OnInit's steps in their order, with the settings, the one instance, the
+// engine, the web engine and the account it makes on the way.
 #include "program/app/vozerudiv_app.h"
 
 #include <cstdlib>
