@@ -8,6 +8,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "brisolutils/signal.h"
+#include "contacts/contact_list/call_messages.h"
 #include "messaging/sms_window/sms_services.h"
 
 namespace mdl {
@@ -44,24 +45,24 @@ struct InfoMessageServices {
 // also probes that API (again on each new configuration): the rows offer the
 // two commands only while IsApiAvailable. One per signed-in account, GUI
 // thread.
-class InfoMessageManager {
+class InfoMessageManager : public ICallMessages {
  public:
   InfoMessageManager(mdl::IUserAccount& account, InfoMessageServices services);
-  ~InfoMessageManager();
+  ~InfoMessageManager() override;
   InfoMessageManager(const InfoMessageManager&) = delete;
   InfoMessageManager& operator=(const InfoMessageManager&) = delete;
 
   void CheckApiAvailability();
-  bool IsApiAvailable() const;
+  bool IsApiAvailable() const override;
 
   void CreateEmail(const boost::shared_ptr<mdl::IndividualContact>& recipient,
                    const boost::shared_ptr<mdl::ILocalCallChannel>& call);
   void CreateSms(const boost::shared_ptr<mdl::IndividualContact>& recipient,
                  const boost::shared_ptr<mdl::ILocalCallChannel>& call);
   void CreateEmail(const boost::shared_ptr<mdl::ListContact>& recipient,
-                   const boost::shared_ptr<mdl::ILocalCallChannel>& call);
+                   const boost::shared_ptr<mdl::ILocalCallChannel>& call) override;
   void CreateSms(const boost::shared_ptr<mdl::ListContact>& recipient,
-                 const boost::shared_ptr<mdl::ILocalCallChannel>& call);
+                 const boost::shared_ptr<mdl::ILocalCallChannel>& call) override;
 
   SmsFrameManager& GetSmsFrameManager() { return *smsFrames_; }
   // Messages still waiting for their recipient's record.

@@ -32,14 +32,6 @@ void RemoveRowLater(CallListItem& row) {
 
 void SetCallRowServices(const CallRowServices* services) { installed = services; }
 
-bool IsUserAttendant(const mdl::IQueueManager* queues) {
-  if (!queues) return false;
-  for (const mdl::QueueInfo& queue : queues->GetQueues()) {
-    if (queue.active && queue.queueType == L"attendant") return true;
-  }
-  return false;
-}
-
 CallRowServices GetCallRowServices() {
   CallRowServices services;
   if (installed) {

@@ -86,10 +86,6 @@ struct CallRowServices {
   mdl::ISubscribingContactsCache* targetContacts = nullptr;
 };
 
-// The user is logged in to an active queue of the type "attendant" (a
-// queue without a type is of the type "unknown").
-bool IsUserAttendant(const mdl::IQueueManager* queues);
-
 // Asks the row's list to remove the row on a later turn of the loop: a row
 // asks from inside the signal of its ending call or conference, which is
 // still running on it.

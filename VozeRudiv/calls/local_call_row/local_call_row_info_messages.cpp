@@ -14,6 +14,7 @@
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
+#include "contacts/contact_list/call_messages.h"
 #include "contacts/contact_list/contact_list_rules.h"
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/control_look.h"

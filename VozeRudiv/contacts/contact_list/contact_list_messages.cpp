@@ -10,6 +10,7 @@
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "contacts/contact_list/contact_list_item.h"
+#include "contacts/contact_list/icontact_sms_windows.h"
 #include "contacts/contact_list/contact_list_rules.h"
 #include "contacts/contact_list/contact_list_window.h"
 #include "engine/account/iuser_account.h"
@@ -19,10 +20,7 @@
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/sms/isms_manager.h"
 #include "engine/subscription/presentity.h"
-#include "window/frame/abstract_view.h"
-#include "messaging/chat_window/email_settings_dialog.h"
 #include "platform/platform_utils.h"
-#include "messaging/sms_window/isms_frame_manager.h"
 
 namespace gui {
 
@@ -37,9 +35,14 @@ boost::shared_ptr<mdl::Contact> Recipient(const mdl::ListContact& contact) {
   return boost::make_shared<mdl::IndividualContact>(contact.GetRemoteId().GetNameAddr(), contact);
 }
 
+// False when the user closed the question for the e-mail application.
+bool EmailClientChosen(const ContactListServices& services, wxWindow* parent) {
+  return !services.settings || !services.chooseEmailClient || services.chooseEmailClient(parent, *services.settings);
+}
+
 }  // namespace
 
-ISmsFrameManager* ContactListWindow::SmsFrames() const {
+IContactSmsWindows* ContactListWindow::SmsFrames() const {
   return services_.smsFrames ? services_.smsFrames() : nullptr;
 }
 
@@ -51,10 +54,10 @@ bool ContactListWindow::CanSendSms(mdl::ListContact& contact) const {
 }
 
 bool ContactListWindow::SendSms(mdl::ListContact& contact) {
-  ISmsFrameManager* frames = SmsFrames();
+  IContactSmsWindows* frames = SmsFrames();
   if (!frames || !CanSendSms(contact)) return false;
   BLOG_INFO(brisol::log_channel::userinteraction) << L"Send SMS to " << contact.GetDisplayName();
-  if (services_.mainView) services_.mainView->SetDialText(std::wstring());
+  if (services_.clearDialText) services_.clearDialText();
   frames->OpenSmsFrame(Recipient(contact), std::wstring(), std::wstring());
   return true;
 }
@@ -94,19 +97,19 @@ bool ContactListWindow::CanSendSmsToGroups() const {
 
 void ContactListWindow::SendSmsToGroup(Key heading) {
   BLOG_INFO(brisol::log_channel::gui) << L"SendSmsToGroup";
-  ISmsFrameManager* frames = SmsFrames();
+  IContactSmsWindows* frames = SmsFrames();
   if (!frames) return;
   std::vector<boost::shared_ptr<mdl::Contact>> recipients = SmsRecipients(heading);
-  if (services_.mainView) services_.mainView->SetDialText(std::wstring());
+  if (services_.clearDialText) services_.clearDialText();
   frames->OpenSmsGroupFrame(recipients);
 }
 
 void ContactListWindow::SendSmsToList() {
   BLOG_INFO(brisol::log_channel::gui) << L"Handle Send SMS to list request";
-  ISmsFrameManager* frames = SmsFrames();
+  IContactSmsWindows* frames = SmsFrames();
   if (!frames) return;
   std::vector<boost::shared_ptr<mdl::Contact>> recipients = SmsRecipients();
-  if (services_.mainView) services_.mainView->SetDialText(std::wstring());
+  if (services_.clearDialText) services_.clearDialText();
   // Opened also without a recipient: contacts can be dropped on it.
   frames->OpenSmsGroupFrame(recipients);
 }
@@ -120,7 +123,8 @@ std::wstring ContactListWindow::EmailAddressesOfList() const {
     const mdl::ContactInfo* record = contact->GetContactInfo(mdl::Contact::Full);
     if (record && contact_rules::IsPlainEmailAddress(record->email)) addresses.insert(record->email);
   }
-  const std::wstring separator = services_.settings ? EmailAddressSeparator(*services_.settings) : L",";
+  const std::wstring separator =
+      services_.settings && services_.emailSeparator ? services_.emailSeparator(*services_.settings) : L",";
   std::wstring text;
   for (const std::wstring& address : addresses) {
     if (!text.empty()) text += separator;
@@ -131,7 +135,7 @@ std::wstring ContactListWindow::EmailAddressesOfList() const {
 
 void ContactListWindow::SendEmailToList() {
   BLOG_INFO(brisol::log_channel::gui) << L"Handle Send email to list request";
-  if (services_.settings && !EnsureEmailClientChosen(this, *services_.settings)) return;
+  if (!EmailClientChosen(services_, this)) return;
   const std::wstring addresses = EmailAddressesOfList();
   if (services_.openMail) {
     services_.openMail(addresses);
@@ -145,7 +149,7 @@ void ContactListWindow::SendEmailTo(const std::wstring& address) {
   // A card's value is shown as stored: only a plain address goes into the
   // mailto text, so that a stored text cannot add recipients or headers.
   if (!contact_rules::IsPlainEmailAddress(address)) return;
-  if (services_.settings && !EnsureEmailClientChosen(this, *services_.settings)) return;
+  if (!EmailClientChosen(services_, this)) return;
   if (services_.openMail) {
     services_.openMail(address);
   } else {

@@ -8,11 +8,14 @@
 
 #include "ui/base/activity_menu_services.h"
 
+class wxWindow;
+
 namespace mdl {
 class Contact;
 class IAppStateManager;
 class ICallManager;
 class ICTIDeviceInfoManager;
+class ILocalCallChannel;
 class ILocalCallManager;
 class IMyCallsManager;
 class IQueueManager;
@@ -27,8 +30,8 @@ class IUserAccount;
 namespace gui {
 
 class AbstractView;
-class ISmsFrameManager;
-class InfoMessageManager;
+class ICallMessages;
+class IContactSmsWindows;
 struct FrameServices;
 
 // What the contact list reaches outside itself. Inside the program the
@@ -53,6 +56,14 @@ struct ContactListServices {
   std::function<boost::posix_time::ptime()> now;
   // The blind transfer goes through the main view's keyboard helper.
   AbstractView* mainView = nullptr;
+  // The main view's side of a row's commands: a command that places, moves
+  // or tells about a call clears the dial field; the attendant layout
+  // ("Attendant") moves a waiting call otherwise; the messages about a call
+  // tell of the view's selected call. Empty: no dial field, no layout, no
+  // selected call.
+  std::function<void()> clearDialText;
+  std::function<std::wstring()> viewName;
+  std::function<boost::shared_ptr<mdl::ILocalCallChannel>()> selectedCall;
   // The configuration in force (activities, features); empty: none.
   std::function<boost::shared_ptr<mdl::IRemoteSettings>()> remoteSettings;
   // Tells of each new configuration: the dial buttons' device (CTI version
@@ -64,14 +75,20 @@ struct ContactListServices {
   // Messages about a call (the SMS and e-mail "about this call" buttons,
   // offered while the user answers an attendant queue and has a call);
   // empty or null: none.
-  std::function<InfoMessageManager*()> infoMessages;
+  std::function<ICallMessages*()> infoMessages;
   mdl::IQueueManager* queues = nullptr;
   mdl::IMyCallsManager* myCalls = nullptr;
   // The program's SMS windows; empty (or null): no SMS from the list.
-  std::function<ISmsFrameManager*()> smsFrames;
+  std::function<IContactSmsWindows*()> smsFrames;
   // Hands a mailto: text to the desktop's mail program; empty: OpenMailTo.
   // optional: the desktop's mail program by default; tests read the address
   std::function<void(const std::wstring&)> openMail;
+  // Asks for the e-mail application while none is chosen (a modal dialog
+  // over the list), true once one is; empty: nothing asked.
+  std::function<bool(wxWindow* parent, mdl::ISettingsManager&)> chooseEmailClient;
+  // What the chosen e-mail application takes between two addresses; empty:
+  // ",".
+  std::function<std::wstring(const mdl::ISettingsManager&)> emailSeparator;
   // The personal contact editor for a contact (one window per contact);
   // empty: the configuration's edit page instead.
   std::function<void(const boost::shared_ptr<mdl::Contact>&)> editContact;

@@ -41,7 +41,7 @@ class ActivityMenu;
 class ContactListItem;
 class ContactListOperations;
 class ContactsSeparatorItem;
-class ISmsFrameManager;
+class IContactSmsWindows;
 
 // One row of the contact list as data: a heading or a contact of a group.
 struct ContactRow {
@@ -237,7 +237,7 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   // The focus to the next contact row up (-1) or down (+1), headings passed.
   void MoveContactFocus(int step);
   void Keep(const boost::shared_ptr<boost::signals2::scoped_connection>& connection);
-  ISmsFrameManager* SmsFrames() const;
+  IContactSmsWindows* SmsFrames() const;
   bool SendPresenceEdit(mdl::ListContact& contact, const PresenceRequest& request);
 
   ContactListServices services_;

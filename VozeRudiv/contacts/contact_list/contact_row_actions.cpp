@@ -15,6 +15,7 @@
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
+#include "contacts/contact_list/call_messages.h"
 #include "contacts/contact_list/contact_dialling.h"
 #include "contacts/contact_list/contact_list_item.h"
 #include "contacts/contact_list/contact_list_operations.h"
@@ -36,10 +37,7 @@
 #include "engine/iapp_state_manager.h"
 #include "engine/settings/isettings_manager.h"
 #include "engine/subscription/presentity.h"
-#include "window/frame/abstract_view.h"
 #include "ui/base/translate.h"
-#include "calls/info_messages/info_message_manager.h"
-#include "calls/local_call_row/call_row_services.h"
 #include "ui/live_aid/live_aid_item.h"
 
 namespace gui {
@@ -58,7 +56,7 @@ mdl::ILocalCallChannel* WaitingCall(const ContactListServices& services) {
 }
 
 bool IsAttendantView(const ContactListServices& services) {
-  return services.mainView && services.mainView->GetViewName() == L"Attendant";
+  return services.viewName && services.viewName() == L"Attendant";
 }
 
 bool KeepsBlindTransferredCalls(const ContactListServices& services) {
@@ -83,7 +81,7 @@ bool ContactListWindow::CampOn(const mdl::ListContact& contact) {
   if (!call || !contact_dialling::TargetOf(contact, std::wstring(), target)) return false;
   if (call->CampOnTo(mdl::RemoteId(target, false), true) == mdl::ICallControl::OperationNotPossible) return false;
   services_.appState->SetTransferFinished();
-  if (services_.mainView) services_.mainView->SetDialText(std::wstring());
+  if (services_.clearDialText) services_.clearDialText();
   return true;
 }
 
@@ -102,7 +100,7 @@ bool ContactListWindow::TransferTo(mdl::ListContact& contact, const std::wstring
       BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Camp on at " << contact.GetDisplayName();
       if (call->CampOnTo(mdl::RemoteId(target, false), busy) == mdl::ICallControl::OperationNotPossible) return false;
       services_.appState->SetTransferFinished();
-      if (services_.mainView) services_.mainView->SetDialText(std::wstring());
+      if (services_.clearDialText) services_.clearDialText();
       return true;
     }
   }
@@ -122,7 +120,7 @@ bool ContactListWindow::IntercomCall(mdl::ListContact& contact) {
   request.answerMode = mdl::AnswerModeAuto;
   request.holdOthers = true;
   const bool placed = services_.localCalls->CreateOutgoing(request) != nullptr;
-  if (services_.mainView) services_.mainView->SetDialText(std::wstring());
+  if (services_.clearDialText) services_.clearDialText();
   return placed;
 }
 
@@ -188,20 +186,20 @@ bool ContactListWindow::TakeDroppedCall(mdl::ListContact& contact, const std::ws
   } else {
     answer = call->TransferTo(target, false, false, true, true, false);
   }
-  if (services_.mainView) services_.mainView->SetDialText(std::wstring());
+  if (services_.clearDialText) services_.clearDialText();
   return answer != mdl::ICallControl::OperationNotPossible;
 }
 
 bool ContactListWindow::IsInfoMessagePossible() const {
-  InfoMessageManager* messages = services_.infoMessages ? services_.infoMessages() : nullptr;
+  ICallMessages* messages = services_.infoMessages ? services_.infoMessages() : nullptr;
   // Only with a call to tell about: with several calls and none selected
   // the buttons would do nothing.
   return messages && messages->IsApiAvailable() && IsUserAttendant(services_.queues) && CallToTell();
 }
 
 boost::shared_ptr<mdl::ILocalCallChannel> ContactListWindow::CallToTell() const {
-  if (services_.mainView) {
-    if (auto selected = services_.mainView->GetSelectedCall()) return selected;
+  if (services_.selectedCall) {
+    if (auto selected = services_.selectedCall()) return selected;
   }
   if (services_.localCalls && services_.localCalls->GetChannelCount() == 1) {
     return services_.localCalls->GetChannels().front();
@@ -212,12 +210,12 @@ boost::shared_ptr<mdl::ILocalCallChannel> ContactListWindow::CallToTell() const 
 bool ContactListWindow::SendInfoMessage(const boost::shared_ptr<mdl::ListContact>& contact, bool sms) {
   BLOG_DEBUG(brisol::log_channel::userinteraction)
       << L"Clicked on Button " << (sms ? L"SMS about the call" : L"Mail about the call");
-  InfoMessageManager* messages = services_.infoMessages ? services_.infoMessages() : nullptr;
+  ICallMessages* messages = services_.infoMessages ? services_.infoMessages() : nullptr;
   const auto call = CallToTell();
   if (!messages || !call || !contact) return false;
   BLOG_DEBUG(brisol::log_channel::gui) << (sms ? L"Send SMS about the call " : L"Send Mail about the call ")
                                        << call->GetId();
-  if (services_.mainView) services_.mainView->SetDialText(std::wstring());
+  if (services_.clearDialText) services_.clearDialText();
   if (sms) {
     messages->CreateSms(contact, call);
   } else {

@@ -1,27 +1,14 @@
 #pragma once
 
-#include <string>
-#include <vector>
-
-#include <boost/shared_ptr.hpp>
-
-namespace mdl {
-class Contact;
-}
+#include "contacts/contact_list/icontact_sms_windows.h"
 
 namespace gui {
 
 // How the rest of the program opens SMS windows: one per contact, or one
-// for a group of contacts. GUI thread.
-class ISmsFrameManager {
+// for a group of contacts (the two of the contact list's interface), and
+// closes them. GUI thread.
+class ISmsFrameManager : public IContactSmsWindows {
  public:
-  virtual ~ISmsFrameManager() = default;
-  // Brings the contact's SMS window forward, or opens one with `text` as
-  // its message (an open window keeps its own). `extra` is not used.
-  virtual void OpenSmsFrame(const boost::shared_ptr<mdl::Contact>& contact, const std::wstring& extra,
-                            const std::wstring& text) = 0;
-  // A new window for the contacts, in their order.
-  virtual void OpenSmsGroupFrame(const std::vector<boost::shared_ptr<mdl::Contact>>& contacts) = 0;
   // Destroys every window of a single contact.
   virtual void CloseAllSmsFrames() = 0;
 };

@@ -10,6 +10,9 @@
 #include "engine/account/iuser_account.h"
 #include "engine/contact/contact_number_search.h"
 #include "engine/contactlistmanager/icontact_list_manager.h"
+#include "calls/info_messages/info_message_manager.h"
+#include "messaging/chat_window/email_settings_dialog.h"
+#include "messaging/sms_window/isms_frame_manager.h"
 #include "window/standard_view/dial_typed.h"
 #include "window/standard_view/standard_view_tab_panel.h"
 
@@ -73,6 +76,11 @@ void StandardView::ConstructCallWindow() {
   tabs.contacts.openChat = viewServices_.openChat;
   tabs.contacts.smsFrames = viewServices_.smsFrames;
   tabs.contacts.infoMessages = viewServices_.infoMessages;
+  tabs.contacts.clearDialText = [this] { SetDialText(std::wstring()); };
+  tabs.contacts.viewName = [this] { return GetViewName(); };
+  tabs.contacts.selectedCall = [this] { return GetSelectedCall(); };
+  tabs.contacts.chooseEmailClient = &EnsureEmailClientChosen;
+  tabs.contacts.emailSeparator = &EmailAddressSeparator;
   tabs.widgetTabs = viewServices_.widgetTabs;
   tabPanel_ = new StandardViewTabPanel(this, content, std::move(tabs));
   SetDestroyOnClose(true);

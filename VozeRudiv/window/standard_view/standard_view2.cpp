@@ -33,6 +33,9 @@
 #include "engine/contact/contact_number_search.h"
 #include "engine/mwi/imwi_manager.h"
 #include "engine/contactlistmanager/icontact_list_manager.h"
+#include "calls/info_messages/info_message_manager.h"
+#include "messaging/chat_window/email_settings_dialog.h"
+#include "messaging/sms_window/isms_frame_manager.h"
 #include "presence/custom_activity_dialog/custom_activity_dialog.h"
 #include "engine/account/iuser_account.h"
 #include "history/comm_history_list_window.h"
@@ -647,6 +650,11 @@ void StandardView2::AddContactsTab() {
   contacts.openChat = viewServices_.openChat;
   contacts.smsFrames = viewServices_.smsFrames;
   contacts.infoMessages = viewServices_.infoMessages;
+  contacts.clearDialText = [this] { SetDialText(std::wstring()); };
+  contacts.viewName = [this] { return GetViewName(); };
+  contacts.selectedCall = [this] { return GetSelectedCall(); };
+  contacts.chooseEmailClient = &EnsureEmailClientChosen;
+  contacts.emailSeparator = &EmailAddressSeparator;
   contactListWindow_ = new ContactListWindow(tabControl_, std::move(contacts));
   tabControl_->AddTab({TabContacts, L"tab_contacts", _("Contacts").ToStdWstring(), contactListWindow_});
 }

@@ -77,6 +77,7 @@
 #include "resip/contents.h"
 #include "engine/sms/isms_manager.h"
 #include "calls/info_messages/info_message_manager.h"
+#include "messaging/chat_window/email_settings_dialog.h"
 #include "messaging/sms_window/sms_contact_list_item.h"
 #include "messaging/sms_window/sms_frame.h"
 #include "messaging/sms_window/sms_frame_manager.h"
@@ -301,6 +302,8 @@ class ContactListWindowTest : public ::testing::Test, public accounttest::Accoun
     smsFrames_ = std::make_unique<gui::SmsFrameManager>(sms);
     services.smsFrames = [this]() -> gui::ISmsFrameManager* { return smsFrames_.get(); };
     services.openMail = [this](const std::wstring& addresses) { mails_.push_back(addresses); };
+    services.chooseEmailClient = &gui::EnsureEmailClientChosen;
+    services.emailSeparator = &gui::EmailAddressSeparator;
     // A configuration the test hands in stands for the server's.
     services.remoteSettings = [this] {
       return configurations_.current ? configurations_.current : account_->GetRemoteSettings();
@@ -316,6 +319,11 @@ class ContactListWindowTest : public ::testing::Test, public accounttest::Accoun
     services.infoMessages = [this] { return infoMessages_.get(); };
     services.queues = &queues_;
     services.mainView = view_;
+    if (view_) {
+      services.clearDialText = [this] { view_->SetDialText(std::wstring()); };
+      services.viewName = [this] { return view_->GetViewName(); };
+      services.selectedCall = [this] { return view_->GetSelectedCall(); };
+    }
     frame_ = new wxFrame(nullptr, wxID_ANY, "Contacts", wxPoint(30, 30), wxSize(460, 520));
     editors_ = std::make_unique<gui::PersonalContactFrameManager>(frame_, account_.get(), [this] {
       return gui::PersonalContactFrame::Services{account_->GetContactManager(), account_->GetPhoneLabelManager(),

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <string>
@@ -269,6 +270,23 @@ std::optional<std::tuple<std::string, int, int>> NewestSpotAndText(Session& sess
   return last;
 }
 
+// Bob's row clicked open; once his card is laid out, the newest spot of the
+// value menu whose text `menu` captures.
+void OpenBobsCard(SandboxProgram& r, const std::string& menu, std::tuple<std::string, int, int>& spot) {
+  Session& session = r.session;
+  std::optional<std::tuple<std::string, int, int>> row;
+  ASSERT_TRUE(WaitFor([&] { return (row = NewestSpotAndText(session, "Contact row \"(Bob[^\"]*)\"")).has_value(); }, 30s))
+      << session.Log() << r.sandbox.Logs();
+  ASSERT_TRUE(Xdotool({"mousemove", std::to_string(std::get<1>(*row)), std::to_string(std::get<2>(*row)), "click", "1"}));
+  std::optional<std::tuple<std::string, int, int>> found;
+  ASSERT_TRUE(WaitFor([&] { return (found = NewestSpotAndText(session, menu)).has_value(); }, 30s)) << session.Log();
+  // The card laid out: its newest spots.
+  ASSERT_TRUE(WaitForStillPicture(r.window.Area()));
+  found = NewestSpotAndText(session, menu);
+  ASSERT_TRUE(found.has_value()) << session.Log();
+  spot = *found;
+}
+
 // Bob's card opened from his row: the menu of one of his numbers (the one
 // laid out last) copies it, and the number pasted into the dial field is
 // what the program searches for.
@@ -277,20 +295,11 @@ TEST(ContactsThroughTheSandbox, ACardsNumberIsCopiedFromItsMenuAndPastedIntoTheD
   ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
   auto& session = r.session;
   auto& window = r.window;
-  std::optional<std::tuple<std::string, int, int>> row;
-  ASSERT_TRUE(WaitFor([&] { return (row = NewestSpotAndText(session, "Contact row \"(Bob[^\"]*)\"")).has_value(); }, 30s))
-      << session.Log() << r.sandbox.Logs();
-  ASSERT_TRUE(Xdotool({"mousemove", std::to_string(std::get<1>(*row)), std::to_string(std::get<2>(*row)), "click", "1"}));
-  std::optional<std::tuple<std::string, int, int>> number;
-  ASSERT_TRUE(WaitFor([&] { return (number = NewestSpotAndText(session, "Contact card menu \"(\\+[0-9 ]+)\"")).has_value(); },
-                      30s))
-      << session.Log();
-  // The card laid out: its newest spots.
-  ASSERT_TRUE(WaitForStillPicture(window.Area()));
-  number = NewestSpotAndText(session, "Contact card menu \"(\\+[0-9 ]+)\"");
+  std::tuple<std::string, int, int> number;
+  ASSERT_NO_FATAL_FAILURE(OpenBobsCard(r, "Contact card menu \"(\\+[0-9 ]+)\"", number));
   r.Screenshot("contacts-e2e-card");
   const std::size_t before = session.Log().size();
-  ASSERT_TRUE(Xdotool({"mousemove", std::to_string(std::get<1>(*number)), std::to_string(std::get<2>(*number)),
+  ASSERT_TRUE(Xdotool({"mousemove", std::to_string(std::get<1>(number)), std::to_string(std::get<2>(number)),
                        "click", "1"}));
   ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Auxiliary Button", before); })) << session.Log();
   // The menu is a window of its own over the main one: the screen around it.
@@ -299,14 +308,60 @@ TEST(ContactsThroughTheSandbox, ACardsNumberIsCopiedFromItsMenuAndPastedIntoTheD
   SaveStillPicture(area, "contacts-e2e-card-menu");
   // The number (disabled), Dial, Search, Copy to clipboard.
   ASSERT_TRUE(Xdotool({"key", "Down", "Down", "Down", "Return"}));
-  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Card menu 6001 on \\" + std::get<0>(*number), before); }))
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Card menu 6001 on \\" + std::get<0>(number), before); }))
       << session.Log();
   ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}));
   ASSERT_TRUE(Xdotool({"key", "ctrl+f"}));
   ASSERT_TRUE(Xdotool({"key", "ctrl+v"}));
-  ASSERT_TRUE(WaitFor([&] { return session.Logged("Searching: " + std::get<0>(*number)); }, 30s)) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Searching: " + std::get<0>(number)); }, 30s)) << session.Log();
   kill(r.program->Pid(), SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
+}
+
+// Bob's card's e-mail address, from its menu: with no e-mail application
+// chosen yet the program asks for one first, over the main window, and the
+// desktop's mail program (here an xdg-open that writes down what it was
+// given) gets nothing while the question is open.
+TEST(ContactsThroughTheSandbox, ACardsEmailAsksForTheEmailApplicationFirst) {
+  SandboxProgram r(true, std::string(), nullptr, false);
+  const fs::path bin = r.session.Scratch() / "bin";
+  const fs::path opened = r.session.Scratch() / "opened.txt";
+  fs::create_directories(bin);
+  std::ofstream((bin / "xdg-open").string()) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << opened.string() << "'\n";
+  fs::permissions(bin / "xdg-open", fs::owner_all);
+  r.session.extraEnvironment.push_back("PATH=" + bin.string() + ":" + std::getenv("PATH"));
+  r.program.emplace(r.session, std::vector<std::string>{});
+  ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
+  auto& session = r.session;
+  auto& window = r.window;
+  const std::string mailMenu = "Contact card menu \"(bob@[^\"]+\\.example)\"";
+  std::tuple<std::string, int, int> mail;
+  ASSERT_NO_FATAL_FAILURE(OpenBobsCard(r, mailMenu, mail));
+  // The list may bind its rows again meanwhile (a document of its server):
+  // the button is clicked where it was laid out last until its menu opens.
+  bool menuOpen = false;
+  for (int attempt = 0; attempt < 3 && !menuOpen; ++attempt) {
+    if (attempt > 0) {
+      ASSERT_TRUE(WaitForStillPicture(window.Area()));
+      const auto newest = NewestSpotAndText(session, mailMenu);
+      ASSERT_TRUE(newest.has_value()) << session.Log();
+      mail = *newest;
+    }
+    const std::size_t before = session.Log().size();
+    ASSERT_TRUE(Xdotool({"mousemove", std::to_string(std::get<1>(mail)), std::to_string(std::get<2>(mail)),
+                         "click", "1"}));
+    menuOpen = WaitFor([&] { return LoggedLike(session, "Auxiliary Button", before); }, 5s);
+  }
+  ASSERT_TRUE(menuOpen) << session.Log();
+  // The address (disabled), Email.
+  ASSERT_TRUE(Xdotool({"key", "Down", "Return"}));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Send email to " + std::get<0>(mail)); })) << session.Log();
+  X11Window question;
+  ASSERT_TRUE(WaitFor([&] { return question.FindOf(r.program->Pid(), window.Id(), "Email settings"); }, 30s))
+      << session.Log();
+  ASSERT_TRUE(WaitForStillPicture(question.Area()));
+  SaveStillPicture(question.Area(), "contacts-e2e-email-application-question");
+  EXPECT_FALSE(fs::exists(opened)) << sandboxtest::ReadFile(opened);
 }
 
 }  // namespace
