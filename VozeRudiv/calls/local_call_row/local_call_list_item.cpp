@@ -48,7 +48,7 @@
 #include "engine/recording/uca_recording_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/sms/isms_manager.h"
-#include "window/frame/abstract_view.h"
+#include "ui/base/imain_view.h"
 #include "engine/settings/isettings_manager.h"
 #include "ui/live_aid/live_aid_item.h"
 #include "ui/lists/list_window.h"
@@ -1605,7 +1605,7 @@ void LocalCallListItem::BuildTargetDetails() {
   // a transfer target.
   services.calls = rows.callManager;
   services.appState = rows.appStateManager;
-  services.mainView = dynamic_cast<const AbstractView*>(rows.mainWindow);
+  services.mainView = dynamic_cast<const IMainView*>(rows.mainWindow);
   targetInfoPanel_ = new TargetInfoPanel(this, this, services, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                          wxTAB_TRAVERSAL);
   targetDetailsSizer_->Add(targetInfoPanel_, 1, wxEXPAND);

@@ -26,7 +26,7 @@ class IUserAccount;
 
 namespace gui {
 
-class AbstractView;
+class IMainView;
 class ISmsFrameManager;
 class InfoMessageManager;
 struct FrameServices;
@@ -52,7 +52,7 @@ struct ContactListServices {
   // UTC now, whole seconds (the calendars); empty: the system's clock.
   std::function<boost::posix_time::ptime()> now;
   // The blind transfer goes through the main view's keyboard helper.
-  AbstractView* mainView = nullptr;
+  IMainView* mainView = nullptr;
   // The configuration in force (activities, features); empty: none.
   std::function<boost::shared_ptr<mdl::IRemoteSettings>()> remoteSettings;
   // Tells of each new configuration: the dial buttons' device (CTI version
@@ -86,6 +86,6 @@ struct ContactListServices {
 // The services of the main window's signed-in account; `view` is the main
 // view (its remote settings, its transfers), which may be null. The
 // transfers' state and the chat are the caller's to add.
-ContactListServices ContactListServicesFor(const FrameServices& frame, AbstractView* view);
+ContactListServices ContactListServicesFor(const FrameServices& frame, IMainView* view);
 
 }  // namespace gui

@@ -1210,7 +1210,7 @@ bool VozeRudivApp::CreateWindow(WindowKind kind) {
   return true;
 }
 
-AbstractView* VozeRudivApp::GetMainView() {
+IMainView* VozeRudivApp::GetMainView() {
   if (frame_ != nullptr) return frame_;
   return acdView_;
 }
