@@ -28,7 +28,6 @@
 #include "engine/settings/isettings_manager.h"
 #include "engine/subscription/presentity.h"
 #include "engine/vcardcache/ivcard_cache.h"
-#include "window/frame/abstract_view.h"
 #include "history/comm_history_list_window.h"
 #include "history/comm_history_row.h"
 #include "history/commhist_media.h"
@@ -36,7 +35,6 @@
 #include "history/history_support.h"
 #include "history/history_texts.h"
 #include "history/media_player.h"
-#include "window/menu_keyboard/menu_keyboard_helper.h"
 #include "contacts/personal_contact/contact_status_menu.h"
 #include "ui/presence_look/presence_status_info.h"
 

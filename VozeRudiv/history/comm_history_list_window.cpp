@@ -24,7 +24,7 @@
 #include "engine/remote_settings/iremote_settings_manager.h"
 #include "engine/settings/isettings_manager.h"
 #include "engine/vcardcache/ivcard_cache.h"
-#include "window/frame/abstract_view.h"
+#include "ui/base/imain_view.h"
 #include "history/comm_history_list_item.h"
 #include "history/comm_history_row.h"
 #include "history/history_notice.h"
@@ -87,7 +87,7 @@ CommHistoryListWindow::CommHistoryListWindow(wxWindow* parent, HistoryServices s
       errorNotice_(std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::MessageType, 0)) {
   SetZebraMode(true);
   parties_ = std::make_unique<HistoryParties>(*this);
-  if (AbstractView* view = services_.mainView) SetLeaveUpward([view] { view->FocusDialField(); });
+  if (IMainView* view = services_.mainView) SetLeaveUpward([view] { view->FocusDialField(); });
   if (mdl::ICommHistoryManager* history = services_.history) {
     Keep(history->ConnectOnHistoryItemsUpdated(
         [this](const auto& added, const auto& removed, const auto& updated) {

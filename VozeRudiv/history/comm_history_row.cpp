@@ -11,8 +11,8 @@
 #include "engine/call/call_by_address.h"
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/iapp_state_manager.h"
-#include "window/frame/abstract_view.h"
-#include "window/menu_keyboard/menu_keyboard_helper.h"
+#include "ui/base/imain_view.h"
+#include "ui/menu_keyboard/menu_keyboard_helper.h"
 
 namespace gui {
 

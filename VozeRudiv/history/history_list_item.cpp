@@ -17,13 +17,11 @@
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/iapp_state_manager.h"
-#include "window/frame/abstract_view.h"
 #include "history/comm_history_row.h"
 #include "history/history_list_window.h"
 #include "history/history_notice.h"
 #include "history/history_support.h"
 #include "history/history_texts.h"
-#include "window/menu_keyboard/menu_keyboard_helper.h"
 
 namespace gui {
 

@@ -17,7 +17,7 @@
 #include "engine/call/call_by_address.h"
 #include "engine/eventlog/ievent_log_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
-#include "window/frame/abstract_view.h"
+#include "ui/base/imain_view.h"
 #include "history/comm_history_list_window.h"
 #include "history/history_list_item.h"
 #include "history/history_support.h"
@@ -51,7 +51,7 @@ HistoryListWindow::HistoryListWindow(wxWindow* parent, HistoryServices services,
       ownContactSearch_(OwnContactSearch(services_)),
       lookup_(std::make_unique<CallerLookup>(
           services_.contactSearch ? services_.contactSearch : ownContactSearch_.get(), TimersOf(services_))) {
-  if (AbstractView* view = services_.mainView) SetLeaveUpward([view] { view->FocusDialField(); });
+  if (IMainView* view = services_.mainView) SetLeaveUpward([view] { view->FocusDialField(); });
   if (mdl::IEventLogManager* log = services_.eventLog) {
     connections_.push_back(log->ConnectOnEventsAdded([this](mdl::LogEventList events) { OnEventsAdded(events); }));
     connections_.push_back(log->ConnectOnEventsRemoved([this](mdl::LogEventList events) { OnEventsRemoved(events); }));

@@ -2,12 +2,12 @@
 
 #include "engine/account/iuser_account.h"
 #include "engine/contact/contact_number_search.h"
-#include "window/frame/abstract_view.h"
 #include "ui/base/frame_services.h"
+#include "ui/base/imain_view.h"
 
 namespace gui {
 
-HistoryServices HistoryServicesFor(const FrameServices& frame, AbstractView* view) {
+HistoryServices HistoryServicesFor(const FrameServices& frame, IMainView* view) {
   HistoryServices services;
   services.account = frame.account;
   services.settings = frame.settings;

@@ -28,7 +28,7 @@ class IPhoneLabelManager;
 
 namespace gui {
 
-class AbstractView;
+class IMainView;
 class IMediaControl;
 struct FrameServices;
 
@@ -71,7 +71,7 @@ struct HistoryServices {
   // Null: the GUI loop's timers.
   mdl::ITimerSource* timers = nullptr;
   // Its dial field and its key-down signal; null: none.
-  AbstractView* mainView = nullptr;
+  IMainView* mainView = nullptr;
   // Empties the main view's dial field; empty: none.
   std::function<void()> clearDialText;
   // Whether the attendant layout runs (a transfer to a party camps on).
@@ -87,7 +87,7 @@ struct HistoryServices {
 
 // The services of the main window's signed-in account; `view` is the main
 // view (its dial field), which may be null.
-HistoryServices HistoryServicesFor(const FrameServices& frame, AbstractView* view);
+HistoryServices HistoryServicesFor(const FrameServices& frame, IMainView* view);
 
 // The list's own contact search when the services name none (else null).
 std::unique_ptr<mdl::IContactSearch> OwnContactSearch(const HistoryServices& services);

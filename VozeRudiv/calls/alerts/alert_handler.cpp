@@ -8,6 +8,7 @@
 
 #include "ui/base/iresource_loader2.h"
 #include "ui/base/igui_services.h"
+#include "ui/base/imain_view.h"
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
@@ -18,7 +19,6 @@
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/iapp_services.h"
 #include "engine/settings/isettings_manager.h"
-#include "window/frame/abstract_view.h"
 #include "platform/wave_player.h"
 
 namespace mdl {
@@ -67,7 +67,7 @@ AlertHandler::Services AlertHandler::ApplicationServices() {
     auto remote = account ? account->GetRemoteSettings() : nullptr;
     return remote ? remote->GetLanguage() : std::wstring();
   };
-  services.mainView = []() -> gui::AbstractView* {
+  services.mainView = []() -> gui::IMainView* {
     IAppServices* app = gui::GetAppServices();
     return app ? app->GetMainView() : nullptr;
   };
@@ -92,7 +92,7 @@ SoundDeviceIds AlertHandler::Devices() const {
   return SoundDeviceIds{kDefaultDevice, kDefaultDevice, kDefaultDevice};
 }
 
-gui::AbstractView* AlertHandler::MainView() const { return services_.mainView ? services_.mainView() : nullptr; }
+gui::IMainView* AlertHandler::MainView() const { return services_.mainView ? services_.mainView() : nullptr; }
 
 bool AlertHandler::Play(std::unique_ptr<wave::WavePlayer>& slot, const std::wstring& path, int device, bool loop,
                         const wchar_t* failure) {
@@ -162,20 +162,20 @@ void AlertHandler::StopSound() {
   BLOG_DEBUG(brisol::log_channel::general) << L"Stop sound";
   ringPlayer_.reset();
   alertPlayer_.reset();
-  if (gui::AbstractView* view = MainView()) view->StopRequestUserAttention();
+  if (gui::IMainView* view = MainView()) view->StopRequestUserAttention();
 }
 
 void AlertHandler::BringToFront(int) {
   BLOG_DEBUG(brisol::log_channel::general) << L"Handle Bring To Front request";
-  if (gui::AbstractView* view = MainView()) {
-    view->Show(true);
-    view->Raise();
+  if (gui::IMainView* view = MainView()) {
+    view->AsWindow()->Show(true);
+    view->AsWindow()->Raise();
   }
 }
 
 void AlertHandler::RequestUserAttention() {
   BLOG_DEBUG(brisol::log_channel::general) << L"Handle Request User Attention request";
-  if (gui::AbstractView* view = MainView()) {
+  if (gui::IMainView* view = MainView()) {
     BLOG_DEBUG(brisol::log_channel::general) << L"Raise main frame";
     view->RequestUserAttention(wxUSER_ATTENTION_ERROR);
   }

@@ -15,7 +15,7 @@ class WavePlayer;
 }
 
 namespace gui {
-class AbstractView;
+class IMainView;
 }
 
 namespace mdl {
@@ -41,7 +41,7 @@ class AlertHandler : public IAlertHandler, private boost::noncopyable {
     std::function<std::size_t()> callCount;
     // The signed-in user's language from the configuration document.
     std::function<std::wstring()> language;
-    std::function<gui::AbstractView*()> mainView;
+    std::function<gui::IMainView*()> mainView;
   };
 
   // The program's services: the application's settings, resources, engine,
@@ -83,7 +83,7 @@ class AlertHandler : public IAlertHandler, private boost::noncopyable {
  private:
   int Setting(const wchar_t* key, int defaultValue) const;
   SoundDeviceIds Devices() const;
-  gui::AbstractView* MainView() const;
+  gui::IMainView* MainView() const;
   void PopUpForIncomingCall();
   // Puts a player of `path` into `slot`; a sound that does not play leaves
   // the slot as it was and is logged after `failure` (when given).

@@ -6,7 +6,7 @@
 
 namespace gui {
 
-CallListPanel::CallListPanel(AbstractView* mainView, CallsTabPage* parent, CallListServices services)
+CallListPanel::CallListPanel(IMainView* mainView, CallsTabPage* parent, CallListServices services)
     : AbstractPanel(parent, parent->GetMainSizer(), wxVERTICAL, wxBOTH) {
   SetBackgroundColour(*wxWHITE);
   list_ = new CallListWindow(mainView, std::move(services), this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0,

@@ -7,13 +7,13 @@
 
 namespace gui {
 
-class AbstractView;
+class IMainView;
 class CallsTabPage;
 
 // The panel of the Calls page: the call list, filling it.
 class CallListPanel : public AbstractPanel {
  public:
-  CallListPanel(AbstractView* mainView, CallsTabPage* parent, CallListServices services);
+  CallListPanel(IMainView* mainView, CallsTabPage* parent, CallListServices services);
 
   boost::shared_ptr<mdl::ILocalCallChannel> GetFocusedCall() const { return list_->GetFocusedCall(); }
   boost::shared_ptr<mdl::ILocalCallChannel> GetSelectedCall() const { return list_->GetSelectedCall(); }

@@ -25,7 +25,7 @@
 #include "engine/mycalls/ihttp_call_channel.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "calls/cti_conference_row/cti_conf_call_list_item.h"
-#include "window/frame/abstract_view.h"
+#include "ui/base/imain_view.h"
 #include "calls/remote_call_row/remote_call_list_item.h"
 
 namespace gui {
@@ -52,7 +52,7 @@ void UseServerFeatures(CallListServices& services, mdl::IUserAccount* account) {
   services.b2buaMode = feature(&mdl::IRemoteSettings::IsB2buaModeEnabled);
 }
 
-CallListWindow::CallListWindow(AbstractView* mainView, CallListServices services, wxWindow* parent, wxWindowID id,
+CallListWindow::CallListWindow(IMainView* mainView, CallListServices services, wxWindow* parent, wxWindowID id,
                                const wxPoint& pos, const wxSize& size, long style, const wxString& name)
     : PlainListWindow(parent, id, pos, size, style | wxVSCROLL | wxHSCROLL, name),
       mainView_(mainView),

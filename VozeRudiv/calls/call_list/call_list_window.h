@@ -33,7 +33,7 @@ class IAdHocCTIConfChannel;
 
 namespace gui {
 
-class AbstractView;
+class IMainView;
 class CallerLookup;
 class CallListHeadingItem;
 class CallListItem;
@@ -91,7 +91,7 @@ class CallListWindow : public PlainListWindow, public ICallListHost {
   // A burst of changes of the server's calls leads to one pass over them.
   static constexpr unsigned kRepopulationMs = 10;
 
-  CallListWindow(AbstractView* mainView, CallListServices services, wxWindow* parent, wxWindowID id = wxID_ANY,
+  CallListWindow(IMainView* mainView, CallListServices services, wxWindow* parent, wxWindowID id = wxID_ANY,
                  const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize, long style = 0,
                  const wxString& name = "CallListWindow");
   ~CallListWindow() override;
@@ -193,7 +193,7 @@ class CallListWindow : public PlainListWindow, public ICallListHost {
   CallListItem* MakeConferenceRow(const boost::shared_ptr<mdl::adhocconf::IAdHocConfChannel>& conference);
   boost::shared_ptr<mdl::ILocalCallChannel> ChannelOf(ListItem* row) const;
 
-  AbstractView* mainView_;
+  IMainView* mainView_;
   CallListServices services_;
   mdl::ITimerSource& timers_;
   int noOfLocalCalls_ = 0;

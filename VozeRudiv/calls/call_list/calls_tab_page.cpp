@@ -7,7 +7,7 @@
 
 namespace gui {
 
-CallsTabPage::CallsTabPage(AbstractView* mainView, TabControl* parent, CallListServices services)
+CallsTabPage::CallsTabPage(IMainView* mainView, TabControl* parent, CallListServices services)
     : TabPage(parent, _("Calls"), wxVERTICAL, L"CALLS_TAB", L"call_tab.png", L"call_tab.png", wxBITMAP_TYPE_PNG),
       panel_(new CallListPanel(mainView, this, std::move(services))) {}
 

@@ -7,7 +7,7 @@
 
 namespace gui {
 
-class AbstractView;
+class IMainView;
 class CallListPanel;
 class TabControl;
 
@@ -15,7 +15,7 @@ class TabControl;
 // panel.
 class CallsTabPage : public TabPage {
  public:
-  CallsTabPage(AbstractView* mainView, TabControl* parent, CallListServices services);
+  CallsTabPage(IMainView* mainView, TabControl* parent, CallListServices services);
 
   boost::shared_ptr<mdl::ILocalCallChannel> GetFocusedCall() const;
   boost::shared_ptr<mdl::ILocalCallChannel> GetSelectedCall() const;

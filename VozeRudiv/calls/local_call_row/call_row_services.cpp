@@ -9,8 +9,8 @@
 #include "engine/call/ialert_handler.h"
 #include "engine/queue/iqueue_manager.h"
 #include "ui/base/igui_services.h"
+#include "ui/base/imain_view.h"
 #include "engine/settings/iapp_services.h"
-#include "window/frame/abstract_view.h"
 #include "ui/lists/list_window.h"
 
 namespace gui {
@@ -40,8 +40,8 @@ CallRowServices GetCallRowServices() {
     services.localCallManager = app->GetLocalCallManager();
     services.settings = app->GetSettingsManager();
     services.alertHandler = app->GetAlertHandler();
-    services.mainWindow = app->GetMainView();
-    if (const auto* view = dynamic_cast<const AbstractView*>(services.mainWindow)) {
+    if (IMainView* view = app->GetMainView()) {
+      services.mainWindow = view->AsWindow();
       services.targetLayout = view->IsAttendantLayout();
     }
     services.callManager = app->GetCallManager();

@@ -15,7 +15,7 @@
 #include "brisolutils/log_channels.h"
 #include "ui/controls/bitmap_button_ex.h"
 #include "engine/call/ilocal_call_channel.h"
-#include "window/frame/abstract_view.h"
+#include "ui/base/imain_view.h"
 #include "engine/settings/isettings_manager.h"
 #include "ui/lists/list_window.h"
 #include "calls/local_call_row/call_row_services.h"
@@ -89,7 +89,7 @@ void LocalCallListItem::BuildTargetDetails() {
   // a transfer target.
   services.calls = rows.callManager;
   services.appState = rows.appStateManager;
-  services.mainView = dynamic_cast<const AbstractView*>(rows.mainWindow);
+  services.mainView = dynamic_cast<const IMainView*>(rows.mainWindow);
   targetInfoPanel_ = new TargetInfoPanel(this, this, services, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                          wxTAB_TRAVERSAL);
   targetDetailsSizer_->Add(targetInfoPanel_, 1, wxEXPAND);

@@ -43,7 +43,6 @@
 #include "ui/presence_look/activity_menu.h"
 #include "calls/info_messages/info_message_text.h"
 #include "ui/live_aid/live_aid_manager.h"
-#include "window/menu_keyboard/menu_keyboard_helper.h"
 #include "ui/presence_look/presence_status_info.h"
 #include "presence/presence_setter/presence_setter.h"
 

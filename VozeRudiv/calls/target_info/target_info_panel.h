@@ -34,7 +34,7 @@ class ServerContactDocument;
 
 namespace gui {
 
-class AbstractView;
+class IMainView;
 class IPresenceSetter;
 class LinkButton;
 class TargetInfoPanel;
@@ -63,7 +63,7 @@ struct TargetInfoServices {
   mdl::ISubscribingContactsCache* contacts = nullptr;
   mdl::ICallManager* calls = nullptr;
   mdl::IAppStateManager* appState = nullptr;
-  const AbstractView* mainView = nullptr;
+  const IMainView* mainView = nullptr;
 };
 
 // Who a call was first meant for: the party's presence icon and status,

@@ -13,8 +13,8 @@
 #include "engine/contact/direct_entry_list_contact.h"
 #include "engine/contact/remote_list_contact.h"
 #include "engine/iapp_state_manager.h"
-#include "window/frame/abstract_view.h"
-#include "window/menu_keyboard/menu_keyboard_helper.h"
+#include "ui/base/imain_view.h"
+#include "ui/menu_keyboard/menu_keyboard_helper.h"
 
 namespace gui::contact_dialling {
 
@@ -58,7 +58,7 @@ bool NumberTarget(const std::wstring& number, const std::wstring& host, const st
 }
 
 bool CallOrTransferToNumber(const std::wstring& number, const std::wstring& host, const std::wstring& name,
-                            mdl::IAppStateManager* transfers, const AbstractView* view, mdl::ICallManager* calls) {
+                            mdl::IAppStateManager* transfers, const IMainView* view, mdl::ICallManager* calls) {
   resip::NameAddr target;
   if (!NumberTarget(number, host, name, target)) return false;
   if (transfers && transfers->GetTransferChannel()) {

@@ -14,7 +14,7 @@ class ListContact;
 
 namespace gui {
 
-class AbstractView;
+class IMainView;
 struct ContactListServices;
 
 namespace contact_dialling {
@@ -35,7 +35,7 @@ bool NumberTarget(const std::wstring& number, const std::wstring& host, const st
 // to it, else a call to it starts through `calls`. False when the number
 // names nobody.
 bool CallOrTransferToNumber(const std::wstring& number, const std::wstring& host, const std::wstring& name,
-                            mdl::IAppStateManager* transfers, const AbstractView* view, mdl::ICallManager* calls);
+                            mdl::IAppStateManager* transfers, const IMainView* view, mdl::ICallManager* calls);
 
 // The call waiting for a transfer target goes to `target` (blind). False
 // when no call waits or it refused.

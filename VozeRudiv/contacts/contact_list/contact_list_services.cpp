@@ -3,13 +3,13 @@
 #include "engine/account/iuser_account.h"
 #include "engine/contactlistmanager/icontact_list_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
-#include "window/frame/abstract_view.h"
 #include "ui/base/frame_services.h"
+#include "ui/base/imain_view.h"
 #include "contacts/personal_contact/personal_contact_frame_manager.h"
 
 namespace gui {
 
-ContactListServices ContactListServicesFor(const FrameServices& frame, AbstractView* view) {
+ContactListServices ContactListServicesFor(const FrameServices& frame, IMainView* view) {
   ContactListServices services;
   services.account = frame.account;
   services.contacts = frame.account ? frame.account->GetContactListManager() : nullptr;
@@ -26,7 +26,7 @@ ContactListServices ContactListServicesFor(const FrameServices& frame, AbstractV
   if (view) {
     services.remoteSettings = [view] { return view->GetCurrentRemoteSettings(); };
     services.editContact = [view](const boost::shared_ptr<mdl::Contact>& contact) {
-      view->GetPersonalContactFrameManager().OpenForContact(contact);
+      view->OpenContactEditor(contact);
     };
     services.openContactPage = [view](const std::wstring& title, const std::wstring& uri) {
       view->OpenEditContactPage(title, uri);

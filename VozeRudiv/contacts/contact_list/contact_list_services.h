@@ -29,9 +29,9 @@ class IUserAccount;
 
 namespace gui {
 
-class AbstractView;
 class ICallMessages;
 class IContactSmsWindows;
+class IMainView;
 struct FrameServices;
 
 // What the contact list reaches outside itself. Inside the program the
@@ -55,7 +55,7 @@ struct ContactListServices {
   // UTC now, whole seconds (the calendars); empty: the system's clock.
   std::function<boost::posix_time::ptime()> now;
   // The blind transfer goes through the main view's keyboard helper.
-  AbstractView* mainView = nullptr;
+  IMainView* mainView = nullptr;
   // The main view's side of a row's commands: a command that places, moves
   // or tells about a call clears the dial field; the attendant layout
   // ("Attendant") moves a waiting call otherwise; the messages about a call
@@ -103,6 +103,6 @@ struct ContactListServices {
 // The services of the main window's signed-in account; `view` is the main
 // view (its remote settings, its transfers), which may be null. The
 // transfers' state and the chat are the caller's to add.
-ContactListServices ContactListServicesFor(const FrameServices& frame, AbstractView* view);
+ContactListServices ContactListServicesFor(const FrameServices& frame, IMainView* view);
 
 }  // namespace gui

@@ -32,7 +32,7 @@
 #include "engine/remote_settings/iremote_settings_manager.h"
 #include "engine/settings/isettings_manager.h"
 #include "engine/subscription/presentity.h"
-#include "window/frame/abstract_view.h"
+#include "ui/base/imain_view.h"
 #include "ui/presence_look/activity_menu.h"
 #include "engine/account/iuser_account.h"
 

@@ -6,6 +6,7 @@
 
 #include "ui/base/igui_services.h"
 #include "ui/base/iapp_information.h"
+#include "ui/base/imain_view.h"
 #include "ui/base/iresource_loader2.h"
 #include "settings/settings_operations.h"
 #include "brisolutils/text_conversions.h"
@@ -17,7 +18,6 @@
 #include "engine/iengine.h"
 #include "engine/media/audio/isound_settings.h"
 #include "engine/settings/iapp_services.h"
-#include "window/frame/abstract_view.h"
 #include "calls/info_messages/info_message_template_dialog.h"
 #include "ui/keys/accelerator_helper.h"
 #include "ui/keys/key_binding_prompts.h"
@@ -96,12 +96,13 @@ PreferenceServices ProgramPreferenceServices(wxWindow* mainWindow) {
     InfoMessageTemplateFrame editor(parent, *settings);
     editor.ShowModal();
   };
-  if (auto* view = dynamic_cast<AbstractView*>(mainWindow)) {
+  if (dynamic_cast<IMainView*>(mainWindow) != nullptr) {
     // The editor works on the bindings the window's menus show, so a change
     // is in force at once; it saves key_bindings.dat when it closes.
-    wxWeakRef<AbstractView> weakView(view);
-    services.editKeyBindings = [weakView](wxWindow* parent) {
-      AcceleratorHelper* bindings = weakView ? weakView->GetAcceleratorHelper() : nullptr;
+    wxWeakRef<wxWindow> weakWindow(mainWindow);
+    services.editKeyBindings = [weakWindow](wxWindow* parent) {
+      auto* view = dynamic_cast<IMainView*>(weakWindow.get());
+      AcceleratorHelper* bindings = view ? view->GetAcceleratorHelper() : nullptr;
       if (!bindings) return;
       KeyboardBindingFrame editor(parent, *bindings);
       editor.ShowModal();

@@ -93,7 +93,7 @@ mdl::IExternalApplicationHelper* VozeRudivApp::GetExternalApplicationLauncher() 
   return externalApplications_.get();
 }
 
-AbstractView* VozeRudivApp::GetMainView() {
+IMainView* VozeRudivApp::GetMainView() {
   if (frame_ != nullptr) return frame_;
   return acdView_;
 }

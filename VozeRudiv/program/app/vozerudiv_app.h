@@ -122,7 +122,7 @@ class VozeRudivApp : public wxApp,
   InfoMessageManager* GetInfoMessageManager() override;
   ICallDiversionDialogManager* GetCallDiversionDialogManager() override { return diversionDialogs_.get(); }
   ICallerIdDialogManager* GetCallerIdDialogManager() override { return callerIdDialogs_.get(); }
-  AbstractView* GetMainView() override;
+  IMainView* GetMainView() override;
   mdl::IFeatureManager* GetFeatureManager() override;
   std::wstring FindLogFile(bool previous) override;
   void ShowHelp() override;

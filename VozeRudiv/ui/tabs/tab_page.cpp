@@ -4,7 +4,7 @@
 
 #include "brisolutils/log.h"
 #include "engine/settings/iapp_services.h"
-#include "window/frame/abstract_view.h"
+#include "ui/base/imain_view.h"
 #include "ui/tabs/tab_control.h"
 #include "ui/tabs/tab_image_controller.h"
 
@@ -60,7 +60,7 @@ bool TabPage::OnDialButtonUpdate(const std::wstring&) { return false; }
 
 void TabPage::HandleKeyboardActivation() {
   mdl::IAppServices* services = GetAppServices();
-  AbstractView* view = services != nullptr ? services->GetMainView() : nullptr;
+  IMainView* view = services != nullptr ? services->GetMainView() : nullptr;
   if (view != nullptr) {
     view->FocusContactListItem();
   }

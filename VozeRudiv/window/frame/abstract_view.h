@@ -10,8 +10,8 @@
 #include "brisolutils/signal.h"
 #include "engine/account/user_account_event.h"
 #include "ui/base/command_ids.h"
-#include "window/frame/contact_search_results.h"
 #include "ui/base/frame_services.h"
+#include "ui/base/imain_view.h"
 #include "window/frame/refresher_host.h"
 
 class wxMenu;
@@ -23,6 +23,7 @@ class wxToolBar;
 class wxUpdateUIEvent;
 
 namespace mdl {
+class Contact;
 class IContact;
 class ILocalCallChannel;
 class ListContact;
@@ -58,7 +59,7 @@ struct SetupDebugLoggingStatus {
 // the configuration and the user's calls, the attention request and the
 // navigation signals the lists connect to. Closing it by the title bar only
 // puts it away; Close() ends it. GUI thread.
-class AbstractView : public wxFrame, private IRefresherHost {
+class AbstractView : public wxFrame, public IMainView, private IRefresherHost {
  public:
   // parent null: a main view; otherwise a secondary view, whose refresher is
   // disabled from the start.
@@ -67,14 +68,15 @@ class AbstractView : public wxFrame, private IRefresherHost {
 
   // Each view builds its content, then the menu bar (CreateMenuBar).
   virtual void Construct() = 0;
-  virtual std::wstring GetViewName() const = 0;
+  wxWindow* AsWindow() override { return this; }
+  std::wstring GetViewName() const override = 0;
   // The key bindings of the menus; null until the menus are built, and
   // without settings.
-  AcceleratorHelper* GetAcceleratorHelper() const { return acceleratorHelper_.get(); }
-  virtual void FocusDialField() = 0;
+  AcceleratorHelper* GetAcceleratorHelper() const override { return acceleratorHelper_.get(); }
+  void FocusDialField() override = 0;
   // The dial field's text (the lists empty it when they act on a contact).
-  virtual void SetDialText(const std::wstring&) {}
-  virtual bool IsAttendantLayout() const { return false; }
+  void SetDialText(const std::wstring&) override {}
+  bool IsAttendantLayout() const override { return false; }
   virtual bool IsRazeverIdiravuriLayout() const { return false; }
   virtual void ShowMissedCalls() {}
   virtual void DoShowInbox() {}
@@ -91,11 +93,11 @@ class AbstractView : public wxFrame, private IRefresherHost {
   virtual MoxtraDetails* GetMoxtraDetails() { return nullptr; }
   // What the keyboard's transfers read: the call and contact rows selected
   // or focused, and the contact search; empty where the view has none.
-  virtual boost::shared_ptr<mdl::ILocalCallChannel> GetSelectedCall() const { return {}; }
-  virtual boost::shared_ptr<mdl::ILocalCallChannel> GetFocusedCall() const { return {}; }
-  virtual boost::shared_ptr<mdl::IContact> GetSelectedContact() const { return {}; }
-  virtual boost::shared_ptr<mdl::IContact> GetFocusedContact() const { return {}; }
-  virtual ContactSearchResults GetContactSearch() const { return {}; }
+  boost::shared_ptr<mdl::ILocalCallChannel> GetSelectedCall() const override { return {}; }
+  boost::shared_ptr<mdl::ILocalCallChannel> GetFocusedCall() const override { return {}; }
+  boost::shared_ptr<mdl::IContact> GetSelectedContact() const override { return {}; }
+  boost::shared_ptr<mdl::IContact> GetFocusedContact() const override { return {}; }
+  ContactSearchResults GetContactSearch() const override { return {}; }
   // Checks the view-mode entry of the view in use, and only that one.
   virtual void UpdateViewMenuChecks();
   // The "/general/view" name of a View menu entry ("Standard2", "Attendant",
@@ -118,33 +120,34 @@ class AbstractView : public wxFrame, private IRefresherHost {
   // Close() was called: the close event ends the frame.
   bool IsClosing() const { return closing_; }
   void RequestUserAttention(int flags = wxUSER_ATTENTION_INFO) override;
-  void StopRequestUserAttention();
+  void StopRequestUserAttention() override;
   void StopUserAttentionIfNotRequested();
   bool IsAttentionRequested() const { return attentionRequested_; }
   bool IsContactListHighlighted() const { return highlight_; }
 
   // Navigation.
-  virtual void ShowCalls();
+  void ShowCalls() override;
   virtual void ShowContacts(bool focusList);
   virtual void ShowLog();
   void ShowInbox();
   void ShowVoicemail();
   // The user's profile page (Tools' "My Profile", and the password notice).
   void GotoUserProfile();
-  void FocusContactListItem();
+  void FocusContactListItem() override;
   // The server's page that adds a contact, in the services browser.
-  void OpenAddContactPage();
+  void OpenAddContactPage() override;
 
   bool IsUserSignedIn() const;
   bool IsCallControlEnabled() const;
   // The configuration now in force; an empty one before the first.
-  boost::shared_ptr<mdl::IRemoteSettings> GetCurrentRemoteSettings() const;
+  boost::shared_ptr<mdl::IRemoteSettings> GetCurrentRemoteSettings() const override;
   ApplicationDataRefresherFsm& GetRefresher() { return *refresher_; }
   // The personal contact editors opened for contacts, one per contact.
   PersonalContactFrameManager& GetPersonalContactFrameManager();
+  void OpenContactEditor(const boost::shared_ptr<mdl::Contact>& contact) override;
   // The configuration's "edit-contacts-url" for the contact's list
   // address, in the services page; nothing without one.
-  void OpenEditContactPage(const std::wstring& title, const std::wstring& uri);
+  void OpenEditContactPage(const std::wstring& title, const std::wstring& uri) override;
   AbstractPanel* GetContentPanel() const { return content_; }
 
   // Applies every update rule of the menu bar now, as the toolkit does when a
@@ -159,7 +162,7 @@ class AbstractView : public wxFrame, private IRefresherHost {
   // std::invalid_argument, leaving no tool bar, when a picture is missing.
   wxToolBar* CreateToolBar(long style = -1, wxWindowID id = wxID_ANY, const wxString& name = "toolbar") override;
 
-  boost::signals2::connection ConnectOnFocusContactList(const std::function<void()>& slot) {
+  boost::signals2::connection ConnectOnFocusContactList(const std::function<void()>& slot) override {
     return focusContactList_.connect(slot);
   }
   boost::signals2::connection ConnectOnFocusCallList(const std::function<void()>& slot) {
@@ -171,19 +174,24 @@ class AbstractView : public wxFrame, private IRefresherHost {
   // The down arrow in the dial field, followed by the history list shown
   // (it takes the focus into its rows). OnDialFieldKeyDown tells it, and
   // answers false when no list follows it.
-  boost::signals2::connection ConnectOnTextKeyDown(const std::function<void()>& slot) {
+  boost::signals2::connection ConnectOnTextKeyDown(const std::function<void()>& slot) override {
     return textKeyDown_.connect(slot);
   }
   bool OnDialFieldKeyDown();
-  boost::signals2::connection ConnectOnMenuCallOperation(const std::function<void(const MenuCallOperation&)>& slot) {
+  boost::signals2::connection ConnectOnMenuCallOperation(
+      const std::function<void(const MenuCallOperation&)>& slot) override {
     return menuCallOperation_.connect(slot);
   }
   boost::signals2::connection ConnectOnMenuAttendantOperation(
-      const std::function<void(const MenuAttendantOperation&)>& slot) {
+      const std::function<void(const MenuAttendantOperation&)>& slot) override {
     return menuAttendantOperation_.connect(slot);
   }
-  boost::signals2::connection ConnectOnSendEmail(const std::function<void()>& slot) { return sendEmail_.connect(slot); }
-  boost::signals2::connection ConnectOnSendSms(const std::function<void()>& slot) { return sendSms_.connect(slot); }
+  boost::signals2::connection ConnectOnSendEmail(const std::function<void()>& slot) override {
+    return sendEmail_.connect(slot);
+  }
+  boost::signals2::connection ConnectOnSendSms(const std::function<void()>& slot) override {
+    return sendSms_.connect(slot);
+  }
   boost::signals2::connection ConnectOnCallWithChanged(const std::function<void()>& slot) {
     return callWithChanged_.connect(slot);
   }
@@ -194,7 +202,9 @@ class AbstractView : public wxFrame, private IRefresherHost {
   Signal<void()>::Connection ConnectOnShowContacts(const Signal<void()>::Slot& slot) {
     return showContacts_.Connect(slot);
   }
-  Signal<void()>::Connection ConnectOnShowCalls(const Signal<void()>::Slot& slot) { return showCalls_.Connect(slot); }
+  Signal<void()>::Connection ConnectOnShowCalls(const Signal<void()>::Slot& slot) override {
+    return showCalls_.Connect(slot);
+  }
   Signal<void()>::Connection ConnectOnShowLog(const Signal<void()>::Slot& slot) { return showLog_.Connect(slot); }
 
   // The diagnostics entries follow `enabled`; statuses 1 to 3 are told in a

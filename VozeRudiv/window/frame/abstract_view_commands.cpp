@@ -19,7 +19,7 @@
 #include "ui/controls/message_dialog.h"
 #include "window/frame/abstract_view.h"
 #include "engine/urlfetcher/url_fetcher.h"
-#include "window/menu_keyboard/menu_keyboard_helper.h"
+#include "ui/menu_keyboard/menu_keyboard_helper.h"
 #include "contacts/personal_contact/personal_contact_frame_manager.h"
 #include "settings/iapp_settings.h"
 
@@ -469,6 +469,10 @@ PersonalContactFrameManager& AbstractView::GetPersonalContactFrameManager() {
                                                                     [this] { return EditorServices(services_); });
   }
   return *contactEditors_;
+}
+
+void AbstractView::OpenContactEditor(const boost::shared_ptr<mdl::Contact>& contact) {
+  GetPersonalContactFrameManager().OpenForContact(contact);
 }
 
 void AbstractView::OpenEditContactPage(const std::wstring& title, const std::wstring& uri) {

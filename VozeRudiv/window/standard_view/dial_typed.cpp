@@ -19,7 +19,7 @@
 #include "engine/remote_settings/iremote_settings.h"
 #include "window/frame/abstract_view.h"
 #include "ui/base/frame_services.h"
-#include "window/menu_keyboard/menu_keyboard_helper.h"
+#include "ui/menu_keyboard/menu_keyboard_helper.h"
 
 namespace gui {
 

@@ -60,7 +60,7 @@
 #include "ui/live_aid/live_aid_sound_handler.h"
 #include "ui/live_aid/standard_live_aid_handler.h"
 #include "ui/popups/notification_window.h"
-#include "window/menu_keyboard/menu_keyboard_helper.h"
+#include "ui/menu_keyboard/menu_keyboard_helper.h"
 #include "window/standard_view/dial_typed.h"
 #include "window/standard_view/placeholder_page.h"
 #include "window/standard_view/view_audio_services.h"

@@ -32,7 +32,7 @@ struct AppServicesDouble : mdl::IAppServices {
   gui::IImFrameManager* GetImFrameManager() override { return nullptr; }
   gui::ISmsFrameManager* GetSmsFrameManager() override { return nullptr; }
   gui::InfoMessageManager* GetInfoMessageManager() override { return nullptr; }
-  gui::AbstractView* GetMainView() override { return nullptr; }
+  gui::IMainView* GetMainView() override { return nullptr; }
   mdl::IFeatureManager* GetFeatureManager() override { return nullptr; }
   gui::ICallDiversionDialogManager* GetCallDiversionDialogManager() override { return nullptr; }
   gui::ICallerIdDialogManager* GetCallerIdDialogManager() override { return nullptr; }

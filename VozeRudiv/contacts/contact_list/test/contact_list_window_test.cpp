@@ -61,7 +61,7 @@
 #include "window/frame/abstract_view.h"
 #include "ui/base/command_ids.h"
 #include "ui/base/frame_services.h"
-#include "window/menu_keyboard/menu_keyboard_helper.h"
+#include "ui/menu_keyboard/menu_keyboard_helper.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"

@@ -6,10 +6,10 @@
 #include <boost/shared_ptr.hpp>
 
 namespace gui {
-class AbstractView;
 class ICallDiversionDialogManager;
 class ICallerIdDialogManager;
 class IImFrameManager;
+class IMainView;
 class InfoMessageManager;
 class ISmsFrameManager;
 }  // namespace gui
@@ -66,7 +66,7 @@ class IAppServices : private boost::noncopyable {
   virtual gui::ISmsFrameManager* GetSmsFrameManager() = 0;
   virtual gui::InfoMessageManager* GetInfoMessageManager() = 0;
   // The main window; null while there is none.
-  virtual gui::AbstractView* GetMainView() = 0;
+  virtual gui::IMainView* GetMainView() = 0;
   // Which views the user may pick; lives as long as the application.
   virtual IFeatureManager* GetFeatureManager() = 0;
   // The owners of the activity-diversion and caller-id dialogs; they live

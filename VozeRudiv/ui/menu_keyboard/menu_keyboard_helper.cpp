@@ -1,4 +1,4 @@
-#include "window/menu_keyboard/menu_keyboard_helper.h"
+#include "ui/menu_keyboard/menu_keyboard_helper.h"
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
@@ -8,7 +8,7 @@
 #include "engine/iapp_state_manager.h"
 #include "engine/settings/iapp_services.h"
 #include "engine/settings/isettings_manager.h"
-#include "window/frame/abstract_view.h"
+#include "ui/base/imain_view.h"
 
 namespace gui {
 
@@ -52,7 +52,7 @@ bool DiffersFrom(const CallPtr& a, const CallPtr& b) { return a->GetCallIdText()
 
 void MenuKeyboardHelper::SetServices(const Services* services) { installed = services; }
 
-MenuKeyboardHelper::MenuKeyboardHelper(AbstractView* view) : view_(view) {
+MenuKeyboardHelper::MenuKeyboardHelper(IMainView* view) : view_(view) {
   if (view_) {
     attendantConnection_ = view_->ConnectOnMenuAttendantOperation(
         [this](const MenuAttendantOperation& operation) { OnMenuAttendantHandling(operation); });
@@ -88,7 +88,7 @@ std::vector<CallPtr> MenuKeyboardHelper::GetTransferCandidates() {
   return candidates;
 }
 
-boost::shared_ptr<mdl::IContact> MenuKeyboardHelper::GetTransferTargetContact(AbstractView* view) {
+boost::shared_ptr<mdl::IContact> MenuKeyboardHelper::GetTransferTargetContact(IMainView* view) {
   if (!view) return {};
   const ContactSearchResults search = view->GetContactSearch();
   if (search.directEntry && search.local.size() <= 1 && search.directory.empty()) return search.directEntry;
@@ -97,7 +97,7 @@ boost::shared_ptr<mdl::IContact> MenuKeyboardHelper::GetTransferTargetContact(Ab
   return OnlyMatch(search);
 }
 
-CallPtr MenuKeyboardHelper::GetCallToTransfer(AbstractView* view) {
+CallPtr MenuKeyboardHelper::GetCallToTransfer(IMainView* view) {
   if (!view) return {};
   const std::vector<CallPtr> candidates = GetTransferCandidates();
   if (candidates.size() == 1) return candidates.front();
@@ -105,7 +105,7 @@ CallPtr MenuKeyboardHelper::GetCallToTransfer(AbstractView* view) {
   return IsTransferCandidate(selected) ? selected : CallPtr();
 }
 
-bool MenuKeyboardHelper::CanDoBlindTransfer(AbstractView* view, bool& campOn) {
+bool MenuKeyboardHelper::CanDoBlindTransfer(IMainView* view, bool& campOn) {
   BLOG_DEBUG(brisol::log_channel::gui) << L"Can Do Blind Transfer?";
   const auto contact = GetTransferTargetContact(view);
   // A colleague of the list is a SIP address without a phone number: either
@@ -117,7 +117,7 @@ bool MenuKeyboardHelper::CanDoBlindTransfer(AbstractView* view, bool& campOn) {
   return true;
 }
 
-bool MenuKeyboardHelper::CanDoConsultativeTransfer(AbstractView* view) {
+bool MenuKeyboardHelper::CanDoConsultativeTransfer(IMainView* view) {
   const std::vector<CallPtr> candidates = GetTransferCandidates();
   if (candidates.size() == 2) return candidates[0]->IsHeld() || candidates[1]->IsHeld();
   if (!view) return false;
@@ -150,7 +150,7 @@ void MenuKeyboardHelper::HandleBlindTransfer() {
   TransferBlind(*view_, *call, target, false, false);
 }
 
-bool MenuKeyboardHelper::TransferBlind(const AbstractView& view, mdl::ILocalCallChannel& call,
+bool MenuKeyboardHelper::TransferBlind(const IMainView& view, mdl::ILocalCallChannel& call,
                                        const mdl::RemoteId& target, bool bypassDiversion, bool toVoicemail) {
   const bool attendantView = view.GetViewName() == L"Attendant";
   const mdl::ISettingsManager* settings = CurrentServices().settings;
@@ -183,7 +183,7 @@ void MenuKeyboardHelper::HandleConsultativeTransfer() {
   }
 }
 
-bool MenuKeyboardHelper::TransferWaitingCall(mdl::IAppStateManager* transfers, const AbstractView* view,
+bool MenuKeyboardHelper::TransferWaitingCall(mdl::IAppStateManager* transfers, const IMainView* view,
                                              const mdl::RemoteId& target, bool toVoicemail) {
   auto* call = transfers ? dynamic_cast<mdl::ILocalCallChannel*>(transfers->GetTransferChannel()) : nullptr;
   if (!call) return false;

@@ -8,7 +8,7 @@
 #include "engine/contact/icontact.h"
 #include "window/frame/abstract_view.h"
 #include "gui/pump.h"
-#include "window/menu_keyboard/menu_keyboard_helper.h"
+#include "ui/menu_keyboard/menu_keyboard_helper.h"
 #include "settings/settings_manager.h"
 #include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/local_call_manager_double.h"

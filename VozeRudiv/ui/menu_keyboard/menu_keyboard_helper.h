@@ -18,7 +18,7 @@ class RemoteId;
 
 namespace gui {
 
-class AbstractView;
+class IMainView;
 
 // The attendant's two transfers from the keyboard: the blind transfer of
 // the call meant to the contact meant, and the consultative transfer of one
@@ -36,7 +36,7 @@ class MenuKeyboardHelper {
   // Not owned; null goes back to the application's services.
   static void SetServices(const Services* services);
 
-  explicit MenuKeyboardHelper(AbstractView* view);
+  explicit MenuKeyboardHelper(IMainView* view);
   ~MenuKeyboardHelper();
 
   void OnMenuAttendantHandling(const MenuAttendantOperation& operation);
@@ -45,29 +45,29 @@ class MenuKeyboardHelper {
 
   // The checks the window makes before it passes a command on. `campOn`
   // tells whether the call goes back to its attendant group.
-  static bool CanDoBlindTransfer(AbstractView* view, bool& campOn);
-  static bool CanDoConsultativeTransfer(AbstractView* view);
+  static bool CanDoBlindTransfer(IMainView* view, bool& campOn);
+  static bool CanDoConsultativeTransfer(IMainView* view);
 
-  static boost::shared_ptr<mdl::IContact> GetTransferTargetContact(AbstractView* view);
-  static boost::shared_ptr<mdl::ILocalCallChannel> GetCallToTransfer(AbstractView* view);
+  static boost::shared_ptr<mdl::IContact> GetTransferTargetContact(IMainView* view);
+  static boost::shared_ptr<mdl::ILocalCallChannel> GetCallToTransfer(IMainView* view);
   static std::vector<boost::shared_ptr<mdl::ILocalCallChannel>> GetTransferCandidates();
   static bool IsTransferCandidate(const boost::shared_ptr<mdl::ILocalCallChannel>& call);
   // Transfers `call` blind to `target` the way `view` transfers a call to a
   // number: held first and kept until the final report outside the
   // attendant view, in it as the user keeps such calls. Answers whether the
   // call took the transfer.
-  static bool TransferBlind(const AbstractView& view, mdl::ILocalCallChannel& call, const mdl::RemoteId& target,
+  static bool TransferBlind(const IMainView& view, mdl::ILocalCallChannel& call, const mdl::RemoteId& target,
                             bool bypassDiversion, bool toVoicemail);
   // The call waiting for a transfer target (the application state's) goes
   // to `target` blind, the way `view` transfers (without a view: held and
   // kept until the final report), and the transfer is marked under way.
   // False when no call waits or it refused. `toVoicemail`: to the target's
   // voicemail.
-  static bool TransferWaitingCall(mdl::IAppStateManager* transfers, const AbstractView* view,
+  static bool TransferWaitingCall(mdl::IAppStateManager* transfers, const IMainView* view,
                                   const mdl::RemoteId& target, bool toVoicemail = false);
 
  private:
-  AbstractView* view_;
+  IMainView* view_;
   boost::signals2::scoped_connection attendantConnection_;
 };
 
