@@ -7,6 +7,8 @@ set -euo pipefail
 # Toolchain and build acceleration.
 build_tools=(
   build-essential cmake ninja-build ccache pkg-config git mold
+  # The include order's check (scripts/check_include_order.py, CTest include_order).
+  clang-format
 )
 
 # Libraries the program links against.

@@ -13,6 +13,7 @@
 #include "engine/subscription/presentity_subscription.h"
 #include "engine/subscription/test/presence_rig.h"
 
+// After the stack's headers (above): the fixture brings X11's.
 #include "calls_fixture.h"
 #include "support/test_pki.h"
 #include "glib_loop.h"
