@@ -13,7 +13,6 @@
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/timer_source.h"
 #include "calls/call_list/caller_lookup.h"
-#include "ui/controls/window_freeze_locker.h"
 #include "engine/account/iuser_account.h"
 #include "engine/account/user_account_event.h"
 #include "engine/commhistory/icomm_history_manager.h"
@@ -24,7 +23,6 @@
 #include "engine/remote_settings/iremote_settings_manager.h"
 #include "engine/settings/isettings_manager.h"
 #include "engine/vcardcache/ivcard_cache.h"
-#include "ui/base/imain_view.h"
 #include "history/comm_history_list_item.h"
 #include "history/comm_history_row.h"
 #include "history/history_notice.h"
@@ -32,8 +30,10 @@
 #include "history/history_support.h"
 #include "history/history_texts.h"
 #include "history/media_player.h"
-#include "ui/live_aid/live_aid_item.h"
 #include "platform/platform_utils.h"
+#include "ui/base/imain_view.h"
+#include "ui/controls/window_freeze_locker.h"
+#include "ui/live_aid/live_aid_item.h"
 
 namespace gui {
 

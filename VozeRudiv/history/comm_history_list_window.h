@@ -13,8 +13,8 @@
 
 #include "engine/commhistory/history_item.h"
 #include "engine/contact/contact_info.h"
-#include "ui/base/call_device_look.h"
 #include "history/history_services.h"
+#include "ui/base/call_device_look.h"
 #include "ui/lists/virtual_list_window.h"
 
 namespace mdl {

@@ -1,17 +1,16 @@
 #include "history/comm_history_row.h"
 
-#include <stdexcept>
-
 #include <algorithm>
+#include <stdexcept>
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
-#include "ui/controls/message_dialog.h"
 #include "engine/call/call_by_address.h"
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/iapp_state_manager.h"
 #include "ui/base/imain_view.h"
+#include "ui/controls/message_dialog.h"
 #include "ui/menu_keyboard/menu_keyboard_helper.h"
 
 namespace gui {

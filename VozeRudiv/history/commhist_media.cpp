@@ -12,8 +12,6 @@
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/timer_source.h"
-#include "ui/controls/control_look.h"
-#include "ui/controls/message_dialog.h"
 #include "engine/commhistory/icomm_history_manager.h"
 #include "engine/vcardcache/ivcard_cache.h"
 #include "history/comm_history_list_window.h"
@@ -21,6 +19,8 @@
 #include "history/history_support.h"
 #include "history/history_texts.h"
 #include "history/media_player.h"
+#include "ui/controls/control_look.h"
+#include "ui/controls/message_dialog.h"
 
 namespace gui {
 

@@ -8,8 +8,8 @@
 #include <wx/bitmap.h>
 #include <wx/panel.h>
 
-#include "ui/controls/bitmap_button_ex.h"
 #include "engine/commhistory/history_item.h"
+#include "ui/controls/bitmap_button_ex.h"
 
 class wxSlider;
 class wxScrollEvent;

@@ -7,11 +7,11 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
-#include "ui/controls/control_look.h"
-#include "ui/controls/link_button.h"
 #include "engine/eventlog/ievent_log_manager.h"
 #include "history/history_list_window.h"
 #include "history/history_texts.h"
+#include "ui/controls/control_look.h"
+#include "ui/controls/link_button.h"
 
 namespace gui {
 

@@ -7,9 +7,9 @@
 #include <boost/signals2/connection.hpp>
 #include <wx/bitmap.h>
 
+#include "history/history_services.h"
 #include "ui/controls/abstract_panel.h"
 #include "ui/controls/menu_content.h"
-#include "history/history_services.h"
 
 class wxStaticBitmap;
 class wxSizer;

@@ -8,10 +8,6 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
-#include "ui/controls/bitmap_button_ex.h"
-#include "ui/controls/control_look.h"
-#include "ui/controls/drag_data_objects.h"
-#include "ui/controls/static_text.h"
 #include "engine/call/call_by_address.h"
 #include "engine/call/icall_manager.h"
 #include "engine/call/ilocal_call_channel.h"
@@ -22,6 +18,10 @@
 #include "history/history_notice.h"
 #include "history/history_support.h"
 #include "history/history_texts.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/controls/control_look.h"
+#include "ui/controls/drag_data_objects.h"
+#include "ui/controls/static_text.h"
 
 namespace gui {
 

@@ -11,17 +11,17 @@
 #include "brisolutils/text_validators.h"
 #include "brisolutils/timer_source.h"
 #include "calls/call_list/caller_lookup.h"
-#include "ui/controls/window_freeze_locker.h"
 #include "engine/account/iuser_account.h"
 #include "engine/account/user_account_event.h"
 #include "engine/call/call_by_address.h"
 #include "engine/eventlog/ievent_log_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
-#include "ui/base/imain_view.h"
 #include "history/comm_history_list_window.h"
 #include "history/history_list_item.h"
 #include "history/history_support.h"
 #include "history/history_texts.h"
+#include "ui/base/imain_view.h"
+#include "ui/controls/window_freeze_locker.h"
 
 namespace gui {
 

@@ -3,7 +3,6 @@
 #include <chrono>
 
 #include <boost/make_shared.hpp>
-
 #include <wx/sizer.h>
 #include <wx/statline.h>
 #include <wx/tglbtn.h>
@@ -13,15 +12,15 @@
 #include "brisolutils/log_channel.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/timer_source.h"
-#include "ui/controls/bitmap_button_ex.h"
-#include "ui/controls/control_look.h"
-#include "ui/controls/message_dialog.h"
 #include "engine/commhistory/icomm_history_manager.h"
 #include "engine/mwi/imwi_manager.h"
 #include "history/comm_history_list_window.h"
 #include "history/history_support.h"
 #include "history/history_texts.h"
 #include "history/media_player.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/controls/control_look.h"
+#include "ui/controls/message_dialog.h"
 
 namespace gui {
 

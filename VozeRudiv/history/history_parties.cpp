@@ -7,7 +7,8 @@
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/timer_source.h"
-#include "ui/controls/message_dialog.h"
+#include "contacts/personal_contact/personal_contact_frame.h"
+#include "contacts/personal_contact/personal_contact_rules.h"
 #include "engine/account/iuser_account.h"
 #include "engine/commhistory/icomm_history_manager.h"
 #include "engine/contact/contact_info.h"
@@ -21,8 +22,7 @@
 #include "history/comm_history_row.h"
 #include "history/history_notice.h"
 #include "history/history_support.h"
-#include "contacts/personal_contact/personal_contact_frame.h"
-#include "contacts/personal_contact/personal_contact_rules.h"
+#include "ui/controls/message_dialog.h"
 
 namespace gui {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "brisolutils/timer_source.h"
-#include "ui/controls/control_look.h"
 #include "history/history_services.h"
+#include "ui/controls/control_look.h"
 
 class wxBitmap;
 

@@ -6,11 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include <boost/filesystem/operations.hpp>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <boost/filesystem/operations.hpp>
 
 #include "brisolutils/exceptions.h"
 #include "brisolutils/log.h"

@@ -6,20 +6,20 @@
 #include <boost/filesystem/path.hpp>
 #include <wx/toplevel.h>
 
-#include "ui/base/iresource_loader2.h"
-#include "ui/base/igui_services.h"
-#include "ui/base/imain_view.h"
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
+#include "engine/account/iuser_account.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/iengine.h"
-#include "engine/account/iuser_account.h"
 #include "engine/media/audio/isound_settings.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/iapp_services.h"
 #include "engine/settings/isettings_manager.h"
 #include "platform/wave_player.h"
+#include "ui/base/igui_services.h"
+#include "ui/base/imain_view.h"
+#include "ui/base/iresource_loader2.h"
 
 namespace mdl {
 

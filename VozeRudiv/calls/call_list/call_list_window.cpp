@@ -4,29 +4,28 @@
 #include <cwctype>
 #include <set>
 
+#include <boost/make_shared.hpp>
 #include <wx/translation.h>
 #include <wx/wupdlock.h>
-
-#include <boost/make_shared.hpp>
 
 #include "brisolutils/log.h"
 #include "brisolutils/timer_source.h"
 #include "calls/call_list/call_rows.h"
 #include "calls/call_list/caller_lookup.h"
+#include "calls/cti_conference_row/cti_conf_call_list_item.h"
 #include "calls/monitored_call_row/monitored_call_list_item.h"
+#include "calls/remote_call_row/remote_call_list_item.h"
 #include "engine/account/iuser_account.h"
 #include "engine/call/iadhoc_conf_channel.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/call/imy_calls_manager.h"
 #include "engine/contact/icontact.h"
-#include "engine/cti/icti_call_channel.h"
 #include "engine/cti/iadhoc_cti_conf_channel.h"
+#include "engine/cti/icti_call_channel.h"
 #include "engine/cti/icti_call_manager.h"
 #include "engine/mycalls/ihttp_call_channel.h"
 #include "engine/remote_settings/iremote_settings.h"
-#include "calls/cti_conference_row/cti_conf_call_list_item.h"
 #include "ui/base/imain_view.h"
-#include "calls/remote_call_row/remote_call_list_item.h"
 
 namespace gui {
 

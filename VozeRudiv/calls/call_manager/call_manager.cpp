@@ -1,11 +1,8 @@
 #include "calls/call_manager/call_manager.h"
 
+#include <boost/algorithm/string/replace.hpp>
 #include <wx/intl.h>
 
-#include <boost/algorithm/string/replace.hpp>
-
-#include "ui/base/service_locator.h"
-#include "settings/settings_operations.h"
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
@@ -24,6 +21,8 @@
 #include "engine/mycalls/ihttp_call_channel.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/iapp_services.h"
+#include "settings/settings_operations.h"
+#include "ui/base/service_locator.h"
 #include "ui/live_aid/live_aid_item.h"
 
 namespace mdl {

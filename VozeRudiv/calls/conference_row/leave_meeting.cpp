@@ -7,8 +7,8 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
-#include "ui/controls/message_dialog.h"
 #include "engine/call/iadhoc_conf_channel.h"
+#include "ui/controls/message_dialog.h"
 #include "ui/live_aid/live_aid_item.h"
 
 namespace gui {

@@ -9,12 +9,12 @@
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "calls/call_row/call_list_item.h"
+#include "calls/conference_row/local_conf_call_list_item.h"
+#include "calls/local_call_row/call_row_services.h"
+#include "engine/remote_settings/iremote_settings.h"
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/static_text.h"
-#include "engine/remote_settings/iremote_settings.h"
-#include "calls/local_call_row/call_row_services.h"
-#include "calls/conference_row/local_conf_call_list_item.h"
 
 namespace gui {
 

@@ -1,5 +1,4 @@
 #include "calls/conference_row/local_conf_call_list_item.h"
-#include "calls/conference_row/leave_meeting.h"
 
 #include <boost/format.hpp>
 #include <wx/menu.h>
@@ -10,15 +9,16 @@
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/timer_source.h"
+#include "calls/conference_row/hangup_participant.h"
+#include "calls/conference_row/leave_meeting.h"
+#include "calls/conference_row/local_call_sizer.h"
+#include "calls/local_call_row/call_row_services.h"
+#include "engine/remote_settings/iremote_settings.h"
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/message_dialog.h"
-#include "engine/remote_settings/iremote_settings.h"
-#include "ui/live_aid/live_aid_item.h"
 #include "ui/lists/list_window.h"
-#include "calls/local_call_row/call_row_services.h"
-#include "calls/conference_row/hangup_participant.h"
-#include "calls/conference_row/local_call_sizer.h"
+#include "ui/live_aid/live_aid_item.h"
 
 namespace gui {
 

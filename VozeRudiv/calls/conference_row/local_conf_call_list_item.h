@@ -2,9 +2,9 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
-#include <memory>
 
 #include <boost/shared_ptr.hpp>
 #include <boost/signals2/connection.hpp>

@@ -7,16 +7,16 @@
 #include <wx/stattext.h>
 #include <wx/wupdlock.h>
 
-#include "ui/base/style_colour.h"
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
+#include "calls/conference_row/leave_meeting.h"
+#include "calls/local_call_row/call_row_services.h"
+#include "engine/cti/icti_call_channel.h"
+#include "ui/base/style_colour.h"
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/message_dialog.h"
-#include "engine/cti/icti_call_channel.h"
 #include "ui/lists/list_window.h"
-#include "calls/local_call_row/call_row_services.h"
-#include "calls/conference_row/leave_meeting.h"
 
 namespace gui {
 

@@ -8,14 +8,14 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/text_validators.h"
+#include "calls/external_apps/launch_uri.h"
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/contact/icontact.h"
 #include "engine/settings/isettings_manager.h"
 #include "engine/settings/settings_batch.h"
-#include "calls/external_apps/launch_uri.h"
-#include "ui/live_aid/live_aid_item.h"
 #include "platform/platform_utils.h"
+#include "ui/live_aid/live_aid_item.h"
 
 namespace mdl {
 

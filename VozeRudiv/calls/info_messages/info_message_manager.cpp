@@ -8,6 +8,7 @@
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
+#include "calls/info_messages/info_message_text.h"
 #include "engine/account/iuser_account.h"
 #include "engine/account/iuser_ticket_manager.h"
 #include "engine/call/diversion_info.h"
@@ -20,9 +21,8 @@
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/remote_settings/iremote_settings_manager.h"
 #include "engine/settings/isettings_manager.h"
-#include "calls/info_messages/info_message_text.h"
-#include "platform/platform_utils.h"
 #include "messaging/sms_window/sms_frame_manager.h"
+#include "platform/platform_utils.h"
 
 namespace gui {
 

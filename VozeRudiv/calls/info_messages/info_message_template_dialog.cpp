@@ -10,10 +10,10 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
-#include "ui/controls/control_look.h"
+#include "calls/info_messages/info_message_text.h"
 #include "engine/settings/isettings_manager.h"
 #include "engine/settings/settings_batch.h"
-#include "calls/info_messages/info_message_text.h"
+#include "ui/controls/control_look.h"
 
 namespace gui {
 

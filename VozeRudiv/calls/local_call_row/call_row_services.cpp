@@ -3,14 +3,14 @@
 #include <wx/frame.h>
 
 #include "brisolutils/timer_source.h"
-#include "calls/call_row/call_list_item.h"
 #include "calls/call_list/icall_list_host.h"
+#include "calls/call_row/call_list_item.h"
 #include "engine/account/iuser_account.h"
 #include "engine/call/ialert_handler.h"
 #include "engine/queue/iqueue_manager.h"
+#include "engine/settings/iapp_services.h"
 #include "ui/base/igui_services.h"
 #include "ui/base/imain_view.h"
-#include "engine/settings/iapp_services.h"
 #include "ui/lists/list_window.h"
 
 namespace gui {

@@ -15,8 +15,8 @@
 
 #include "brisolutils/signal.h"
 #include "calls/call_row/call_list_item.h"
-#include "engine/media/rtp_encryption_level.h"
 #include "calls/target_info/target_info_panel.h"
+#include "engine/media/rtp_encryption_level.h"
 
 class wxBitmapButton;
 class wxBitmapButtonEx;

@@ -8,11 +8,11 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
-#include "ui/dial_pad/dial_pad_view.h"
-#include "ui/controls/bitmap_button_ex.h"
-#include "engine/call/ilocal_call_channel.h"
 #include "calls/local_call_row/local_call_list_item.h"
 #include "calls/local_call_row/local_call_row_parts.h"
+#include "engine/call/ilocal_call_channel.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/dial_pad/dial_pad_view.h"
 
 namespace gui {
 

@@ -14,10 +14,11 @@
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/text_validators.h"
+#include "calls/info_messages/info_message_text.h"
+#include "calls/local_call_row/call_row_services.h"
+#include "calls/local_call_row/local_call_list_item.h"
 #include "contacts/contact_list/contact_card.h"
 #include "contacts/contact_list/contact_dialling.h"
-#include "ui/controls/control_look.h"
-#include "ui/controls/link_button.h"
 #include "engine/account/iuser_account.h"
 #include "engine/account/iuser_ticket_manager.h"
 #include "engine/call/ilocal_call_channel.h"
@@ -26,10 +27,9 @@
 #include "engine/contact/icontact.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
-#include "calls/info_messages/info_message_text.h"
+#include "ui/controls/control_look.h"
+#include "ui/controls/link_button.h"
 #include "ui/lists/list_window.h"
-#include "calls/local_call_row/call_row_services.h"
-#include "calls/local_call_row/local_call_list_item.h"
 
 namespace gui {
 

@@ -13,13 +13,13 @@
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
+#include "calls/local_call_row/call_row_services.h"
+#include "calls/local_call_row/local_call_list_item.h"
 #include "engine/contact/contact.h"
 #include "engine/contact/individual_contact.h"
 #include "engine/contact/remote_id.h"
 #include "engine/cti/cti_call_history.h"
 #include "engine/cti/icti_call_channel.h"
-#include "calls/local_call_row/call_row_services.h"
-#include "calls/local_call_row/local_call_list_item.h"
 
 namespace gui {
 

@@ -13,14 +13,14 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
-#include "ui/controls/bitmap_button_ex.h"
-#include "engine/call/ilocal_call_channel.h"
-#include "ui/base/imain_view.h"
-#include "engine/settings/isettings_manager.h"
-#include "ui/lists/list_window.h"
 #include "calls/local_call_row/call_row_services.h"
 #include "calls/local_call_row/local_call_list_item.h"
 #include "calls/local_call_row/local_call_row_parts.h"
+#include "engine/call/ilocal_call_channel.h"
+#include "engine/settings/isettings_manager.h"
+#include "ui/base/imain_view.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/lists/list_window.h"
 
 namespace gui {
 

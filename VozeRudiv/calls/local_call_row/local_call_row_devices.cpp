@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include <boost/signals2/connection.hpp>
-
 #include <wx/app.h>
 #include <wx/choice.h>
 #include <wx/intl.h>
@@ -15,24 +14,24 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
-#include "ui/controls/bitmap_button_ex.h"
-#include "ui/controls/control_look.h"
-#include "ui/controls/shortening_choice.h"
-#include "engine/call/ialert_handler.h"
 #include "brisolutils/text_conversions.h"
+#include "calls/local_call_row/call_row_services.h"
+#include "calls/local_call_row/local_call_list_item.h"
+#include "engine/call/ialert_handler.h"
 #include "engine/callcontrol/icall_control_manager.h"
 #include "engine/contact/remote_id.h"
 #include "engine/cti/icti_call_channel.h"
 #include "engine/cti/icti_call_manager.h"
 #include "engine/cti/icti_device_info_manager.h"
 #include "engine/mycalls/ihttp_call_channel.h"
+#include "engine/recording/uca_recording_manager.h"
 #include "engine/remote_settings/feature_names.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
-#include "engine/recording/uca_recording_manager.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/controls/control_look.h"
+#include "ui/controls/shortening_choice.h"
 #include "ui/live_aid/live_aid_item.h"
-#include "calls/local_call_row/call_row_services.h"
-#include "calls/local_call_row/local_call_list_item.h"
 
 namespace gui {
 

@@ -11,13 +11,13 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
-#include "ui/controls/drag_data_objects.h"
-#include "engine/call/ilocal_call_channel.h"
-#include "engine/call/ilocal_call_manager.h"
-#include "ui/live_aid/live_aid_item.h"
 #include "calls/local_call_row/call_row_services.h"
 #include "calls/local_call_row/local_call_list_item.h"
 #include "calls/local_call_row/local_call_row_parts.h"
+#include "engine/call/ilocal_call_channel.h"
+#include "engine/call/ilocal_call_manager.h"
+#include "ui/controls/drag_data_objects.h"
+#include "ui/live_aid/live_aid_item.h"
 
 namespace gui {
 

@@ -14,10 +14,11 @@
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
+#include "calls/info_messages/info_message_manager.h"
+#include "calls/local_call_row/call_row_services.h"
+#include "calls/local_call_row/local_call_list_item.h"
 #include "contacts/contact_list/call_messages.h"
 #include "contacts/contact_list/contact_list_rules.h"
-#include "ui/controls/bitmap_button_ex.h"
-#include "ui/controls/control_look.h"
 #include "engine/call/diversion_info.h"
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/contact/contact.h"
@@ -27,10 +28,9 @@
 #include "engine/queue/iqueue_manager.h"
 #include "engine/sms/isms_manager.h"
 #include "engine/subscription/presentity.h"
-#include "calls/info_messages/info_message_manager.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/controls/control_look.h"
 #include "ui/lists/list_window.h"
-#include "calls/local_call_row/call_row_services.h"
-#include "calls/local_call_row/local_call_list_item.h"
 
 namespace gui {
 

@@ -8,11 +8,11 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
-#include "ui/controls/bitmap_button_ex.h"
 #include "calls/external_apps/iexternal_application_helper.h"
-#include "ui/live_aid/live_aid_item.h"
 #include "calls/local_call_row/call_row_services.h"
 #include "calls/local_call_row/local_call_list_item.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/live_aid/live_aid_item.h"
 
 namespace gui {
 

@@ -8,13 +8,13 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include "calls/local_call_row/call_row_services.h"
+#include "calls/local_call_row/local_call_list_item.h"
+#include "calls/local_call_row/local_call_row_parts.h"
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/bitmap_dropdown_button.h"
 #include "ui/controls/bitmap_gauge.h"
 #include "ui/controls/control_look.h"
-#include "calls/local_call_row/call_row_services.h"
-#include "calls/local_call_row/local_call_list_item.h"
-#include "calls/local_call_row/local_call_row_parts.h"
 
 namespace gui {
 

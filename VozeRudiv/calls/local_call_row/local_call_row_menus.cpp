@@ -5,11 +5,11 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
+#include "calls/local_call_row/local_call_list_item.h"
+#include "calls/local_call_row/local_call_row_parts.h"
 #include "engine/call/iadhoc_conf_channel.h"
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/recording/uca_recording_manager.h"
-#include "calls/local_call_row/local_call_list_item.h"
-#include "calls/local_call_row/local_call_row_parts.h"
 
 namespace gui {
 

@@ -12,9 +12,10 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
+#include "calls/local_call_row/call_row_services.h"
+#include "calls/local_call_row/local_call_list_item.h"
+#include "calls/local_call_row/local_call_row_parts.h"
 #include "calls/services/failed_call.h"
-#include "ui/controls/control_look.h"
-#include "ui/controls/message_dialog.h"
 #include "engine/call/call_again.h"
 #include "engine/call/ialert_handler.h"
 #include "engine/call/iintercom_channel.h"
@@ -22,10 +23,9 @@
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/contact/contact_info.h"
 #include "engine/contact/icontact.h"
+#include "ui/controls/control_look.h"
+#include "ui/controls/message_dialog.h"
 #include "ui/live_aid/live_aid_item.h"
-#include "calls/local_call_row/call_row_services.h"
-#include "calls/local_call_row/local_call_list_item.h"
-#include "calls/local_call_row/local_call_row_parts.h"
 
 namespace gui {
 

@@ -13,15 +13,15 @@
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/timer_source.h"
-#include "ui/controls/bitmap_button_ex.h"
-#include "ui/controls/control_look.h"
+#include "calls/local_call_row/call_row_services.h"
+#include "calls/local_call_row/local_call_list_item.h"
 #include "engine/call/imy_calls_manager.h"
 #include "engine/cti/icti_call_channel.h"
 #include "engine/mycalls/ihttp_call_channel.h"
 #include "engine/recording/uca_recording_manager.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/controls/control_look.h"
 #include "ui/lists/list_window.h"
-#include "calls/local_call_row/call_row_services.h"
-#include "calls/local_call_row/local_call_list_item.h"
 
 namespace gui {
 

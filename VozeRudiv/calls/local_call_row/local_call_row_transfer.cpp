@@ -11,15 +11,15 @@
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/timer_source.h"
-#include "ui/controls/bitmap_dropdown_button.h"
+#include "calls/local_call_row/call_row_services.h"
+#include "calls/local_call_row/local_call_list_item.h"
+#include "calls/local_call_row/local_call_row_parts.h"
 #include "engine/call/ialert_handler.h"
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/contact/icontact.h"
 #include "engine/iapp_state_manager.h"
+#include "ui/controls/bitmap_dropdown_button.h"
 #include "ui/live_aid/live_aid_item.h"
-#include "calls/local_call_row/call_row_services.h"
-#include "calls/local_call_row/local_call_list_item.h"
-#include "calls/local_call_row/local_call_row_parts.h"
 
 namespace gui {
 

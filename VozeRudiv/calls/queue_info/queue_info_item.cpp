@@ -13,15 +13,15 @@
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/timer_source.h"
-#include "ui/controls/control_look.h"
-#include "ui/controls/message_dialog.h"
+#include "calls/queue_info/queue_info_panel.h"
 #include "engine/account/iuser_account.h"
 #include "engine/date_time_text.h"
 #include "engine/http/http_request.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/remote_settings/iremote_settings_manager.h"
 #include "ui/base/translate.h"
-#include "calls/queue_info/queue_info_panel.h"
+#include "ui/controls/control_look.h"
+#include "ui/controls/message_dialog.h"
 
 namespace gui {
 

@@ -10,9 +10,9 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
+#include "calls/queue_info/queue_info_item.h"
 #include "engine/date_time_text.h"
 #include "engine/queue/iqueue_manager.h"
-#include "calls/queue_info/queue_info_item.h"
 
 namespace gui {
 

@@ -8,22 +8,22 @@
 #include <wx/menu.h>
 #include <wx/sizer.h>
 
-#include "ui/base/style_colour.h"
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/timer_source.h"
 #include "calls/call_list/icall_list_host.h"
-#include "ui/controls/bitmap_button_ex.h"
-#include "ui/controls/control_look.h"
-#include "ui/controls/static_text.h"
+#include "calls/local_call_row/call_row_services.h"
 #include "engine/account/iuser_ticket_manager.h"
 #include "engine/call/icall_manager.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/callcontrol/icti_call_control_manager.h"
-#include "engine/settings/isettings_manager.h"
 #include "engine/contact/remote_id.h"
 #include "engine/remote_settings/iremote_settings.h"
-#include "calls/local_call_row/call_row_services.h"
+#include "engine/settings/isettings_manager.h"
+#include "ui/base/style_colour.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/controls/control_look.h"
+#include "ui/controls/static_text.h"
 
 namespace gui {
 

@@ -1,11 +1,10 @@
 #include "calls/services/desktop_notifier.h"
 
-#include <gio/gio.h>
-#include <wx/intl.h>
-
 #include <map>
 
 #include <boost/format.hpp>
+#include <gio/gio.h>
+#include <wx/intl.h>
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"

@@ -3,12 +3,12 @@
 #include <boost/format.hpp>
 #include <wx/intl.h>
 
-#include "ui/base/service_locator.h"
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "engine/call/ialert_handler.h"
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/settings/iapp_services.h"
+#include "ui/base/service_locator.h"
 
 namespace mdl {
 

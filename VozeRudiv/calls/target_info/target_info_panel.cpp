@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <regex>
 
-#include <wx/log.h>
-#include <wx/mstream.h>
-
 #include <boost/signals2/connection.hpp>
 #include <wx/image.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
 #include <wx/scrolwin.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -20,12 +19,9 @@
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/text_validators.h"
 #include "brisolutils/timer_source.h"
+#include "calls/info_messages/info_message_text.h"
 #include "contacts/contact_list/contact_card.h"
 #include "contacts/contact_list/contact_dialling.h"
-#include "ui/controls/control_look.h"
-#include "ui/controls/link_button.h"
-#include "ui/controls/look_helpers.h"
-#include "ui/controls/text_edit_control.h"
 #include "engine/account/iuser_account.h"
 #include "engine/account/iuser_ticket_manager.h"
 #include "engine/call/icall_manager.h"
@@ -36,15 +32,18 @@
 #include "engine/contactmanager/icontact_manager.h"
 #include "engine/http/http_request.h"
 #include "engine/iapp_state_manager.h"
-#include "engine/vcardcache/ivcard_cache.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
 #include "engine/subscription/presentity.h"
-#include "ui/presence_look/activity_menu.h"
-#include "calls/info_messages/info_message_text.h"
-#include "ui/live_aid/live_aid_manager.h"
-#include "ui/presence_look/presence_status_info.h"
+#include "engine/vcardcache/ivcard_cache.h"
 #include "presence/presence_setter/presence_setter.h"
+#include "ui/controls/control_look.h"
+#include "ui/controls/link_button.h"
+#include "ui/controls/look_helpers.h"
+#include "ui/controls/text_edit_control.h"
+#include "ui/live_aid/live_aid_manager.h"
+#include "ui/presence_look/activity_menu.h"
+#include "ui/presence_look/presence_status_info.h"
 
 namespace gui {
 

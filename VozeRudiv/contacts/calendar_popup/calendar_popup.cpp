@@ -12,13 +12,13 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/timer_source.h"
-#include "ui/controls/control_look.h"
-#include "ui/controls/look_helpers.h"
-#include "ui/controls/throbber_control.h"
 #include "engine/date_time_text.h"
 #include "engine/presence/ipresence_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "ui/base/translate.h"
+#include "ui/controls/control_look.h"
+#include "ui/controls/look_helpers.h"
+#include "ui/controls/throbber_control.h"
 #include "ui/presence_look/presence_status_info.h"
 
 namespace gui {

@@ -1,7 +1,6 @@
-#include "contacts/contact_list/contact_card.h"
-
 #include <wx/intl.h>
 
+#include "contacts/contact_list/contact_card.h"
 #include "engine/contact/contact_info.h"
 #include "engine/labels/iphone_label_manager.h"
 

@@ -7,11 +7,11 @@
 
 #include "brisolutils/log.h"
 #include "contacts/contact_list/contact_list_window.h"
-#include "ui/controls/look_helpers.h"
-#include "ui/controls/popup_menu.h"
 #include "engine/contact/contact_info.h"
 #include "engine/contact/list_contact.h"
 #include "engine/subscription/presentity.h"
+#include "ui/controls/look_helpers.h"
+#include "ui/controls/popup_menu.h"
 #include "ui/presence_look/activity_menu.h"
 
 namespace gui {

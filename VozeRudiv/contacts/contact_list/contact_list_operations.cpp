@@ -8,7 +8,6 @@
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/url_builder.h"
-#include "ui/controls/message_dialog.h"
 #include "engine/account/iuser_account.h"
 #include "engine/contact/list_contact.h"
 #include "engine/contactmanager/icontact_manager.h"
@@ -18,6 +17,7 @@
 #include "engine/settings/isettings_manager.h"
 #include "engine/subscription/presentity.h"
 #include "ui/base/translate.h"
+#include "ui/controls/message_dialog.h"
 #include "ui/live_aid/live_aid_item.h"
 
 namespace gui {

@@ -1,11 +1,11 @@
 #include "contacts/contact_list/contact_list_services.h"
 
+#include "contacts/personal_contact/personal_contact_frame_manager.h"
 #include "engine/account/iuser_account.h"
 #include "engine/contactlistmanager/icontact_list_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "ui/base/frame_services.h"
 #include "ui/base/imain_view.h"
-#include "contacts/personal_contact/personal_contact_frame_manager.h"
 
 namespace gui {
 

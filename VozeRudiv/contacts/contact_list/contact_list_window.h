@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <optional>
-#include <tuple>
+#include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -16,9 +16,9 @@
 #include "contacts/contact_list/contact_list_rules.h"
 #include "contacts/contact_list/contact_list_services.h"
 #include "contacts/contact_list/search_progress.h"
-#include "ui/controls/menu_content.h"
 #include "ui/base/call_device_look.h"
 #include "ui/base/command_ids.h"
+#include "ui/controls/menu_content.h"
 #include "ui/lists/virtual_list_window.h"
 
 namespace mdl {

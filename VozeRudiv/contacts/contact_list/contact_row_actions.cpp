@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include <boost/make_shared.hpp>
-
 #include <wx/dnd.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
@@ -20,16 +19,13 @@
 #include "contacts/contact_list/contact_list_item.h"
 #include "contacts/contact_list/contact_list_operations.h"
 #include "contacts/contact_list/contact_list_window.h"
-#include "ui/controls/bitmap_button_ex.h"
-#include "ui/controls/control_look.h"
-#include "ui/controls/drag_data_objects.h"
 #include "engine/call/call_by_address.h"
 #include "engine/call/icall_media_source.h"
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/contact/contact_info.h"
-#include "engine/contact/icontact.h"
 #include "engine/contact/direct_entry_list_contact.h"
+#include "engine/contact/icontact.h"
 #include "engine/contact/individual_contact.h"
 #include "engine/contact/list_contact.h"
 #include "engine/contact/remote_list_contact.h"
@@ -38,6 +34,9 @@
 #include "engine/settings/isettings_manager.h"
 #include "engine/subscription/presentity.h"
 #include "ui/base/translate.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/controls/control_look.h"
+#include "ui/controls/drag_data_objects.h"
 #include "ui/live_aid/live_aid_item.h"
 
 namespace gui {

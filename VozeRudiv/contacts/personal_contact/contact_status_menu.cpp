@@ -2,8 +2,8 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
-#include "ui/controls/control_look.h"
 #include "contacts/personal_contact/personal_contact_rules.h"
+#include "ui/controls/control_look.h"
 
 namespace gui {
 

@@ -18,11 +18,11 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
-#include "ui/controls/control_look.h"
 #include "engine/contactmanager/contact_documents.h"
 #include "engine/contactmanager/icontact_manager.h"
 #include "engine/labels/iphone_label.h"
 #include "engine/labels/iphone_label_manager.h"
+#include "ui/controls/control_look.h"
 
 namespace gui {
 

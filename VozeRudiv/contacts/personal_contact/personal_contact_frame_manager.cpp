@@ -2,16 +2,15 @@
 
 #include <boost/make_shared.hpp>
 #include <boost/signals2/connection.hpp>
-
 #include <wx/intl.h>
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
+#include "contacts/personal_contact/personal_contact_rules.h"
 #include "engine/contact/address_helpers.h"
 #include "engine/contact/individual_contact.h"
 #include "engine/subscription/presentity.h"
-#include "contacts/personal_contact/personal_contact_rules.h"
 
 namespace gui {
 

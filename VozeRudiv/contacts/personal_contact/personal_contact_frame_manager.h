@@ -8,8 +8,8 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/signals2/connection.hpp>
 
-#include "engine/contact/remote_id.h"
 #include "contacts/personal_contact/personal_contact_frame.h"
+#include "engine/contact/remote_id.h"
 
 namespace mdl {
 class Contact;

@@ -18,13 +18,13 @@
 #include "brisolutils/text_conversions.h"
 #include "dialogs/call_diversion/call_diversion_list_item.h"
 #include "dialogs/call_diversion/call_diversion_list_window.h"
-#include "ui/server_forms/choice_data.h"
-#include "ui/controls/bitmap_button_ex.h"
-#include "ui/controls/control_look.h"
-#include "ui/controls/message_dialog.h"
 #include "engine/account/iuser_ticket_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "ui/base/translate.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/controls/control_look.h"
+#include "ui/controls/message_dialog.h"
+#include "ui/server_forms/choice_data.h"
 #include "ui/server_forms/server_list_area.h"
 
 namespace gui {

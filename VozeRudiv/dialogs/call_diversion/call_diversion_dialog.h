@@ -6,8 +6,8 @@
 #include <boost/signals2/connection.hpp>
 
 #include "brisolutils/signal.h"
-#include "engine/diversion/idiversion_mapping_manager.h"
 #include "dialogs/server_settings/server_dialog_services.h"
+#include "engine/diversion/idiversion_mapping_manager.h"
 #include "ui/server_forms/server_form_dialog.h"
 
 class wxBitmapButtonEx;

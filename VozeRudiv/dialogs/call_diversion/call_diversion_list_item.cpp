@@ -4,9 +4,9 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include "engine/remote_settings/iremote_settings.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/look_helpers.h"
-#include "engine/remote_settings/iremote_settings.h"
 #include "ui/presence_look/presence_status_info.h"
 
 namespace gui {

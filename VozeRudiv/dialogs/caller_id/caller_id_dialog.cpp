@@ -12,11 +12,11 @@
 #include "brisolutils/text_conversions.h"
 #include "dialogs/caller_id/caller_id_list_item.h"
 #include "dialogs/caller_id/caller_id_list_window.h"
-#include "ui/controls/bitmap_button_ex.h"
-#include "ui/controls/control_look.h"
 #include "engine/account/iuser_ticket_manager.h"
 #include "ui/base/placeholder_domain.h"
 #include "ui/base/translate.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/controls/control_look.h"
 #include "ui/server_forms/server_list_area.h"
 
 namespace gui {

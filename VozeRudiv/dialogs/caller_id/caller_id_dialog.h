@@ -7,8 +7,8 @@
 #include <wx/dialog.h>
 
 #include "brisolutils/signal.h"
-#include "engine/callrouting/icall_routing_manager.h"
 #include "dialogs/server_settings/server_dialog_services.h"
+#include "engine/callrouting/icall_routing_manager.h"
 
 class wxBoxSizer;
 class wxBitmapButtonEx;

@@ -4,9 +4,9 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include "ui/server_forms/caller_id_text.h"
-#include "ui/controls/control_look.h"
 #include "engine/callrouting/ioutbound_call_routing_entry.h"
+#include "ui/controls/control_look.h"
+#include "ui/server_forms/caller_id_text.h"
 
 namespace gui {
 

@@ -7,10 +7,10 @@
 #include <wx/textctrl.h>
 
 #include "brisolutils/log.h"
-#include "ui/controls/check_box.h"
-#include "ui/controls/control_look.h"
 #include "calls/external_apps/iexternal_application_helper.h"
 #include "dialogs/external_apps/ez_grid.h"
+#include "ui/controls/check_box.h"
+#include "ui/controls/control_look.h"
 
 namespace gui {
 namespace {

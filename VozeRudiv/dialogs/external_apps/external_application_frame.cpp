@@ -8,10 +8,10 @@
 #include <wx/wupdlock.h>
 
 #include "brisolutils/log.h"
-#include "ui/controls/bitmap_button_ex.h"
-#include "ui/controls/control_look.h"
 #include "calls/external_apps/iexternal_application_helper.h"
 #include "dialogs/external_apps/application_configuration_dialog.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/controls/control_look.h"
 
 namespace gui {
 namespace {

@@ -1,4 +1,3 @@
-#include "dialogs/preferences/page_look.h"
 #include "dialogs/preferences/advanced_settings.h"
 
 #include <charconv>
@@ -13,16 +12,17 @@
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
-#include "settings/settings_operations.h"
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
-#include "ui/controls/check_box.h"
-#include "ui/controls/control_look.h"
-#include "settings/desktop/call_to_manager.h"
+#include "dialogs/preferences/page_look.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
 #include "messaging/chat_window/email_settings_dialog.h"
+#include "settings/desktop/call_to_manager.h"
+#include "settings/settings_operations.h"
+#include "ui/controls/check_box.h"
+#include "ui/controls/control_look.h"
 
 namespace gui {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/controls/outbar_panel.h"
 #include "dialogs/preferences/preference_services.h"
 #include "dialogs/preferences/settings_list.h"
+#include "ui/controls/outbar_panel.h"
 
 class wxButton;
 class wxChoice;

@@ -1,23 +1,22 @@
-#include "dialogs/preferences/page_look.h"
 #include "dialogs/preferences/audio_settings.h"
 
+#include <boost/filesystem/operations.hpp>
 #include <wx/choice.h>
 #include <wx/intl.h>
 #include <wx/notebook.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include <boost/filesystem/operations.hpp>
-
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
-#include "ui/controls/bitmap_button_ex.h"
-#include "ui/controls/control_look.h"
-#include "ui/controls/message_dialog.h"
+#include "dialogs/preferences/page_look.h"
 #include "engine/settings/isettings_manager.h"
 #include "platform/mixer_exception.h"
 #include "platform/wave_player.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/controls/control_look.h"
+#include "ui/controls/message_dialog.h"
 
 namespace fs = boost::filesystem;
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/controls/outbar_panel.h"
 #include "dialogs/preferences/preference_services.h"
 #include "dialogs/preferences/settings_list.h"
+#include "ui/controls/outbar_panel.h"
 
 class wxBitmapButtonEx;
 class wxChoice;

@@ -1,4 +1,3 @@
-#include "dialogs/preferences/page_look.h"
 #include "dialogs/preferences/general_settings.h"
 
 #include <wx/button.h>
@@ -7,14 +6,15 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
-#include "settings/settings_operations.h"
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
+#include "dialogs/preferences/page_look.h"
+#include "engine/settings/isettings_manager.h"
+#include "settings/desktop/auto_start_manager.h"
+#include "settings/iapp_settings.h"
+#include "settings/settings_operations.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/control_look.h"
-#include "settings/desktop/auto_start_manager.h"
-#include "engine/settings/isettings_manager.h"
-#include "settings/iapp_settings.h"
 
 namespace gui {
 

@@ -3,9 +3,9 @@
 #include <memory>
 #include <optional>
 
-#include "ui/controls/outbar_panel.h"
 #include "dialogs/preferences/preference_services.h"
 #include "dialogs/preferences/settings_list.h"
+#include "ui/controls/outbar_panel.h"
 
 namespace gui {
 

@@ -2,9 +2,9 @@
 
 #include <wx/stattext.h>
 
+#include "engine/settings/isettings_manager.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/control_look.h"
-#include "engine/settings/isettings_manager.h"
 
 namespace gui {
 

@@ -2,21 +2,21 @@
 
 #include <wx/intl.h>
 
-#include "settings/settings_operations.h"
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
-#include "ui/controls/check_box.h"
-#include "ui/controls/control_look.h"
-#include "ui/controls/message_dialog.h"
-#include "settings/desktop/auto_start_manager.h"
-#include "settings/desktop/call_to_manager.h"
-#include "engine/remote_settings/iremote_settings.h"
-#include "engine/settings/isettings_manager.h"
-#include "engine/settings/settings_batch.h"
 #include "dialogs/preferences/advanced_settings.h"
 #include "dialogs/preferences/audio_settings.h"
 #include "dialogs/preferences/general_settings.h"
 #include "dialogs/preferences/server_settings.h"
+#include "engine/remote_settings/iremote_settings.h"
+#include "engine/settings/isettings_manager.h"
+#include "engine/settings/settings_batch.h"
+#include "settings/desktop/auto_start_manager.h"
+#include "settings/desktop/call_to_manager.h"
+#include "settings/settings_operations.h"
+#include "ui/controls/check_box.h"
+#include "ui/controls/control_look.h"
+#include "ui/controls/message_dialog.h"
 
 namespace gui {
 

@@ -2,8 +2,8 @@
 
 #include <boost/noncopyable.hpp>
 
-#include "ui/controls/outbar_dialog.h"
 #include "dialogs/preferences/preference_services.h"
+#include "ui/controls/outbar_dialog.h"
 
 namespace gui {
 

@@ -1,32 +1,32 @@
 #include <stdexcept>
 
 #include <wx/filedlg.h>
-#include <wx/weakref.h>
 #include <wx/intl.h>
+#include <wx/weakref.h>
 
-#include "ui/base/igui_services.h"
-#include "ui/base/iapp_information.h"
-#include "ui/base/imain_view.h"
-#include "ui/base/iresource_loader2.h"
-#include "settings/settings_operations.h"
 #include "brisolutils/text_conversions.h"
-#include "settings/desktop/auto_start_manager.h"
-#include "settings/desktop/call_to_manager.h"
+#include "calls/info_messages/info_message_template_dialog.h"
+#include "dialogs/external_apps/external_application_frame.h"
+#include "dialogs/preferences/headset_call_control.h"
+#include "dialogs/preferences/preference_services.h"
 #include "engine/account/iuser_account.h"
 #include "engine/contact/contact_search.h"
 #include "engine/feature/ifeature_manager.h"
 #include "engine/iengine.h"
 #include "engine/media/audio/isound_settings.h"
 #include "engine/settings/iapp_services.h"
-#include "calls/info_messages/info_message_template_dialog.h"
+#include "platform/wave_player.h"
+#include "settings/app_settings.h"
+#include "settings/desktop/auto_start_manager.h"
+#include "settings/desktop/call_to_manager.h"
+#include "settings/settings_operations.h"
+#include "ui/base/iapp_information.h"
+#include "ui/base/igui_services.h"
+#include "ui/base/imain_view.h"
+#include "ui/base/iresource_loader2.h"
 #include "ui/keys/accelerator_helper.h"
 #include "ui/keys/key_binding_prompts.h"
 #include "ui/keys/keyboard_binding_frame.h"
-#include "platform/wave_player.h"
-#include "dialogs/preferences/headset_call_control.h"
-#include "dialogs/preferences/preference_services.h"
-#include "dialogs/external_apps/external_application_frame.h"
-#include "settings/app_settings.h"
 
 namespace gui {
 

@@ -8,14 +8,14 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "ui/base/app_commands.h"
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
-#include "ui/controls/check_box.h"
-#include "ui/controls/control_look.h"
+#include "dialogs/preferences/page_look.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
-#include "dialogs/preferences/page_look.h"
+#include "ui/base/app_commands.h"
+#include "ui/controls/check_box.h"
+#include "ui/controls/control_look.h"
 
 namespace gui {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "ui/controls/outbar_panel.h"
 #include "dialogs/preferences/preference_services.h"
 #include "dialogs/preferences/settings_list.h"
+#include "ui/controls/outbar_panel.h"
 
 class wxRadioButton;
 class wxStaticText;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <boost/make_shared.hpp>
 #include <wx/button.h>
 #include <wx/display.h>
 #include <wx/iconbndl.h>
@@ -13,21 +14,11 @@
 #include <wx/tooltip.h>
 #include <wx/utils.h>
 
-#include <boost/make_shared.hpp>
-
-#include "dialogs/sign_in/panel_tab_ex.h"
-#include "dialogs/sign_in/sign_in_rules.h"
-#include "ui/base/app_commands.h"
-#include "ui/base/igui_services.h"
-#include "ui/base/iresource_loader2.h"
-#include "ui/base/service_locator.h"
 #include "brisolutils/async_exec.h"
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
-#include "ui/controls/accessibility.h"
-#include "ui/controls/control_look.h"
-#include "ui/controls/link_button.h"
-#include "ui/controls/tileable_bitmap.h"
+#include "dialogs/sign_in/panel_tab_ex.h"
+#include "dialogs/sign_in/sign_in_rules.h"
 #include "engine/account/device_activation_manager.h"
 #include "engine/account/iuser_account.h"
 #include "engine/account/sign_in_failure.h"
@@ -37,6 +28,14 @@
 #include "engine/settings/isettings_manager.h"
 #include "engine/settings/settings_batch.h"
 #include "settings/app_settings.h"
+#include "ui/base/app_commands.h"
+#include "ui/base/igui_services.h"
+#include "ui/base/iresource_loader2.h"
+#include "ui/base/service_locator.h"
+#include "ui/controls/accessibility.h"
+#include "ui/controls/control_look.h"
+#include "ui/controls/link_button.h"
+#include "ui/controls/tileable_bitmap.h"
 
 namespace gui {
 

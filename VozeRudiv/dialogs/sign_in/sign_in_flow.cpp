@@ -2,9 +2,9 @@
 
 #include <wx/translation.h>
 
-#include "dialogs/sign_in/sign_in_rules.h"
 #include "brisolutils/log.h"
 #include "brisolutils/timer_source.h"
+#include "dialogs/sign_in/sign_in_rules.h"
 #include "engine/account/iuser_account.h"
 #include "engine/account/sign_out_reason.h"
 #include "engine/settings/isettings_manager.h"

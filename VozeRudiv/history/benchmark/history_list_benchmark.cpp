@@ -6,14 +6,6 @@
 // shared): the figures and their ratios to the drawn list are printed.
 // Run it on a display of its own:
 //   tests/support/gui/run_gui_test.sh -- build/VozeRudiv/history/benchmark/history_list_benchmark
-#include <glib.h>
-#include <gtest/gtest.h>
-#include <unistd.h>
-#include <wx/dc.h>
-#include <wx/frame.h>
-#include <wx/sizer.h>
-#include <wx/vlbox.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +13,14 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <wx/dc.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/vlbox.h>
 
 #include "gui/list_figures.h"
 #include "gui/pump.h"

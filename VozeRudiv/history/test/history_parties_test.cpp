@@ -3,6 +3,12 @@
 // their state in the user's lists on the state button, and the state
 // changes and contacts made from a row, sent to the fake server's contact
 // service (the real one of the engine) and told as notices.
+#include "history/history_parties.h"
+
+#include <string>
+#include <vector>
+
+#include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
@@ -10,22 +16,17 @@
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
-#include <string>
-#include <vector>
-
-#include <boost/make_shared.hpp>
-
 #include "brisolutils/text_conversions.h"
-#include "ui/controls/bitmap_button_ex.h"
-#include "ui/controls/message_dialog.h"
-#include "ui/controls/static_text.h"
+#include "contacts/personal_contact/contact_status_menu.h"
+#include "contacts/personal_contact/personal_contact_frame.h"
+#include "contacts/personal_contact/personal_contact_rules.h"
 #include "engine/contact/individual_contact.h"
 #include "engine/contactmanager/contact_manager.h"
 #include "engine/http/http_manager.h"
 #include "engine/http/test/fake_account.h"
 #include "engine/labels/phone_label_manager.h"
-#include "engine/remote_settings/remote_settings.h"
 #include "engine/media/test/memory_settings.h"
+#include "engine/remote_settings/remote_settings.h"
 #include "engine/subscription/presentity.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "gui/input.h"
@@ -34,21 +35,20 @@
 #include "history/comm_history_list_item.h"
 #include "history/comm_history_list_window.h"
 #include "history/comm_history_row.h"
-#include "history/history_parties.h"
 #include "history/media_player.h"
 #include "history_doubles.h"
 #include "history_questions.h"
-#include "ui/live_aid/live_aid_item.h"
-#include "ui/live_aid/live_aid_manager.h"
-#include "contacts/personal_contact/contact_status_menu.h"
-#include "contacts/personal_contact/personal_contact_frame.h"
-#include "contacts/personal_contact/personal_contact_rules.h"
 #include "sip_manager/bodies/pidf_contents.h"
 #include "support/doubles/local_call_manager_double.h"
 #include "support/doubles/rest_account_double.h"
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
 #include "test_look.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/controls/message_dialog.h"
+#include "ui/controls/static_text.h"
+#include "ui/live_aid/live_aid_item.h"
+#include "ui/live_aid/live_aid_manager.h"
 
 namespace history_parties_test {
 

@@ -1,4 +1,6 @@
 // What the history's rows show, without a window.
+#include "history/history_texts.h"
+
 #include <clocale>
 #include <string>
 #include <vector>
@@ -6,7 +8,6 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <gtest/gtest.h>
 
-#include "history/history_texts.h"
 #include "history_doubles.h"
 #include "support/scoped_tz.h"
 

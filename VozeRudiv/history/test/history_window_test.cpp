@@ -3,13 +3,6 @@
 // the rows show, the filters, calling back, a voice message played into a
 // sound file, marked played and deleted on the server, a fax handed to the
 // desktop, and the server's call events.
-#include <gtest/gtest.h>
-#include <wx/frame.h>
-#include <wx/sizer.h>
-#include <wx/slider.h>
-#include <wx/stattext.h>
-#include <wx/tglbtn.h>
-
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -18,14 +11,18 @@
 #include <vector>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/stattext.h>
+#include <wx/tglbtn.h>
 
 #include "brisolutils/text_conversions.h"
-#include "ui/controls/bitmap_button_ex.h"
-#include "ui/controls/link_button.h"
-#include "ui/controls/message_dialog.h"
-#include "ui/controls/static_text.h"
+#include "engine/app_state_manager.h"
 #include "engine/commhistory/comm_history_manager.h"
 #include "engine/eventlog/event_log_manager.h"
+#include "engine/media/test/memory_settings.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "gui/input.h"
 #include "gui/pump.h"
@@ -41,11 +38,8 @@
 #include "history/media_player.h"
 #include "history_doubles.h"
 #include "history_questions.h"
-#include "ui/lists/empty_list_item.h"
 #include "platform/linux/audio/file_wave_output.h"
 #include "platform/linux/audio/wave_output_choice.h"
-#include "engine/app_state_manager.h"
-#include "engine/media/test/memory_settings.h"
 #include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/local_call_manager_double.h"
 #include "support/doubles/rest_account_double.h"
@@ -53,6 +47,11 @@
 #include "support/scoped_tz.h"
 #include "support/temp_dir.h"
 #include "test_look.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/controls/link_button.h"
+#include "ui/controls/message_dialog.h"
+#include "ui/controls/static_text.h"
+#include "ui/lists/empty_list_item.h"
 
 namespace history_window_test {
 

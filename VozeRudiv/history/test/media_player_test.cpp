@@ -1,11 +1,12 @@
 // The history's media player on a hand-moved clock over a media control
 // that only counts.
+#include "history/media_player.h"
+
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "history/media_player.h"
 #include "history_doubles.h"
 #include "support/doubles/local_call_manager_double.h"
 #include "support/manual_timer_source.h"

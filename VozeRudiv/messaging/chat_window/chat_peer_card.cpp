@@ -13,13 +13,13 @@
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "contacts/contact_list/contact_card.h"
-#include "ui/controls/accessibility.h"
-#include "ui/controls/bitmap_button_ex.h"
-#include "ui/controls/control_look.h"
 #include "engine/contact/contact.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
 #include "engine/subscription/presentity.h"
+#include "ui/controls/accessibility.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/controls/control_look.h"
 #include "ui/presence_look/presence_status_info.h"
 
 namespace gui {

@@ -17,22 +17,22 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
-#include "ui/base/igui_services.h"
-#include "ui/base/iresource_loader2.h"
-#include "ui/base/style_colour.h"
-#include "ui/base/urgency_hint.h"
-#include "ui/base/window_geometry.h"
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/timer_source.h"
-#include "ui/controls/accessibility.h"
-#include "ui/controls/text_ctrl.h"
 #include "engine/call/ialert_handler.h"
 #include "engine/contact/contact.h"
 #include "engine/im/iim_channel.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
 #include "messaging/chat_window/chat_peer_card.h"
+#include "ui/base/igui_services.h"
+#include "ui/base/iresource_loader2.h"
+#include "ui/base/style_colour.h"
+#include "ui/base/urgency_hint.h"
+#include "ui/base/window_geometry.h"
+#include "ui/controls/accessibility.h"
+#include "ui/controls/text_ctrl.h"
 
 namespace gui {
 

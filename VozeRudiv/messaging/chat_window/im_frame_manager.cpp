@@ -2,7 +2,6 @@
 
 #include <wx/toplevel.h>
 
-#include "ui/base/window_geometry.h"
 #include "brisolutils/log.h"
 #include "engine/contact/contact.h"
 #include "engine/im/iim_channel.h"
@@ -10,6 +9,7 @@
 #include "engine/im/im_manager.h"
 #include "engine/settings/isettings_manager.h"
 #include "messaging/chat_window/im_frame.h"
+#include "ui/base/window_geometry.h"
 
 namespace gui {
 

@@ -12,12 +12,12 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
-#include "ui/controls/control_look.h"
-#include "ui/controls/static_bitmap_ex.h"
 #include "engine/contact/contact.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "messaging/sms_window/sms_frame.h"
 #include "messaging/sms_window/sms_numbers.h"
+#include "ui/controls/control_look.h"
+#include "ui/controls/static_bitmap_ex.h"
 
 namespace gui {
 

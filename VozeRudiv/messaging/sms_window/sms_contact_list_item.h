@@ -5,8 +5,8 @@
 #include <boost/shared_ptr.hpp>
 
 #include "brisolutils/signal.h"
-#include "ui/lists/contact_list_item_base.h"
 #include "engine/sms/isms_manager.h"
+#include "ui/lists/contact_list_item_base.h"
 #include "ui/lists/list_window.h"
 
 class wxComboBox;

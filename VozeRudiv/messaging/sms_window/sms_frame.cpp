@@ -13,17 +13,17 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
-#include "ui/base/igui_services.h"
-#include "ui/base/iresource_loader2.h"
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
-#include "ui/controls/control_look.h"
-#include "ui/controls/drag_data_objects.h"
-#include "ui/controls/text_ctrl.h"
 #include "engine/contact/contact.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/sms/isms_manager.h"
 #include "messaging/sms_window/sms_contact_list_item.h"
+#include "ui/base/igui_services.h"
+#include "ui/base/iresource_loader2.h"
+#include "ui/controls/control_look.h"
+#include "ui/controls/drag_data_objects.h"
+#include "ui/controls/text_ctrl.h"
 
 namespace gui {
 

@@ -17,16 +17,16 @@
 #include "brisolutils/log.h"
 #include "brisolutils/text_validators.h"
 #include "brisolutils/timer_source.h"
-#include "ui/server_forms/choice_data.h"
-#include "ui/controls/check_box.h"
-#include "ui/controls/control_look.h"
-#include "ui/controls/time_picker_ctrl_ex.h"
 #include "engine/account/iuser_ticket_manager.h"
 #include "engine/date_time_text.h"
 #include "engine/remote_settings/feature_names.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
 #include "ui/base/translate.h"
+#include "ui/controls/check_box.h"
+#include "ui/controls/control_look.h"
+#include "ui/controls/time_picker_ctrl_ex.h"
+#include "ui/server_forms/choice_data.h"
 
 namespace gui {
 

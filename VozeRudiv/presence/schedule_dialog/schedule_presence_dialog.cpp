@@ -22,18 +22,18 @@
 #include <wx/wupdlock.h>
 
 #include "brisolutils/log.h"
-#include "ui/server_forms/choice_data.h"
+#include "engine/remote_settings/iremote_settings.h"
+#include "engine/timezone/itime_zone.h"
+#include "platform/platform_utils.h"
+#include "presence/schedule_dialog/schedule_presence_list_item.h"
+#include "presence/schedule_dialog/schedule_presence_list_window.h"
+#include "ui/base/translate.h"
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/look_helpers.h"
 #include "ui/controls/message_dialog.h"
 #include "ui/controls/time_picker_ctrl_ex.h"
-#include "engine/remote_settings/iremote_settings.h"
-#include "engine/timezone/itime_zone.h"
-#include "ui/base/translate.h"
-#include "platform/platform_utils.h"
-#include "presence/schedule_dialog/schedule_presence_list_item.h"
-#include "presence/schedule_dialog/schedule_presence_list_window.h"
+#include "ui/server_forms/choice_data.h"
 #include "ui/server_forms/server_list_area.h"
 
 namespace gui {

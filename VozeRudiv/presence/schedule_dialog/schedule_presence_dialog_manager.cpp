@@ -1,7 +1,7 @@
 #include "presence/schedule_dialog/schedule_presence_dialog_manager.h"
 
-#include "ui/base/translate.h"
 #include "presence/schedule_dialog/schedule_presence_dialog.h"
+#include "ui/base/translate.h"
 #include "ui/server_forms/server_dialog_owner.h"
 
 namespace gui {

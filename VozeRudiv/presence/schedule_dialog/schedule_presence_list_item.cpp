@@ -4,12 +4,12 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include "ui/controls/control_look.h"
 #include "engine/remote_settings/iremote_settings.h"
+#include "presence/schedule_dialog/schedule_rules.h"
 #include "ui/base/translate.h"
+#include "ui/controls/control_look.h"
 #include "ui/lists/list_window.h"
 #include "ui/presence_look/presence_status_info.h"
-#include "presence/schedule_dialog/schedule_rules.h"
 
 namespace gui {
 

@@ -6,8 +6,8 @@
 #include <boost/date_time/posix_time/ptime.hpp>
 #include <boost/shared_ptr.hpp>
 
-#include "ui/lists/contact_list_item_base.h"
 #include "engine/presence/presence_document.h"
+#include "ui/lists/contact_list_item_base.h"
 
 class wxStaticBitmap;
 class wxStaticText;

@@ -1,11 +1,11 @@
 #include "presence/schedule_dialog/schedule_rules.h"
 
+#include <cstdio>
+
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/make_shared.hpp>
 
 #include "engine/presence/presence_document.h"
-
-#include <cstdio>
 
 namespace gui::schedule {
 

@@ -1,8 +1,8 @@
 #include "presence/shortcut_dialog/presence_shortcut_dialog_manager.h"
 
+#include "presence/shortcut_dialog/presence_shortcut_dialog.h"
 #include "ui/base/translate.h"
 #include "ui/presence_look/shortcut_look.h"
-#include "presence/shortcut_dialog/presence_shortcut_dialog.h"
 #include "ui/server_forms/server_dialog_owner.h"
 
 namespace gui {

@@ -6,10 +6,10 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include "ui/controls/control_look.h"
 #include "engine/presence/ishortcut.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "ui/base/translate.h"
+#include "ui/controls/control_look.h"
 #include "ui/presence_look/shortcut_look.h"
 
 namespace gui {

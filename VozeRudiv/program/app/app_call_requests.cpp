@@ -1,6 +1,4 @@
 // Call requests: from the command line, from a later start's forwarded one and from F8.
-#include "program/app/vozerudiv_app.h"
-
 #include "brisolutils/log.h"
 #include "brisolutils/logging.h"
 #include "brisolutils/text_conversions.h"
@@ -15,6 +13,7 @@
 #include "engine/cti/icti_call_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/useraccount/user_account.h"
+#include "program/app/vozerudiv_app.h"
 #include "settings/settings_manager.h"
 #include "window/standard_view/standard_view2.h"
 

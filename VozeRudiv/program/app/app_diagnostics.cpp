@@ -1,14 +1,11 @@
 // The program's log: its start, Help > Diagnostics and a log that cannot be written.
-#include "program/app/vozerudiv_app.h"
-
-#include <wx/log.h>
-#include <wx/utils.h>
-
 #include <algorithm>
 #include <chrono>
 #include <iostream>
 
 #include <boost/filesystem/operations.hpp>
+#include <wx/log.h>
+#include <wx/utils.h>
 
 #include "brisolutils/log.h"
 #include "brisolutils/logging.h"
@@ -16,6 +13,7 @@
 #include "engine/root/engine.h"
 #include "platform/user_folders.h"
 #include "program/app/log_to_boost.h"
+#include "program/app/vozerudiv_app.h"
 #include "program/crash_report/crash_report.h"
 #include "settings/app_settings.h"
 #include "settings/settings_manager.h"

@@ -1,9 +1,6 @@
 // The program's end: File > Exit, the signals, the windows closed and everything let go in order.
-#include "program/app/vozerudiv_app.h"
-
 #include <glib-unix.h>
 #include <signal.h>
-
 #include <wx/artprov.h>
 #include <wx/toplevel.h>
 
@@ -32,6 +29,7 @@
 #include "program/app/page_contact_actions.h"
 #include "program/app/program_exit.h"
 #include "program/app/rpc_start.h"
+#include "program/app/vozerudiv_app.h"
 #include "program/feature_manager/feature_manager.h"
 #include "program/remote_control/app_remote.h"
 #include "program/remote_control/app_remote_bus_object.h"

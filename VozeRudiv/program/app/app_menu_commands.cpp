@@ -1,7 +1,5 @@
 // The menus' commands the application answers: Sign out, Options, Help, About and the
 // configuration's pages.
-#include "program/app/vozerudiv_app.h"
-
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
@@ -14,6 +12,7 @@
 #include "engine/root/engine.h"
 #include "engine/useraccount/user_account.h"
 #include "platform/platform_utils.h"
+#include "program/app/vozerudiv_app.h"
 #include "program/help/help_manager.h"
 #include "settings/app_settings.h"
 #include "settings/settings_manager.h"

@@ -1,6 +1,4 @@
 // The remote control other programs of the user reach on the session bus.
-#include "program/app/vozerudiv_app.h"
-
 #include <wx/translation.h>
 
 #include "brisolutils/log.h"
@@ -13,6 +11,7 @@
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/root/engine.h"
 #include "engine/useraccount/user_account.h"
+#include "program/app/vozerudiv_app.h"
 #include "program/remote_control/app_remote.h"
 #include "program/remote_control/app_remote_bus_object.h"
 #include "program/single_instance/instance_channel.h"

@@ -1,6 +1,4 @@
 // What follows the account: the call services, the message windows, the tray and the upgrade.
-#include "program/app/vozerudiv_app.h"
-
 #include <stdexcept>
 
 #include <wx/utils.h>
@@ -31,6 +29,7 @@
 #include "messaging/chat_window/presentity_chat_presence.h"
 #include "messaging/sms_window/sms_frame_manager.h"
 #include "platform/user_folders.h"
+#include "program/app/vozerudiv_app.h"
 #include "program/tray/task_bar_icon.h"
 #include "program/tray/task_bar_icon_manager.h"
 #include "program/upgrade/packagekit_installer.h"

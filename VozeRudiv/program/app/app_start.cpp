@@ -1,15 +1,12 @@
 // The program's start: OnInit's steps in their order, with the settings, the one instance, the
 // engine, the web engine and the account it makes on the way.
-#include "program/app/vozerudiv_app.h"
-
 #include <cstdlib>
-
-#include <wx/image.h>
-#include <wx/translation.h>
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/log/core/core.hpp>
 #include <boost/make_shared.hpp>
+#include <wx/image.h>
+#include <wx/translation.h>
 
 #include "brisolutils/log.h"
 #include "brisolutils/logging.h"
@@ -27,16 +24,17 @@
 #include "engine/server_chain_check.h"
 #include "engine/useraccount/user_account.h"
 #include "engine/webquery/call_service.h"
+#include "headset/headset_integration.h"
 #include "messaging/chat_window/im_frame_manager.h"
 #include "messaging/sms_window/sms_frame_manager.h"
 #include "platform/isecurity.h"
 #include "program/app/headset_start.h"
 #include "program/app/page_contact_actions.h"
 #include "program/app/rpc_start.h"
+#include "program/app/vozerudiv_app.h"
 #include "program/app/web_server_options.h"
 #include "program/single_instance/instance_channel.h"
 #include "program/tray/task_bar_icon_manager.h"
-#include "headset/headset_integration.h"
 #include "settings/app_settings.h"
 #include "settings/settings_manager.h"
 #include "settings/settings_operations.h"

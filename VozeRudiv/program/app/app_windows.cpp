@@ -1,7 +1,5 @@
 // The main window (the standard view or the queue agent's bar) the feature manager drives, and
 // what its dialogs and pages are handed.
-#include "program/app/vozerudiv_app.h"
-
 #include <algorithm>
 
 #include "brisolutils/log.h"
@@ -24,6 +22,7 @@
 #include "messaging/sms_window/sms_frame_manager.h"
 #include "presence/custom_activity_dialog/custom_activity_dialog.h"
 #include "presence/presence_setter/presence_setter.h"
+#include "program/app/vozerudiv_app.h"
 #include "program/app/web_pages.h"
 #include "program/feature_manager/feature_manager.h"
 #include "program/help/help_manager.h"

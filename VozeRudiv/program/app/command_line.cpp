@@ -1,10 +1,10 @@
 #include "program/app/command_line.h"
 
-#include <wx/cmdline.h>
-#include <wx/msgout.h>
-
 #include <algorithm>
 #include <cwctype>
+
+#include <wx/cmdline.h>
+#include <wx/msgout.h>
 
 namespace gui {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <exception>
 
-#include "program/app/command_line.h"
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "headset/headset_integration.h"
 #include "headset/program_libraries.h"
+#include "program/app/command_line.h"
 #include "rpc/server/rpcserver.h"
 
 std::shared_ptr<mdl::HeadsetIntegration> StartHeadsetIntegration(const gui::AppOptions& options) {

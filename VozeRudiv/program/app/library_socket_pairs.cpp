@@ -7,15 +7,15 @@
 // socketpair(), found in the program before the C library's, sees them and
 // adds SOCK_CLOEXEC. Every other caller's pairs are made as asked: the web
 // engine hands one end of its own pairs to its processes on purpose.
-#include <dlfcn.h>
-#include <link.h>
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#include <dlfcn.h>
+#include <link.h>
+#include <sys/socket.h>
 
 namespace {
 

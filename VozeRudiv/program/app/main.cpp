@@ -1,6 +1,11 @@
 // The program's entry. The command line is read before the toolkit starts,
 // so "--dontstart" and a command line that is not understood end the
 // program without a display.
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/artprov.h>
@@ -12,19 +17,14 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <iostream>
-#include <string>
-
-#include "program/app/command_line.h"
-#include "ui/base/resource_loader.h"
-#include "program/app/vozerudiv_app.h"
 #include "brisolutils/text_conversions.h"
+#include "platform/library_load_filter.h"
+#include "program/app/command_line.h"
+#include "program/app/vozerudiv_app.h"
 #include "program/crash_report/crash_report.h"
 #include "program/crash_report/crash_symbols.h"
-#include "platform/library_load_filter.h"
 #include "settings/app_settings.h"
+#include "ui/base/resource_loader.h"
 
 namespace {
 

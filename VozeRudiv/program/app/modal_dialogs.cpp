@@ -1,9 +1,8 @@
 #include "program/app/modal_dialogs.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 
+#include <dlfcn.h>
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
 

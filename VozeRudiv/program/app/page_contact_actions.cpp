@@ -2,13 +2,13 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
+#include "calls/info_messages/info_message_manager.h"
+#include "engine/call/ilocal_call_channel.h"
 #include "engine/contact/list_contact.h"
 #include "engine/subscription/presentity.h"
-#include "engine/call/ilocal_call_channel.h"
-#include "window/frame/abstract_view.h"
 #include "messaging/chat_window/iim_frame_manager.h"
-#include "calls/info_messages/info_message_manager.h"
 #include "messaging/sms_window/isms_frame_manager.h"
+#include "window/frame/abstract_view.h"
 
 namespace gui {
 

@@ -10,17 +10,16 @@
 #include <boost/weak_ptr.hpp>
 #include <wx/app.h>
 
-#include "program/app/command_line.h"
-#include "ui/base/iapp_information.h"
-#include "ui/base/igui_services.h"
+#include "dialogs/server_settings/dialog_managers.h"
 #include "engine/settings/iapp_services.h"
+#include "platform/library_load_filter.h"
+#include "presence/schedule_dialog/schedule_presence_dialog_manager.h"
+#include "presence/shortcut_dialog/presence_shortcut_dialog_manager.h"
+#include "program/app/command_line.h"
 #include "program/feature_manager/iview_host.h"
 #include "ui/base/activity_menu_services.h"
-#include "platform/library_load_filter.h"
-
-#include "presence/shortcut_dialog/presence_shortcut_dialog_manager.h"
-#include "presence/schedule_dialog/schedule_presence_dialog_manager.h"
-#include "dialogs/server_settings/dialog_managers.h"
+#include "ui/base/iapp_information.h"
+#include "ui/base/igui_services.h"
 
 class AppSettings;
 class MessageDialog;

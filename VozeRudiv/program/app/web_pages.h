@@ -1,7 +1,7 @@
 #pragma once
 
-#include "window/standard_view/standard_view_services.h"
 #include "web/widgets/widget_services.h"
+#include "window/standard_view/standard_view_services.h"
 
 class wxWindow;
 

@@ -1,31 +1,30 @@
 // What the attendant and collaboration pages take from the running program.
-#include <langinfo.h>
-
 #include <cstring>
 
 #include <boost/property_tree/ptree.hpp>
-#include "program/remote_control/clipboard_text.h"
+#include <langinfo.h>
 
-#include "calls/alerts/alert_handler.h"
-#include "program/app/vozerudiv_app.h"
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/timer_source.h"
+#include "calls/alerts/alert_handler.h"
+#include "engine/account/iuser_ticket_manager.h"
 #include "engine/call/call_by_address.h"
 #include "engine/call/call_to_uri.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/cti/icti_device_info_manager.h"
-#include "web/collaboration/collab_services.h"
-#include "engine/account/iuser_ticket_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/root/engine.h"
 #include "engine/useraccount/user_account.h"
-#include "window/frame/abstract_view.h"
+#include "platform/platform_utils.h"
+#include "program/app/vozerudiv_app.h"
+#include "program/remote_control/clipboard_text.h"
+#include "settings/app_settings.h"
+#include "settings/settings_manager.h"
 #include "ui/base/command_ids.h"
 #include "ui/keys/accelerator_helper.h"
 #include "web/attendant_page/pa_widget_panel.h"
-#include "platform/platform_utils.h"
-#include "settings/app_settings.h"
-#include "settings/settings_manager.h"
+#include "web/collaboration/collab_services.h"
+#include "window/frame/abstract_view.h"
 #include "window/standard_view/standard_view2.h"
 
 namespace gui {

@@ -1,12 +1,5 @@
 #include "program/crash_report/crash_report.h"
 
-#include <execinfo.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -19,6 +12,12 @@
 #include <vector>
 
 #include <boost/filesystem/operations.hpp>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/user_folders.h"
 

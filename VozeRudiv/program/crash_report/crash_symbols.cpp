@@ -1,11 +1,5 @@
 #include "program/crash_report/crash_symbols.h"
 
-#include <cxxabi.h>
-#include <elfutils/libdwfl.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +10,12 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <cxxabi.h>
+#include <elfutils/libdwfl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "program/crash_report/crash_report.h"
 

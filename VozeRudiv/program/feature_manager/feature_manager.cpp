@@ -8,8 +8,8 @@
 #include "brisolutils/timer_source.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/settings_batch.h"
-#include "ui/live_aid/live_aid_item.h"
 #include "program/upgrade/software_upgrade.h"
+#include "ui/live_aid/live_aid_item.h"
 
 namespace mdl {
 

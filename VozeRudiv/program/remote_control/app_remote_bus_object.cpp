@@ -1,15 +1,15 @@
 #include "program/remote_control/app_remote_bus_object.h"
 
-#include <gio/gio.h>
-
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "program/remote_control/app_remote.h"
+#include <gio/gio.h>
+
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
 #include "platform/bus_caller.h"
+#include "program/remote_control/app_remote.h"
 
 namespace mdl {
 namespace {

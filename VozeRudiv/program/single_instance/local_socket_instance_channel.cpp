@@ -1,14 +1,13 @@
-#include <wx/ipc.h>
-#include <wx/snglinst.h>
-#include <wx/filename.h>
-#include <wx/utils.h>
-
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <unistd.h>
+#include <wx/filename.h>
+#include <wx/ipc.h>
+#include <wx/snglinst.h>
+#include <wx/utils.h>
 
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"

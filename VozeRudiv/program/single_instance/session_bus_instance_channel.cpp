@@ -1,12 +1,12 @@
-#include <gio/gio.h>
-
 #include <optional>
+
+#include <gio/gio.h>
 
 #include "brisolutils/app_remote_names.h"
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
-#include "program/single_instance/instance_channel.h"
 #include "platform/bus_caller.h"
+#include "program/single_instance/instance_channel.h"
 
 namespace gui {
 namespace {

@@ -1,26 +1,25 @@
 #include "program/tray/task_bar_icon_manager.h"
 
-#include <wx/icon.h>
-#include <wx/menu.h>
-
 #include <boost/current_function.hpp>
 #include <boost/format.hpp>
+#include <wx/icon.h>
+#include <wx/menu.h>
 
 #include "brisolutils/execution_time_logger.h"
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/timer_source.h"
+#include "calls/conference_row/leave_meeting.h"
 #include "calls/services/desktop_notifier.h"
 #include "engine/account/iuser_account.h"
-#include "ui/controls/message_dialog.h"
 #include "engine/call/iadhoc_conf_channel.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/media/audio/isound_settings.h"
-#include "ui/base/translate.h"
-#include "calls/conference_row/leave_meeting.h"
 #include "program/tray/itray_icon.h"
 #include "program/tray/tray_menu_items.h"
+#include "ui/base/translate.h"
+#include "ui/controls/message_dialog.h"
 
 namespace gui {
 

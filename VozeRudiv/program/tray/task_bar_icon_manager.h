@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
-#include <wx/icon.h>
-
 #include <boost/shared_ptr.hpp>
 #include <boost/signals2/connection.hpp>
 #include <boost/weak_ptr.hpp>
+#include <wx/icon.h>
 
 #include "brisolutils/signal.h"
 #include "engine/account/user_account_event.h"

@@ -2,9 +2,8 @@
 
 #include <string>
 
-#include <wx/menuitem.h>
-
 #include <boost/shared_ptr.hpp>
+#include <wx/menuitem.h>
 
 #include "engine/call/ilocal_call_channel.h"
 

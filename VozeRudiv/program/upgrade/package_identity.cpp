@@ -1,12 +1,11 @@
 #include "program/upgrade/package_identity.h"
 
-#include <glib.h>
-
 #include <cctype>
 #include <map>
 #include <sstream>
 
 #include <boost/filesystem/operations.hpp>
+#include <glib.h>
 
 namespace mdl {
 namespace {

@@ -1,11 +1,11 @@
 #include "program/upgrade/package_signature.h"
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-
 #include <fstream>
 #include <memory>
 #include <vector>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 
 namespace mdl {
 namespace {

@@ -1,8 +1,8 @@
 #include "program/upgrade/packagekit_installer.h"
 
-#include <gio/gio.h>
-
 #include <string>
+
+#include <gio/gio.h>
 
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"

@@ -1,12 +1,11 @@
 #include "settings/desktop/auto_start_manager.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include <boost/filesystem/operations.hpp>
+#include <unistd.h>
 
 #include "platform/user_folders.h"
 

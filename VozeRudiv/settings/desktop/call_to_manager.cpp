@@ -1,16 +1,15 @@
 #include "settings/desktop/call_to_manager.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <sstream>
 
 #include <boost/filesystem/operations.hpp>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"

@@ -2,10 +2,9 @@
 
 #include <fstream>
 
-#include <sys/stat.h>
-
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/temp_dir.h"
 

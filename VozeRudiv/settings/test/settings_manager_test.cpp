@@ -10,11 +10,10 @@
 #include <sstream>
 #include <stdexcept>
 
-#include <sys/resource.h>
-
 #include <boost/filesystem.hpp>
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "brisolutils/base64.h"
 #include "brisolutils/engine_constants.h"

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "program/app/test/store_in_temp_dir.h"
 #include "brisolutils/text_conversions.h"
 #include "engine/settings/setting_not_found.h"
+#include "program/app/test/store_in_temp_dir.h"
 
 namespace {
 

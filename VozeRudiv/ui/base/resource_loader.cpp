@@ -1,14 +1,13 @@
 #include "ui/base/resource_loader.h"
 
-#include <wx/animate.h>
-#include <wx/app.h>
-#include <wx/log.h>
-#include <wx/stdpaths.h>
-
 #include <cstdlib>
 #include <stdexcept>
 
 #include <boost/filesystem/operations.hpp>
+#include <wx/animate.h>
+#include <wx/app.h>
+#include <wx/log.h>
+#include <wx/stdpaths.h>
 
 #include "brisolutils/text_conversions.h"
 

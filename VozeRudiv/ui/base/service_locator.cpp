@@ -1,7 +1,7 @@
 #include "ui/base/service_locator.h"
 
-#include "ui/base/igui_services.h"
 #include "engine/settings/iapp_services.h"
+#include "ui/base/igui_services.h"
 
 namespace gui {
 namespace {

@@ -1,7 +1,6 @@
 #include "ui/base/urgency_hint.h"
 
 #include <dlfcn.h>
-
 #include <wx/window.h>
 
 namespace gui {

@@ -1,9 +1,9 @@
 #include "ui/base/window_geometry.h"
 
+#include <algorithm>
+
 #include <wx/display.h>
 #include <wx/toplevel.h>
-
-#include <algorithm>
 
 #include "engine/settings/isettings_manager.h"
 #include "engine/settings/settings_batch.h"

@@ -9,8 +9,8 @@
 #include "brisolutils/log_channels.h"
 #include "ui/controls/accessibility.h"
 #include "ui/controls/control_look.h"
-#include "ui/controls/focus_look.h"
 #include "ui/controls/ellipsis.h"
+#include "ui/controls/focus_look.h"
 #include "ui/controls/popup_menu.h"
 
 namespace gui {

@@ -3,12 +3,12 @@
 #include <wx/bitmap.h>
 #include <wx/colour.h>
 
+#include "engine/settings/iapp_services.h"
+#include "settings/app_settings.h"
 #include "ui/base/igui_services.h"
 #include "ui/base/iresource_loader2.h"
 #include "ui/base/style_colour.h"
 #include "ui/controls/control_look.h"
-#include "engine/settings/iapp_services.h"
-#include "settings/app_settings.h"
 
 namespace gui {
 

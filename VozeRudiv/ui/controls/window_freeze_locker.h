@@ -2,8 +2,8 @@
 
 #include <type_traits>  // wx/weakref.h uses it without including it
 
-#include <wx/window.h>
 #include <wx/weakref.h>
+#include <wx/window.h>
 
 namespace gui {
 

@@ -6,10 +6,10 @@
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/timer_source.h"
+#include "engine/cti/icti_call_channel.h"
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/message_dialog.h"
-#include "engine/cti/icti_call_channel.h"
 
 namespace gui {
 

@@ -7,16 +7,16 @@
 #include <wx/iconbndl.h>
 #include <wx/sizer.h>
 
-#include "ui/base/igui_services.h"
-#include "ui/base/iresource_loader2.h"
-#include "ui/base/window_geometry.h"
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/timer_source.h"
-#include "ui/dial_pad/dial_pad_panel.h"
 #include "engine/contact/icontact.h"
 #include "engine/settings/iapp_services.h"
+#include "ui/base/igui_services.h"
+#include "ui/base/iresource_loader2.h"
+#include "ui/base/window_geometry.h"
+#include "ui/dial_pad/dial_pad_panel.h"
 
 namespace gui {
 

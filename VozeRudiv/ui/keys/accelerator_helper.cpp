@@ -10,10 +10,10 @@
 #include "brisolutils/exceptions.h"
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
+#include "settings/settings_file.h"
 #include "ui/keys/imenu_labels.h"
 #include "ui/keys/key_bindings_file.h"
 #include "ui/keys/key_names.h"
-#include "settings/settings_file.h"
 
 namespace gui {
 

@@ -2,8 +2,8 @@
 
 #include <boost/filesystem/path.hpp>
 
-#include "settings/settings_operations.h"
 #include "engine/settings/isettings_manager.h"
+#include "settings/settings_operations.h"
 #include "ui/keys/accelerator_helper.h"
 #include "ui/keys/default_key_bindings.h"
 #include "ui/keys/menu_bar_labels.h"

@@ -2,24 +2,24 @@
 
 #include <algorithm>
 
+#include <wx/control.h>
 #include <wx/dcclient.h>
 #include <wx/graphics.h>
-#include <wx/control.h>
-#include <wx/textentry.h>
 #include <wx/renderer.h>
 #include <wx/sizer.h>
+#include <wx/textentry.h>
 #include <wx/utils.h>
 
 #include "brisolutils/async_exec.h"
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
-#include "ui/lists/log_ptr.h"
 #include "ui/controls/accessibility.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/defaultable_item.h"
 #include "ui/controls/look_helpers.h"
 #include "ui/controls/text_edit_control.h"
 #include "ui/lists/list_window.h"
+#include "ui/lists/log_ptr.h"
 
 namespace gui {
 

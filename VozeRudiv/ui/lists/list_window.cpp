@@ -8,11 +8,11 @@
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "ui/controls/accessibility.h"
-#include "ui/controls/window_freeze_locker.h"
-#include "ui/lists/log_ptr.h"
 #include "ui/controls/look_helpers.h"
+#include "ui/controls/window_freeze_locker.h"
 #include "ui/lists/empty_list_item.h"
 #include "ui/lists/list_item.h"
+#include "ui/lists/log_ptr.h"
 #include "ui/lists/model/list_model.h"
 
 namespace gui {

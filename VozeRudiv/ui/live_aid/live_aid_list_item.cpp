@@ -19,8 +19,8 @@
 #include "ui/controls/link_button.h"
 #include "ui/controls/look_helpers.h"
 #include "ui/controls/text_edit_control.h"
-#include "ui/live_aid/live_aid_item.h"
 #include "ui/lists/list_window.h"
+#include "ui/live_aid/live_aid_item.h"
 
 namespace gui {
 

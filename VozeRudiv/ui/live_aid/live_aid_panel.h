@@ -7,7 +7,6 @@
 #include <wx/bitmap.h>
 
 #include "brisolutils/signal.h"
-
 #include "ui/controls/abstract_panel.h"
 
 class wxSizer;

@@ -8,8 +8,8 @@
 #include "brisolutils/text_conversions.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/media/audio/isound_settings.h"
-#include "ui/live_aid/live_aid_item.h"
 #include "platform/mixer_exception.h"
+#include "ui/live_aid/live_aid_item.h"
 
 namespace gui {
 

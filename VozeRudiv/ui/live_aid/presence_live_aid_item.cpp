@@ -6,7 +6,6 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
-#include "ui/server_forms/caller_id_text.h"
 #include "engine/callcontrol/icall_control_manager.h"
 #include "engine/callrouting/icall_routing_manager.h"
 #include "engine/date_time_text.h"
@@ -20,6 +19,7 @@
 #include "ui/live_aid/live_aid_text.h"
 #include "ui/presence_look/presence_status_info.h"
 #include "ui/presence_look/shortcut_look.h"
+#include "ui/server_forms/caller_id_text.h"
 
 namespace gui {
 

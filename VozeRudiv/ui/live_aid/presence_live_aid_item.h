@@ -10,10 +10,10 @@
 #include <boost/shared_ptr.hpp>
 
 #include "brisolutils/signal.h"
-#include "ui/controls/menu_content.h"
 #include "engine/presence/ipersonal_presence_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "ui/base/activity_menu_services.h"
+#include "ui/controls/menu_content.h"
 #include "ui/live_aid/ilive_aid_item_member.h"
 
 namespace mdl {

@@ -2,9 +2,9 @@
 
 #include <wx/toplevel.h>
 
-#include "ui/base/urgency_hint.h"
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
+#include "ui/base/urgency_hint.h"
 
 namespace gui {
 

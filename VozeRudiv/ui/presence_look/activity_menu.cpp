@@ -4,13 +4,13 @@
 #include <wx/intl.h>
 
 #include "brisolutils/log.h"
-#include "ui/base/translate.h"
 #include "brisolutils/timer_source.h"
-#include "ui/controls/look_helpers.h"
 #include "engine/date_time_text.h"
 #include "engine/diversion/idiversion_mapping_manager.h"
 #include "engine/presence/ipresentity.h"
 #include "ui/base/placeholder_domain.h"
+#include "ui/base/translate.h"
+#include "ui/controls/look_helpers.h"
 #include "ui/presence_look/presence_status_info.h"
 
 namespace gui {

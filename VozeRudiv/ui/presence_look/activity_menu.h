@@ -8,10 +8,10 @@
 #include <boost/signals2/signal.hpp>
 
 #include "brisolutils/signal.h"
-#include "ui/controls/menu_content.h"
 #include "engine/diversion/idiversion_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "ui/base/activity_menu_services.h"
+#include "ui/controls/menu_content.h"
 
 namespace mdl {
 class IOneShotTimer;

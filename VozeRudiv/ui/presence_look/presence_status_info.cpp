@@ -3,16 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwctype>
-
 #include <set>
 
 #include <boost/format.hpp>
 #include <wx/intl.h>
 
-#include "ui/base/translate.h"
-#include "ui/controls/look_helpers.h"
 #include "engine/presence/ipresentity.h"
 #include "engine/settings/isettings_manager.h"
+#include "ui/base/translate.h"
+#include "ui/controls/look_helpers.h"
 
 namespace gui {
 

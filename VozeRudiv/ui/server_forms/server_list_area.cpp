@@ -10,10 +10,10 @@
 #include <wx/toplevel.h>
 
 #include "brisolutils/timer_source.h"
+#include "ui/base/translate.h"
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/throbber_control.h"
-#include "ui/base/translate.h"
 
 namespace gui {
 

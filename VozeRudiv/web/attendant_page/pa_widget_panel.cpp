@@ -13,13 +13,13 @@
 #include "brisolutils/notification_base.h"
 #include "brisolutils/notification_centre.h"
 #include "brisolutils/text_conversions.h"
-#include "web/collaboration/collab_urls.h"
-#include "web/collaboration/web_widget_view.h"
-#include "ui/dial_pad/dial_pad_view.h"
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/contact/icontact.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
+#include "ui/dial_pad/dial_pad_view.h"
+#include "web/collaboration/collab_urls.h"
+#include "web/collaboration/web_widget_view.h"
 
 namespace gui {
 

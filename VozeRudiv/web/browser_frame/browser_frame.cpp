@@ -7,10 +7,10 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
-#include "ui/controls/message_dialog.h"
 #include "engine/call/call_by_address.h"
 #include "engine/call/call_to_uri.h"
 #include "ui/base/translate.h"
+#include "ui/controls/message_dialog.h"
 #include "web/engine/web_origin.h"
 
 namespace gui {

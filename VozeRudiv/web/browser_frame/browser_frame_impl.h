@@ -5,8 +5,8 @@
 #include <boost/property_tree/ptree_fwd.hpp>
 #include <boost/signals2/connection.hpp>
 
-#include "web/browser_frame/browser_frame.h"
 #include "engine/webquery/javascript_query_result.h"
+#include "web/browser_frame/browser_frame.h"
 
 class wxFocusEvent;
 

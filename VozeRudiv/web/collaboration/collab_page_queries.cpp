@@ -6,10 +6,10 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
-#include "web/collaboration/collab_services.h"
-#include "web/collaboration/widget_page.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
+#include "web/collaboration/collab_services.h"
+#include "web/collaboration/widget_page.h"
 #include "web/engine/page_scripts.h"
 
 namespace gui {

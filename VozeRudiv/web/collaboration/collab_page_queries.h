@@ -5,8 +5,8 @@
 
 #include <boost/property_tree/ptree_fwd.hpp>
 
-#include "web/collaboration/collab_urls.h"
 #include "engine/webquery/javascript_query_result.h"
+#include "web/collaboration/collab_urls.h"
 
 namespace gui {
 

@@ -3,9 +3,9 @@
 #include <sstream>
 
 #include "brisolutils/text_conversions.h"
-#include "web/collaboration/collab_services.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
+#include "web/collaboration/collab_services.h"
 
 namespace gui {
 

@@ -1,9 +1,8 @@
 #include "web/collaboration/collaboration_download_notifier.h"
 
-#include <sys/stat.h>
-
 #include <boost/any.hpp>
 #include <gio/gio.h>
+#include <sys/stat.h>
 #include <wx/intl.h>
 
 #include "brisolutils/log.h"

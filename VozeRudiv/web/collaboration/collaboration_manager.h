@@ -9,9 +9,9 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/signals2/connection.hpp>
 
+#include "engine/moxtra/imoxtra.h"
 #include "web/collaboration/collab_page_queries.h"
 #include "web/collaboration/collab_urls.h"
-#include "engine/moxtra/imoxtra.h"
 
 namespace mdl {
 class IOneShotTimer;

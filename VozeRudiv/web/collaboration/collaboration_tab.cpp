@@ -1,8 +1,8 @@
 #include "web/collaboration/collaboration_tab.h"
 
+#include "ui/tabs/tab_control.h"
 #include "web/collaboration/collab_services.h"
 #include "web/collaboration/collaboration_download_notifier.h"
-#include "ui/tabs/tab_control.h"
 #include "web/widgets/widget_tab_page.h"
 
 namespace gui {

@@ -7,8 +7,8 @@
 #include <boost/signals2/connection.hpp>
 #include <boost/signals2/signal.hpp>
 
-#include "web/collaboration/collab_urls.h"
 #include "engine/moxtra/imoxtra.h"
+#include "web/collaboration/collab_urls.h"
 
 namespace mdl {
 class IOneShotTimer;

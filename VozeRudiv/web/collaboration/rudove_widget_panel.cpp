@@ -12,9 +12,9 @@
 #include "brisolutils/notification_base.h"
 #include "brisolutils/notification_centre.h"
 #include "brisolutils/timer_source.h"
+#include "engine/webquery/log_handler.h"
 #include "web/collaboration/collaboration_download_notifier.h"
 #include "web/collaboration/web_widget_view.h"
-#include "engine/webquery/log_handler.h"
 
 namespace gui {
 

@@ -10,11 +10,11 @@
 #include <wx/event.h>
 #include <wx/panel.h>
 
-#include "web/collaboration/collab_page_queries.h"
 #include "web/collaboration/collab_events.h"
+#include "web/collaboration/collab_page_queries.h"
 #include "web/collaboration/collab_services.h"
-#include "web/collaboration/widget_page.h"
 #include "web/collaboration/rudove_loader.h"
+#include "web/collaboration/widget_page.h"
 
 class wxActivateEvent;
 

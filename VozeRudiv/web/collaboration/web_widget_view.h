@@ -6,8 +6,8 @@
 #include <boost/property_tree/ptree_fwd.hpp>
 #include <boost/signals2/connection.hpp>
 
-#include "web/collaboration/widget_page.h"
 #include "engine/webquery/javascript_query_result.h"
+#include "web/collaboration/widget_page.h"
 #include "web/engine/browser_panel.h"
 
 namespace gui {

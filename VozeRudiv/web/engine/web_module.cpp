@@ -1,13 +1,12 @@
 // The program's side of the web engine module: it is loaded when the first
 // page needs it, and every WebKit call goes through it.
-#include <dlfcn.h>
-
 #include <filesystem>
 #include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include <dlfcn.h>
 #include <wx/string.h>
 
 #include "brisolutils/log.h"

@@ -2,8 +2,6 @@
 // WebKitGTK call of the program's. It links nothing of the program's own
 // (its log comes in ModuleServices), so whatever process loads it gets the
 // same engine.
-#include "web/engine/webkit_module.h"
-
 #include <algorithm>
 #include <map>
 #include <set>
@@ -13,6 +11,8 @@
 
 #include <webkit2/webkit2.h>
 #include <wx/webview.h>
+
+#include "web/engine/webkit_module.h"
 
 namespace gui::webkit {
 

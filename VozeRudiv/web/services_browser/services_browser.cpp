@@ -4,11 +4,11 @@
 
 #include <wx/iconbndl.h>
 
-#include "ui/base/igui_services.h"
-#include "ui/base/iresource_loader2.h"
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/url_query.h"
+#include "ui/base/igui_services.h"
+#include "ui/base/iresource_loader2.h"
 #include "web/browser_frame/browser_frame_impl.h"
 
 namespace gui {

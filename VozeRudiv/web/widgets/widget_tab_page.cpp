@@ -7,8 +7,8 @@
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/timer_source.h"
 #include "engine/remote_settings/iremote_settings.h"
-#include "ui/base/translate.h"
 #include "platform/platform_utils.h"
+#include "ui/base/translate.h"
 #include "ui/tabs/tab_control.h"
 #include "web/widgets/reload_backoff.h"
 

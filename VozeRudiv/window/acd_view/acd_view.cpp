@@ -5,11 +5,9 @@
 #include <wx/sizer.h>
 #include <wx/statline.h>
 
-#include "window/acd_view/docking_app_bar.h"
-#include "window/audio_controls/audio_control_panel.h"
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
-#include "ui/controls/look_helpers.h"
+#include "calls/queue_info/queue_info_panel.h"
 #include "engine/account/iuser_account.h"
 #include "engine/call/call_by_address.h"
 #include "engine/feature/ifeature_manager.h"
@@ -18,13 +16,15 @@
 #include "engine/settings/isettings_manager.h"
 #include "engine/settings/settings_batch.h"
 #include "ui/base/translate.h"
+#include "ui/base/window_geometry.h"
+#include "ui/controls/look_helpers.h"
 #include "ui/live_aid/live_aid_item.h"
 #include "ui/live_aid/live_aid_manager.h"
 #include "ui/live_aid/live_aid_panel.h"
-#include "calls/queue_info/queue_info_panel.h"
+#include "window/acd_view/docking_app_bar.h"
+#include "window/audio_controls/audio_control_panel.h"
 #include "window/standard_view/standard_view.h"
 #include "window/standard_view/view_audio_services.h"
-#include "ui/base/window_geometry.h"
 
 namespace gui {
 

@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <string>
-
 #include <vector>
 
 #include <boost/shared_ptr.hpp>

@@ -1,9 +1,8 @@
 #include "window/acd_view/docking_app_bar.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 
+#include <dlfcn.h>
 #include <wx/display.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>

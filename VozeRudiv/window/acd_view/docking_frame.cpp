@@ -1,9 +1,8 @@
 #include "window/acd_view/docking_frame.h"
 
-#include <dlfcn.h>
-
 #include <cstdint>
 
+#include <dlfcn.h>
 #include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>

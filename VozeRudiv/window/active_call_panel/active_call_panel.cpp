@@ -5,19 +5,19 @@
 #include <wx/stattext.h>
 #include <wx/wupdlock.h>
 
-#include "ui/base/style_colour.h"
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "calls/call_row/call_list_item.h"
+#include "engine/call/call_by_address.h"
+#include "engine/call/icall_manager.h"
+#include "engine/call/ilocal_call_manager.h"
+#include "ui/base/style_colour.h"
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/link_button.h"
 #include "ui/controls/static_text.h"
-#include "engine/call/call_by_address.h"
-#include "engine/call/icall_manager.h"
-#include "engine/call/ilocal_call_manager.h"
-#include "window/frame/abstract_view.h"
 #include "ui/lists/list_window.h"
+#include "window/frame/abstract_view.h"
 
 namespace gui {
 

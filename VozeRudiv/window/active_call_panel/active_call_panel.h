@@ -7,11 +7,11 @@
 #include <boost/signals2.hpp>
 
 #include "brisolutils/signal.h"
-#include "ui/controls/abstract_panel.h"
-#include "ui/controls/menu_content.h"
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/contact/icontact.h"
 #include "ui/base/command_ids.h"
+#include "ui/controls/abstract_panel.h"
+#include "ui/controls/menu_content.h"
 
 class wxBitmapButtonEx;
 class wxStaticText;

@@ -6,7 +6,6 @@
 #include <string>
 
 #include <boost/shared_ptr.hpp>
-
 #include <wx/bitmap.h>
 #include <wx/panel.h>
 

@@ -8,14 +8,14 @@
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "brisolutils/timer_source.h"
-#include "ui/controls/text_ctrl_ex.h"
 #include "engine/account/iuser_account.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/settings/isettings_manager.h"
+#include "ui/base/translate.h"
+#include "ui/controls/text_ctrl_ex.h"
+#include "ui/tabs/tab_page.h"
 #include "window/frame/abstract_view.h"
 #include "window/frame/input_field_focus_helper.h"
-#include "ui/base/translate.h"
-#include "ui/tabs/tab_page.h"
 
 namespace gui {
 

@@ -8,8 +8,8 @@
 #include <wx/event.h>
 
 #include "brisolutils/signal.h"
-#include "ui/controls/abstract_panel.h"
 #include "engine/account/user_account_event.h"
+#include "ui/controls/abstract_panel.h"
 
 class wxButton;
 class wxUpdateUIEvent;

@@ -1,11 +1,11 @@
 #include "window/frame/about_dialog.h"
 
 #include <wx/display.h>
+#include <wx/generic/stattextg.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
-#include <wx/generic/stattextg.h>
 
 #include "brisolutils/log.h"
 #include "ui/controls/control_look.h"

@@ -7,17 +7,10 @@
 #include <wx/menu.h>
 #include <wx/sizer.h>
 
-#include "ui/base/urgency_hint.h"
-#include "ui/base/igui_services.h"
-#include "ui/base/iresource_loader2.h"
-#include "settings/settings_operations.h"
-#include "ui/base/window_geometry.h"
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/timer_source.h"
-#include "ui/controls/abstract_panel.h"
-#include "ui/controls/control_look.h"
-#include "engine/urlfetcher/url_fetcher.h"
+#include "contacts/personal_contact/personal_contact_frame_manager.h"
 #include "engine/account/iuser_account.h"
 #include "engine/account/iuser_ticket_manager.h"
 #include "engine/call/icall_manager.h"
@@ -30,12 +23,19 @@
 #include "engine/remote_settings/iremote_settings_manager.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "engine/settings/isettings_manager.h"
-#include "window/frame/application_data_refresher.h"
+#include "engine/urlfetcher/url_fetcher.h"
+#include "settings/iapp_settings.h"
+#include "settings/settings_operations.h"
+#include "ui/base/igui_services.h"
+#include "ui/base/iresource_loader2.h"
 #include "ui/base/placeholder_domain.h"
+#include "ui/base/urgency_hint.h"
+#include "ui/base/window_geometry.h"
+#include "ui/controls/abstract_panel.h"
+#include "ui/controls/control_look.h"
 #include "ui/keys/accelerator_helper.h"
 #include "ui/live_aid/live_aid_item.h"
-#include "contacts/personal_contact/personal_contact_frame_manager.h"
-#include "settings/iapp_settings.h"
+#include "window/frame/application_data_refresher.h"
 
 namespace gui {
 

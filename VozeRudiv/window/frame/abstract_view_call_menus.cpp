@@ -1,8 +1,6 @@
 // The main frame's Role, Call As and Call with submenus and the answer
 // place they set.
 
-#include "window/frame/abstract_view.h"
-
 #include <wx/menu.h>
 #include <wx/toolbar.h>
 
@@ -16,6 +14,7 @@
 #include "engine/settings/isettings_manager.h"
 #include "settings/settings_operations.h"
 #include "ui/base/translate.h"
+#include "window/frame/abstract_view.h"
 #include "window/frame/abstract_view_text.h"
 #include "window/frame/call_control_status.h"
 

@@ -5,9 +5,9 @@
 #include <wx/utils.h>
 
 #include "brisolutils/log.h"
-#include "ui/base/translate.h"
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/url_builder.h"
+#include "contacts/personal_contact/personal_contact_frame_manager.h"
 #include "engine/account/iuser_account.h"
 #include "engine/account/iuser_ticket_manager.h"
 #include "engine/call/icall_manager.h"
@@ -16,12 +16,12 @@
 #include "engine/remote_settings/feature_names.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
-#include "ui/controls/message_dialog.h"
-#include "window/frame/abstract_view.h"
 #include "engine/urlfetcher/url_fetcher.h"
-#include "ui/menu_keyboard/menu_keyboard_helper.h"
-#include "contacts/personal_contact/personal_contact_frame_manager.h"
 #include "settings/iapp_settings.h"
+#include "ui/base/translate.h"
+#include "ui/controls/message_dialog.h"
+#include "ui/menu_keyboard/menu_keyboard_helper.h"
+#include "window/frame/abstract_view.h"
 
 namespace gui {
 

@@ -1,8 +1,6 @@
 // The main frame's answer to a switch of diagnostic logging: the Help
 // menu's entries, the notice that tells it, the box of a failure.
 
-#include "window/frame/abstract_view.h"
-
 #include <wx/menu.h>
 
 #include "brisolutils/log.h"
@@ -10,6 +8,7 @@
 #include "ui/base/translate.h"
 #include "ui/controls/message_dialog.h"
 #include "ui/live_aid/live_aid_item.h"
+#include "window/frame/abstract_view.h"
 #include "window/frame/abstract_view_text.h"
 
 namespace gui {

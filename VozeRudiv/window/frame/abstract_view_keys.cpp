@@ -1,7 +1,5 @@
 // The main frame's key bindings and the Call menu's keys in a text entry.
 
-#include "window/frame/abstract_view.h"
-
 #include <algorithm>
 
 #include <wx/textentry.h>
@@ -10,6 +8,7 @@
 #include "ui/keys/accelerator_helper.h"
 #include "ui/keys/key_binding.h"
 #include "ui/keys/main_window_key_bindings.h"
+#include "window/frame/abstract_view.h"
 
 namespace gui {
 

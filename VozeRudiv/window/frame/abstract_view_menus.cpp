@@ -1,8 +1,6 @@
 // The main frame's menu bar and the entries that come and go with the
 // configuration and the views offered.
 
-#include "window/frame/abstract_view.h"
-
 #include <boost/make_shared.hpp>
 #include <wx/menu.h>
 
@@ -11,6 +9,7 @@
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
 #include "ui/base/translate.h"
+#include "window/frame/abstract_view.h"
 
 namespace gui {
 

@@ -1,13 +1,12 @@
 // The main frame's ways to the calls, contacts, log, inbox and voicemail.
 
-#include "window/frame/abstract_view.h"
-
 #include "brisolutils/log.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
 #include "settings/settings_operations.h"
 #include "ui/base/placeholder_domain.h"
 #include "ui/base/translate.h"
+#include "window/frame/abstract_view.h"
 
 namespace gui {
 

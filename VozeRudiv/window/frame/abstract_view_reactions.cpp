@@ -1,23 +1,22 @@
 // The main frame's reactions to the account, the configuration, the
 // feature set, the queues and the calls, local and remote.
 
-#include "window/frame/abstract_view.h"
-
 #include <wx/menu.h>
 
-#include "engine/moxtra/imoxtra.h"
 #include "brisolutils/log.h"
 #include "engine/account/iuser_account.h"
 #include "engine/call/icall_manager.h"
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/call/imy_calls_manager.h"
+#include "engine/moxtra/imoxtra.h"
 #include "engine/queue/iqueue_manager.h"
 #include "engine/remote_settings/feature_names.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
 #include "engine/settings/settings_batch.h"
 #include "settings/settings_operations.h"
+#include "window/frame/abstract_view.h"
 #include "window/frame/application_data_refresher.h"
 
 namespace gui {

@@ -1,7 +1,5 @@
 // The main frame's tool bar.
 
-#include "window/frame/abstract_view.h"
-
 #include <vector>
 
 #include <wx/toolbar.h>
@@ -9,6 +7,7 @@
 #include "engine/settings/isettings_manager.h"
 #include "ui/base/translate.h"
 #include "ui/controls/control_look.h"
+#include "window/frame/abstract_view.h"
 
 namespace gui {
 

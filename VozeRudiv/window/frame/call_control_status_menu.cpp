@@ -2,15 +2,15 @@
 
 #include <wx/intl.h>
 
-#include "settings/settings_operations.h"
 #include "brisolutils/log.h"
-#include "ui/base/translate.h"
-#include "ui/controls/bitmap_button_ex.h"
-#include "ui/controls/control_look.h"
 #include "engine/call/icall_manager.h"
 #include "engine/callcontrol/icall_control_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
+#include "settings/settings_operations.h"
+#include "ui/base/translate.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/controls/control_look.h"
 
 namespace gui {
 

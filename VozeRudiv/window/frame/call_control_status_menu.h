@@ -8,8 +8,8 @@
 #include <wx/menu.h>
 
 #include "engine/cti/icti_device_info_manager.h"
-#include "window/frame/call_control_status.h"
 #include "ui/base/call_device_look.h"
+#include "window/frame/call_control_status.h"
 
 namespace mdl {
 class ICallManager;

@@ -4,22 +4,22 @@
 
 #include <wx/translation.h>
 
-#include "ui/base/service_locator.h"
-#include "window/dial_field/dial_control_panel.h"
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
+#include "engine/account/iuser_account.h"
 #include "engine/call/call_by_address.h"
 #include "engine/call/icall_manager.h"
-#include "engine/account/iuser_account.h"
 #include "engine/contactlistmanager/icontact_list_manager.h"
 #include "engine/iapp_state_manager.h"
 #include "engine/iengine.h"
 #include "engine/media/audio/isound_settings.h"
-#include "engine/settings/iapp_services.h"
 #include "engine/remote_settings/iremote_settings.h"
-#include "window/frame/abstract_view.h"
+#include "engine/settings/iapp_services.h"
 #include "ui/base/frame_services.h"
+#include "ui/base/service_locator.h"
 #include "ui/menu_keyboard/menu_keyboard_helper.h"
+#include "window/dial_field/dial_control_panel.h"
+#include "window/frame/abstract_view.h"
 
 namespace gui {
 

@@ -3,16 +3,16 @@
 #include <boost/make_shared.hpp>
 #include <wx/sizer.h>
 
-#include "settings/settings_operations.h"
 #include "brisolutils/log.h"
-#include "ui/controls/abstract_panel.h"
-#include "window/dial_field/dial_control_panel.h"
+#include "calls/info_messages/info_message_manager.h"
 #include "engine/account/iuser_account.h"
 #include "engine/contact/contact_number_search.h"
 #include "engine/contactlistmanager/icontact_list_manager.h"
-#include "calls/info_messages/info_message_manager.h"
 #include "messaging/chat_window/email_settings_dialog.h"
 #include "messaging/sms_window/isms_frame_manager.h"
+#include "settings/settings_operations.h"
+#include "ui/controls/abstract_panel.h"
+#include "window/dial_field/dial_control_panel.h"
 #include "window/standard_view/dial_typed.h"
 #include "window/standard_view/standard_view_tab_panel.h"
 

@@ -9,8 +9,8 @@
 #include <boost/weak_ptr.hpp>
 
 #include "calls/services/moxtra_details.h"
-#include "window/frame/abstract_view.h"
 #include "history/history_services.h"
+#include "window/frame/abstract_view.h"
 #include "window/standard_view/standard_view_services.h"
 
 class wxPanel;

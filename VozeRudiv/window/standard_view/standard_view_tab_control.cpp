@@ -4,19 +4,19 @@
 
 #include <wx/translation.h>
 
-#include "settings/settings_operations.h"
 #include "brisolutils/log.h"
 #include "calls/call_list/calls_tab_page.h"
+#include "contacts/contact_list/contacts_tab_page.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/cti/icti_call_channel.h"
 #include "engine/cti/icti_call_manager.h"
 #include "engine/iapp_state_manager.h"
-#include "window/frame/abstract_view.h"
 #include "history/history_tab_pages.h"
-#include "contacts/contact_list/contacts_tab_page.h"
-#include "window/standard_view/binder_script.h"
+#include "settings/settings_operations.h"
 #include "web/widgets/widget_tab_manager.h"
 #include "web/widgets/widget_tab_page.h"
+#include "window/frame/abstract_view.h"
+#include "window/standard_view/binder_script.h"
 
 namespace gui {
 

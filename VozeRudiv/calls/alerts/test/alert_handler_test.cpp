@@ -1,5 +1,7 @@
 // What the alert handler plays, heard through the program's file output:
 // VOZERUDIV_AUDIO_DEVICE=file:<path> writes what a sound card would play.
+#include "calls/alerts/alert_handler.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -12,12 +14,11 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
-#include "calls/alerts/alert_handler.h"
+#include "../../../../src/core/engine/media/test/memory_settings.h"
 #include "platform/linux/audio/file_wave_output.h"
 #include "platform/linux/audio/wave_output_choice.h"
 #include "support/glib_loop.h"
 #include "support/temp_dir.h"
-#include "../../../../src/core/engine/media/test/memory_settings.h"
 
 namespace {
 

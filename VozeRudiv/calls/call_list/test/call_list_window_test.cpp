@@ -1,23 +1,23 @@
 // The call list on a screen, following a local call manager and the
 // conference that the test drives by hand.
-#include <gtest/gtest.h>
-#include <wx/frame.h>
-#include <wx/sizer.h>
+#include "calls/call_list/call_list_window.h"
 
 #include <string>
 #include <vector>
 
 #include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
 
-#include "calls/call_list/call_list_window.h"
 #include "calls/call_list/call_rows.h"
-#include "support/doubles/adhoc_conf_double.h"
-#include "support/doubles/local_call_channel_double.h"
-#include "support/doubles/local_call_manager_double.h"
 #include "engine/call/iadhoc_conf_channel.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
+#include "support/doubles/adhoc_conf_double.h"
+#include "support/doubles/local_call_channel_double.h"
+#include "support/doubles/local_call_manager_double.h"
 #include "support/manual_timer_source.h"
 #include "test_look.h"
 

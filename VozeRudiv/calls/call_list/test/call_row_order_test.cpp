@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
+#include "calls/call_list/call_row_order.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "calls/call_list/call_row_order.h"
+#include <gtest/gtest.h>
 
 namespace {
 

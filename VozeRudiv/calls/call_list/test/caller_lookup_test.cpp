@@ -1,9 +1,10 @@
-#include <gtest/gtest.h>
+#include "calls/call_list/caller_lookup.h"
 
 #include <string>
 #include <vector>
 
-#include "calls/call_list/caller_lookup.h"
+#include <gtest/gtest.h>
+
 #include "support/manual_timer_source.h"
 
 namespace {

@@ -1,36 +1,36 @@
 // The calls of the user's desk phone in the call list: the real CTI call
 // manager, call control and device list against the fake server; the test
 // speaks for the server's call-state reports.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
-#include <algorithm>
-#include <string>
-#include <vector>
-
 #include "call_list_rows.h"
 #include "calls/call_list/call_list_window.h"
 #include "calls/call_list/call_rows.h"
-#include "ui/controls/bitmap_button_ex.h"
 #include "calls/cti_conference_row/cti_conf_call_list_item.h"
+#include "calls/local_call_row/call_row_services.h"
+#include "calls/monitored_call_row/monitored_call_list_item.h"
+#include "calls/remote_call_row/remote_call_list_item.h"
 #include "engine/cti/cti_device_info_manager.h"
 #include "engine/cti/test/cti_rig.h"
+#include "engine/mycalls/remote_call_channel.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
-#include "ui/live_aid/live_aid_item.h"
-#include "ui/live_aid/live_aid_manager.h"
-#include "calls/local_call_row/call_row_services.h"
-#include "calls/monitored_call_row/monitored_call_list_item.h"
 #include "program_pictures.h"
-#include "engine/mycalls/remote_call_channel.h"
-#include "calls/remote_call_row/remote_call_list_item.h"
 #include "support/doubles/call_manager_double.h"
 #include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/local_call_manager_double.h"
 #include "support/glib_loop.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/live_aid/live_aid_item.h"
+#include "ui/live_aid/live_aid_manager.h"
 
 namespace {
 

@@ -1,40 +1,37 @@
 // The calls the server's dialog list reports in the call list: the real
 // remote call channel built from the dialogs the test gives, its pick-up
 // recorded where the local call manager would place it.
-#include <gtest/gtest.h>
-
 #include <map>
-#include <wx/frame.h>
-#include <wx/menu.h>
-#include <wx/sizer.h>
-
 #include <string>
 #include <vector>
 
 #include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
 
 #include "call_list_rows.h"
 #include "calls/call_list/call_list_window.h"
-#include "engine/cti/test/cti_rig.h"
-#include "support/doubles/call_manager_double.h"
 #include "calls/call_list/call_rows.h"
-#include "ui/controls/bitmap_button_ex.h"
-#include "ui/controls/static_text.h"
+#include "calls/local_call_row/call_row_services.h"
+#include "calls/remote_call_row/remote_call_list_item.h"
 #include "engine/call/icall_media_source.h"
+#include "engine/cti/test/cti_rig.h"
 #include "engine/mycalls/remote_call_channel.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
 #include "http/test/fake_account.h"
-#include "calls/local_call_row/call_row_services.h"
 #include "program_pictures.h"
-#include "calls/remote_call_row/remote_call_list_item.h"
 #include "resip/name_addr.h"
 #include "support/doubles/call_manager_double.h"
 #include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/local_call_manager_double.h"
 #include "support/manual_timer_source.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/controls/static_text.h"
 
 namespace {
 

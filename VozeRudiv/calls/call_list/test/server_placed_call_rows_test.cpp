@@ -2,20 +2,21 @@
 // server-placed call channel, its requests to the fake server's remote
 // call control, bound to a real remote call made from the dialog the test
 // writes (the dialog list's report of the user's device).
-#include <gtest/gtest.h>
-
-#include <wx/choice.h>
-#include <wx/frame.h>
-#include <wx/sizer.h>
-
 #include <string>
 #include <vector>
 
 #include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
+#include <wx/choice.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
 
 #include "call_list_rows.h"
 #include "calls/call_list/call_list_window.h"
 #include "calls/call_list/call_rows.h"
+#include "calls/local_call_row/call_row_services.h"
+#include "calls/monitored_call_row/monitored_call_list_item.h"
+#include "calls/remote_call_row/remote_call_list_item.h"
 #include "engine/contact/contact.h"
 #include "engine/contact/remote_id.h"
 #include "engine/http/http_manager.h"
@@ -27,10 +28,7 @@
 #include "gui/pump.h"
 #include "gui/screenshot.h"
 #include "http/test/fake_account.h"
-#include "calls/local_call_row/call_row_services.h"
-#include "calls/monitored_call_row/monitored_call_list_item.h"
 #include "program_pictures.h"
-#include "calls/remote_call_row/remote_call_list_item.h"
 #include "resip/name_addr.h"
 #include "support/doubles/call_control_doubles.h"
 #include "support/doubles/call_manager_double.h"

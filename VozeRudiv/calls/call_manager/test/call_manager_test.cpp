@@ -1,4 +1,6 @@
 // Where the GUI's call manager places a dial, and what it sends with it.
+#include "calls/call_manager/call_manager.h"
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -7,11 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "../../../../src/core/engine/media/test/memory_settings.h"
-#include "calls/call_manager/call_manager.h"
 #include "engine/cti/test/cti_rig.h"
 #include "engine/remote_settings/remote_settings.h"
-#include "ui/live_aid/live_aid_item.h"
-#include "ui/live_aid/live_aid_manager.h"
 #include "resip/name_addr.h"
 #include "support/doubles/call_control_doubles.h"
 #include "support/doubles/local_call_channel_double.h"
@@ -21,6 +20,8 @@
 #include "support/doubles/sound_settings_double.h"
 #include "support/glib_loop.h"
 #include "support/manual_timer_source.h"
+#include "ui/live_aid/live_aid_item.h"
+#include "ui/live_aid/live_aid_manager.h"
 
 namespace {
 

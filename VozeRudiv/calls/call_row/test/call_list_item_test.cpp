@@ -1,5 +1,7 @@
 // The call rows' shared look: status words and colours of call states, and
 // the heading row in a list on a screen.
+#include "calls/call_row/call_list_item.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -15,14 +17,13 @@
 #include <wx/translation.h>
 
 #include "calls/call_row/call_list_heading_item.h"
-#include "calls/call_row/call_list_item.h"
-#include "support/doubles/local_call_channel_double.h"
 #include "engine/call/iintercom_channel.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
-#include "ui/lists/list_window.h"
+#include "support/doubles/local_call_channel_double.h"
 #include "test_look.h"
+#include "ui/lists/list_window.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The conference row over a conference double: its title and lines, hold
 // and resume, leaving the meeting (with its question) and hanging up one
 // participant by a replacing call.
+#include "calls/conference_row/local_conf_call_list_item.h"
+
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 #include <wx/frame.h>
@@ -8,25 +10,24 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "ui/controls/bitmap_button_ex.h"
-#include "ui/controls/message_dialog.h"
-#include "ui/controls/static_text.h"
+#include "calls/conference_row/local_call_sizer.h"
+#include "calls/local_call_row/call_row_services.h"
 #include "engine/call/icall_media_source.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
-#include "ui/live_aid/live_aid_item.h"
-#include "ui/live_aid/live_aid_manager.h"
-#include "ui/lists/list_window.h"
-#include "calls/local_call_row/call_row_services.h"
-#include "calls/conference_row/local_call_sizer.h"
-#include "calls/conference_row/local_conf_call_list_item.h"
 #include "program_pictures.h"
 #include "support/doubles/adhoc_conf_double.h"
 #include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/local_call_manager_double.h"
 #include "support/manual_timer_source.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/controls/message_dialog.h"
+#include "ui/controls/static_text.h"
+#include "ui/lists/list_window.h"
+#include "ui/live_aid/live_aid_item.h"
+#include "ui/live_aid/live_aid_manager.h"
 
 namespace {
 

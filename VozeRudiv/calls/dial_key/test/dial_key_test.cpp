@@ -1,15 +1,15 @@
 // F8 on the desktop under the test's X server: the program takes the key
 // only while its setting says so, dials the number in the primary selection
 // (or, when that holds none, the clipboard), and says why when it cannot.
-#include <gtest/gtest.h>
+#include "calls/dial_key/dial_key.h"
 
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 
-#include "calls/dial_key/dial_key.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "settings/settings_manager.h"

@@ -1,5 +1,4 @@
-#include <sys/stat.h>
-#include <unistd.h>
+#include "calls/external_apps/external_application_launcher.h"
 
 #include <cstdio>
 #include <fstream>
@@ -9,10 +8,11 @@
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/media/test/memory_settings.h"
 #include "engine/settings/settings_batch.h"
-#include "calls/external_apps/external_application_launcher.h"
 #include "platform/platform_utils.h"
 #include "support/doubles/local_call_channel_double.h"
 #include "support/glib_loop.h"

@@ -1,9 +1,10 @@
+#include "calls/external_apps/external_application.h"
+
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "calls/external_apps/external_application.h"
 #include "calls/external_apps/launch_uri.h"
 
 namespace {

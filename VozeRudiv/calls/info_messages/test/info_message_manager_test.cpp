@@ -2,6 +2,8 @@
 // comes from the fake server: the API probe, an SMS window with the
 // template filled in, a mailto: address with the recipient's e-mail, and
 // the wait for a record that is not there yet.
+#include "calls/info_messages/info_message_manager.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,31 +18,30 @@
 #include <wx/textctrl.h>
 
 #include "brisolutils/text_conversions.h"
-#include "chat_rig.h"
-#include "engine/call/diversion_info.h"
-#include "support/doubles/local_call_channel_double.h"
-#include "support/doubles/queue_manager_double.h"
-#include "engine/contact/individual_contact.h"
-#include "engine/sms/isms_manager.h"
-#include "engine/contact/remote_id.h"
-#include "engine/cti/cti_call_channel.h"
-#include "ui/controls/bitmap_button_ex.h"
-#include "gui/input.h"
-#include "gui/pump.h"
-#include "gui/screenshot.h"
-#include "calls/info_messages/info_message_manager.h"
 #include "calls/info_messages/info_message_text.h"
-#include "ui/lists/list_window.h"
 #include "calls/local_call_row/call_row_services.h"
 #include "calls/local_call_row/local_call_list_item.h"
 #include "calls/monitored_call_row/monitored_call_list_item.h"
+#include "chat_rig.h"
+#include "engine/call/diversion_info.h"
+#include "engine/contact/individual_contact.h"
+#include "engine/contact/remote_id.h"
+#include "engine/cti/cti_call_channel.h"
+#include "engine/sms/isms_manager.h"
+#include "gui/input.h"
+#include "gui/pump.h"
+#include "gui/screenshot.h"
+#include "messaging/sms_window/sms_frame.h"
+#include "messaging/sms_window/sms_frame_manager.h"
 #include "resip/header_field_value.h"
 #include "resip/name_addr.h"
-#include "messaging/sms_window/sms_frame.h"
 #include "sip_manager/bodies/cti_call_info_contents.h"
-#include "messaging/sms_window/sms_frame_manager.h"
+#include "support/doubles/local_call_channel_double.h"
+#include "support/doubles/queue_manager_double.h"
 #include "support/manual_timer_source.h"
 #include "test_look.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/lists/list_window.h"
 
 namespace {
 

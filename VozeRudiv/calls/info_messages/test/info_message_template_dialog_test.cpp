@@ -1,5 +1,7 @@
 // "Edit call message templates": what it shows of the stored templates,
 // "Use default" on the page shown, OK storing all of it, Cancel nothing.
+#include "calls/info_messages/info_message_template_dialog.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,12 +11,11 @@
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
 
+#include "calls/info_messages/info_message_text.h"
 #include "chat_doubles.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
-#include "calls/info_messages/info_message_template_dialog.h"
-#include "calls/info_messages/info_message_text.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 // The texts of a message about a call: the template's variables, the
 // caller's details, the mailto: address and the contact-information URL.
+#include "calls/info_messages/info_message_text.h"
+
 #include <string>
 #include <vector>
 
@@ -7,7 +9,6 @@
 
 #include "engine/contact/contact_info.h"
 #include "engine/labels/phone_label_manager.h"
-#include "calls/info_messages/info_message_text.h"
 
 namespace {
 

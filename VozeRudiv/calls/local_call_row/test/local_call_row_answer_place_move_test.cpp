@@ -1,10 +1,10 @@
 // "Move this call to: " of a call of this client under the older call
 // control: the configuration's answer places but this client's own, and a
 // blind transfer of the call to the chosen place's address.
+#include <wx/choice.h>
+
 #include "call_row_fixture.h"
 #include "engine/remote_settings/remote_settings.h"
-
-#include <wx/choice.h>
 
 namespace {
 

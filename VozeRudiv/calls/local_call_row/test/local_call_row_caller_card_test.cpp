@@ -3,20 +3,19 @@
 // asked once per row; a caller outside the configuration's domain is not
 // asked about. Its numbers are links that call them, or take the call
 // waiting for a transfer target there.
-#include "call_row_fixture.h"
-
 #include <algorithm>
 #include <chrono>
 
 #include <boost/make_shared.hpp>
 
 #include "brisolutils/text_conversions.h"
-#include "ui/controls/link_button.h"
+#include "call_row_fixture.h"
 #include "engine/contact/contact.h"
 #include "engine/contact/icontact.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "support/doubles/rest_account_double.h"
 #include "support/temp_dir.h"
+#include "ui/controls/link_button.h"
 
 namespace {
 

@@ -2,15 +2,14 @@
 // with, the camp-on line with its re-queue button, the park and record
 // buttons by what the call allows, and the details of the party the call
 // was first meant for.
-#include "call_row_fixture.h"
-
 #include <boost/make_shared.hpp>
 
+#include "call_row_fixture.h"
+#include "calls/target_info/target_info_panel.h"
 #include "engine/contact/contact.h"
 #include "engine/contact/contact_info.h"
 #include "engine/contact/icontact.h"
 #include "engine/remote_settings/remote_settings.h"
-#include "calls/target_info/target_info_panel.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 // the server names its CTI call in the call's signalling, and that CTI call
 // carries the server's recording of the call and its moves to the user's
 // other devices.
+#include <wx/choice.h>
+
 #include "call_row_fixture.h"
 #include "engine/http/http_manager.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "http/test/fake_account.h"
 #include "support/doubles/cti_call_channel_double.h"
 #include "support/doubles/server_service_doubles.h"
-
-#include <wx/choice.h>
 
 namespace {
 

@@ -2,12 +2,12 @@
 // control): the user's registered devices but the one the call is on,
 // labelled by their kind, and the move asked of the call (this client's
 // own device takes the call over instead).
+#include <wx/choice.h>
+
 #include "call_row_fixture.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "support/doubles/call_control_doubles.h"
 #include "support/doubles/my_calls_doubles.h"
-
-#include <wx/choice.h>
 
 namespace {
 

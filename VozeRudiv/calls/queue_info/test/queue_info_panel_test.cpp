@@ -1,18 +1,19 @@
 // The agent's queues on screen: the figures each button shows, and the log
 // in and out a click asks of the fake server.
-#include <gtest/gtest.h>
-#include <wx/frame.h>
-#include <wx/sizer.h>
-#include <wx/tglbtn.h>
+#include "calls/queue_info/queue_info_panel.h"
 
 #include <string>
 #include <vector>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/tglbtn.h>
 
 #include "../../../../src/core/engine/http/test/fake_account.h"
-#include "ui/controls/message_dialog.h"
+#include "calls/queue_info/queue_info_item.h"
 #include "engine/http/http_manager.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "fixtures/fake_server/fake_server.h"
@@ -20,10 +21,9 @@
 #include "gui/pump.h"
 #include "gui/screenshot.h"
 #include "program_pictures.h"
-#include "calls/queue_info/queue_info_item.h"
-#include "calls/queue_info/queue_info_panel.h"
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
+#include "ui/controls/message_dialog.h"
 
 namespace {
 

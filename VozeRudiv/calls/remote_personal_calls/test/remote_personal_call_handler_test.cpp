@@ -2,12 +2,11 @@
 // remote call channel built from the dialogs the test writes.
 #include "calls/remote_personal_calls/remote_personal_call_handler.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
 #include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
 
 #include "brisolutils/text_conversions.h"
 #include "engine/call/icall_media_source.h"
@@ -16,12 +15,12 @@
 #include "engine/mycalls/remote_call_channel.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "http/test/fake_account.h"
-#include "ui/live_aid/live_aid_item.h"
-#include "ui/live_aid/live_aid_manager.h"
 #include "resip/name_addr.h"
 #include "support/doubles/call_manager_double.h"
 #include "support/doubles/local_call_manager_double.h"
 #include "support/glib_loop.h"
+#include "ui/live_aid/live_aid_item.h"
+#include "ui/live_aid/live_aid_manager.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 // Enter answers the ringing call, typed through the X server into a
 // focused field of a window.
+#include "calls/services/answer_with_enter.h"
+
 #include <string>
 #include <vector>
 
@@ -10,7 +12,6 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
-#include "calls/services/answer_with_enter.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "support/doubles/local_call_channel_double.h"

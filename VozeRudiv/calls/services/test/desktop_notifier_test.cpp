@@ -1,14 +1,14 @@
 // Incoming calls on the desktop, against the test notification server on
 // the test's own session bus.
-#include <gio/gio.h>
+#include "calls/services/desktop_notifier.h"
 
 #include <string>
 #include <vector>
 
 #include <boost/make_shared.hpp>
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
-#include "calls/services/desktop_notifier.h"
 #include "calls/services/incoming_call_notices.h"
 #include "gui/pump.h"
 #include "notification_server.h"

@@ -1,5 +1,7 @@
 // Digits dialled after a number, sent when the call connects, on a clock
 // the test moves by hand.
+#include "calls/services/dtmf_sender.h"
+
 #include <string>
 #include <vector>
 
@@ -7,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "brisolutils/text_conversions.h"
-#include "calls/services/dtmf_sender.h"
 #include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/local_call_manager_double.h"
 #include "support/manual_timer_source.h"

@@ -1,13 +1,14 @@
 // What a failed call tells and sounds, by the status code of its response.
+#include "calls/services/failed_call.h"
+
 #include <string>
 #include <vector>
 
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
-#include "support/doubles/recording_alert_handler.h"
-#include "calls/services/failed_call.h"
 #include "support/doubles/local_call_channel_double.h"
+#include "support/doubles/recording_alert_handler.h"
 
 namespace {
 

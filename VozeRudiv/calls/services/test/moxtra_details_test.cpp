@@ -12,13 +12,13 @@
 
 #include "brisolutils/test/log_capture.h"
 #include "brisolutils/text_conversions.h"
-#include "support/doubles/app_services_double.h"
 #include "engine/http/http_manager.h"
 #include "engine/http/test/fake_account.h"
 #include "engine/moxtra/moxtra.h"
 #include "engine/orvelapi/api_request_queue.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "fixtures/fake_server/fake_server.h"
+#include "support/doubles/app_services_double.h"
 #include "support/glib_loop.h"
 #include "support/temp_dir.h"
 

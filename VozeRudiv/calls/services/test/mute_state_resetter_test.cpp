@@ -1,14 +1,15 @@
 // The microphone after the last call.
+#include "calls/services/mute_state_resetter.h"
+
 #include <stdexcept>
 
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
-#include "calls/services/mute_state_resetter.h"
 #include "engine/media/audio/isound_settings.h"
 #include "support/doubles/local_call_channel_double.h"
-#include "support/doubles/sound_settings_double.h"
 #include "support/doubles/local_call_manager_double.h"
+#include "support/doubles/sound_settings_double.h"
 
 namespace {
 

@@ -3,28 +3,27 @@
 // fetcher, the party's presence and calls from the documents a presence
 // server would send, the note typed into the fake server's presence
 // resource, the card's numbers clicked.
-#include <gtest/gtest.h>
-#include <wx/frame.h>
-#include <wx/sizer.h>
-#include <wx/stattext.h>
+#include "calls/target_info/target_info_panel.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
 
 #include "brisolutils/text_conversions.h"
-#include "ui/controls/link_button.h"
-#include "ui/controls/text_edit_control.h"
 #include "engine/app_state_manager.h"
-#include "engine/remote_settings/remote_settings.h"
-#include "engine/subscription/dialogs.h"
 #include "engine/contact/individual_contact.h"
 #include "engine/contact/subscribe_cache.h"
 #include "engine/contactmanager/contact_manager.h"
 #include "engine/http/test/fake_account.h"
 #include "engine/media/test/memory_settings.h"
+#include "engine/remote_settings/remote_settings.h"
+#include "engine/subscription/dialogs.h"
 #include "engine/subscription/presentity.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "gui/input.h"
@@ -37,8 +36,9 @@
 #include "support/doubles/rest_account_double.h"
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
-#include "calls/target_info/target_info_panel.h"
 #include "test_look.h"
+#include "ui/controls/link_button.h"
+#include "ui/controls/text_edit_control.h"
 
 namespace {
 

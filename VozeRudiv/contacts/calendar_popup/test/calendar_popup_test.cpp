@@ -1,5 +1,7 @@
 // The calendar pop-up: its rows at a fixed time in a fixed zone, its
 // failures, and the ways it closes.
+#include "contacts/calendar_popup/calendar_popup.h"
+
 #include <map>
 #include <memory>
 #include <string>
@@ -14,13 +16,12 @@
 #include <wx/weakref.h>
 
 #include "brisolutils/text_conversions.h"
-#include "contacts/calendar_popup/calendar_popup.h"
 #include "contacts/calendar_popup/calendar_popup_opener.h"
 #include "engine/exchange/exchange_calendar_request.h"
 #include "engine/exchange/exchange_settings.h"
+#include "engine/exchange/iexchange_calendars.h"
 #include "engine/http/http_manager.h"
 #include "engine/http/test/fake_account.h"
-#include "engine/exchange/iexchange_calendars.h"
 #include "engine/media/test/memory_settings.h"
 #include "engine/presence/ipresence_manager.h"
 #include "engine/remote_settings/remote_settings.h"

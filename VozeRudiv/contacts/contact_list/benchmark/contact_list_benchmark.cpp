@@ -7,16 +7,15 @@
 // figures and their ratios to the drawn list are printed. Run it on a
 // display of its own:
 //   tests/support/gui/run_gui_test.sh -- build/VozeRudiv/contacts/contact_list/benchmark/contact_list_benchmark
+#include <string>
+#include <vector>
+
+#include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 #include <wx/dc.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/vlbox.h>
-
-#include <string>
-#include <vector>
-
-#include <boost/make_shared.hpp>
 
 #include "contacts/contact_list/contact_list_item.h"
 #include "contacts/contact_list/contact_list_window.h"
@@ -26,11 +25,11 @@
 #include "engine/subscription/presentity.h"
 #include "gui/list_figures.h"
 #include "gui/pump.h"
-#include "sip_manager/bodies/pidf_contents.h"
 #include "settings/settings_manager.h"
 #include "settings/test/fake_security.h"
-#include "support/temp_dir.h"
+#include "sip_manager/bodies/pidf_contents.h"
 #include "support/manual_timer_source.h"
+#include "support/temp_dir.h"
 #include "test_look.h"
 
 namespace {

@@ -1,23 +1,23 @@
 // The contact list's branding row among contact rows, on a screen.
+#include <map>
+#include <string>
+
 #include <gtest/gtest.h>
 #include <wx/button.h>
-#include <wx/image.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include <map>
-#include <string>
-
 #include "contacts/contact_list/branding_contacts_separator_item.h"
-#include "ui/controls/tileable_bitmap.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
-#include "ui/lists/list_window.h"
 #include "test_look.h"
+#include "ui/controls/tileable_bitmap.h"
+#include "ui/lists/list_window.h"
 
 namespace {
 

@@ -2,6 +2,12 @@
 // and phone label services, against the fake server: the form's checks
 // with their messages, a contact created, found again by a new session's
 // services, edited with a wrong number, mended and stored.
+#include "contacts/personal_contact/personal_contact_frame.h"
+
+#include <string>
+#include <vector>
+
+#include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -9,30 +15,24 @@
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
-#include <string>
-#include <vector>
-
-#include <boost/make_shared.hpp>
-
 #include "brisolutils/text_conversions.h"
+#include "contacts/personal_contact/personal_contact_frame_manager.h"
+#include "contacts/personal_contact/personal_contact_rules.h"
 #include "engine/contact/contact.h"
+#include "engine/contact/individual_contact.h"
+#include "engine/contact/list_contact.h"
 #include "engine/contactmanager/contact_documents.h"
 #include "engine/contactmanager/contact_manager.h"
 #include "engine/http/http_manager.h"
 #include "engine/http/test/fake_account.h"
 #include "engine/labels/phone_label_manager.h"
+#include "engine/subscription/presentity.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
-#include "contacts/personal_contact/personal_contact_frame.h"
-#include "contacts/personal_contact/personal_contact_frame_manager.h"
-#include "engine/contact/individual_contact.h"
-#include "engine/contact/list_contact.h"
-#include "engine/subscription/presentity.h"
 #include "resip/name_addr.h"
 #include "sip_manager/bodies/pidf_contents.h"
-#include "contacts/personal_contact/personal_contact_rules.h"
 #include "support/temp_dir.h"
 #include "test_look.h"
 

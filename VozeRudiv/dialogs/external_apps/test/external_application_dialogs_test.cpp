@@ -1,3 +1,8 @@
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/grid.h>
@@ -5,24 +10,19 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "ui/controls/bitmap_button_ex.h"
-#include "ui/controls/check_box.h"
-#include "ui/controls/focus_look.h"
-#include "engine/media/test/memory_settings.h"
-#include "engine/settings/settings_batch.h"
 #include "calls/external_apps/external_application_launcher.h"
 #include "dialogs/external_apps/application_configuration_dialog.h"
 #include "dialogs/external_apps/external_application_frame.h"
 #include "dialogs/external_apps/ez_grid.h"
+#include "engine/media/test/memory_settings.h"
+#include "engine/settings/settings_batch.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
 #include "test_look.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/controls/check_box.h"
+#include "ui/controls/focus_look.h"
 
 namespace {
 

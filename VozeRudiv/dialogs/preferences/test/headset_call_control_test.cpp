@@ -1,7 +1,7 @@
 // Which sound device the audio page says a connected headset controls.
-#include <gtest/gtest.h>
-
 #include "dialogs/preferences/headset_call_control.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -10,26 +10,26 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "ui/base/app_commands.h"
 #include "brisolutils/text_conversions.h"
-#include "ui/controls/bitmap_button_ex.h"
-#include "ui/controls/check_box.h"
-#include "ui/controls/message_dialog.h"
-#include "gui/input.h"
-#include "gui/pump.h"
-#include "gui/screenshot.h"
-#include "platform/mixer_exception.h"
 #include "dialogs/preferences/advanced_settings.h"
 #include "dialogs/preferences/audio_settings.h"
 #include "dialogs/preferences/general_settings.h"
 #include "dialogs/preferences/preference_dialog.h"
 #include "dialogs/preferences/preference_services.h"
 #include "dialogs/preferences/server_settings.h"
-#include "preferences_fixture.h"
 #include "engine/remote_settings/remote_settings.h"
+#include "gui/input.h"
+#include "gui/pump.h"
+#include "gui/screenshot.h"
+#include "platform/mixer_exception.h"
+#include "preferences_fixture.h"
 #include "settings/settings_manager.h"
 #include "support/doubles/app_services_double.h"
 #include "support/doubles/server_service_doubles.h"
+#include "ui/base/app_commands.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/controls/check_box.h"
+#include "ui/controls/message_dialog.h"
 
 namespace fs = boost::filesystem;
 

@@ -1,5 +1,7 @@
 // The preferences store nothing before OK, and OK stores exactly what the
 // pages show, switches autostart and the call links, and closes.
+#include "dialogs/preferences/preference_dialog.h"
+
 #include <algorithm>
 #include <fstream>
 #include <optional>
@@ -12,22 +14,21 @@
 #include <wx/frame.h>
 #include <wx/stattext.h>
 
-#include "ui/controls/check_box.h"
-#include "ui/controls/message_dialog.h"
-#include "settings/desktop/auto_start_manager.h"
-#include "settings/desktop/test/fake_xdg_mime.h"
-#include "gui/input.h"
-#include "gui/pump.h"
-#include "gui/screenshot.h"
 #include "dialogs/preferences/advanced_settings.h"
 #include "dialogs/preferences/audio_settings.h"
 #include "dialogs/preferences/general_settings.h"
-#include "dialogs/preferences/preference_dialog.h"
 #include "dialogs/preferences/server_settings.h"
-#include "preferences_fixture.h"
 #include "engine/remote_settings/remote_settings.h"
+#include "gui/input.h"
+#include "gui/pump.h"
+#include "gui/screenshot.h"
+#include "preferences_fixture.h"
+#include "settings/desktop/auto_start_manager.h"
+#include "settings/desktop/test/fake_xdg_mime.h"
 #include "settings/settings_manager.h"
 #include "support/scoped_env.h"
+#include "ui/controls/check_box.h"
+#include "ui/controls/message_dialog.h"
 
 namespace fs = boost::filesystem;
 

@@ -1,21 +1,20 @@
 #include "preferences_fixture.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include <boost/filesystem.hpp>
 #include <boost/make_shared.hpp>
+#include <sys/stat.h>
 #include <wx/frame.h>
 
-#include "settings/desktop/auto_start_manager.h"
-#include "settings/desktop/call_to_manager.h"
-#include "settings/desktop/test/fake_xdg_mime.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "gui/pump.h"
 #include "platform/wave_player.h"
+#include "settings/desktop/auto_start_manager.h"
+#include "settings/desktop/call_to_manager.h"
+#include "settings/desktop/test/fake_xdg_mime.h"
 #include "settings/settings_manager.h"
 #include "settings/test/fake_security.h"
 

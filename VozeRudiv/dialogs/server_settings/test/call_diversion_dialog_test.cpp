@@ -1,6 +1,8 @@
 // The activity-diversion dialog: the table as rows, adding, changing and
 // removing a diversion, the checks of a number, and what the server's
 // refusals show.
+#include "dialogs/call_diversion/call_diversion_dialog.h"
+
 #include <string>
 #include <vector>
 
@@ -12,19 +14,18 @@
 #include <wx/textctrl.h>
 
 #include "brisolutils/text_conversions.h"
-#include "dialogs/call_diversion/call_diversion_dialog.h"
 #include "dialogs/call_diversion/call_diversion_list_item.h"
 #include "dialogs/call_diversion/call_diversion_list_window.h"
-#include "ui/controls/bitmap_button_ex.h"
-#include "ui/controls/message_dialog.h"
 #include "engine/diversion/diversion_mapping_manager.h"
 #include "engine/http/http_manager.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
-#include "ui/server_forms/server_list_area.h"
 #include "server_dialog_rig.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/controls/message_dialog.h"
+#include "ui/server_forms/server_list_area.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 // The caller-id dialog: the lines with their labels, the choice sent to the
 // server, and what a refused or failed request shows.
+#include "dialogs/caller_id/caller_id_dialog.h"
+
 #include <string>
 #include <vector>
 
@@ -9,10 +11,8 @@
 #include <wx/stattext.h>
 
 #include "brisolutils/text_conversions.h"
-#include "dialogs/caller_id/caller_id_dialog.h"
 #include "dialogs/caller_id/caller_id_list_item.h"
 #include "dialogs/caller_id/caller_id_list_window.h"
-#include "ui/server_forms/caller_id_text.h"
 #include "engine/callrouting/call_routing_manager.h"
 #include "engine/callrouting/outbound_call_routing_entry.h"
 #include "engine/http/http_manager.h"
@@ -20,8 +20,9 @@
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
-#include "ui/server_forms/server_list_area.h"
 #include "server_dialog_rig.h"
+#include "ui/server_forms/caller_id_text.h"
+#include "ui/server_forms/server_list_area.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 // The managers keep one dialog of their kind and close it when the account
 // changes.
+#include "dialogs/server_settings/dialog_managers.h"
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
 
@@ -7,7 +9,6 @@
 #include "dialogs/call_diversion/call_diversion_dialog.h"
 #include "dialogs/caller_id/caller_id_dialog.h"
 #include "gui/pump.h"
-#include "dialogs/server_settings/dialog_managers.h"
 #include "server_dialog_rig.h"
 
 namespace {

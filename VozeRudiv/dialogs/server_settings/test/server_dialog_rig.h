@@ -5,14 +5,14 @@
 
 #include <boost/make_shared.hpp>
 
-#include "engine/remote_settings/remote_settings.h"
 #include "dialogs/server_settings/server_dialog_services.h"
+#include "engine/remote_settings/remote_settings.h"
+#include "fake_security.h"
 #include "settings/settings_manager.h"
 #include "support/doubles/account_double.h"
 #include "support/doubles/server_service_doubles.h"
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
-#include "fake_security.h"
 #include "test_look.h"
 
 namespace servertest {

@@ -2,19 +2,18 @@
 // (its frame takes room of its own) and, in a second program, with the
 // desktop's text half as large again: every part of each page is inside
 // the window and no text is cut; a third program at twice the usual text.
-#include <gtest/gtest.h>
-
-#include <wx/display.h>
-#include <wx/stattext.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <wx/display.h>
+#include <wx/stattext.h>
+
 #include "dialogs/sign_in/sign_in_rules.h"
-#include "ui/controls/link_button.h"
 #include "gui/screenshot.h"
 #include "sign_in_rig.h"
+#include "ui/controls/link_button.h"
 
 namespace {
 

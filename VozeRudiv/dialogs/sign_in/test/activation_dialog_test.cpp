@@ -1,25 +1,23 @@
 // The sign-in dialog driven by simulated input against the fake telephony
 // server: what it shows, what it stores and how it ends.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/stattext.h>
 
 #include "dialogs/sign_in/sign_in_rules.h"
-#include "ui/controls/link_button.h"
 #include "engine/account/iuser_account.h"
 #include "engine/activation/activation_data.h"
 #include "engine/settings/settings_batch.h"
 #include "fake_account.h"
-#include "dialogs/sign_in/sign_in_rules.h"
 #include "gui/screenshot.h"
 #include "sign_in_rig.h"
 #include "support/test_pki.h"
+#include "ui/controls/link_button.h"
 
 namespace {
 

@@ -2,10 +2,9 @@
 // after a logout.
 #include "dialogs/sign_in/sign_in_flow.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
 
+#include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/toplevel.h>
 

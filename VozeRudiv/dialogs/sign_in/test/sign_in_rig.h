@@ -13,10 +13,8 @@
 #include <wx/colour.h>
 #include <wx/textctrl.h>
 
-#include "dialogs/sign_in/activation_dialog.h"
-#include "ui/base/resource_loader.h"
 #include "brisolutils/text_conversions.h"
-#include "ui/controls/control_look.h"
+#include "dialogs/sign_in/activation_dialog.h"
 #include "engine/http/http_manager.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "gui/input.h"
@@ -25,6 +23,8 @@
 #include "settings/app_settings.h"
 #include "settings/settings_manager.h"
 #include "support/temp_dir.h"
+#include "ui/base/resource_loader.h"
+#include "ui/controls/control_look.h"
 
 namespace signintest {
 

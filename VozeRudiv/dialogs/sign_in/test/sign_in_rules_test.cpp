@@ -2,9 +2,8 @@
 // fields keep, the info bar's looks and when start-up asks the user.
 #include "dialogs/sign_in/sign_in_rules.h"
 
-#include <gtest/gtest.h>
-
 #include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
 
 #include "engine/account/sign_in_failure.h"
 #include "engine/activation/activation_data.h"

@@ -1,18 +1,17 @@
 // The sign-in as start-up runs it: the dialog in its modal loop, where the
 // busy indicator turns and the server's answer arrives, then the account
 // signing in with what the dialog stored, at kamailio.
-#include <gtest/gtest.h>
-
 #include <set>
 
+#include <gtest/gtest.h>
 #include <wx/button.h>
 
 #include "account_rig.h"
 #include "brisolutils/async_exec.h"
-#include "ui/controls/link_button.h"
 #include "engine/activation/activation_data.h"
 #include "kamailio_peer.h"
 #include "sign_in_rig.h"
+#include "ui/controls/link_button.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "brisolutils/text_conversions.h"
 #include "engine/contact/contact.h"
 #include "engine/contact/remote_id.h"
-#include "engine/media/test/memory_settings.h"
-#include "engine/settings/settings_batch.h"
 #include "engine/im/iim_channel.h"
 #include "engine/im/iim_manager.h"
+#include "engine/media/test/memory_settings.h"
+#include "engine/settings/settings_batch.h"
 #include "messaging/chat_window/chat_services.h"
 #include "resip/name_addr.h"
 

@@ -3,6 +3,8 @@
 // and the peer's phone takes one, the dial button only where calls can be
 // made, and the contact's details shown and hidden by the chevron, the
 // record arriving while they are open included.
+#include "messaging/chat_window/chat_peer_card.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,24 +12,23 @@
 
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
+#include <wx/bmpbuttn.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
-#include <wx/bmpbuttn.h>
 
 #include "chat_doubles.h"
-#include "ui/controls/bitmap_button_ex.h"
 #include "engine/contact/contact_info.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "engine/subscription/presentity.h"
-#include "ui/base/call_device_look.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
-#include "messaging/chat_window/chat_peer_card.h"
 #include "messaging/chat_window/presentity_chat_presence.h"
 #include "resip/contents.h"
 #include "resip/mime.h"
 #include "test_look.h"
+#include "ui/base/call_device_look.h"
+#include "ui/controls/bitmap_button_ex.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 // The e-mail settings dialog as the contact list's e-mail command meets it:
 // asked once, its choice stored, the close box abandoning the e-mail.
+#include "messaging/chat_window/email_settings_dialog.h"
+
 #include <functional>
 #include <string>
 
@@ -13,7 +15,6 @@
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
-#include "messaging/chat_window/email_settings_dialog.h"
 
 namespace {
 

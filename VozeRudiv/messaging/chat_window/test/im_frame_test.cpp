@@ -3,6 +3,8 @@
 // as the user reads it, the keys and the Send button, the attention
 // request, the peer's presence, paste, links and the context menu, and which
 // window the manager opens, brings forward and closes.
+#include "messaging/chat_window/im_frame.h"
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -20,17 +22,16 @@
 
 #include "brisolutils/text_conversions.h"
 #include "chat_doubles.h"
+#include "engine/contact/list_contact.h"
 #include "engine/media/test/memory_settings.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "engine/settings/settings_batch.h"
+#include "engine/subscription/presentity.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
-#include "messaging/chat_window/im_frame.h"
 #include "messaging/chat_window/im_frame_manager.h"
 #include "messaging/chat_window/presentity_chat_presence.h"
-#include "engine/contact/list_contact.h"
-#include "engine/subscription/presentity.h"
 #include "resip/contents.h"
 #include "resip/mime.h"
 #include "support/desktop_uri_handler.h"

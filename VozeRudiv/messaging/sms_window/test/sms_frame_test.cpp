@@ -4,6 +4,8 @@
 // and in the window's bar, a resend to the failed recipients only, a text
 // from a template, the window kept per contact and closed with another
 // account, a recipient taken out, and a service that is not there.
+#include "messaging/sms_window/sms_frame.h"
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -19,16 +21,15 @@
 
 #include "brisolutils/text_conversions.h"
 #include "chat_rig.h"
-#include "ui/controls/static_bitmap_ex.h"
 #include "engine/contact/contact.h"
 #include "engine/contact/remote_id.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
 #include "messaging/sms_window/sms_contact_list_item.h"
-#include "messaging/sms_window/sms_frame.h"
 #include "messaging/sms_window/sms_frame_manager.h"
 #include "test_look.h"
+#include "ui/controls/static_bitmap_ex.h"
 
 namespace {
 

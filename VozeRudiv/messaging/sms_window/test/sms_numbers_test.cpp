@@ -1,6 +1,8 @@
 // What a recipient's number box offers: the record's numbers in their
 // order with the mobile one chosen, the identity's number, a number chosen
 // before kept, and the entry that says there is none.
+#include "messaging/sms_window/sms_numbers.h"
+
 #include <string>
 #include <vector>
 
@@ -11,7 +13,6 @@
 #include "engine/contact/contact_info.h"
 #include "engine/contact/remote_id.h"
 #include "engine/labels/phone_label_manager.h"
-#include "messaging/sms_window/sms_numbers.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 // The custom activity dialog: what it opens with, the default diversion it
 // fetches, what OK reports and when it reports a cancellation instead.
+#include "presence/custom_activity_dialog/custom_activity_dialog.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,11 +14,9 @@
 #include <wx/datectrl.h>
 #include <wx/textctrl.h>
 
-#include "ui/controls/check_box.h"
-#include "ui/controls/time_picker_ctrl_ex.h"
-#include "presence/custom_activity_dialog/custom_activity_dialog.h"
 #include "engine/date_time_text.h"
 #include "engine/remote_settings/remote_settings.h"
+#include "fake_security.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
@@ -25,8 +25,9 @@
 #include "support/doubles/server_service_doubles.h"
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
-#include "fake_security.h"
 #include "test_look.h"
+#include "ui/controls/check_box.h"
+#include "ui/controls/time_picker_ctrl_ex.h"
 
 namespace {
 

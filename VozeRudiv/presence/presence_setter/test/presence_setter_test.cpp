@@ -13,13 +13,13 @@
 #include "engine/http/http_manager.h"
 #include "engine/presence/ipresentity.h"
 #include "fixtures/fake_server/fake_server.h"
-#include "ui/live_aid/live_aid_item.h"
-#include "ui/live_aid/live_aid_item_member.h"
-#include "ui/live_aid/live_aid_manager.h"
 #include "presence_account.h"
 #include "support/doubles/server_service_doubles.h"
 #include "support/glib_loop.h"
 #include "support/temp_dir.h"
+#include "ui/live_aid/live_aid_item.h"
+#include "ui/live_aid/live_aid_item_member.h"
+#include "ui/live_aid/live_aid_manager.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 // fake server: a month's presences as rows under their days, a new weekly
 // presence saved, one removed, the month moved, and the manager's two
 // dialogs.
+#include "presence/schedule_dialog/schedule_presence_dialog.h"
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -18,30 +20,29 @@
 #include <wx/tglbtn.h>
 
 #include "brisolutils/text_conversions.h"
-#include "ui/controls/bitmap_button_ex.h"
-#include "ui/controls/message_dialog.h"
-#include "ui/controls/time_picker_ctrl_ex.h"
+#include "dialog_input.h"
 #include "engine/http/http_manager.h"
 #include "engine/presence/presence_manager.h"
 #include "engine/timezone/time_zone_manager.h"
+#include "fake_security.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
 #include "platform/platform_utils.h"
-#include "presence_account.h"
 #include "presence/schedule_dialog/schedule_presence_date_separator_list_item.h"
-#include "presence/schedule_dialog/schedule_presence_dialog.h"
 #include "presence/schedule_dialog/schedule_presence_dialog_manager.h"
 #include "presence/schedule_dialog/schedule_presence_list_item.h"
 #include "presence/schedule_dialog/schedule_presence_list_window.h"
-#include "ui/server_forms/server_list_area.h"
+#include "presence_account.h"
 #include "settings/settings_manager.h"
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
-#include "fake_security.h"
-#include "dialog_input.h"
 #include "test_look.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/controls/message_dialog.h"
+#include "ui/controls/time_picker_ctrl_ex.h"
+#include "ui/server_forms/server_list_area.h"
 
 namespace {
 

@@ -4,11 +4,10 @@
 
 #include <optional>
 
-#include "engine/presence/presence_document.h"
-
+#include <boost/date_time/posix_time/posix_time.hpp>
 #include <gtest/gtest.h>
 
-#include <boost/date_time/posix_time/posix_time.hpp>
+#include "engine/presence/presence_document.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 // changing and deleting one against the engine's shortcut service and the
 // fake server, what the configuration's features put into the form, and
 // what the server's refusals show.
+#include "presence/shortcut_dialog/presence_shortcut_dialog.h"
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -15,29 +17,28 @@
 #include <wx/textctrl.h>
 
 #include "brisolutils/text_conversions.h"
-#include "ui/controls/bitmap_button_ex.h"
-#include "ui/controls/message_dialog.h"
+#include "dialog_input.h"
 #include "engine/http/http_manager.h"
 #include "engine/http/test/fake_account.h"
 #include "engine/presence/shortcut_manager.h"
 #include "engine/remote_settings/remote_settings.h"
+#include "fake_security.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
 #include "presence/shortcut_dialog/icon_list_item.h"
 #include "presence/shortcut_dialog/icon_list_window.h"
-#include "presence/shortcut_dialog/presence_shortcut_dialog.h"
 #include "presence/shortcut_dialog/presence_shortcut_dialog_manager.h"
 #include "presence/shortcut_dialog/presence_shortcut_list_item.h"
 #include "presence/shortcut_dialog/presence_shortcut_list_window.h"
-#include "ui/server_forms/server_list_area.h"
 #include "settings/settings_manager.h"
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
-#include "fake_security.h"
-#include "dialog_input.h"
 #include "test_look.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/controls/message_dialog.h"
+#include "ui/server_forms/server_list_area.h"
 
 namespace {
 

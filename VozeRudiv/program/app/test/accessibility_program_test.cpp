@@ -3,13 +3,13 @@
 // contact rows, a call's row, the chat window and the sign-in dialog. Every
 // control the user acts on has a role and a name; the key ones have the
 // role and name the user sees on them, and follow their changes.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <csignal>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "accessibility_tree.h"
 #include "sandbox_program.h"

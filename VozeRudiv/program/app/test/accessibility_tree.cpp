@@ -1,9 +1,9 @@
 #include "accessibility_tree.h"
 
-#include <atspi/atspi.h>
-
 #include <cstdio>
 #include <stdexcept>
+
+#include <atspi/atspi.h>
 
 #include "program_harness.h"
 

@@ -4,14 +4,14 @@
 // test's bus) and the tree of one window read over it, as a screen reader
 // reads it.
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 #include "support/spawned_process.h"
 

@@ -4,10 +4,10 @@
 // events as it starts and ends, opens the call's dial pad, and hangs it up
 // when the test says so.
 // What the page received it reports back to the fake server.
-#include <signal.h>
-
 #include <string>
 #include <vector>
+
+#include <signal.h>
 
 #include "baresip_peer.h"
 #include "brisolutils/text_conversions.h"

@@ -3,12 +3,12 @@
 // account, where nothing handles callto:, tel: or sip: yet, it is unticked,
 // and an OK that leaves it so registers nothing. The desktop's xdg-mime is
 // a recorder of the test's, first on the program's PATH.
-#include <gtest/gtest.h>
-
 #include <string>
 
-#include "settings/desktop/test/fake_xdg_mime.h"
+#include <gtest/gtest.h>
+
 #include "sandbox_program.h"
+#include "settings/desktop/test/fake_xdg_mime.h"
 
 namespace {
 

@@ -2,13 +2,12 @@
 // call to "tone" dialled in the window, the row's launch button pressed with
 // the real pointer, the application configured for it opened by the
 // desktop (a handler of the test's own records what it was given).
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
 #include <fstream>
 #include <regex>
 #include <string>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "calls/external_apps/external_application.h"
 #include "sandbox_program.h"

@@ -3,8 +3,6 @@
 // being called through kamailio, keys typed into the window with xdotool,
 // and what reached the wire read from sipp's trace. The session's bus has a
 // test notification server; ring and busy tones are written to a WAVE file.
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -12,18 +10,20 @@
 #include <optional>
 #include <regex>
 
+#include <gtest/gtest.h>
+
+#include "baresip_peer.h"
 #include "brisolutils/text_conversions.h"
+#include "calls_fixture.h"
+#include "carol_audio.h"
+#include "child_process.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "gui/screenshot.h"
-#include "child_process.h"
 #include "kamailio_peer.h"
-#include "baresip_peer.h"
-#include "carol_audio.h"
 #include "media_harness.h"
 #include "notification_server.h"
-#include "pulse_daemon.h"
-#include "calls_fixture.h"
 #include "program_harness.h"
+#include "pulse_daemon.h"
 #include "sandbox_runner.h"
 #include "sipp_peer.h"
 #include "sonvex/wave_file.h"

@@ -3,21 +3,21 @@
 // with a sound server of its own, a test notification server on the
 // session's bus and its window found on the X server: what the tests of
 // calls through the program's window start from.
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <cstdio>
 #include <optional>
 #include <regex>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "brisolutils/text_conversions.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "gui/screenshot.h"
 #include "kamailio_peer.h"
 #include "notification_server.h"
-#include "pulse_daemon.h"
 #include "program_harness.h"
+#include "pulse_daemon.h"
 
 namespace callstest {
 

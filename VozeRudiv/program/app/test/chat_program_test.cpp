@@ -4,13 +4,13 @@
 // answer typed there arrives. And in the sandbox: a chat with echo started
 // from the chat button of echo's contact row, its answer in the window and
 // echo's presence in the window's head.
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "calls_fixture.h"
 #include "linphone_peer.h"

@@ -3,12 +3,11 @@
 // inode is its own: a child that has it got it from the program) and the
 // files of its own folders; their standard input and output, given on
 // purpose, aside. Read from /proc while both run.
-#include <unistd.h>
-
 #include <map>
 #include <string>
 
 #include <boost/filesystem.hpp>
+#include <unistd.h>
 
 #include "support/process_tree.h"
 

@@ -6,8 +6,6 @@
 // contact added from the Tools menu. The program is
 // another process: what its rows show is read from its log and its
 // screenshots.
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <fstream>
 #include <optional>
@@ -15,6 +13,8 @@
 #include <string>
 #include <thread>
 #include <tuple>
+
+#include <gtest/gtest.h>
 
 #include "sandbox_program.h"
 

@@ -4,14 +4,14 @@
 // is listed under "Monitored calls", and the Call menu's hang-up key ends
 // it on the desk phone. The program is another process: it is watched
 // through its log and looked at in screenshots.
-#include <gtest/gtest.h>
-
 #include <future>
 #include <optional>
 #include <regex>
 #include <stdexcept>
 #include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "brisolutils/text_conversions.h"
 #include "calls_fixture.h"

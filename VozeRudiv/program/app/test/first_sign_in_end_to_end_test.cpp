@@ -4,14 +4,13 @@
 // is another process: it is watched through its log, read over the
 // accessibility bus as a screen reader reads it, and looked at in
 // screenshots.
-#include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-
 #include <algorithm>
 #include <csignal>
 #include <string>
 #include <vector>
+
+#include <X11/Xlib.h>
+#include <gtest/gtest.h>
 
 #include "accessibility_tree.h"
 #include "sandbox_program.h"

@@ -6,12 +6,12 @@
 // program is another process: the dialog logs where its buttons, fields
 // and rows are ("Future presences <what> at x,y", screen coordinates), and
 // the test clicks and types there.
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <ctime>
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "sandbox_program.h"
 

@@ -3,15 +3,14 @@
 // start's sign-in dialog. The desktop's browser for HTML files is a
 // recorder of the test's, so what the program asked it to open is read
 // from a file.
-#include <gtest/gtest.h>
-#include <glib.h>
-#include <sys/stat.h>
-
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include <boost/filesystem.hpp>
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "sandbox_program.h"
 

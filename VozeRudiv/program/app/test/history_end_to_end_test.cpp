@@ -6,8 +6,6 @@
 // placed and answered are listed once they end, and the dial field searches
 // the Log tab. The program is another process: the
 // tab and the row's button are clicked where its screenshots show them.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <csignal>
 #include <future>
@@ -17,6 +15,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "brisolutils/text_conversions.h"
 #include "calls_fixture.h"

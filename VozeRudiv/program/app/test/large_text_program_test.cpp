@@ -4,15 +4,15 @@
 // it, grows with the text; at that minimum a call to echo shows its whole
 // state badge, read from the screen. Screenshots
 // "sandbox-large-text-call-echo<-text-scale>".
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <regex>
 #include <string>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gtest/gtest.h>
 
 #include "sandbox_program.h"
 

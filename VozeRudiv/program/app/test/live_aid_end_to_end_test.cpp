@@ -3,10 +3,10 @@
 // the real pointer. The program logs where each link of the panel is
 // ("Live aid action "<label>" at x,y", screen coordinates) whenever the
 // list changes; the tests click the newest spot of a label.
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <regex>
+
+#include <gtest/gtest.h>
 
 // Before the X11 headers of the fixture, whose None clashes with the
 // stack's names.
@@ -15,9 +15,9 @@
 
 // After the stack's headers (above): the fixture brings X11's.
 #include "calls_fixture.h"
-#include "support/test_pki.h"
 #include "glib_loop.h"
 #include "sipp_peer.h"
+#include "support/test_pki.h"
 
 namespace {
 

@@ -2,8 +2,6 @@
 // thousands of times by an outside application over RPC (as a headset
 // integration does): what the program's own listeners of a mute change do
 // keeps no memory.
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -11,6 +9,7 @@
 #include <regex>
 #include <string>
 
+#include <gtest/gtest.h>
 #include <thrift/protocol/TBinaryProtocol.h>
 #include <thrift/protocol/TMultiplexedProtocol.h>
 #include <thrift/transport/TBufferTransports.h>

@@ -4,10 +4,10 @@
 // And a call of her desk phone is brought here with the notice's "Move
 // here". The program is another process: watched through its log, the
 // sandbox's logs and screenshots.
-#include <gtest/gtest.h>
-
 #include <regex>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "sandbox_program.h"
 

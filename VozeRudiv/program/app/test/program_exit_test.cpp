@@ -2,9 +2,8 @@
 // of what was asked of them and the clock run by hand.
 #include "program/app/program_exit.h"
 
-#include <gtest/gtest.h>
-
 #include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
 
 #include "engine/istoppable.h"
 #include "support/doubles/local_call_channel_double.h"

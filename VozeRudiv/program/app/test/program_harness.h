@@ -2,14 +2,6 @@
 // The program itself, started as a desktop starts it: its own folders, the
 // test's X server and session bus; what it did is read from its log files
 // and from the X server. Shared by the tests that run the real binary.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,15 +13,22 @@
 #include <thread>
 #include <vector>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <boost/filesystem.hpp>
 #include <boost/make_shared.hpp>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "brisolutils/text_conversions.h"
 #include "engine/activation/activation_data.h"
 #include "engine/settings/settings_batch.h"
+#include "gui/screenshot.h"
 #include "platform/linux/user_key_security.h"
 #include "settings/settings_manager.h"
-#include "gui/screenshot.h"
 #include "support/free_port.h"
 #include "support/temp_dir.h"
 

@@ -1,11 +1,11 @@
 // The program itself, started as a desktop starts it: its own folders, the
 // test's X server and session bus. What it did is read from its log files
 // and from the X server.
-#include <gtest/gtest.h>
-#include <wx/image.h>
-
 #include <map>
 #include <regex>
+
+#include <gtest/gtest.h>
+#include <wx/image.h>
 
 #include "brisolutils/text_conversions.h"
 #include "fixtures/fake_server/fake_server.h"

@@ -4,13 +4,13 @@
 // configuration server (the sandbox's queue then says so, and the button
 // is pressed), a call to the queue then rings her, and a second click logs
 // her out.
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <optional>
 #include <regex>
 #include <string>
 #include <utility>
+
+#include <gtest/gtest.h>
 
 #include "sandbox_program.h"
 #include "support/spawned_process.h"

@@ -2,14 +2,13 @@
 // read over the accessibility bus as a screen reader reads it: the window
 // manager's own frame is known only once the dialog is up, and the dialog
 // must still hold everything it shows.
-#include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-
 #include <algorithm>
 #include <csignal>
 #include <string>
 #include <vector>
+
+#include <X11/Xlib.h>
+#include <gtest/gtest.h>
 
 #include "accessibility_tree.h"
 #include "program_harness.h"

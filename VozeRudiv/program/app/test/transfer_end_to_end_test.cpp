@@ -3,16 +3,15 @@
 // bound, the rows' buttons clicked and a row dragged with the real pointer
 // (xdotool), the target typed into the dial field, and the REFER read from
 // the transferee's trace.
-#include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gtest/gtest.h>
 
 #include "calls_fixture.h"
 #include "sipp_peer.h"

@@ -4,11 +4,6 @@
 // opening the view chosen last. The program is another process: which view
 // runs and what its View menu ticks are read from its log. And the Razever
 // Idiravuri view with a call, its row found on the screen and clicked.
-#include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -17,6 +12,10 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gtest/gtest.h>
 
 #include "sandbox_program.h"
 #include "support/spawned_process.h"

@@ -3,11 +3,11 @@
 // no collaboration tab here), "sms" its SMS window, as the contact list's
 // buttons do, and an SMS about a call the message from the user's
 // template; what the program cannot do is refused, not faked.
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <regex>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "calls_fixture.h"
 #include "sipp_peer.h"

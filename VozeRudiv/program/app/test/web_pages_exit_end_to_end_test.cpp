@@ -3,8 +3,6 @@
 // a service page (Tools > Call routing...), all pages of the sandbox's
 // server. Each way a user or a session ends it must end it cleanly: exit
 // status 0 and no crash report. One sandbox serves every run.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <csignal>
 #include <functional>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include <boost/filesystem.hpp>
+#include <gtest/gtest.h>
 
 #include "sandbox_program.h"
 

@@ -3,12 +3,12 @@
 // trusts (the desktop does not), and a page of an authority nobody trusts
 // sits in a second tab. The program is another process: what its pages do
 // is read from its log, its screenshots and what the servers received.
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "fixtures/fake_server/fake_server.h"
 #include "sandbox_program.h"

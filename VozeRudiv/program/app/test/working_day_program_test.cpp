@@ -15,13 +15,6 @@
 // short form (CTest) has one stretch of 5 minutes, the only slow part of
 // it; scripts/soak.sh runs the long form through the same test with the
 // day's shape in VOZERUDIV_SOAK_* (see DayShape).
-#include <gtest/gtest.h>
-
-#include <thrift/protocol/TBinaryProtocol.h>
-#include <thrift/protocol/TMultiplexedProtocol.h>
-#include <thrift/transport/TBufferTransports.h>
-#include <thrift/transport/TSocket.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -36,6 +29,12 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <thrift/protocol/TBinaryProtocol.h>
+#include <thrift/protocol/TMultiplexedProtocol.h>
+#include <thrift/transport/TBufferTransports.h>
+#include <thrift/transport/TSocket.h>
 
 #include "private_network.h"
 #include "rpc_idl/CallService.h"

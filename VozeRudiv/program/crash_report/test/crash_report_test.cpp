@@ -1,10 +1,4 @@
 #include "program/crash_report/crash_report.h"
-#include "program/crash_report/crash_symbols.h"
-
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -21,7 +15,12 @@
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "program/crash_report/crash_symbols.h"
 #include "support/temp_dir.h"
 
 namespace fs = boost::filesystem;

@@ -1,20 +1,21 @@
-#include <gtest/gtest.h>
+#include "program/feature_manager/feature_manager.h"
 
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "brisolutils/text_conversions.h"
-#include "support/doubles/remote_settings_manager_double.h"
 #include "engine/media/test/memory_settings.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "engine/settings/settings_batch.h"
-#include "program/feature_manager/feature_manager.h"
+#include "manual_timer_source.h"
 #include "program/upgrade/software_upgrade.h"
+#include "support/doubles/remote_settings_manager_double.h"
 #include "ui/live_aid/live_aid_item.h"
 #include "ui/live_aid/live_aid_manager.h"
-#include "manual_timer_source.h"
 
 namespace {
 

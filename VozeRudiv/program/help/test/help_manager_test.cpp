@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
+#include "program/help/help_manager.h"
 
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <boost/filesystem.hpp>
+#include <gtest/gtest.h>
 
-#include "program/help/help_manager.h"
 #include "support/temp_dir.h"
 
 namespace {

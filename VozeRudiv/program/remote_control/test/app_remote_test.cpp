@@ -1,7 +1,4 @@
-#include <gio/gio.h>
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "program/remote_control/app_remote.h"
 
 #include <atomic>
 #include <cstdio>
@@ -12,11 +9,15 @@
 #include <thread>
 #include <vector>
 
-#include "program/remote_control/app_remote.h"
-#include "program/remote_control/app_remote_bus_object.h"
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "brisolutils/text_conversions.h"
 #include "bus_connection.h"
 #include "private_session_bus.h"
+#include "program/remote_control/app_remote_bus_object.h"
 #include "resip/name_addr.h"
 #include "support/glib_loop.h"
 

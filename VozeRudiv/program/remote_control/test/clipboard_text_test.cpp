@@ -1,10 +1,11 @@
+#include "program/remote_control/clipboard_text.h"
+
+#include <string>
+
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 
-#include <string>
-
-#include "program/remote_control/clipboard_text.h"
 #include "brisolutils/text_conversions.h"
 
 namespace {

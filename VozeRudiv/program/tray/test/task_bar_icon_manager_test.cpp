@@ -3,22 +3,18 @@
 // object, as the desktop opens it.
 #include "program/tray/task_bar_icon_manager.h"
 
-#include <dlfcn.h>
-#include <malloc.h>
-
 #include <map>
 
+#include <boost/make_shared.hpp>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
-
+#include <malloc.h>
 #include <wx/app.h>
 #include <wx/frame.h>
-#include <wx/timer.h>
 #include <wx/icon.h>
 #include <wx/menu.h>
+#include <wx/timer.h>
 
-#include <boost/make_shared.hpp>
-
-#include "ui/controls/message_dialog.h"
 #include "engine/call/iadhoc_conf_channel.h"
 #include "engine/media/audio/audio_manager.h"
 #include "engine/media/audio/isound_settings.h"
@@ -27,18 +23,19 @@
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
-#include "ui/live_aid/live_aid_manager.h"
+#include "program/tray/itray_icon.h"
+#include "program/tray/task_bar_icon.h"
+#include "pulse_daemon.h"
 #include "support/doubles/account_double.h"
 #include "support/doubles/adhoc_conf_double.h"
 #include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/local_call_manager_double.h"
 #include "support/doubles/sound_settings_double.h"
-#include "pulse_daemon.h"
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
-#include "program/tray/itray_icon.h"
-#include "program/tray/task_bar_icon.h"
 #include "tray_test_doubles.h"
+#include "ui/controls/message_dialog.h"
+#include "ui/live_aid/live_aid_manager.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <wx/bitmap.h>
 #include <wx/icon.h>
 
-#include "support/doubles/local_call_manager_double.h"
 #include "program/tray/itray_icon.h"
+#include "support/doubles/local_call_manager_double.h"
 
 namespace traytest {
 

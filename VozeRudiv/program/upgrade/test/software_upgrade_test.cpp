@@ -1,8 +1,4 @@
-#include <gio/gio.h>
-#include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <sys/stat.h>
+#include "program/upgrade/software_upgrade.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -15,24 +11,28 @@
 
 #include <boost/filesystem.hpp>
 #include <boost/make_shared.hpp>
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <sys/stat.h>
 
 #include "brisolutils/text_conversions.h"
+#include "bus_connection.h"
 #include "engine/cert_store.h"
 #include "engine/http/http_manager.h"
 #include "engine/http/http_request.h"
 #include "engine/remote_settings/iremote_settings_manager.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "fixtures/fake_server/fake_server.h"
-#include "bus_connection.h"
 #include "private_session_bus.h"
+#include "program/upgrade/package_identity.h"
+#include "program/upgrade/package_signature.h"
+#include "program/upgrade/packagekit_installer.h"
 #include "support/glib_loop.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/test_pki.h"
-#include "program/upgrade/package_identity.h"
-#include "program/upgrade/package_signature.h"
-#include "program/upgrade/packagekit_installer.h"
-#include "program/upgrade/software_upgrade.h"
 
 namespace {
 

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include <boost/filesystem.hpp>
+#include <sys/stat.h>
 
 namespace desktoptest {
 

@@ -1,17 +1,15 @@
 // Window geometry, branding colours and menu images: the helpers every window uses.
-#include "ui/base/window_geometry.h"
-
+#include <gtest/gtest.h>
 #include <wx/display.h>
 #include <wx/frame.h>
 
-#include <gtest/gtest.h>
-
-#include "ui/base/menu_images.h"
-#include "ui/base/style_colour.h"
-#include "program/app/test/store_in_temp_dir.h"
 #include "engine/settings/settings_batch.h"
 #include "gui/input.h"
 #include "gui/pump.h"
+#include "program/app/test/store_in_temp_dir.h"
+#include "ui/base/menu_images.h"
+#include "ui/base/style_colour.h"
+#include "ui/base/window_geometry.h"
 
 namespace {
 

@@ -1,12 +1,11 @@
 // Where the program's resources are found, asked for as the program's start
 // asks: before any application object exists (no display either).
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/debug.h>
 

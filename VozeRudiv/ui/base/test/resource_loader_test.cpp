@@ -1,13 +1,12 @@
 #include "ui/base/resource_loader.h"
 
-#include <wx/image.h>
-#include <wx/settings.h>
-
 #include <fstream>
 #include <stdexcept>
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
+#include <wx/image.h>
+#include <wx/settings.h>
 
 #include "support/temp_dir.h"
 

@@ -1,21 +1,21 @@
 // What the toolkit's accessibility objects (the ones its bridge hands a
 // screen reader) say of the drawn controls.
+#include <functional>
+#include <string>
+
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
-#include <functional>
-#include <string>
-
+#include "gui/pump.h"
+#include "test_look.h"
 #include "ui/controls/accessibility.h"
 #include "ui/controls/badge_bitmap_ex.h"
 #include "ui/controls/bitmap_button.h"
 #include "ui/controls/link_button.h"
 #include "ui/controls/static_bitmap_ex.h"
-#include "gui/pump.h"
-#include "test_look.h"
 
 namespace accessibility_test {
 namespace {

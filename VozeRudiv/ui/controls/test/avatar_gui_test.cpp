@@ -1,5 +1,7 @@
 // The avatar picture with the program's own frames and presence badges, on
 // the row backgrounds it is drawn on.
+#include <string>
+
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/image.h>
@@ -7,13 +9,11 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 
-#include <string>
-
-#include "ui/controls/look_helpers.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
 #include "program_pictures.h"
 #include "test_look.h"
+#include "ui/controls/look_helpers.h"
 
 namespace {
 

@@ -8,6 +8,9 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include "gui/input.h"
+#include "gui/pump.h"
+#include "test_look.h"
 #include "ui/controls/badge_bitmap_ex.h"
 #include "ui/controls/bitmap_button.h"
 #include "ui/controls/bitmap_dropdown_button.h"
@@ -20,9 +23,6 @@
 #include "ui/controls/text_edit_control.h"
 #include "ui/controls/throbber_control.h"
 #include "ui/controls/volume_slider.h"
-#include "gui/input.h"
-#include "gui/pump.h"
-#include "test_look.h"
 
 namespace {
 

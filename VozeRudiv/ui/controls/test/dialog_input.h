@@ -7,9 +7,9 @@
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
-#include "ui/controls/message_dialog.h"
 #include "gui/input.h"
 #include "gui/pump.h"
+#include "ui/controls/message_dialog.h"
 
 namespace dialogtest {
 

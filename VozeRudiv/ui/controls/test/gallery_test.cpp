@@ -7,6 +7,10 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "gui/input.h"
+#include "gui/pump.h"
+#include "gui/screenshot.h"
+#include "test_look.h"
 #include "ui/controls/badge_bitmap_ex.h"
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/bitmap_dropdown_button.h"
@@ -21,10 +25,6 @@
 #include "ui/controls/throbber_control.h"
 #include "ui/controls/tileable_bitmap.h"
 #include "ui/controls/volume_slider.h"
-#include "gui/input.h"
-#include "gui/pump.h"
-#include "gui/screenshot.h"
-#include "test_look.h"
 
 namespace {
 

@@ -1,11 +1,12 @@
 // The message box answers every question exactly once, whichever way the
 // user ends it, and goes away afterwards.
+#include "ui/controls/message_dialog.h"
+
 #include <gtest/gtest.h>
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/frame.h>
 
-#include "ui/controls/message_dialog.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "test_look.h"

@@ -1,16 +1,17 @@
 // The outbar dialog shows exactly one page at a time, the one whose side-bar
 // item is selected, under that page's headline.
+#include "ui/controls/outbar_dialog.h"
+
 #include <gtest/gtest.h>
 #include <wx/button.h>
 
-#include "ui/controls/outbar.h"
-#include "ui/controls/outbar_dialog.h"
-#include "ui/controls/outbar_item.h"
-#include "ui/controls/outbar_panel.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
 #include "test_look.h"
+#include "ui/controls/outbar.h"
+#include "ui/controls/outbar_item.h"
+#include "ui/controls/outbar_panel.h"
 
 namespace {
 

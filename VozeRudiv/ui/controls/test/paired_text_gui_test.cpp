@@ -1,4 +1,7 @@
 // The paired text on a screen: its size, focus, selection and edit menu.
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/clipbrd.h>
@@ -10,15 +13,12 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
-#include <string>
-#include <vector>
-
-#include "ui/controls/clickable_paired_text_ctrl.h"
-#include "ui/controls/paired_text_ctrl.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
 #include "test_look.h"
+#include "ui/controls/clickable_paired_text_ctrl.h"
+#include "ui/controls/paired_text_ctrl.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The time picker's field editing, without a display.
-#include <gtest/gtest.h>
-
 #include "ui/controls/time_field_editor.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <wx/panel.h>
 #include <wx/uiaction.h>
 
-#include "ui/controls/time_picker_ctrl_ex.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
+#include "ui/controls/time_picker_ctrl_ex.h"
 
 namespace {
 

@@ -1,14 +1,15 @@
 // The freeze guard on a shown window: the toolkit's freeze count after each
 // way a batch can end, and that the window paints again only when the
 // outermost freeze ends.
+#include "ui/controls/window_freeze_locker.h"
+
+#include <optional>
+
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
-#include <optional>
-
-#include "ui/controls/window_freeze_locker.h"
 #include "gui/pump.h"
 
 namespace {

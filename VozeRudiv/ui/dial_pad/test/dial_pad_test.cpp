@@ -10,19 +10,19 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
-#include "ui/controls/bitmap_button_ex.h"
-#include "ui/controls/message_dialog.h"
-#include "ui/dial_pad/dial_pad_panel.h"
-#include "ui/dial_pad/dial_pad_view.h"
-#include "support/doubles/cti_call_channel_double.h"
 #include "engine/media/test/memory_settings.h"
 #include "engine/settings/settings_batch.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
+#include "support/doubles/cti_call_channel_double.h"
 #include "support/doubles/local_call_channel_double.h"
 #include "support/manual_timer_source.h"
 #include "test_look.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/controls/message_dialog.h"
+#include "ui/dial_pad/dial_pad_panel.h"
+#include "ui/dial_pad/dial_pad_view.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
-#include "test_look.h"
 #include "fake_menu_labels.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
+#include "test_look.h"
 #include "ui/keys/accelerator_helper.h"
 #include "ui/keys/default_key_bindings.h"
 #include "ui/keys/edit_binding_dialog.h"

@@ -9,12 +9,12 @@
 
 #include "brisolutils/exceptions.h"
 #include "fake_menu_labels.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 #include "ui/keys/accelerator_helper.h"
 #include "ui/keys/default_key_bindings.h"
 #include "ui/keys/key_bindings_file.h"
 #include "ui/keys/key_names.h"
-#include "support/files.h"
-#include "support/temp_dir.h"
 
 namespace {
 

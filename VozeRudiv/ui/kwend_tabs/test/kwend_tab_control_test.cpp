@@ -1,20 +1,21 @@
 // The own tab bar on a screen: button order, selection and its event,
 // removal, badges and tooltips, refused tabs, and a click.
+#include "ui/kwend_tabs/kwend_tab_control.h"
+
+#include <map>
+#include <vector>
+
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/tooltip.h>
 
-#include <map>
-#include <vector>
-
-#include "ui/controls/badge_bitmap_ex.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
-#include "ui/kwend_tabs/kwend_tab_control.h"
 #include "test_look.h"
+#include "ui/controls/badge_bitmap_ex.h"
 
 namespace {
 

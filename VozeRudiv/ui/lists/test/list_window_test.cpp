@@ -1,4 +1,6 @@
 // A list window on a screen, driven from the keyboard and the mouse.
+#include "ui/lists/list_window.h"
+
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/frame.h>
@@ -6,16 +8,15 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "ui/controls/bitmap_button_ex.h"
-#include "ui/controls/look_helpers.h"
-#include "ui/controls/static_text.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
+#include "test_look.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/controls/look_helpers.h"
+#include "ui/controls/static_text.h"
 #include "ui/lists/empty_list_item.h"
 #include "ui/lists/list_item.h"
-#include "ui/lists/list_window.h"
-#include "test_look.h"
 
 namespace {
 

@@ -1,5 +1,11 @@
 // A virtual list on a screen: 10 000 rows with windows only for those in
 // view, driven from the keyboard and the mouse.
+#include "ui/lists/virtual_list_window.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/frame.h>
@@ -7,19 +13,14 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include <map>
-#include <string>
-#include <vector>
-
-#include "ui/controls/bitmap_button_ex.h"
-#include "ui/controls/look_helpers.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
+#include "test_look.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/controls/look_helpers.h"
 #include "ui/lists/empty_list_item.h"
 #include "ui/lists/list_item.h"
-#include "ui/lists/virtual_list_window.h"
-#include "test_look.h"
 
 namespace virtual_list_test {
 

@@ -1,27 +1,26 @@
 // The contact list's subscription notices in the live aid panel: a real
 // contact list manager over played list subscriptions tells the standard
 // handler, which posts the rows the user reads and restarts the line states.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <wx/frame.h>
 
-#include "ui/controls/abstract_panel.h"
 #include "engine/contactlistmanager/test/list_rig.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
+#include "test_look.h"
+#include "ui/controls/abstract_panel.h"
 #include "ui/live_aid/live_aid_list_item.h"
 #include "ui/live_aid/live_aid_manager.h"
 #include "ui/live_aid/live_aid_panel.h"
 #include "ui/live_aid/live_aid_window.h"
 #include "ui/live_aid/standard_live_aid_handler.h"
-#include "test_look.h"
 
 namespace {
 

@@ -2,8 +2,6 @@
 // real CTI device list fetched from the fake server tells the standard
 // handler whether its fetch worked and whether the device saved for call
 // control is still offered; the panel's rows say so, or nothing.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -11,10 +9,10 @@
 #include <vector>
 
 #include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
 #include <wx/frame.h>
 
 #include "brisolutils/text_conversions.h"
-#include "ui/controls/abstract_panel.h"
 #include "engine/cti/cti_device_info_manager.h"
 #include "engine/http/http_manager.h"
 #include "engine/remote_settings/remote_settings.h"
@@ -22,15 +20,16 @@
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
+#include "support/doubles/account_double.h"
+#include "support/manual_timer_source.h"
+#include "support/temp_dir.h"
+#include "test_look.h"
+#include "ui/controls/abstract_panel.h"
 #include "ui/live_aid/live_aid_list_item.h"
 #include "ui/live_aid/live_aid_manager.h"
 #include "ui/live_aid/live_aid_panel.h"
 #include "ui/live_aid/live_aid_window.h"
 #include "ui/live_aid/standard_live_aid_handler.h"
-#include "support/doubles/account_double.h"
-#include "support/manual_timer_source.h"
-#include "support/temp_dir.h"
-#include "test_look.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
 // The live aid notices and their manager: what a poster relies on.
-#include <gtest/gtest.h>
+#include "ui/live_aid/live_aid_item.h"
 
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "gui/pump.h"
-#include "ui/live_aid/live_aid_item.h"
 #include "ui/live_aid/live_aid_manager.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The live aid panel on a screen: the rows of posted notices, their order,
 // what the user reads and clicks.
-#include <gtest/gtest.h>
+#include "ui/live_aid/live_aid_panel.h"
 
 #include <memory>
 #include <set>
@@ -8,30 +8,30 @@
 #include <vector>
 
 #include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/mstream.h>
-#include "ui/popups/user_info_popup.h"
 #include <wx/stattext.h>
 
-#include "ui/controls/abstract_panel.h"
-#include "gui/input.h"
-#include "gui/pump.h"
-#include "gui/screenshot.h"
-#include "ui/live_aid/live_aid_item.h"
-#include "ui/live_aid/live_aid_list_item.h"
-#include "ui/live_aid/live_aid_manager.h"
-#include "ui/live_aid/live_aid_panel.h"
-#include "ui/live_aid/live_aid_sound_handler.h"
-#include "ui/live_aid/live_aid_window.h"
-#include "panel_frame.h"
 #include "brisolutils/text_conversions.h"
 #include "engine/contact/contact.h"
 #include "engine/remote_settings/remote_settings.h"
+#include "gui/input.h"
+#include "gui/pump.h"
+#include "gui/screenshot.h"
+#include "panel_frame.h"
 #include "support/doubles/local_call_manager_double.h"
 #include "support/doubles/presence_doubles.h"
-#include "support/manual_timer_source.h"
 #include "support/doubles/sound_settings_double.h"
+#include "support/manual_timer_source.h"
 #include "test_look.h"
+#include "ui/controls/abstract_panel.h"
+#include "ui/live_aid/live_aid_item.h"
+#include "ui/live_aid/live_aid_list_item.h"
+#include "ui/live_aid/live_aid_manager.h"
+#include "ui/live_aid/live_aid_sound_handler.h"
+#include "ui/live_aid/live_aid_window.h"
+#include "ui/popups/user_info_popup.h"
 
 namespace {
 

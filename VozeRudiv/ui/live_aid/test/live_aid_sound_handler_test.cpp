@@ -1,16 +1,16 @@
 // The sound notices: mute warnings while they matter, with their unmute
 // links, and the missing-device notice.
-#include <gtest/gtest.h>
+#include "ui/live_aid/live_aid_sound_handler.h"
 
 #include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
 
+#include "gui/pump.h"
 #include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/local_call_manager_double.h"
 #include "support/doubles/sound_settings_double.h"
-#include "gui/pump.h"
 #include "ui/live_aid/live_aid_item.h"
 #include "ui/live_aid/live_aid_manager.h"
-#include "ui/live_aid/live_aid_sound_handler.h"
 
 namespace {
 

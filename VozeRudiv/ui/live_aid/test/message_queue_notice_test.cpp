@@ -1,35 +1,34 @@
 // The message notice and the queue notices as the user sees them in the
 // live aid panel: what the message-waiting counts and the queue statistics
 // put on the screen, first from a real message-waiting server.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
 #include <wx/frame.h>
 
 #include "brisolutils/notification_centre.h"
-#include "ui/controls/abstract_panel.h"
 #include "engine/mwi/mwi_manager.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "engine/subscription/mwi_uac.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
-#include "ui/live_aid/live_aid_list_item.h"
-#include "ui/live_aid/live_aid_manager.h"
-#include "ui/live_aid/live_aid_panel.h"
-#include "ui/live_aid/live_aid_window.h"
-#include "ui/live_aid/standard_live_aid_handler.h"
 #include "resip/dum/test/dum_rig.h"
 #include "sipp_peer.h"
 #include "support/doubles/server_service_doubles.h"
 #include "support/doubles/user_agent_double.h"
 #include "support/manual_timer_source.h"
 #include "test_look.h"
+#include "ui/controls/abstract_panel.h"
+#include "ui/live_aid/live_aid_list_item.h"
+#include "ui/live_aid/live_aid_manager.h"
+#include "ui/live_aid/live_aid_panel.h"
+#include "ui/live_aid/live_aid_window.h"
+#include "ui/live_aid/standard_live_aid_handler.h"
 
 namespace message_queue_notice_test {
 

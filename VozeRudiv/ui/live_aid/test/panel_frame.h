@@ -7,8 +7,8 @@
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
-#include "ui/controls/abstract_panel.h"
 #include "gui/input.h"
+#include "ui/controls/abstract_panel.h"
 #include "ui/live_aid/live_aid_manager.h"
 #include "ui/live_aid/live_aid_panel.h"
 

@@ -1,18 +1,17 @@
 // The notice of the user's own presence on the live aid panel: what it
 // shows, its menu as the row offers it, and what each choice asks of the
 // presence managers.
-#include <gtest/gtest.h>
+#include "ui/live_aid/presence_live_aid_item.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 
 #include "brisolutils/text_conversions.h"
-#include "ui/server_forms/caller_id_text.h"
-#include "presence/custom_activity_dialog/custom_activity_dialog.h"
 #include "engine/callrouting/outbound_call_routing_entry.h"
 #include "engine/date_time_text.h"
 #include "engine/presence/shortcut.h"
@@ -20,17 +19,18 @@
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
+#include "panel_frame.h"
+#include "presence/custom_activity_dialog/custom_activity_dialog.h"
+#include "support/doubles/call_control_doubles.h"
+#include "support/doubles/presence_doubles.h"
+#include "support/doubles/server_service_doubles.h"
+#include "test_look.h"
 #include "ui/live_aid/live_aid_item.h"
 #include "ui/live_aid/live_aid_list_item.h"
 #include "ui/live_aid/live_aid_manager.h"
 #include "ui/live_aid/live_aid_panel.h"
 #include "ui/live_aid/live_aid_window.h"
-#include "ui/live_aid/presence_live_aid_item.h"
-#include "panel_frame.h"
-#include "support/doubles/call_control_doubles.h"
-#include "support/doubles/presence_doubles.h"
-#include "support/doubles/server_service_doubles.h"
-#include "test_look.h"
+#include "ui/server_forms/caller_id_text.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
 // The standard notices: what the account's sign-in life, the message counts
 // and the emergency-call setting put into the live aid list.
-#include <gtest/gtest.h>
+#include "ui/live_aid/standard_live_aid_handler.h"
 
 #include <functional>
 
 #include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
 
-#include "support/doubles/presence_doubles.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "gui/pump.h"
+#include "support/doubles/presence_doubles.h"
 #include "ui/live_aid/live_aid_item.h"
 #include "ui/live_aid/live_aid_manager.h"
-#include "ui/live_aid/standard_live_aid_handler.h"
 
 namespace {
 

@@ -1,14 +1,13 @@
 // The keyboard's transfers over a window that reports its selection, focus
 // and contact search as the test sets them, and calls of a manager double.
+#include "ui/menu_keyboard/menu_keyboard_helper.h"
+
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
-#include "ui/controls/control_look.h"
 #include "engine/contact/contact.h"
 #include "engine/contact/icontact.h"
-#include "window/frame/abstract_view.h"
 #include "gui/pump.h"
-#include "ui/menu_keyboard/menu_keyboard_helper.h"
 #include "settings/settings_manager.h"
 #include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/local_call_manager_double.h"
@@ -16,6 +15,8 @@
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
 #include "test_look.h"
+#include "ui/controls/control_look.h"
+#include "window/frame/abstract_view.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 // attention request as the X server holds it, the notification line over
 // the frame, and the contact pop-up with real keys and clicks.
 #include <gtest/gtest.h>
-
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
@@ -10,10 +9,10 @@
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
+#include "test_look.h"
 #include "ui/popups/notification_window.h"
 #include "ui/popups/user_attention.h"
 #include "ui/popups/user_info_popup.h"
-#include "test_look.h"
 #include "urgency_hint.h"
 
 namespace {

@@ -2,6 +2,8 @@
 // does, and that its work always ends with one report its owner can delete
 // it in.
 
+#include "ui/presence_look/activity_menu.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +14,6 @@
 #include "engine/diversion/idiversion_mapping_manager.h"
 #include "engine/presence/ipresentity.h"
 #include "engine/remote_settings/remote_settings.h"
-#include "ui/presence_look/activity_menu.h"
 #include "support/doubles/server_service_doubles.h"
 #include "support/manual_timer_source.h"
 

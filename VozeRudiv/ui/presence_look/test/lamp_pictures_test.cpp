@@ -1,11 +1,10 @@
 // The presence lamps and avatar badges as the program ships them: each
 // differs from the others in shape, not only in colour, so that a user who
 // cannot tell red from amber or green still reads them.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <wx/image.h>
 
 namespace {

@@ -1,9 +1,10 @@
 // The one-line notice of the look helpers.
+#include "ui/live_aid/live_aid_text.h"
+
 #include <gtest/gtest.h>
 
 #include "ui/live_aid/live_aid_item.h"
 #include "ui/live_aid/live_aid_manager.h"
-#include "ui/live_aid/live_aid_text.h"
 
 namespace {
 

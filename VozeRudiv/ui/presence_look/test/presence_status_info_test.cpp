@@ -1,6 +1,6 @@
 // A contact's presence as the rows show it, from the configuration's
 // activity records (the clock is UTC: TZ is set for the tests).
-#include <gtest/gtest.h>
+#include "ui/presence_look/presence_status_info.h"
 
 #include <ctime>
 #include <optional>
@@ -8,11 +8,11 @@
 #include <vector>
 
 #include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
 
 #include "engine/presence/ipresentity.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "ui/controls/look_helpers.h"
-#include "ui/presence_look/presence_status_info.h"
 
 namespace {
 

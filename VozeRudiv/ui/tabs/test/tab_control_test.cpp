@@ -1,4 +1,9 @@
 // The tab control on a screen: page changes, tab images and blinking.
+#include "ui/tabs/tab_control.h"
+
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/imaglist.h>
@@ -6,18 +11,14 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
-#include <string>
-#include <vector>
-
-#include "ui/controls/abstract_panel.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
 #include "support/manual_timer_source.h"
-#include "ui/tabs/tab_control.h"
+#include "test_look.h"
+#include "ui/controls/abstract_panel.h"
 #include "ui/tabs/tab_control_image_list.h"
 #include "ui/tabs/tab_image_controller.h"
 #include "ui/tabs/tab_page.h"
-#include "test_look.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The attendant panel with a stand-in attendant page: its address, the
 // queries it serves itself and those it hands on, and the page events it
 // runs in the page exactly as they were posted.
+#include "web/attendant_page/pa_widget_panel.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,10 +18,6 @@
 #include "brisolutils/notification_base.h"
 #include "brisolutils/notification_centre.h"
 #include "brisolutils/text_conversions.h"
-#include "web/collaboration/web_widget_view.h"
-#include "ui/controls/test/test_look.h"
-#include "ui/dial_pad/dial_pad_panel.h"
-#include "ui/dial_pad/dial_pad_view.h"
 #include "engine/media/test/memory_settings.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "engine/settings/settings_batch.h"
@@ -27,12 +25,15 @@
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
-#include "web/attendant_page/pa_widget_panel.h"
 #include "platform/linux/user_key_security.h"
 #include "settings/settings_manager.h"
 #include "support/doubles/local_call_channel_double.h"
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
+#include "ui/controls/test/test_look.h"
+#include "ui/dial_pad/dial_pad_panel.h"
+#include "ui/dial_pad/dial_pad_view.h"
+#include "web/collaboration/web_widget_view.h"
 #include "web/engine/webkit_native.h"
 
 namespace {

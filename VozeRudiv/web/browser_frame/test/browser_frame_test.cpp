@@ -9,9 +9,8 @@
 #include <wx/menu.h>
 #include <wx/webview.h>
 
-#include "brisolutils/text_conversions.h"
 #include "brisolutils/json_input.h"
-#include "web/browser_frame/browser_frame_impl.h"
+#include "brisolutils/text_conversions.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
@@ -22,6 +21,7 @@
 #include "support/doubles/sound_settings_double.h"
 #include "support/temp_dir.h"
 #include "test_look.h"
+#include "web/browser_frame/browser_frame_impl.h"
 #include "web/engine/browser_panel.h"
 #include "web/engine/web_origin.h"
 #include "web/engine/webkit_native.h"

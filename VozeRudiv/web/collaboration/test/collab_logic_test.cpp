@@ -10,13 +10,13 @@
 #include "brisolutils/json_input.h"
 #include "brisolutils/text_conversions.h"
 #include "collab_rig.h"
+#include "engine/settings/settings_batch.h"
+#include "platform/linux/user_key_security.h"
+#include "settings/settings_manager.h"
+#include "support/temp_dir.h"
 #include "web/collaboration/collab_urls.h"
 #include "web/collaboration/collaboration_manager.h"
 #include "web/collaboration/rudove_loader.h"
-#include "engine/settings/settings_batch.h"
-#include "settings/settings_manager.h"
-#include "platform/linux/user_key_security.h"
-#include "support/temp_dir.h"
 
 namespace {
 

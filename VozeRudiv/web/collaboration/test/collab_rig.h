@@ -9,14 +9,14 @@
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/make_shared.hpp>
 
-#include "web/collaboration/collab_services.h"
-#include "web/collaboration/widget_page.h"
 #include "engine/moxtra/imoxtra.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "platform/linux/user_key_security.h"
 #include "settings/settings_manager.h"
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
+#include "web/collaboration/collab_services.h"
+#include "web/collaboration/widget_page.h"
 
 namespace collabtest {
 

@@ -5,6 +5,8 @@
 // the tab's manager through the bridge; leaving the tab marks the binder
 // read; a new feed alerts only while the user is not looking at the tab;
 // the tab goes with the switch, its manager stopped first.
+#include "web/collaboration/collaboration_tab.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,17 +21,16 @@
 #include "brisolutils/text_conversions.h"
 #include "collab_pages.h"
 #include "collab_rig.h"
-#include "web/collaboration/collaboration_tab.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "gui/pump.h"
 #include "painted.h"
 #include "support/doubles/remote_settings_manager_double.h"
-#include "ui/tabs/tab_control.h"
 #include "test_look.h"
+#include "ui/tabs/tab_control.h"
+#include "web/engine/webkit_native.h"
 #include "web/widgets/web_view_widget_window.h"
 #include "web/widgets/widget_tab_manager.h"
 #include "web/widgets/widget_tab_page.h"
-#include "web/engine/webkit_native.h"
 
 namespace {
 

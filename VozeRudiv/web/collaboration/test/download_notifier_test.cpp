@@ -11,11 +11,11 @@
 #include "brisolutils/notification_base.h"
 #include "brisolutils/notification_centre.h"
 #include "brisolutils/text_conversions.h"
-#include "web/collaboration/collaboration_download_notifier.h"
 #include "gui/pump.h"
+#include "support/temp_dir.h"
 #include "ui/live_aid/live_aid_item.h"
 #include "ui/live_aid/live_aid_manager.h"
-#include "support/temp_dir.h"
+#include "web/collaboration/collaboration_download_notifier.h"
 
 namespace {
 

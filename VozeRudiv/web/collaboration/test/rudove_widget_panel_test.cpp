@@ -3,6 +3,8 @@
 // page once the access answers; the page's queries answered through the
 // bridge; a frame of another site gets nothing; the liveness check;
 // window.open goes to the desktop's browser.
+#include "web/collaboration/rudove_widget_panel.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,17 +18,16 @@
 #include "brisolutils/text_conversions.h"
 #include "collab_pages.h"
 #include "collab_rig.h"
-#include "painted.h"
-#include "web/collaboration/rudove_widget_panel.h"
-#include "web/collaboration/web_widget_view.h"
 #include "engine/settings/settings_batch.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
+#include "painted.h"
 #include "platform/linux/user_key_security.h"
 #include "settings/settings_manager.h"
 #include "support/temp_dir.h"
+#include "web/collaboration/web_widget_view.h"
 #include "web/engine/outside_browser.h"
 #include "web/engine/webkit_native.h"
 

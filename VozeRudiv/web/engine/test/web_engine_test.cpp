@@ -1,7 +1,6 @@
 // The web engine against pages of a local HTTP server: the bridge's queries
 // and page events, who gets no answer, window.open, load outcomes.
-#include <signal.h>
-#include <unistd.h>
+#include "web/engine/web_engine.h"
 
 #include <filesystem>
 #include <memory>
@@ -11,10 +10,12 @@
 #include <boost/make_shared.hpp>
 #include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
-#include <wx/weakref.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 #include <wx/webview.h>
 
 #include "brisolutils/notification_base.h"
@@ -45,7 +46,6 @@
 #include "web/engine/page_bridge.h"
 #include "web/engine/page_scripts.h"
 #include "web/engine/user_gestures.h"
-#include "web/engine/web_engine.h"
 #include "web/engine/webkit_native.h"
 
 namespace {

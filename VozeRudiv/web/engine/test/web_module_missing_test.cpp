@@ -5,9 +5,9 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <wx/arrstr.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
-#include <wx/arrstr.h>
 #include <wx/stattext.h>
 
 #include "gui/pump.h"

@@ -1,5 +1,7 @@
 // The service pages' frames: one per address, raised when asked again,
 // forgotten when closed, closed with the services browser.
+#include "web/services_browser/services_browser.h"
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -7,12 +9,11 @@
 #include <wx/webview.h>
 
 #include "brisolutils/text_conversions.h"
-#include "web/browser_frame/browser_frame_impl.h"
 #include "fixtures/fake_server/fake_server.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
-#include "web/services_browser/services_browser.h"
 #include "support/temp_dir.h"
+#include "web/browser_frame/browser_frame_impl.h"
 #include "web/engine/browser_panel.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // its page, a failing widget backs off on a hand-moved clock, the tabs follow
 // the configuration, the reseller page shows.
 #include <cstdlib>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -32,17 +32,17 @@
 #include "support/doubles/remote_settings_manager_double.h"
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
-#include "ui/tabs/tab_control.h"
 #include "test_look.h"
+#include "ui/tabs/tab_control.h"
 #include "web/engine/browser_panel.h"
 #include "web/engine/web_engine.h"
+#include "web/engine/webkit_native.h"
 #include "web/widgets/reload_backoff.h"
 #include "web/widgets/reseller_web_page.h"
 #include "web/widgets/web_view_widget_window.h"
 #include "web/widgets/widget_panel.h"
 #include "web/widgets/widget_tab_manager.h"
 #include "web/widgets/widget_tab_page.h"
-#include "web/engine/webkit_native.h"
 
 namespace {
 

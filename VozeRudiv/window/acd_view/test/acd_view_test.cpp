@@ -16,21 +16,21 @@
 #include <wx/tglbtn.h>
 #include <wx/uiaction.h>
 
-#include "ui/controls/link_button.h"
+#include "calls/queue_info/queue_info_item.h"
+#include "calls/queue_info/queue_info_panel.h"
+#include "engine/queue/iqueue_manager.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
+#include "program_pictures.h"
+#include "support/doubles/server_service_doubles.h"
+#include "ui/controls/link_button.h"
 #include "ui/live_aid/live_aid_item.h"
 #include "ui/live_aid/live_aid_list_item.h"
 #include "ui/live_aid/live_aid_manager.h"
 #include "ui/live_aid/live_aid_window.h"
-#include "program_pictures.h"
-#include "calls/queue_info/queue_info_item.h"
-#include "calls/queue_info/queue_info_panel.h"
-#include "engine/queue/iqueue_manager.h"
-#include "window/standard_view/standard_view.h"
-#include "support/doubles/server_service_doubles.h"
 #include "view_parts.h"
+#include "window/standard_view/standard_view.h"
 #include "x_properties.h"
 
 namespace {

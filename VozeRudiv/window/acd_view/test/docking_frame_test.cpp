@@ -7,11 +7,11 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "window/acd_view/docking_app_bar.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
 #include "view_parts.h"
+#include "window/acd_view/docking_app_bar.h"
 #include "x_properties.h"
 
 namespace {

@@ -1,11 +1,9 @@
 #include "x_properties.h"
 
-#include <dlfcn.h>
-
-#include <wx/toplevel.h>
-
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <wx/toplevel.h>
 
 namespace acdtest {
 

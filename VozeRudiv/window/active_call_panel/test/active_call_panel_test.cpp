@@ -2,25 +2,24 @@
 // drives by hand.
 #include "window/active_call_panel/active_call_panel.h"
 
+#include <string>
+#include <vector>
+
+#include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include <string>
-#include <vector>
-
-#include <boost/make_shared.hpp>
-
-#include "ui/controls/bitmap_button_ex.h"
-#include "ui/controls/link_button.h"
-#include "ui/controls/static_text.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
 #include "program_pictures.h"
 #include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/local_call_manager_double.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/controls/link_button.h"
+#include "ui/controls/static_text.h"
 
 namespace {
 

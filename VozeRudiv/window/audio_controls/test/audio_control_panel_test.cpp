@@ -1,6 +1,8 @@
 // The audio panel on a screen: against sound settings the test drives, and
 // against the program's own sound settings over a PulseAudio daemon, checked
 // with pactl.
+#include "window/audio_controls/audio_control_panel.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -12,23 +14,18 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
-#include <wx/menu.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include "../../../../src/core/engine/media/test/daemon_sound_system.h"
 #include "../../../../src/core/engine/media/test/memory_settings.h"
-#include "window/audio_controls/audio_control_panel.h"
-#include "ui/controls/bitmap_button_ex.h"
-#include "ui/controls/focus_look.h"
-#include "ui/controls/volume_slider.h"
 #include "engine/media/audio/audio_manager.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "engine/settings/settings_batch.h"
-#include "window/frame/call_control_status.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
@@ -42,6 +39,10 @@
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
 #include "test_look.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/controls/focus_look.h"
+#include "ui/controls/volume_slider.h"
+#include "window/frame/call_control_status.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 // The dial field on a screen: typed keys, the search delay on a clock moved by
 // hand, Enter, the sign-in rule and the focus after a call connects.
+#include "window/dial_field/dial_control_panel.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,8 +15,6 @@
 
 #include "../../../../src/core/engine/media/test/memory_settings.h"
 #include "brisolutils/text_conversions.h"
-#include "ui/controls/text_ctrl_ex.h"
-#include "window/dial_field/dial_control_panel.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
@@ -22,9 +22,10 @@
 #include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/local_call_manager_double.h"
 #include "support/manual_timer_source.h"
+#include "test_look.h"
+#include "ui/controls/text_ctrl_ex.h"
 #include "ui/tabs/tab_control.h"
 #include "ui/tabs/tab_page.h"
-#include "test_look.h"
 
 namespace {
 

@@ -1,11 +1,12 @@
 // The about box under Xvfb with a window manager: what it shows, one at a
 // time, and how it goes.
 
+#include "window/frame/about_dialog.h"
+
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
 
-#include "window/frame/about_dialog.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"

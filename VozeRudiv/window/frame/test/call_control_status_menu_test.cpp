@@ -1,6 +1,8 @@
 // The call-control device menu: its entries in both modes and what a choice
 // sets.
 
+#include "window/frame/call_control_status_menu.h"
+
 #include <filesystem>
 
 #include <boost/make_shared.hpp>
@@ -10,7 +12,6 @@
 #include <wx/timer.h>
 
 #include "engine/remote_settings/remote_settings.h"
-#include "window/frame/call_control_status_menu.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"

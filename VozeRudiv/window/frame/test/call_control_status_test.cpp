@@ -1,8 +1,8 @@
 // The two wordings of the call-control device types.
 
-#include <gtest/gtest.h>
-
 #include "window/frame/call_control_status.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,13 +1,14 @@
 // The focus request on a call's first connection, over real call channels
 // whose state the test sets and a call manager double that announces them.
 
+#include "window/frame/input_field_focus_helper.h"
+
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/call/test/call_rig.h"
-#include "window/frame/input_field_focus_helper.h"
 #include "support/doubles/local_call_manager_double.h"
 
 namespace {

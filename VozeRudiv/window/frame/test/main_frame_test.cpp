@@ -17,20 +17,14 @@
 #include <wx/tglbtn.h>
 #include <wx/toolbar.h>
 
-#include "ui/controls/control_look.h"
-#include "ui/controls/message_dialog.h"
-#include "ui/live_aid/live_aid_item.h"
-#include "ui/live_aid/live_aid_manager.h"
 #include "contacts/personal_contact/personal_contact_frame.h"
 #include "engine/http/http_manager.h"
 #include "engine/remote_settings/remote_settings.h"
-#include "window/standard_view/standard_view2.h"
+#include "fixtures/fake_server/fake_server.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
-#include "ui/kwend_tabs/kwend_tab_control.h"
 #include "settings/app_settings.h"
 #include "settings/settings_manager.h"
-#include "fixtures/fake_server/fake_server.h"
 #include "support/doubles/account_double.h"
 #include "support/doubles/call_manager_double.h"
 #include "support/doubles/local_call_channel_double.h"
@@ -39,7 +33,13 @@
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
 #include "test_look.h"
+#include "ui/controls/control_look.h"
+#include "ui/controls/message_dialog.h"
+#include "ui/kwend_tabs/kwend_tab_control.h"
+#include "ui/live_aid/live_aid_item.h"
+#include "ui/live_aid/live_aid_manager.h"
 #include "urgency_hint.h"
+#include "window/standard_view/standard_view2.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "support/doubles/presence_doubles.h"
 #include "support/doubles/server_service_doubles.h"
+#include "support/manual_timer_source.h"
 #include "window/frame/application_data_refresher.h"
 #include "window/frame/refresher_host.h"
-#include "support/manual_timer_source.h"
 
 namespace {
 

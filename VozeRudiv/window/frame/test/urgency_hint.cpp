@@ -1,11 +1,9 @@
 #include "urgency_hint.h"
 
-#include <dlfcn.h>
-
-#include <wx/window.h>
-
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <dlfcn.h>
+#include <wx/window.h>
 
 namespace frametest {
 

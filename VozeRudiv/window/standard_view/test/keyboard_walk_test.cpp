@@ -4,32 +4,31 @@
 // is; the arrows walk a call row's buttons, Space and Return press them and
 // Escape leaves them; the tab strip's arrows choose the tab; F10 opens the
 // menus.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
 #include <wx/textctrl.h>
 #include <wx/window.h>
 
-#include "window/audio_controls/audio_control_panel.h"
 #include "calls/call_list/call_list_window.h"
-#include "ui/controls/volume_slider.h"
-#include "window/dial_field/dial_control_panel.h"
+#include "calls/local_call_row/local_call_list_item.h"
 #include "engine/account/user_account_event.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
+#include "shown_view.h"
+#include "ui/controls/volume_slider.h"
 #include "ui/kwend_tabs/kwend_tab_bar.h"
 #include "ui/kwend_tabs/kwend_tab_control.h"
 #include "ui/live_aid/live_aid_list_item.h"
-#include "calls/local_call_row/local_call_list_item.h"
-#include "window/standard_view/standard_view2.h"
-#include "shown_view.h"
 #include "view_parts.h"
+#include "window/audio_controls/audio_control_panel.h"
+#include "window/dial_field/dial_control_panel.h"
+#include "window/standard_view/standard_view2.h"
 
 namespace {
 

@@ -3,28 +3,27 @@
 // as large: GDK_DPI_SCALE): an ongoing call's row shows its whole state
 // badge, its padlock and its quality gauge, and the live aid panel shows
 // its three lines whole. Screenshots "large-text-*<scale>".
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <wx/stattext.h>
 
 #include "calls/call_list/call_list_window.h"
-#include "ui/controls/link_button.h"
 #include "engine/account/user_account_event.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
+#include "ui/controls/link_button.h"
 #include "ui/live_aid/live_aid_item.h"
 #include "ui/live_aid/live_aid_list_item.h"
 #include "ui/live_aid/live_aid_panel.h"
 #include "ui/live_aid/live_aid_window.h"
-#include "window/standard_view/standard_view2.h"
 #include "view_parts.h"
+#include "window/standard_view/standard_view2.h"
 
 namespace {
 

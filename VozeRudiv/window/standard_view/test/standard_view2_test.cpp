@@ -1,64 +1,63 @@
 // The standard main window under Xvfb: its layouts, its tabs and the rule
 // that calls bring the Calls tab forward, the server's tabs, the badges and
 // screenshots of the three layouts with a ringing call.
+#include "window/standard_view/standard_view2.h"
+
 #include <algorithm>
-#include <set>
-
-#include <gtest/gtest.h>
-
+#include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/menu.h>
 #include <wx/splitter.h>
 #include <wx/stattext.h>
+#include <wx/webview.h>
 
-#include "window/audio_controls/audio_control_panel.h"
+#include "brisolutils/text_conversions.h"
 #include "calls/call_list/call_list_window.h"
-#include "ui/controls/bitmap_button_ex.h"
-#include "ui/base/command_ids.h"
-#include "ui/controls/badge_bitmap_ex.h"
-#include "ui/controls/text_ctrl_ex.h"
+#include "calls/local_call_row/call_row_services.h"
+#include "calls/local_call_row/local_call_list_item.h"
+#include "calls/queue_info/queue_info_panel.h"
+#include "calls/target_info/target_info_panel.h"
 #include "engine/account/sign_out_reason.h"
 #include "engine/account/user_account_event.h"
 #include "engine/app_state_manager.h"
-#include "engine/remote_settings/remote_settings.h"
 #include "engine/contact/list_contact.h"
+#include "engine/media/test/memory_settings.h"
+#include "engine/remote_settings/remote_settings.h"
 #include "engine/subscription/presentity.h"
-#include "brisolutils/text_conversions.h"
+#include "fixtures/fake_server/fake_server.h"
 #include "gui/input.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
-#include "ui/kwend_tabs/kwend_tab_control.h"
-#include "window/dial_field/dial_control_panel.h"
-#include "window/standard_view/standard_view2.h"
-#include "support/doubles/call_manager_double.h"
-#include "ui/live_aid/live_aid_list_item.h"
-#include "ui/live_aid/live_aid_panel.h"
-#include "ui/live_aid/live_aid_window.h"
-#include "calls/queue_info/queue_info_panel.h"
-#include "calls/local_call_row/call_row_services.h"
-#include "calls/local_call_row/local_call_list_item.h"
-#include "engine/media/test/memory_settings.h"
-#include "support/doubles/rest_account_double.h"
-#include "support/doubles/sound_settings_double.h"
-#include "calls/target_info/target_info_panel.h"
-#include "shown_view.h"
-#include "view_parts.h"
 #include "history/comm_history_list_item.h"
 #include "history/comm_history_list_window.h"
 #include "history/history_panels.h"
 #include "history_doubles.h"
+#include "shown_view.h"
+#include "support/doubles/call_manager_double.h"
+#include "support/doubles/rest_account_double.h"
+#include "support/doubles/sound_settings_double.h"
+#include "ui/base/command_ids.h"
+#include "ui/controls/badge_bitmap_ex.h"
+#include "ui/controls/bitmap_button_ex.h"
+#include "ui/controls/text_ctrl_ex.h"
+#include "ui/kwend_tabs/kwend_tab_control.h"
+#include "ui/live_aid/live_aid_list_item.h"
+#include "ui/live_aid/live_aid_panel.h"
+#include "ui/live_aid/live_aid_window.h"
+#include "view_parts.h"
 #include "web/collaboration/collab_events.h"
 #include "web/collaboration/widget_page.h"
-#include "fixtures/fake_server/fake_server.h"
-#include "web/widgets/widget_panel.h"
 #include "web/engine/webkit_native.h"
-#include <wx/webview.h>
-#include <cstdlib>
+#include "web/widgets/widget_panel.h"
+#include "window/audio_controls/audio_control_panel.h"
+#include "window/dial_field/dial_control_panel.h"
 
 namespace {
 

@@ -1,25 +1,25 @@
 // The plain standard view under Xvfb: its notebook's pages by the log
 // setting, the rule that calls bring the Calls page forward, the view's
 // show requests and closing.
-#include <gtest/gtest.h>
+#include "window/standard_view/standard_view.h"
 
 #include <string>
 #include <vector>
 
 #include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
 #include <wx/frame.h>
 
+#include "engine/contact/list_contact.h"
+#include "engine/remote_settings/remote_settings.h"
+#include "engine/subscription/presentity.h"
 #include "gui/pump.h"
 #include "gui/screenshot.h"
-#include "engine/contact/list_contact.h"
-#include "engine/subscription/presentity.h"
-#include "engine/remote_settings/remote_settings.h"
-#include "window/standard_view/standard_view.h"
-#include "window/standard_view/standard_view_tab_control.h"
 #include "ui/tabs/tab_page.h"
+#include "view_parts.h"
 #include "web/widgets/widget_tab_manager.h"
 #include "web/widgets/widget_tab_page.h"
-#include "view_parts.h"
+#include "window/standard_view/standard_view_tab_control.h"
 
 namespace {
 

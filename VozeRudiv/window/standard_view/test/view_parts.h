@@ -9,16 +9,15 @@
 #include <wx/bitmap.h>
 #include <wx/window.h>
 
-#include "ui/controls/focus_look.h"
+#include "call_script.h"
 #include "gui/screenshot.h"
-
-#include "ui/base/frame_services.h"
 #include "settings/settings_manager.h"
 #include "support/doubles/account_double.h"
-#include "call_script.h"
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
 #include "test_look.h"
+#include "ui/base/frame_services.h"
+#include "ui/controls/focus_look.h"
 
 namespace viewtest {
 

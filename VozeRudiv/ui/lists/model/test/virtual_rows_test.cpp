@@ -1,3 +1,5 @@
+#include "ui/lists/model/virtual_rows.h"
+
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -5,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "ui/lists/model/row_heights.h"
-#include "ui/lists/model/virtual_rows.h"
 
 namespace lm = gui::list_model;
 
