@@ -28,7 +28,7 @@ set(vozerudiv_suite_costs
   calls_end_to_end_tests.HistoryThroughTheSandbox 34
   calls_end_to_end_tests.DtmfEndToEnd 34
   calls_end_to_end_tests.WidgetsThroughTheSandbox 32
-  activation_dialog_gui_tests.SignInDialog 31
+  sign_in_gui_tests.SignInDialog 31
   live_aid_end_to_end_tests.LiveAidEndToEnd 27
   calls_end_to_end_tests.WebPagesThroughTheSandbox 25
   calls_end_to_end_tests.QueueThroughTheSandbox 25
