@@ -164,14 +164,14 @@ TEST_F(TransferEndToEnd, TheTransferButtonAndATypedNumberTransferTheCallBlind) {
   auto carol = Party("carol", "uas_refer_notify.xml", Transferee("SIP/2.0 200 OK"));
   TransferTypedTarget(*carol);
   EXPECT_EQ(ReferTo(carol->Messages()), "Refer-To: <sip:1234@127.0.0.1>");
-  // sipp waits before it reports: the row shows the accepted transfer.
-  std::this_thread::sleep_for(600ms);
-  Screenshot("e2e-blind-transfer");
-  ASSERT_TRUE(WaitFor([&] { return !carol->Running(); }, 30s)) << carol->Messages() << session.Log();
-  EXPECT_TRUE(carol->Passed()) << carol->Messages() << carol->Errors();
+  // sipp waits before it reports: the row shows the accepted transfer once
+  // its notice is up.
   EXPECT_TRUE(WaitFor([&] {
     return session.Logged("Live aid notice shown: Transferring carol@127.0.0.1 to 1234@127.0.0.1");
   })) << session.Log();
+  Screenshot("e2e-blind-transfer");
+  ASSERT_TRUE(WaitFor([&] { return !carol->Running(); }, 30s)) << carol->Messages() << session.Log();
+  EXPECT_TRUE(carol->Passed()) << carol->Messages() << carol->Errors();
   const std::string requests = kamailio.Log();
   ASSERT_NE(requests.find("REQ INVITE sip:carol@"), std::string::npos) << requests;
   EXPECT_EQ(requests.find("REQ INVITE sip:1234@"), std::string::npos) << "the typed target is not called";
