@@ -14,7 +14,7 @@
 #include "engine/commhistory/history_item.h"
 #include "engine/contact/contact_info.h"
 #include "history/history_services.h"
-#include "ui/base/call_device_look.h"
+#include "ui/call_device/call_device_look.h"
 #include "ui/lists/virtual_list_window.h"
 
 namespace mdl {

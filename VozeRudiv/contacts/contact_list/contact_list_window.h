@@ -16,8 +16,8 @@
 #include "contacts/contact_list/contact_list_rules.h"
 #include "contacts/contact_list/contact_list_services.h"
 #include "contacts/contact_list/search_progress.h"
-#include "ui/base/call_device_look.h"
 #include "ui/base/command_ids.h"
+#include "ui/call_device/call_device_look.h"
 #include "ui/controls/menu_content.h"
 #include "ui/lists/virtual_list_window.h"
 

@@ -6,7 +6,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "brisolutils/signal.h"
-#include "ui/base/call_device_look.h"
+#include "ui/call_device/call_device_look.h"
 
 class wxWindow;
 

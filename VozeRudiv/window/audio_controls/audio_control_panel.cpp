@@ -19,11 +19,11 @@
 #include "platform/mixer_exception.h"
 #include "settings/settings_operations.h"
 #include "ui/base/translate.h"
+#include "ui/call_device/call_control_status.h"
 #include "ui/controls/accessibility.h"
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/volume_slider.h"
-#include "window/frame/call_control_status.h"
 #include "window/frame/call_control_status_menu.h"
 
 namespace gui {

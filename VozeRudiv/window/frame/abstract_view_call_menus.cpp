@@ -14,9 +14,9 @@
 #include "engine/settings/isettings_manager.h"
 #include "settings/settings_operations.h"
 #include "ui/base/translate.h"
+#include "ui/call_device/call_control_status.h"
 #include "window/frame/abstract_view.h"
 #include "window/frame/abstract_view_text.h"
-#include "window/frame/call_control_status.h"
 
 namespace gui {
 

@@ -8,8 +8,8 @@
 #include <wx/menu.h>
 
 #include "engine/cti/icti_device_info_manager.h"
-#include "ui/base/call_device_look.h"
-#include "window/frame/call_control_status.h"
+#include "ui/call_device/call_control_status.h"
+#include "ui/call_device/call_device_look.h"
 
 namespace mdl {
 class ICallManager;
@@ -92,10 +92,6 @@ bool GetCTIItemIcon(CallControlStatus::CallControlStatusID type, std::wstring& p
 bool GetCTIv5ItemIcon(CallControlStatus::CallControlStatusID type, const mdl::CTIDeviceInfo& device,
                       const std::wstring& thisDeviceId, std::wstring& picture);
 
-// Labels and pictures by type, shared by the rows that show a device.
-std::wstring GetDeviceLabelForType(CallControlStatus::CallControlStatusID type);
-std::wstring GetDeviceHoverIconForType(CallControlStatus::CallControlStatusID type);
-std::wstring GetDeviceShadowIconForType(CallControlStatus::CallControlStatusID type);
 
 
 }  // namespace gui

@@ -27,7 +27,7 @@
 #include "resip/contents.h"
 #include "resip/mime.h"
 #include "test_look.h"
-#include "ui/base/call_device_look.h"
+#include "ui/call_device/call_device_look.h"
 #include "ui/controls/bitmap_button_ex.h"
 
 namespace {

@@ -39,10 +39,10 @@
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
 #include "test_look.h"
+#include "ui/call_device/call_control_status.h"
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/focus_look.h"
 #include "ui/controls/volume_slider.h"
-#include "window/frame/call_control_status.h"
 
 namespace {
 

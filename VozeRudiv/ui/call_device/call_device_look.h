@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "ui/call_device/call_control_status.h"
+
 class wxBitmapButtonEx;
 
 namespace mdl {
@@ -29,5 +31,10 @@ CallDeviceLook LookOfCallDevice(const mdl::ISettingsManager* settings, bool ctiv
 // Gives a dial button the look's pictures; a device without pictures of
 // its own shows the handset.
 void ShowCallDevice(wxBitmapButtonEx& button, const CallDeviceLook& look);
+
+// Labels and pictures by type, shared by the rows that show a device.
+std::wstring GetDeviceLabelForType(CallControlStatus::CallControlStatusID type);
+std::wstring GetDeviceHoverIconForType(CallControlStatus::CallControlStatusID type);
+std::wstring GetDeviceShadowIconForType(CallControlStatus::CallControlStatusID type);
 
 }  // namespace gui

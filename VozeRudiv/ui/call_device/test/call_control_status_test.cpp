@@ -1,6 +1,6 @@
 // The two wordings of the call-control device types.
 
-#include "window/frame/call_control_status.h"
+#include "ui/call_device/call_control_status.h"
 
 #include <gtest/gtest.h>
 

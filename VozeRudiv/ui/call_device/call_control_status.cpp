@@ -1,4 +1,4 @@
-#include "window/frame/call_control_status.h"
+#include "ui/call_device/call_control_status.h"
 
 namespace gui::CallControlStatus {
 
