@@ -630,17 +630,21 @@ void ContactListItem::UpdateButtons() {
   wxWindow* action = !list_.IsTransferWaiting() ? dial_ : campOn_->IsShown() ? campOn_ : transfer_;
   SetLinkedWindow(action);
   if (IsFocused() && defaultItem_ != action) SetDefaultItem(action);
-  if (chat && buttons_->IsShown()) {
-    // Where the chat button is once the row is laid out: what a test
-    // driving the program from outside clicks.
-    CallAfter([this] {
-      if (!row_ || !row_->contact || !chat_->IsShownOnScreen()) return;
-      const wxRect area = chat_->GetScreenRect();
-      LogOnce(loggedChatSpot_, L"Chat button of \"" + row_->contact->GetDisplayName() + L"\" at " +
-                                   std::to_wstring(area.x + area.width / 2) + L"," +
-                                   std::to_wstring(area.y + area.height / 2));
-    });
+  if (buttons_->IsShown()) {
+    if (chat) LogButtonSpot(chat_, loggedChatSpot_, L"Chat button");
+    if (sms_->IsShown()) LogButtonSpot(sms_, loggedSmsSpot_, L"SMS button");
   }
+}
+
+void ContactListItem::LogButtonSpot(wxWindow* button, std::wstring& logged, const std::wstring& what) {
+  // Where the button is once the row is laid out: what a test driving the
+  // program from outside clicks.
+  CallAfter([this, button, &logged, what] {
+    if (!row_ || !row_->contact || !button->IsShownOnScreen()) return;
+    const wxRect area = button->GetScreenRect();
+    LogOnce(logged, what + L" of \"" + row_->contact->GetDisplayName() + L"\" at " +
+                        std::to_wstring(area.x + area.width / 2) + L"," + std::to_wstring(area.y + area.height / 2));
+  });
 }
 
 wxWindow* ContactListItem::SetDefaultItem(wxWindow* window) {

@@ -186,6 +186,9 @@ class ContactListItem : public ListItem {
   void LogSpot();
   // Writes `line` unless it is the one `last` holds, and keeps it there.
   static void LogOnce(std::wstring& last, std::wstring line);
+  // "<what> of \"<name>\" at x,y", the button's middle on the screen, once
+  // per place, after the row's layout.
+  void LogButtonSpot(wxWindow* button, std::wstring& logged, const std::wstring& what);
   bool IsCompactSetting() const;
   // The full or the compact layout, as the setting and the opening say.
   void ApplyLayout();
@@ -279,6 +282,7 @@ class ContactListItem : public ListItem {
   std::wstring loggedCalendar_;
   std::wstring loggedSpot_;
   std::wstring loggedChatSpot_;
+  std::wstring loggedSmsSpot_;
   int badge_ = 0;
   bool leftDownOnChild_ = false;
   wxWindow* defaultItem_ = nullptr;

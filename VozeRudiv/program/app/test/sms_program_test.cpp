@@ -31,15 +31,12 @@ TEST(SmsThroughTheSandbox, ATextSentFromEchosRowReachesTheServerForEchosMobile) 
   std::optional<std::pair<int, int>> row;
   ASSERT_TRUE(WaitFor([&] { return (row = NewestSpot(session.Log(), "Contact row \"Echo\"")).has_value(); }, 30s))
       << session.Log();
-  // The pointer on the row shows its buttons: "Send SMS" stands just left
-  // of the chat button, each button at least its 24-pixel picture wide. 28
-  // pixels left of the chat button's middle is inside the SMS button for
-  // any width from 19 to 56.
+  // The pointer on the row shows its buttons, "Send SMS" among them.
   ASSERT_TRUE(Xdotool({"mousemove", std::to_string(row->first), std::to_string(row->second)}));
-  std::optional<std::pair<int, int>> chat;
-  ASSERT_TRUE(WaitFor([&] { return (chat = NewestSpot(session.Log(), "Chat button of \"Echo\"")).has_value(); }))
+  std::optional<std::pair<int, int>> button;
+  ASSERT_TRUE(WaitFor([&] { return (button = NewestSpot(session.Log(), "SMS button of \"Echo\"")).has_value(); }))
       << session.Log();
-  ASSERT_TRUE(Xdotool({"mousemove", std::to_string(chat->first - 28), std::to_string(chat->second), "click", "1"}));
+  ASSERT_TRUE(Xdotool({"mousemove", std::to_string(button->first), std::to_string(button->second), "click", "1"}));
   ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(window.Id()), "5", "5"}));
 
   // The window for echo alone, named after its recipient; its text field
