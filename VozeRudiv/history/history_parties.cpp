@@ -22,6 +22,7 @@
 #include "history/comm_history_row.h"
 #include "history/history_notice.h"
 #include "history/history_support.h"
+#include "ui/base/translate.h"
 #include "ui/controls/message_dialog.h"
 
 namespace gui {
@@ -36,8 +37,6 @@ using mdl::contact::kStatusVip;
 const std::wstring kNotAvailable = L"NOT_AVAILABLE";
 // A contact just created is subscribed to; its presence is read again then.
 constexpr unsigned kPresenceRefreshMs = 2000;
-
-std::wstring Tr(const char* text) { return wxGetTranslation(text).ToStdWstring(); }
 
 std::wstring WithValue(const char* text, const std::wstring& value) {
   wxString translated = wxGetTranslation(text);

@@ -14,6 +14,7 @@
 #include "calls/conference_row/local_call_sizer.h"
 #include "calls/local_call_row/call_row_services.h"
 #include "engine/remote_settings/iremote_settings.h"
+#include "ui/base/translate.h"
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/message_dialog.h"
@@ -25,8 +26,6 @@ namespace gui {
 namespace {
 
 using State = mdl::ILocalCallChannel::State;
-
-std::wstring Tr(const char* text) { return wxGetTranslation(text).ToStdWstring(); }
 
 const wxBitmap& Picture(const std::wstring& name) { return ControlLook().GetBitmap(name); }
 

@@ -21,6 +21,7 @@
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/contact/icontact.h"
+#include "ui/base/translate.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/drag_data_objects.h"
 
@@ -32,7 +33,7 @@ using State = mdl::ILocalCallChannel::State;
 
 const wchar_t* const kShowTargetKey = L"/general/show-ext-target";
 
-inline std::wstring Tr(const char* text) { return wxGetTranslation(text).ToStdWstring(); }
+using gui::Tr;
 
 // The account's ad-hoc conference; empty outside the program.
 inline boost::shared_ptr<mdl::adhocconf::IAdHocConfChannel> AdHocConference() {

@@ -37,6 +37,7 @@
 #include "engine/subscription/presentity.h"
 #include "engine/vcardcache/ivcard_cache.h"
 #include "presence/presence_setter/presence_setter.h"
+#include "ui/base/translate.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/link_button.h"
 #include "ui/controls/look_helpers.h"
@@ -53,8 +54,6 @@ constexpr int kAvatarSize = 48;
 // The card grows a call row by at most this much (DIP); a longer card
 // scrolls, so that the row's buttons under it stay within the calls pane.
 constexpr int kCardMaxHeight = 96;
-
-std::wstring Tr(const char* text) { return wxGetTranslation(text).ToStdWstring(); }
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "engine/call/icall_manager.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "ui/base/style_colour.h"
+#include "ui/base/translate.h"
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/link_button.h"
@@ -32,8 +33,6 @@ class StateText : public StaticText {
   bool AcceptsFocus() const override { return false; }
   bool AcceptsFocusFromKeyboard() const override { return false; }
 };
-
-std::wstring Tr(const char* text) { return wxGetTranslation(text).ToStdWstring(); }
 
 constexpr int kKeypadId = 6351;
 constexpr int kHangupId = 7199;
