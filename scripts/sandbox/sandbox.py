@@ -889,16 +889,28 @@ def call_records_state(layout, secret):
             "names": dict(directory_named() + [["voicemail", "Voicemail"], ["queue", "Support queue"]])}
 
 
-def alice_standby():
-    """A weekly presence of alice's from this week's Wednesday, 13-14 UTC,
-    kept inactive (priority 0)."""
-    today = time.gmtime()
-    monday = time.time() - today.tm_wday * 86400
-    wednesday = time.strftime("%Y-%m-%d", time.gmtime(monday + 2 * 86400))
+def alice_standby(now=None):
+    """A weekly presence of alice's, kept inactive (priority 0), whose first
+    occurrence runs while the sandbox starts: from the start of that hour
+    (UTC) for four hours, on that weekday every week. The future presences
+    dialog shows the month from now to its end, so a presence on a fixed
+    weekday and hour is not there once the month's last such day has gone
+    by (every month's end, on some day); one that runs now always is, in
+    any time zone, and on any date a test runs."""
+    now = time.time() if now is None else now
+    start = int(now) // 3600 * 3600
+    weekday = ["MO", "TU", "WE", "TH", "FR", "SA", "SU"][time.gmtime(start).tm_wday]
     return ('<presence presenceId="standby"><name>Stand-by</name><priority>0</priority><source>INTERNAL</source>'
             '<activity>away</activity><note>Covering the support line</note>'
-            '<dt-start>%sT13:00:00Z</dt-start><dt-end>%sT14:00:00Z</dt-end>'
-            '<recur><freq>WEEKLY</freq><byday>WE</byday></recur></presence>' % (wednesday, wednesday))
+            '<dt-start>%s</dt-start><dt-end>%s</dt-end>'
+            '<recur><freq>WEEKLY</freq><byday>%s</byday></recur></presence>'
+            % (time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(start)),
+               time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(start + STANDBY_HOURS * 3600)), weekday))
+
+
+# How long alice's stand-by lasts: longer than a test run that shares one
+# sandbox, so that its first occurrence still runs when the last test looks.
+STANDBY_HOURS = 4
 
 
 ALICE_LINES = [{"groupId": "0", "type": "ANONYMOUS", "number": "", "name": "Anonymous"},
