@@ -197,7 +197,9 @@ TEST_F(CallsEndToEnd, ACallIsPlacedHeldAndHungUpByKeyboardAlone) {
   const auto focused = [&] {
     const std::string log = session.Log();
     const std::size_t at = log.rfind(focus);
-    return at == std::string::npos ? std::string() : log.substr(at + focus.size(), log.find('|', at) - at - focus.size());
+    if (at == std::string::npos) return std::string();
+    const std::size_t name = at + focus.size();
+    return log.substr(name, log.find('|', name) - name);
   };
   // From the dial field on with Tab until the call's row has the keyboard
   // (the tab strip, and a notice that comes up meanwhile, are stops on the

@@ -361,7 +361,9 @@ TEST(TabRound, TabGoesToTheWindowsThatTakeTheKeyboardNowNotWhenTheChainWasMade) 
     wxWindow* changed = row.make(panel);
     auto* after = new wxButton(panel, wxID_ANY, "After");
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    for (wxWindow* w : {static_cast<wxWindow*>(before), changed, static_cast<wxWindow*>(after)}) sizer->Add(w, 0, wxALL, 4);
+    for (wxWindow* w : {static_cast<wxWindow*>(before), changed, static_cast<wxWindow*>(after)}) {
+      sizer->Add(w, 0, wxALL, 4);
+    }
     panel->SetSizer(sizer);
     ASSERT_TRUE(testsupport::gui::ShowAndActivate(*frame));
     // The toolkit makes the chains in its idle time.
