@@ -143,6 +143,7 @@ TEST_F(CallsEndToEnd, ACallOverTheLogTabReturnsToTheLogTab) {
   // The Log button, third in the tab strip (where the screenshots show it,
   // below the 85-pixel live aid strip).
   ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(window.Id()), "22", "303", "click", "1"}));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("New selected tab: 3"); })) << session.Log();
   sipfixture::SippPeer caller("uac_call_declined.xml", {"-s", "alice", "127.0.0.1:" + std::to_string(kamailio.TcpPort())});
   ASSERT_TRUE(WaitForRinging()) << caller.Messages() << caller.Errors();
   Key("ctrl+h");
