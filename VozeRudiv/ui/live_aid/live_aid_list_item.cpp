@@ -261,6 +261,7 @@ void LiveAidListItem::OnChanged() {
     content_->AddSpacer(5);
   }
   SetAccessibleName(*this, spoken);
+  spoken_ = spoken;
   if (edit) {
     content_->AddSpacer(5);
   } else {
@@ -378,6 +379,10 @@ wxWindow* LiveAidListItem::FindLink(const std::wstring& label) const {
 
 void LiveAidListItem::LogActionSpots() const {
   if (!content_ || !IsShownOnScreen()) return;
+  // A row scrolled out of the strip has its links off the screen: a click
+  // there lands on what covers them.
+  const ListWindow* list = GetListWindow();
+  const wxRect visible = list ? wxRect(list->ClientToScreen(wxPoint(0, 0)), list->GetClientSize()) : wxRect();
   for (wxSizerItem* entry : content_->GetChildren()) {
     // A link by its label, an edit field by its hint.
     wxWindow* spot = entry->GetWindow();
@@ -395,7 +400,12 @@ void LiveAidListItem::LogActionSpots() const {
     }
     const wxRect area = spot->GetScreenRect();
     const wxPoint centre = area.GetPosition() + wxPoint(area.width / 2, area.height / 2);
+    if (list && !visible.Contains(centre)) continue;
     BLOG_DEBUG(gui) << L"Live aid action \"" << label << L"\" at " << centre.x << L"," << centre.y;
+    // Two notices may offer the same action (two held calls' Resume): by
+    // the notice's words the right one is found.
+    BLOG_DEBUG(gui) << L"Live aid action \"" << label << L"\" of \"" << spoken_ << L"\" at " << centre.x << L","
+                    << centre.y;
   }
 }
 
