@@ -187,8 +187,10 @@ void LiveAidListItem::OnChanged() {
                       action == mdl::ILiveAidItemMember::MenuActionType;
     const std::wstring tip = member->GetToolTip();
     if (type == mdl::ILiveAidItemMember::TextType && action == mdl::ILiveAidItemMember::NoActionType) {
-      auto* label = new wxStaticText(this, wxID_ANY, member->GetText(), wxDefaultPosition, wxDefaultSize, 0,
+      // Texts from outside (a caller's name "Smith & Co"): "&" is no mnemonic.
+      auto* label = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                                      "staticText");
+      label->SetLabelText(member->GetText());
       label->SetFont(listFont);
       label->SetBackgroundColour(header);
       label->SetForegroundColour(text);
@@ -306,7 +308,7 @@ void LiveAidListItem::FitToWidth(int width) {
   width_ = width;
   if (labels_.empty() || !GetSizer()) return;
   for (const auto& [label, text] : labels_) {
-    if (label->GetLabel().ToStdWstring() != text) label->SetLabel(text);
+    if (label->GetLabelText().ToStdWstring() != text) label->SetLabelText(text);
   }
   // No width yet: every text on one line.
   int excess = width > 0 ? GetSizer()->CalcMin().GetWidth() - width : 0;
@@ -321,7 +323,7 @@ void LiveAidListItem::FitToWidth(int width) {
     // Narrower than a few words it is no longer read as a text.
     const int target = std::max(FromDIP(60), now - excess);
     if (target >= now) continue;
-    label->SetLabel(WrapText(*label, text, target));
+    label->SetLabelText(WrapText(*label, text, target));
     excess -= now - label->GetBestSize().GetWidth();
     wrapped = true;
   }
@@ -358,7 +360,7 @@ std::wstring LiveAidListItem::GetShownText() const {
     } else if (auto* label = dynamic_cast<wxStaticText*>(window)) {
       // As it reads, whatever lines it is wrapped into.
       const auto text = std::find_if(labels_.begin(), labels_.end(), [&](const auto& l) { return l.first == label; });
-      shown += text != labels_.end() ? text->second : label->GetLabel().ToStdWstring();
+      shown += text != labels_.end() ? text->second : label->GetLabelText().ToStdWstring();
     } else if (const auto picture = pictures_.find(window); picture != pictures_.end()) {
       shown += L"[" + picture->second + L"]";
     } else if (auto* field = dynamic_cast<TextEditControl*>(window)) {
