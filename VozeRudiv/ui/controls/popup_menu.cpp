@@ -46,7 +46,7 @@ void PopupMenuBelow(wxWindow& owner, wxMenu& menu) {
   const wxString tip = shown ? shown->GetTip() : wxString();
   if (shown) owner.UnsetToolTip();
   owner.PopupMenu(&menu, 0, owner.GetSize().GetHeight());
-  if (alive && !tip.empty() && !owner.GetToolTip()) owner.SetToolTip(tip);
+  if (alive && !tip.empty() && owner.GetToolTipText().empty()) owner.SetToolTip(tip);
   if (alive && !owner.GetScreenRect().Contains(wxGetMousePosition())) {
     wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
     leave.SetEventObject(&owner);
