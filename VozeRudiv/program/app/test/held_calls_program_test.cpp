@@ -107,12 +107,12 @@ TEST(HeldCallsThroughTheSandbox, HeldCallsToTheSamePartyAreToldApartAndEachResum
   r.Screenshot("held-calls-e2e-five-calls");
   // The first call's Resume resumes the first call (echo's first), not
   // echo's other held one.
-  std::vector<std::string> echoes;
+  std::vector<std::string> connectedIds;
   const std::regex connected("Handle Call State Changed: ([0-9]+) Connected\\|");
   const std::string log = session.Log();
   for (auto it = std::sregex_iterator(log.begin(), log.end(), connected); it != std::sregex_iterator(); ++it)
-    echoes.push_back((*it)[1]);
-  ASSERT_EQ(echoes.size(), 5u) << log;
+    connectedIds.push_back((*it)[1]);
+  ASSERT_EQ(connectedIds.size(), 5u) << log;
   const auto again = [&](const std::string& id) {
     return Count(session.Log(), "Handle Call State Changed: " + id + " Connected|");
   };
@@ -121,19 +121,23 @@ TEST(HeldCallsThroughTheSandbox, HeldCallsToTheSamePartyAreToldApartAndEachResum
   // out of sight, under the dial field). The spot's text is a pattern: its
   // brackets are escaped.
   const std::string firstResume = R"(Live aid action "Resume" of "echo@127\.0\.0\.1 \(1 of 3\) on hold Resume")";
-  const std::string otherResume = R"(Live aid action "Resume" of "echo@127\.0\.0\.1 \(2 of 3\) on hold Resume")";
   const auto inSight = [&] { return Count(session.Log(), "Live aid action \"Resume\" of \"echo@127.0.0.1 (1 of 3)"); };
-  const std::size_t before = inSight();
-  const auto over = NewestSpot(session.Log(), otherResume);
+  // Over the panel: the newest Resume told, which is in sight.
+  const auto over = NewestSpot(session.Log(), R"(Live aid action "Resume" of "[^"]*")");
   ASSERT_TRUE(over.has_value()) << session.Log();
-  for (int turn = 0; turn < 6 && inSight() == before; ++turn) {
-    ASSERT_TRUE(Xdotool({"mousemove", std::to_string(over->first), std::to_string(over->second), "click", "5"}));
-    WaitFor([&] { return inSight() > before; }, 2s);
+  // Down, then up: each turn of the wheel tells the links in sight anew.
+  bool seen = false;
+  for (const char* wheel : {"5", "4"}) {
+    for (int turn = 0; turn < 6 && !seen; ++turn) {
+      const std::size_t before = inSight();
+      ASSERT_TRUE(Xdotool({"mousemove", std::to_string(over->first), std::to_string(over->second), "click", wheel}));
+      seen = WaitFor([&] { return inSight() > before; }, 2s);
+    }
   }
-  ASSERT_GT(inSight(), before) << session.Log();
+  ASSERT_TRUE(seen) << session.Log();
   ASSERT_TRUE(ClickNewestSpot(session, r.window, firstResume)) << session.Log();
-  ASSERT_TRUE(WaitFor([&] { return again(echoes[0]) == 2; }, 30s)) << session.Log();
-  EXPECT_EQ(again(echoes[2]), 1u) << "echo's other held call stays held";
+  ASSERT_TRUE(WaitFor([&] { return again(connectedIds[0]) == 2; }, 30s)) << session.Log();
+  EXPECT_EQ(again(connectedIds[2]), 1u) << "echo's other held call stays held";
   r.Screenshot("held-calls-e2e-first-resumed");
   kill(r.program->Pid(), SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
