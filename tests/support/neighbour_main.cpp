@@ -99,8 +99,8 @@ int main(int argc, char** argv) {
   // A full queue holds a socket of ours for every connection it queued.
   rlimit files{};
   getrlimit(RLIMIT_NOFILE, &files);
-  const bool many = kind == "full-queue" || kind == "floods";
-  const rlim_t wanted = static_cast<rlim_t>(last - first + 1) * (many ? 2 * kBacklog + 8 : 1) + 64;
+  const rlim_t each = kind == "floods" ? 2 * kBacklog + 8 : kind == "full-queue" ? kBacklog + 8 : 1;
+  const rlim_t wanted = static_cast<rlim_t>(last - first + 1) * each + 64;
   if (files.rlim_cur < wanted) {
     files.rlim_cur = wanted;
     if (files.rlim_max < wanted) files.rlim_max = wanted;

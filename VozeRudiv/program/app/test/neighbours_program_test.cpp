@@ -210,6 +210,24 @@ TEST(NeighboursProgram, SignsInServesAndEndsAtOnceWhateverHoldsItsPorts) {
   }
 }
 
+// The session ends (SIGTERM) as the window comes, while the RPC server and
+// the headset connectors take their ports beside full queues: the program
+// ends at once, with no part of its end held by a neighbour.
+TEST(NeighboursProgram, ASignalAsTheWindowComesEndsItAtOnceBesideFullQueues) {
+  const std::string whyNot = Neighbour::WhyNot();
+  if (!whyNot.empty()) GTEST_SKIP() << whyNot;
+  Neighbour neighbour(Neighbour::Kind::FullQueue, varko::kFirstPort, varko::kFirstPort + 3);
+  ASSERT_TRUE(neighbour.Ready());
+  SandboxProgram r(true);
+  ASSERT_TRUE(WaitFor([&] { return r.session.Logged("Main window shown") || r.program->ExitCode(); }, 60s))
+      << r.session.Log();
+  kill(r.program->Pid(), SIGTERM);
+  const auto signalled = std::chrono::steady_clock::now();
+  EXPECT_EQ(r.program->WaitForExit(30s), 0) << r.session.Log();
+  std::printf("ended %lld ms after SIGTERM\n", static_cast<long long>(Since(signalled).count()));
+  EXPECT_TRUE(EndedWithinBound(r.session)) << r.session.Log();
+}
+
 // The local web API's port and the RPC interface's fixed port held by
 // neighbours: the program says where the web API listens, and that address
 // answers; with no port left for it, or the fixed RPC port held, the window
