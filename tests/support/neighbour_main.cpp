@@ -68,6 +68,20 @@ void Ready() {
   }
 }
 
+// `count` connections to the port, made without waiting, kept in `held`;
+// false when one cannot be made.
+bool ConnectMany(const sockaddr_in& address, int count, std::vector<int>& held) {
+  for (int i = 0; i < count; ++i) {
+    const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (client < 0) return false;
+    if (connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS) {
+      return false;
+    }
+    held.push_back(client);
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,16 +132,7 @@ int main(int argc, char** argv) {
   std::vector<int> listening;
   std::vector<int> held;
   for (int port = first; port <= last && kind == "floods"; ++port) {
-    const sockaddr_in address = Loopback(port);
-    for (int i = 0; i <= 2 * kBacklog; ++i) {
-      const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-      if (client < 0) return Fail("cannot make a socket");
-      if (connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
-          errno != EINPROGRESS) {
-        return Fail("cannot connect to port " + std::to_string(port));
-      }
-      held.push_back(client);
-    }
+    if (!ConnectMany(Loopback(port), 2 * kBacklog + 1, held)) return Fail("cannot connect to port " + std::to_string(port));
   }
   for (int port = first; port <= last && kind != "floods"; ++port) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -144,15 +149,7 @@ int main(int argc, char** argv) {
     if (kind != "full-queue") continue;
     // The queue holds one more than its backlog; the SYNs of the ones past
     // it are dropped, and their connects stay pending (non-blocking here).
-    for (int i = 0; i <= kBacklog; ++i) {
-      const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-      if (client < 0) return Fail("cannot make a socket");
-      if (connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
-          errno != EINPROGRESS) {
-        return Fail("cannot connect to port " + std::to_string(port));
-      }
-      held.push_back(client);
-    }
+    if (!ConnectMany(address, kBacklog + 1, held)) return Fail("cannot connect to port " + std::to_string(port));
     // Each queued connection completes at once on the loopback: waited for,
     // so that the queue is full when "ready" is said.
     for (std::size_t i = held.size() - kBacklog - 1; i < held.size(); ++i) {

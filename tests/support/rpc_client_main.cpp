@@ -2,8 +2,8 @@
 // interface, for tests that need one running as another user.
 //
 //   vozerudiv-test-rpc-client discover BUS KEY NAME   finds the program on the session bus BUS, connects,
-//                                                     starts as client NAME with KEY; 0 when it is told the
-//                                                     program is signed in
+//                                                     starts as client NAME with KEY; 0 when admitted and
+//                                                     answered (it prints whether the program is signed in)
 //   vozerudiv-test-rpc-client direct PORT KEY NAME    connects to 127.0.0.1:PORT itself and starts; 0 when
 //                                                     answered, 3 when the program closed the connection
 // Any other outcome: 1, and why on stderr.
@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <thrift/protocol/TBinaryProtocol.h>
 #include <thrift/protocol/TMultiplexedProtocol.h>
@@ -25,50 +26,30 @@
 #include "client/api/varko_engine.h"
 #include "rpc/registry/rpc_service.h"
 #include "rpc_idl/RpcEngine.h"
+#include "support/rpc_application.h"
 
 namespace {
 
-class Listener : public varko::IVarkoEngineEvents {
- public:
-  bool shouldConnect(std::uint32_t, const std::string&) override { return !asked_.exchange(true); }
-  void onConnected(std::uint32_t, std::shared_ptr<varko::VarkoClient> connected) override {
-    std::lock_guard<std::mutex> lock(mutex);
-    client = std::move(connected);
-  }
-  void onConnectionError(std::uint32_t, const std::string& message) override {
-    std::lock_guard<std::mutex> lock(mutex);
-    error = message;
-  }
-  void onDisconnecting(std::uint32_t) override {}
-
-  std::mutex mutex;
-  std::shared_ptr<varko::VarkoClient> client;
-  std::string error;
-
- private:
-  std::atomic<bool> asked_{false};
-};
-
 int Discover(const std::string& bus, const std::string& key, const std::string& name) {
+  auto state = std::make_shared<testsupport::RpcApplication::State>();
   auto engine = varko::VarkoEngine::create(bus);
-  auto* listener = new Listener;
-  engine->setEventListener(listener);
+  engine->setEventListener(new testsupport::RpcApplication(state));
   engine->start(varko::remoting::ClientTypeHeadset, key, "example.org", "Example", name, name);
   std::shared_ptr<varko::VarkoClient> client;
   std::string error;
   for (int i = 0; i < 1000 && !client && error.empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::lock_guard<std::mutex> lock(listener->mutex);
-    client = listener->client;
-    error = listener->error;
+    client = state->Client(&error);
   }
   int status = 1;
   if (!client) {
     std::fprintf(stderr, "no connection: %s\n", error.empty() ? "no program found in 20 s" : error.c_str());
   } else {
     try {
-      status = client->getRpcEngine()->isSignedIn() ? 0 : 1;
-      if (status != 0) std::fprintf(stderr, "the program is not signed in\n");
+      std::vector<std::string> calls;
+      client->getCallService()->getCalls(calls);
+      std::printf("signed in: %s\n", client->getRpcEngine()->isSignedIn() ? "yes" : "no");
+      status = 0;
     } catch (const std::exception& e) {
       std::fprintf(stderr, "%s\n", e.what());
     }

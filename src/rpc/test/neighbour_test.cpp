@@ -34,6 +34,7 @@
 #include "rpc_test_support.h"
 #include "support/glib_loop.h"
 #include "support/neighbour.h"
+#include "support/rpc_application.h"
 
 namespace {
 
@@ -54,33 +55,6 @@ class Heard : public varko::remoting::EngineEventsIf {
 
  private:
   std::shared_ptr<std::atomic<int>> signedIn_;
-};
-
-// Connects to the first service it finds and hears its engine events over TCP.
-class Listener : public varko::IVarkoEngineEvents {
- public:
-  struct State {
-    std::atomic<bool> connected{false};
-    std::shared_ptr<std::atomic<int>> signedIn = std::make_shared<std::atomic<int>>(0);
-    std::mutex mutex;
-    std::string error;
-    std::uint16_t eventPort = 0;
-  };
-  explicit Listener(std::shared_ptr<State> state) : state_(std::move(state)) {}
-  bool shouldConnect(std::uint32_t, const std::string&) override { return !asked_.exchange(true); }
-  void onConnected(std::uint32_t, std::shared_ptr<varko::VarkoClient> client) override {
-    client->getCallService()->setEngineEventsHandler(new Heard(state_->signedIn));
-    state_->connected = true;
-  }
-  void onConnectionError(std::uint32_t, const std::string& message) override {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->error = message;
-  }
-  void onDisconnecting(std::uint32_t) override {}
-
- private:
-  std::shared_ptr<State> state_;
-  std::atomic<bool> asked_{false};
 };
 
 // Whether a connect to the port completes within the time, as a client's
@@ -154,16 +128,20 @@ TEST(NeighbourTest, TheServerAndItsClientsWorkBesideWhateverHoldsTheirPorts) {
     EXPECT_TRUE(port < row.first || port > row.last) << port;
     ASSERT_TRUE(testsupport::RunLoopUntil([&] { return server->getServiceId() != 0; }, 10s));
 
-    auto state = std::make_shared<Listener::State>();
+    auto state = std::make_shared<testsupport::RpcApplication::State>();
     auto engine = varko::VarkoEngine::create(bus.Address());
-    engine->setEventListener(new Listener(state));
+    engine->setEventListener(new testsupport::RpcApplication(state));
     engine->start(varko::remoting::ClientTypeHeadset, kKey, "example.org", "Example", "example-client", "Example");
-    EXPECT_TRUE(testsupport::RunLoopUntil([&] { return state->connected.load(); }, 5s)) << [&] {
-      std::lock_guard<std::mutex> lock(state->mutex);
-      return state->error;
-    }();
+    std::shared_ptr<varko::VarkoClient> client;
+    std::string error;
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return (client = state->Client(&error)) || !error.empty(); }, 5s));
+    ASSERT_TRUE(client) << error;
+    // Its event server, over TCP, beside the same neighbour.
+    auto signedIn = std::make_shared<std::atomic<int>>(0);
+    client->getCallService()->setEngineEventsHandler(new Heard(signedIn));
     account->Fire(mdl::UserAccountEvent::SignedIn);
-    EXPECT_TRUE(testsupport::RunLoopUntil([&] { return state->signedIn->load() > 0; }, 5s));
+    EXPECT_TRUE(testsupport::RunLoopUntil([&] { return signedIn->load() > 0; }, 5s));
+    client.reset();
 
     EXPECT_LT(Took([&] { engine->stop(); }), 2s) << "the client's stop waited";
     EXPECT_LT(Took([&] { server->stop(); }), 2s) << "the server's stop waited";

@@ -27,6 +27,7 @@
 #include "rpc/registry/rpc_service.h"
 #include "sandbox_program.h"
 #include "support/neighbour.h"
+#include "support/rpc_application.h"
 
 namespace {
 
@@ -35,52 +36,22 @@ using testsupport::Neighbour;
 
 const char kApiKey[] = "neighbours-test-application-key";
 
-// An outside application of the session's user: finds the program on the
-// session bus (as docs/rpc.md tells), connects and is admitted.
-class Application : public varko::IVarkoEngineEvents {
- public:
-  struct State {
-    std::mutex mutex;
-    std::shared_ptr<varko::VarkoClient> client;
-    std::string error;
-  };
-  explicit Application(std::shared_ptr<State> state) : state_(std::move(state)) {}
-  bool shouldConnect(std::uint32_t, const std::string&) override {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    return !state_->client;
-  }
-  void onConnected(std::uint32_t, std::shared_ptr<varko::VarkoClient> client) override {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->client = std::move(client);
-  }
-  void onConnectionError(std::uint32_t, const std::string& message) override {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->error = message;
-  }
-  void onDisconnecting(std::uint32_t) override {}
-
- private:
-  std::shared_ptr<State> state_;
-};
-
 // Whether an application on `bus` reaches the program and is told it is
 // signed in; what went wrong when not.
 ::testing::AssertionResult AnsweredOverRpc(const std::string& bus) {
-  auto state = std::make_shared<Application::State>();
+  // An outside application of the session's user: it finds the program on
+  // the session bus, as docs/rpc.md tells.
+  auto state = std::make_shared<testsupport::RpcApplication::State>();
   auto engine = varko::VarkoEngine::create(bus);
-  engine->setEventListener(new Application(state));
+  engine->setEventListener(new testsupport::RpcApplication(state));
   engine->start(varko::remoting::ClientTypeHeadset, kApiKey, "example.org", "Example", "example-application",
                 "Example");
   std::shared_ptr<varko::VarkoClient> client;
-  WaitFor([&] {
-    std::lock_guard<std::mutex> lock(state->mutex);
-    client = state->client;
-    return client || !state->error.empty();
-  }, 10s);
+  std::string error;
+  WaitFor([&] { return (client = state->Client(&error)) || !error.empty(); }, 10s);
   ::testing::AssertionResult result = ::testing::AssertionSuccess();
   if (!client) {
-    std::lock_guard<std::mutex> lock(state->mutex);
-    result = ::testing::AssertionFailure() << "no connection: " << state->error;
+    result = ::testing::AssertionFailure() << "no connection: " << error;
   } else {
     try {
       if (!client->getRpcEngine()->isSignedIn()) result = ::testing::AssertionFailure() << "not signed in";
@@ -237,7 +208,7 @@ TEST(NeighboursProgram, WhatTheLocalInterfacesTookIsWhatTheProgramSays) {
   if (!whyNot.empty()) GTEST_SKIP() << whyNot;
   SandboxProgram r(SandboxProgram::Settings{}, "", nullptr, false);
   // The first port tried, as "/webserver/port" names it (51999 unless set).
-  const std::uint16_t webFirst = 40000;
+  const std::uint16_t webFirst = 31999;  // below the kernel's ephemeral range
   r.session.Store({{L"/webserver/port", std::to_wstring(webFirst)}});
   {
     SCOPED_TRACE("the first web port held");
@@ -319,6 +290,9 @@ std::pair<int, std::string> ClientOf(std::pair<uid_t, gid_t> user, const std::ve
 // Five users' programs at once on one machine, each signed in with its
 // headset connectors: each user's application reaches that user's program
 // only (another user's is shut out at the port), and each ends at once.
+// (All five are alice's at the sandbox, which has two users: the server may
+// sign the earlier ones out as the later ones sign in; each has shown its
+// signed-in window by then.)
 TEST(NeighboursProgram, FiveUsersProgramsAtOnceEachServeTheirOwnUserOnly) {
   if (geteuid() != 0) GTEST_SKIP() << "programs of five users need root to start";
   const std::string whyNot = Neighbour::WhyNot(true);
@@ -366,6 +340,8 @@ TEST(NeighboursProgram, FiveUsersProgramsAtOnceEachServeTheirOwnUserOnly) {
     Session& session = *instances[i].session;
     ASSERT_TRUE(WaitFor([&] { return session.Logged("Start-up done") || instances[i].program->ExitCode(); }, 120s))
         << session.Log();
+    // The window follows the server's first configuration document.
+    EXPECT_TRUE(WaitFor([&] { return session.Logged("User shown: Alice Sandbox"); }, 60s)) << session.Log();
     EXPECT_TRUE(WaitFor([&] {
       return session.Logged("Jabra integration connected!") && session.Logged("Plantronics integration connected!");
     }, 20s))
