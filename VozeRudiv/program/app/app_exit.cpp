@@ -1,9 +1,9 @@
 // The program's end: File > Exit, the signals, the windows closed and everything let go in order.
+#include <cstdio>
+
 #include <glib-unix.h>
 #include <signal.h>
 #include <unistd.h>
-
-#include <cstdio>
 #include <wx/artprov.h>
 #include <wx/toplevel.h>
 

@@ -1,9 +1,9 @@
 #include "program/app/exit_watchdog.h"
 
-#include <pthread.h>
-
 #include <mutex>
 #include <thread>
+
+#include <pthread.h>
 
 namespace gui {
 

@@ -1,6 +1,6 @@
 // The watch of the program's end on a clock the test moves: the report names
 // the part that holds the end, and the process is ended if it holds on.
-#include <gtest/gtest.h>
+#include "program/app/exit_watchdog.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "program/app/exit_watchdog.h"
+#include <gtest/gtest.h>
 
 namespace {
 

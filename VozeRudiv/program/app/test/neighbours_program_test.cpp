@@ -6,21 +6,20 @@
 // past 2 s: the program's own watch of its end would name it). The suite runs in a network namespace of its own
 // (own_network.sh): X server, bus, sandbox, program and neighbours all meet
 // on its loopback, and on nobody else's.
-#include <pwd.h>
-#include <sys/wait.h>
-
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <optional>
-#include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/wait.h>
 
 #include "client/api/varko_client.h"
 #include "client/api/varko_engine.h"
