@@ -198,6 +198,18 @@ void ListItem::OnLeaveWindow(wxMouseEvent& event) {
   event.Skip();
 }
 
+void ListItem::SetPointerOver(bool over) {
+  if (over == hovered_) return;
+  hovered_ = over;
+  hoverRecheck_.reset();
+  if (over) {
+    ApplyHoverColour();
+  } else {
+    RestoreNormalColour();
+  }
+  Refresh();
+}
+
 void ListItem::RecheckHover() {
   if (PointerInside()) return;
   if (hovered_) {
