@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <string>
 #include <vector>
@@ -121,7 +122,9 @@ class Connection {
     std::string bytes;
     bool closed = false;
   };
-  Received ReadToEnd(std::chrono::milliseconds limit) {
+  Received ReadToEnd(std::chrono::milliseconds limit) { return ReadUntil([](const std::string&) { return false; }, limit); }
+  // The same, ending early once `done` holds for what came so far.
+  Received ReadUntil(const std::function<bool(const std::string&)>& done, std::chrono::milliseconds limit) {
     Received received;
     const auto until = std::chrono::steady_clock::now() + limit;
     char buffer[4096];
@@ -135,6 +138,7 @@ class Connection {
         return received;
       }
       received.bytes.append(buffer, static_cast<std::size_t>(n));
+      if (done(received.bytes)) return received;
     }
   }
 
