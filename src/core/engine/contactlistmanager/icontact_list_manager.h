@@ -6,21 +6,18 @@
 #include <boost/shared_ptr.hpp>
 
 #include "brisolutils/signal.h"
+#include "engine/contactlistmanager/icontact_lookup.h"
 
 namespace mdl {
 
 class DirectEntryListContact;
-class ListContact;
-class RemoteListContact;
-
-typedef std::vector<boost::shared_ptr<RemoteListContact>> RemoteListContacts;
-typedef std::vector<boost::shared_ptr<ListContact>> ListContacts;
 
 // The user's contact list as the GUI sees it: the entries of the list on
 // the server (with their presence and call state), the desktop store's
 // records matching the search text, and the number typed, and the searches
-// that fill them. GUI thread.
-class IContactListManager {
+// that fill them; its entries are what look-ups of a contact read. GUI
+// thread.
+class IContactListManager : public IContactLookup {
  public:
   typedef Signal<void(const RemoteListContacts&, const RemoteListContacts&)> RemoteContactsChangedSignal;
   typedef Signal<void(long)> CodeSignal;
@@ -33,7 +30,7 @@ class IContactListManager {
   typedef Signal<void()> SearchStartedSignal;
   typedef Signal<void(const RemoteListContacts&, bool)> HighlightSignal;
 
-  virtual ~IContactListManager() = default;
+  ~IContactListManager() override = default;
 
   // (added, removed) entries of the server's list.
   virtual RemoteContactsChangedSignal::Connection ConnectOnRemoteContactsChanged(
@@ -74,9 +71,7 @@ class IContactListManager {
   // A search is queued or the server has not answered the last one yet:
   // the server's contacts held are still those of an earlier text.
   virtual bool IsSearchPending() = 0;
-  // In URI order; in entry-id order.
-  virtual RemoteListContacts GetRemoteContacts() = 0;
-  virtual ListContacts GetLocalContacts() = 0;
+  // IContactLookup: GetRemoteContacts, GetLocalContacts.
   virtual boost::shared_ptr<DirectEntryListContact> GetDirectEntryContact() = 0;
   // The desktop store's name ("%1% Search Result"); empty without one.
   virtual std::wstring GetLocalStoreName() = 0;
