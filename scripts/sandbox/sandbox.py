@@ -185,7 +185,8 @@ onreply_route[ECHO_ANSWER] {
 }"""
 
 # The voicemail and the queue are voicemail.py's: calls to them and the
-# message-summary and queue-statistics subscriptions go there (the
+# message-summary, queue-statistics and configuration-data subscriptions
+# go there (the
 # subscriptions among the authenticated routes, ahead of kamailio's own
 # presence server, which would take the message summaries). A call to a
 # sandbox user that rings NO_ANSWER_S unanswered goes to voicemail, into
@@ -203,7 +204,7 @@ VOICEMAIL_ROUTES = """    if ($rU == "voicemail" || $rU == "queue") {
         t_set_fr(%d000, 2000);
         t_on_failure("NO_ANSWER");
     }""" % ('" || $rU == "'.join(user["name"] for user in USERS), NO_ANSWER_S)
-VOICEMAIL_SUBSCRIPTIONS = """    if (is_method("SUBSCRIBE") && $hdr(Event) =~ "^(message-summary|brisol-queue-statistics)") {
+VOICEMAIL_SUBSCRIPTIONS = """    if (is_method("SUBSCRIBE") && $hdr(Event) =~ "^(message-summary|brisol-queue-statistics|app-config-data)") {
         record_route();
         $du = "sip:127.0.0.1:VOICEMAIL_PORT;transport=tcp";
         t_relay();

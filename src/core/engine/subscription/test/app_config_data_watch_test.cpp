@@ -137,15 +137,27 @@ TEST_F(AppConfigDataWatchTest, StopUnsubscribesAndLeavesNothingBehind) {
 
 class AppConfigDataRefusalTest : public AppConfigDataWatchTest, public testing::WithParamInterface<const char*> {};
 
-TEST_P(AppConfigDataRefusalTest, ARefusalEndsTheSubscriptionWithoutARetry) {
+// A server that does not allow the subscription is not asked again at each
+// registration refresh (each one calls Start): only once the hold-off has
+// passed.
+TEST_P(AppConfigDataRefusalTest, ARefusalHoldsTheNextSubscriptionOffForAnHour) {
   Watch(std::string("uas_subscribe_") + GetParam() + ".xml", {"-m", "1"});
-  EXPECT_EQ(WaitForTheEnd(), std::nullopt);
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !watch->IsSubscribed(); }, 10s)) << sipp->Messages();
+  timers.Advance(0);
+  EXPECT_EQ(timers.NextDueIn(), mdl::AppConfigDataWatch::kRefusedHoldOffMs) << "no retry before it";
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp->Running(); }, 5s));
   EXPECT_TRUE(sipp->Passed()) << sipp->Messages() << sipp->Errors();
+  // Registration refreshes, every few minutes of the hour.
+  for (int refresh = 0; refresh < 12; ++refresh) {
+    timers.Advance(mdl::AppConfigDataWatch::kRefusedHoldOffMs / 12 - 1);
+    watch->Start();
+    EXPECT_FALSE(watch->IsSubscribed()) << refresh;
+  }
+  timers.Advance(12);
   watch->Start();
   EXPECT_TRUE(watch->IsSubscribed());
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, AppConfigDataRefusalTest, testing::Values("403", "489"));
+INSTANTIATE_TEST_SUITE_P(Codes, AppConfigDataRefusalTest, testing::Values("403", "405", "489", "501", "603"));
 
 }  // namespace
