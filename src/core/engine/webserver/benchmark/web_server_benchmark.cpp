@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <glib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -438,8 +439,8 @@ void BM_QueryPart_OurServerAnsweringAtOnce(benchmark::State& state) {
 // The call query of this user while another user's program (nobody, which
 // needs root to start) holds 300 connections of one kind, or opens each
 // again as soon as the server shuts it (hold_connections.py); kind "none"
-// is the same query without it. Besides the mean: the median and the
-// slowest query.
+// is the same query without it; the process holds 2000 descriptors, as the
+// program does. Besides the mean: the median and the slowest query.
 const char* const kFloodKinds[] = {"none", "idle", "header", "body", "websocket"};
 
 void BM_CallQueryBesideAnotherUser_Ours(benchmark::State& state) {
@@ -448,6 +449,10 @@ void BM_CallQueryBesideAnotherUser_Ours(benchmark::State& state) {
   const bool alone = std::string(kind) == "none";
   state.SetLabel(alone ? std::string("no other user") : std::string(kind) + (reopen ? ", reopened" : ", opened once"));
   Ours ours;
+  // As many descriptors as the program holds, which it had to look at for
+  // every connection before.
+  std::vector<int> descriptors;
+  for (int n = 0; n < 2000; ++n) descriptors.push_back(open("/dev/null", O_RDONLY | O_CLOEXEC));
   std::unique_ptr<testsupport::SpawnedProcess> holder;
   if (!alone) {
     if (geteuid() != 0) {
@@ -470,6 +475,8 @@ void BM_CallQueryBesideAnotherUser_Ours(benchmark::State& state) {
     benchmark::DoNotOptimize(QueryOnce(ours.Port()));
     took.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
   }
+  holder.reset();
+  for (const int fd : descriptors) close(fd);
   std::sort(took.begin(), took.end());
   if (!took.empty()) {
     state.counters["median_ms"] = took[took.size() / 2];

@@ -2,6 +2,7 @@
 // and the Python WebSocket client.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -95,6 +96,17 @@ class WaitingHandler : public mdl::webserver::IRequestHandler {
 
  private:
   IHttpServer& server_;
+};
+
+// A descriptor closed with the object.
+struct FileDescriptor {
+  explicit FileDescriptor(int value) : fd(value) {}
+  ~FileDescriptor() {
+    if (fd >= 0) close(fd);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int fd;
 };
 
 std::string UpgradeRequest(std::uint16_t port) {
@@ -490,6 +502,11 @@ TEST_F(HttpServerTest, AnotherUsersConnectionsHoldUpNoQuery) {
   };
   const Row rows[] = {{"idle", false},  {"header", false}, {"body", false}, {"websocket", false},
                       {"idle", true},   {"header", true},  {"body", true},  {"websocket", true}};
+  // The program holds a few thousand descriptors (its connections, files,
+  // pipes, the toolkit's): whatever looks at each of them per connection
+  // shows here as it does there.
+  std::vector<std::unique_ptr<FileDescriptor>> held;
+  for (int n = 0; n < 2000; ++n) held.push_back(std::make_unique<FileDescriptor>(open("/dev/null", O_RDONLY | O_CLOEXEC)));
   const std::string query = "GET /echo HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
   for (const Row& row : rows) {
     const std::string name = std::string(row.kind) + (row.reopen ? ", reopened" : ", opened once");
