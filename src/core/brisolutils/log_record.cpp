@@ -23,9 +23,9 @@ std::string WithoutTemplateArguments(const char* function) {
   return std::string(name.substr(0, name.find(" [with ")));
 }
 
-// Lines below warnings that repeat: past 20 of one shape from one place in
-// 10 s, the rest of those 10 s are counted, not written. Warnings and
-// errors are always written.
+// Lines written per message: past 20 of one shape from one place in 10 s,
+// the rest of those 10 s are counted, not written. Warnings and errors are
+// always written.
 constexpr std::chrono::seconds kRepeatWindow{10};
 constexpr std::size_t kRepeatsWritten = 20;
 
@@ -55,22 +55,24 @@ Logger& TheLogger() {
 }
 
 struct Record::Impl {
-  Impl(boost::log::record&& r, const LogChannel& c, int l) : record(std::move(r)), channel(c), level(l) {}
+  Impl(boost::log::record&& r, const LogChannel& c, int l, Repetition p)
+      : record(std::move(r)), channel(c), level(l), repetition(p) {}
 
   boost::log::record record;
   boost::log::wrecord_ostream stream;
   const LogChannel& channel;
   const int level;
+  const Repetition repetition;
   int line = 0;
   std::string file;
   std::string function;
 };
 
-Record::Record(const LogChannel& channel, int level) {
+Record::Record(const LogChannel& channel, int level, Repetition repetition) {
   boost::log::record record = TheLogger().open_record(
       (boost::log::keywords::severity = level, boost::log::keywords::channel = &channel));
   if (record) {
-    impl_ = std::make_unique<Impl>(std::move(record), channel, level);
+    impl_ = std::make_unique<Impl>(std::move(record), channel, level, repetition);
   }
 }
 
@@ -96,7 +98,7 @@ void Record::Push() {
   }
   impl_->stream.flush();
   std::size_t leftOut = 0;
-  if (impl_->level < warning) {
+  if (impl_->repetition == PerMessage && impl_->level < warning) {
     const std::wstring key = std::wstring(impl_->channel.Name()) + L"|" + Widen(impl_->file) + L":" +
                              std::to_wstring(impl_->line) + L"|" + RepeatFilter::ShapeOf(impl_->stream.str());
     if (!Repeats().Admit(key, std::chrono::steady_clock::now(), leftOut)) {

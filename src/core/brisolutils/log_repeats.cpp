@@ -44,7 +44,7 @@ bool RepeatFilter::Admit(const std::wstring& shape, std::chrono::steady_clock::t
 std::wstring RepeatFilter::ShapeOf(const std::wstring& message) {
   std::wstring shape;
   for (const wchar_t c : message) {
-    if (c == L'\n' || shape.size() >= kShapeLength) break;
+    if (c == L'\n' || c == L'=' || shape.size() >= kShapeLength) break;
     if (!std::iswdigit(static_cast<wint_t>(c))) shape += c;
   }
   return shape;

@@ -51,15 +51,21 @@ TEST(RepeatFilterTest, AShapeIsTheFirstLineWithoutItsDigits) {
   EXPECT_EQ(RepeatFilter::ShapeOf(L"recv 1204 bytes from tcp/127.0.0.1:5061\nNOTIFY sip:a SIP/2.0"),
             RepeatFilter::ShapeOf(L"recv 987 bytes from tcp/127.0.0.1:5061\nNOTIFY sip:b SIP/2.0"));
   EXPECT_NE(RepeatFilter::ShapeOf(L"recv 1204 bytes"), RepeatFilter::ShapeOf(L"send 1204 bytes"));
+  EXPECT_EQ(RepeatFilter::ShapeOf(L"Subscription::onUpdateActive, resourceUri_=sip:ann@example.org"),
+            RepeatFilter::ShapeOf(L"Subscription::onUpdateActive, resourceUri_=sip:bob@example.org"));
   EXPECT_EQ(RepeatFilter::ShapeOf(std::wstring(500, L'x')).size(), 120u);
 }
 
-// Through the logging statement: of a burst of one line, the first twenty
-// are written; another line, and warnings, are not held back by it.
+// Through the logging statement: of a burst of one line written per
+// message, the first twenty are written; another line, a line not written
+// per message, and warnings are not held back by it.
 TEST(RepeatFilterTest, AStormOfOneLineKeepsItsFirstLinesAndWarningsAll) {
   testsupport::LogCapture capture;
-  for (int n = 0; n < 1000; ++n) BLOG_TRACE(brisol::log_channel::subscription) << L"NOTIFY " << n << L" received";
-  BLOG_TRACE(brisol::log_channel::subscription) << L"another line";
+  for (int n = 0; n < 1000; ++n) {
+    BLOG_INFO_PER_MESSAGE(brisol::log_channel::subscription) << L"NOTIFY " << n << L" received";
+    BLOG_INFO(brisol::log_channel::subscription) << L"not per message " << n;
+  }
+  BLOG_TRACE_PER_MESSAGE(brisol::log_channel::subscription) << L"another line";
   for (int n = 0; n < 30; ++n) BLOG_WARNING(brisol::log_channel::subscription) << L"a warning " << n;
   const std::vector<std::string> lines = capture.Lines();
   const auto count = [&](const std::string& text) {
@@ -70,6 +76,7 @@ TEST(RepeatFilterTest, AStormOfOneLineKeepsItsFirstLinesAndWarningsAll) {
   EXPECT_EQ(count("NOTIFY 19 received"), 1);
   EXPECT_EQ(count("NOTIFY 20 received"), 0);
   EXPECT_EQ(count("another line"), 1);
+  EXPECT_EQ(count("not per message"), 1000);
   EXPECT_EQ(count("a warning"), 30);
 }
 

@@ -121,7 +121,7 @@ int Subscription::RejectCodeOfCurrentException() {
 void Subscription::onUpdateActive(resip::ClientSubscriptionHandle h, const resip::SipMessage& notify, bool) {
   const resip::Contents* body = notify.getContents();
   retryBackOff_.Reset();
-  SUB_LOG(INFO) << L"Subscription::onUpdateActive, resourceUri_=" << UriText();
+  BLOG_INFO_PER_MESSAGE(brisol::log_channel::subscription) << L"Subscription::onUpdateActive, resourceUri_=" << UriText();
   int code = 200;
   try {
     refreshPending_ = false;
@@ -138,7 +138,7 @@ void Subscription::onUpdateActive(resip::ClientSubscriptionHandle h, const resip
 }
 
 void Subscription::onUpdatePending(resip::ClientSubscriptionHandle h, const resip::SipMessage&, bool) {
-  SUB_LOG(INFO) << L"Subscription::onUpdatePending, resourceUri=" << UriText();
+  BLOG_INFO_PER_MESSAGE(brisol::log_channel::subscription) << L"Subscription::onUpdatePending, resourceUri=" << UriText();
   retryBackOff_.Reset();
   refreshPending_ = false;
   if (h.isValid()) h->acceptUpdate(200);

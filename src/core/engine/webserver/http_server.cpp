@@ -270,7 +270,7 @@ void HttpServer::Notify(const std::string& message) {
   std::lock_guard<std::mutex> lock(clientsMutex_);
   for (const auto& client : clients_) {
     if (client->IsDropped()) continue;
-    BLOG_INFO(s_log) << L"Sending to Websocket: " << brisol::Utf8ToWide(client->Peer());
+    BLOG_INFO_PER_MESSAGE(s_log) << L"Sending to Websocket: " << brisol::Utf8ToWide(client->Peer());
     // A dropped client stays listed until civetweb closes its connection,
     // so that its writer ends before the connection goes.
     if (!client->Queue(shared)) {
@@ -381,7 +381,7 @@ int HttpServer::WebSocketData(mg_connection* connection, int bits, char* data, s
       break;
   }
   if (frame.opcode != MG_WEBSOCKET_OPCODE_TEXT) return 1;
-  BLOG_INFO(s_log) << L"Got web socket data: " << brisol::Utf8ToWide(frame.message);
+  BLOG_INFO_PER_MESSAGE(s_log) << L"Got web socket data: " << brisol::Utf8ToWide(frame.message);
   if (const std::optional<std::string> reply = AnswerClientMessage(frame.message)) {
     client->WriteNow(MG_WEBSOCKET_OPCODE_TEXT, reply->data(), reply->size());
   }

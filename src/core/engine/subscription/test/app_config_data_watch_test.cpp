@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "../../../brisolutils/test/log_capture.h"
 #include "brisolutils/notification_centre.h"
 #include "engine/subscription/app_config_data_uac.h"
 #include "engine/subscription/subscription.h"
@@ -133,6 +135,27 @@ TEST_F(AppConfigDataWatchTest, StopUnsubscribesAndLeavesNothingBehind) {
   EXPECT_EQ(timers.Pending(), 0u);
   watch->Stop();
   EXPECT_EQ(timers.Pending(), 0u);
+}
+
+// A storm of NOTIFYs: each is taken, but the lines written for each one
+// keep only their first twenty within the 10 s; the rest are counted.
+TEST_F(AppConfigDataWatchTest, ANotifyStormIsTakenWholeAndLoggedInPart) {
+  testsupport::LogCapture capture;
+  Watch("uas_notify_storm.xml");
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return changes.size() >= 199; }, 30s)) << sipp->Messages();
+  const std::vector<std::string> lines = capture.Lines();
+  struct Row {
+    const char* line;
+  };
+  for (const Row& row : {Row{"Subscription::onUpdateActive"}, Row{"SubscriptionUac::onUpdateActive"},
+                         Row{"AppConfigDataSubscription::OnUpdated"}}) {
+    SCOPED_TRACE(row.line);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& l) { return l.find(row.line) != std::string::npos; }),
+              20);
+  }
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp->Running(); }, 10s));
+  EXPECT_TRUE(sipp->Passed()) << sipp->Messages() << sipp->Errors();
 }
 
 class AppConfigDataRefusalTest : public AppConfigDataWatchTest, public testing::WithParamInterface<const char*> {};
