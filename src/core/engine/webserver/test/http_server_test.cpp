@@ -98,17 +98,6 @@ class WaitingHandler : public mdl::webserver::IRequestHandler {
   IHttpServer& server_;
 };
 
-// A descriptor closed with the object.
-struct FileDescriptor {
-  explicit FileDescriptor(int value) : fd(value) {}
-  ~FileDescriptor() {
-    if (fd >= 0) close(fd);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int fd;
-};
-
 std::string UpgradeRequest(std::uint16_t port) {
   return "GET /events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
          "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"

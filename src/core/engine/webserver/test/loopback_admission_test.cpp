@@ -16,18 +16,12 @@
 #include <vector>
 
 #include "engine/webserver/loopback_admission.h"
+#include "web_test_support.h"
 
 namespace {
 
-struct Fd {
-  explicit Fd(int value) : fd(value) {}
-  ~Fd() {
-    if (fd >= 0) close(fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int fd;
-};
+using webtest::Connection;
+using webtest::FileDescriptor;
 
 class LoopbackAdmissionTest : public ::testing::Test {
  protected:
@@ -42,25 +36,18 @@ class LoopbackAdmissionTest : public ::testing::Test {
     port = ntohs(address.sin_port);
   }
 
-  std::unique_ptr<Fd> Connect(const char* from) {
-    auto client = std::make_unique<Fd>(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    inet_pton(AF_INET, from, &local.sin_addr);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(bind(client->fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
-    EXPECT_EQ(connect(client->fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  std::unique_ptr<Connection> Connect(const char* from) {
+    auto client = std::make_unique<Connection>(port, from);
+    EXPECT_TRUE(client->Connected()) << from;
     return client;
   }
 
   // The process's accept(), as civetweb calls it; the peer it names.
-  std::unique_ptr<Fd> Accept(std::string* peer = nullptr) {
+  std::unique_ptr<FileDescriptor> Accept(std::string* peer = nullptr) {
     sockaddr_in address{};
     socklen_t length = sizeof address;
-    auto accepted = std::make_unique<Fd>(::accept(listener.fd, reinterpret_cast<sockaddr*>(&address), &length));
+    auto accepted =
+        std::make_unique<FileDescriptor>(::accept(listener.fd, reinterpret_cast<sockaddr*>(&address), &length));
     if (peer && accepted->fd >= 0) {
       char text[INET_ADDRSTRLEN] = {};
       inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
@@ -69,14 +56,10 @@ class LoopbackAdmissionTest : public ::testing::Test {
     return accepted;
   }
 
-  // The server closed its end, at once or after the client's bytes.
-  static bool Refused(const Fd& client) {
-    pollfd wanted{client.fd, POLLIN, 0};
-    char byte = 0;
-    return poll(&wanted, 1, 5000) == 1 && recv(client.fd, &byte, 1, MSG_DONTWAIT) <= 0;
-  }
+  // The server closed its end.
+  static bool Refused(Connection& client) { return client.ReadToEnd(std::chrono::seconds(5)).closed; }
 
-  Fd listener{socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+  FileDescriptor listener{socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
   std::uint16_t port = 0;
 };
 
@@ -88,13 +71,13 @@ TEST_F(LoopbackAdmissionTest, TakesThisUsersConnectionsUpToAShareForEachAddress)
     bool taken;
   };
   const Row rows[] = {{"127.0.0.1", true}, {"127.0.0.1", true}, {"127.0.0.1", false}, {"127.0.0.2", true}};
-  std::vector<std::unique_ptr<Fd>> clients;
-  std::vector<std::unique_ptr<Fd>> taken;
+  std::vector<std::unique_ptr<Connection>> clients;
+  std::vector<std::unique_ptr<FileDescriptor>> taken;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.from);
     clients.push_back(Connect(row.from));
     std::string peer;
-    std::unique_ptr<Fd> accepted = Accept(&peer);
+    std::unique_ptr<FileDescriptor> accepted = Accept(&peer);
     if (row.taken) {
       ASSERT_GE(accepted->fd, 0);
       EXPECT_EQ(peer, row.from) << "the caller is told the peer";
@@ -117,7 +100,7 @@ TEST_F(LoopbackAdmissionTest, TakesThisUsersConnectionsUpToAShareForEachAddress)
 TEST_F(LoopbackAdmissionTest, RefusesAnotherUsersConnectionsAllInOneCallAndNeverWaits) {
   mdl::webserver::LoopbackAdmission admission(geteuid() + 1, 2);
   admission.SetPort(port);
-  std::vector<std::unique_ptr<Fd>> clients;
+  std::vector<std::unique_ptr<Connection>> clients;
   for (const char* from : {"127.0.0.1", "127.0.0.1", "127.0.0.3"}) clients.push_back(Connect(from));
   const auto began = std::chrono::steady_clock::now();
   EXPECT_EQ(Accept()->fd, -1);
@@ -137,7 +120,7 @@ TEST_F(LoopbackAdmissionTest, GuardsOnlyTheLoopbackPortItIsGiven) {
   EXPECT_FALSE(admission.Guards(listener.fd));
   admission.SetPort(0);
   // Unguarded, the listener is the C library's again.
-  const std::unique_ptr<Fd> client = Connect("127.0.0.1");
+  const std::unique_ptr<Connection> client = Connect("127.0.0.1");
   EXPECT_GE(Accept()->fd, 0);
 }
 

@@ -95,6 +95,17 @@ inline std::string RawExchange(std::uint16_t port, const std::string& request) {
   });
 }
 
+// A descriptor closed with the object.
+struct FileDescriptor {
+  explicit FileDescriptor(int value) : fd(value) {}
+  ~FileDescriptor() {
+    if (fd >= 0) close(fd);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int fd;
+};
+
 // A TCP connection to the server from a loopback address of the test's
 // choice, closed with the object.
 class Connection {
