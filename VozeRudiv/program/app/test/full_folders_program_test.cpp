@@ -12,7 +12,6 @@
 #include <memory>
 #include <regex>
 #include <string>
-#include <thread>
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
@@ -35,7 +34,13 @@ class SmallFolder {
     fs::rename(folder, aside);
     fs::create_directories(folder);
     mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, (options + ",mode=0700").c_str()) == 0;
-    if (mounted_) CopyInto(aside, folder);
+    try {
+      if (mounted_) CopyInto(aside, folder);
+    } catch (...) {
+      // No destructor runs for an object not made.
+      if (mounted_) ::umount2(folder.c_str(), MNT_DETACH);
+      throw;
+    }
     fs::remove_all(aside);
   }
   ~SmallFolder() {
@@ -105,20 +110,27 @@ TEST_P(FullFoldersProgram, EndsAtSigtermAfterACallWithItsFoldersFull) {
       },
       false);
   ASSERT_TRUE(config->Mounted() && state->Mounted());
-  for (int run = 1; run <= kRuns; ++run) {
-    SCOPED_TRACE("run " + std::to_string(run));
-    const std::size_t calls = SandboxLogged(r, "REQ INVITE sip:echo@");
-    // Started with a call link: it calls echo once signed in.
-    r.program.emplace(r.session, std::vector<std::string>{"sip:echo@127.0.0.1"});
-    ASSERT_TRUE(WaitFor([&] { return r.window.FindOf(r.program->Pid()) || r.program->ExitCode(); }, 30s));
-    ASSERT_FALSE(r.program->ExitCode()) << *r.program->ExitCode();
-    EXPECT_TRUE(WaitFor([&] { return SandboxLogged(r, "REQ INVITE sip:echo@") > calls; }, 60s)) << r.sandbox.Logs();
-    std::this_thread::sleep_for(2s);
-    config->Fill();
-    kill(r.program->Pid(), SIGTERM);
-    EXPECT_EQ(r.program->WaitForExit(60s), 0);
-    r.program.reset();
-  }
+  // A failure ends the runs, not the test: the mounts go before the
+  // session's folders.
+  [&] {
+    for (int run = 1; run <= kRuns; ++run) {
+      SCOPED_TRACE("run " + std::to_string(run));
+      const std::size_t calls = SandboxLogged(r, "REQ INVITE sip:echo@");
+      const std::size_t answered = SandboxLogged(r, "REQ ACK sip:echo@");
+      // Started with a call link: it calls echo once signed in.
+      r.program.emplace(r.session, std::vector<std::string>{"sip:echo@127.0.0.1"});
+      ASSERT_TRUE(WaitFor([&] { return r.window.FindOf(r.program->Pid()) || r.program->ExitCode(); }, 30s));
+      ASSERT_FALSE(r.program->ExitCode()) << *r.program->ExitCode();
+      EXPECT_TRUE(WaitFor([&] { return SandboxLogged(r, "REQ INVITE sip:echo@") > calls; }, 60s)) << r.sandbox.Logs();
+      // Answered: the call is on as the session ends.
+      EXPECT_TRUE(WaitFor([&] { return SandboxLogged(r, "REQ ACK sip:echo@") > answered; }, 30s)) << r.sandbox.Logs();
+      config->Fill();
+      kill(r.program->Pid(), SIGTERM);
+      EXPECT_EQ(r.program->WaitForExit(60s), 0);
+      r.program.reset();
+    }
+  }();
+  if (r.program) r.program.reset();
   config.reset();
   state.reset();
 }
