@@ -116,14 +116,14 @@ TEST_P(FullFoldersProgram, EndsAtSigtermAfterACallWithItsFoldersFull) {
     for (int run = 1; run <= kRuns; ++run) {
       SCOPED_TRACE("run " + std::to_string(run));
       const std::size_t calls = SandboxLogged(r, "REQ INVITE sip:echo@");
-      const std::size_t answered = SandboxLogged(r, "REQ ACK sip:echo@");
+      const std::size_t answered = SandboxLogged(r, "Call established: sip:alice@");
       // Started with a call link: it calls echo once signed in.
       r.program.emplace(r.session, std::vector<std::string>{"sip:echo@127.0.0.1"});
       ASSERT_TRUE(WaitFor([&] { return r.window.FindOf(r.program->Pid()) || r.program->ExitCode(); }, 30s));
       ASSERT_FALSE(r.program->ExitCode()) << *r.program->ExitCode();
       EXPECT_TRUE(WaitFor([&] { return SandboxLogged(r, "REQ INVITE sip:echo@") > calls; }, 60s)) << r.sandbox.Logs();
-      // Answered: the call is on as the session ends.
-      EXPECT_TRUE(WaitFor([&] { return SandboxLogged(r, "REQ ACK sip:echo@") > answered; }, 30s)) << r.sandbox.Logs();
+      // Answered (echo says so): the call is on as the session ends.
+      EXPECT_TRUE(WaitFor([&] { return SandboxLogged(r, "Call established: sip:alice@") > answered; }, 30s)) << r.sandbox.Logs();
       config->Fill();
       kill(r.program->Pid(), SIGTERM);
       EXPECT_EQ(r.program->WaitForExit(60s), 0);
