@@ -4,9 +4,6 @@
 // sandbox and calling echo, it is asked to end by SIGTERM, as a session's
 // logout asks, and must end as it always does. The program writes no log
 // here: what it did is read from the sandbox's logs.
-#include <sys/mount.h>
-#include <unistd.h>
-
 #include <csignal>
 #include <fstream>
 #include <memory>
@@ -15,6 +12,8 @@
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include "sandbox_program.h"
 
