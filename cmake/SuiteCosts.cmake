@@ -14,6 +14,7 @@ set(vozerudiv_suite_costs
   calls_end_to_end_tests.DeskPhoneThroughTheSandbox 73
   transfer_end_to_end_tests.TransferEndToEnd 68
   contact_list_gui_tests.ContactListWindowTest 68
+  contact_list_sip_tests.ContactListTroubleTest 70
   mail_addin.EvolutionCallsANumberOfAMessage 58
   calls_end_to_end_tests.CallsEndToEnd 57
   webserver_tests.HttpServerTest 54
