@@ -530,6 +530,9 @@ Registered::~Registered() {
     // before this one as quickly too.
     if (connected.lostRegistration) {
       info->failure = *connected.lostRegistration;
+      // The calls go on; the way to their far ends comes with the next
+      // registration.
+      machine.account.HoldCallEndsUntilRegistered();
       machine.signInHoldMs = 0;
       // The first may be a glitch; from the second in a row on, the steps.
       if (stableTimer && ++machine.quickLosses > 1) {

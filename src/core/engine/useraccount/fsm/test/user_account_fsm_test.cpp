@@ -652,6 +652,8 @@ TEST_F(UserAccountFsmTest, ALostRegistrationSaysWhy) {
     ASSERT_EQ(rig.host.events.front().kind, UserAccountEvent::SigningOut);
     EXPECT_EQ(rig.host.events.front().info->failure.problem, row.problem);
     EXPECT_EQ(rig.host.events.front().info->failure.retryInSeconds, row.retry);
+    // A lost one keeps the BYEs of calls ended meanwhile for the next.
+    EXPECT_EQ(rig.host.Count("HoldCallEndsUntilRegistered"), row.problem == SignInProblem::None ? 0 : 1);
   }
 }
 
