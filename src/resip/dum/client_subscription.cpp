@@ -4,8 +4,6 @@
 #include <sofia-sip/sip_tag.h>
 #include <sofia-sip/su_string.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -171,26 +169,9 @@ namespace {
 // The address of `uri`'s host and port when the host is one (a name would
 // need a look-up, which is not made here), with SIP's default ports.
 bool AddressOf(const Uri& uri, sockaddr_storage& address, socklen_t& length) {
-  const std::string host = uri.host().str();
   const bool tls = uri.scheme() == "sips" || (uri.exists(p_transport) && uri.param(p_transport).isEqualNoCase("tls"));
   const int port = uri.port() != 0 ? uri.port() : (tls ? 5061 : 5060);
-  address = {};
-  auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
-  if (inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1) {
-    v4->sin_family = AF_INET;
-    v4->sin_port = htons(static_cast<std::uint16_t>(port));
-    length = sizeof *v4;
-    return true;
-  }
-  const std::string bare = host.size() > 2 && host.front() == '[' ? host.substr(1, host.size() - 2) : host;
-  auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
-  if (inet_pton(AF_INET6, bare.c_str(), &v6->sin6_addr) == 1) {
-    v6->sin6_family = AF_INET6;
-    v6->sin6_port = htons(static_cast<std::uint16_t>(port));
-    length = sizeof *v6;
-    return true;
-  }
-  return false;
+  return flows::NumericAddress(uri.host().str(), port, address, length);
 }
 }  // namespace
 

@@ -222,10 +222,11 @@ TEST(SubscriptionTest, ARequestLeftUnansweredIsSentAgainOverANewConnection) {
       target = target.substr(target.find('<') + 1, target.find('>') - target.find('<') - 1);
       std::string from = sipfixture::RawClient::Header(request, "To");
       if (from.find(";tag=") == std::string::npos) from += ";tag=hung";
+      const std::string number = std::to_string(++cseq);
       out += "NOTIFY " + target + " SIP/2.0\r\nVia: SIP/2.0/TCP 127.0.0.1:" + std::to_string(server->Port()) +
-             ";branch=z9hG4bK-n" + std::to_string(++cseq) + "\r\nFrom: " + from + "\r\nTo: " +
+             ";branch=z9hG4bK-n" + number + "\r\nFrom: " + from + "\r\nTo: " +
              sipfixture::RawClient::Header(request, "From") + "\r\nCall-ID: " +
-             sipfixture::RawClient::Header(request, "Call-ID") + "\r\nCSeq: " + std::to_string(cseq) +
+             sipfixture::RawClient::Header(request, "Call-ID") + "\r\nCSeq: " + number +
              " NOTIFY\r\nMax-Forwards: 70\r\n" + route + "Contact: <" + self +
              ">\r\nEvent: presence\r\nSubscription-State: active;expires=2\r\nContent-Length: 0\r\n\r\n";
       return out;
