@@ -8,7 +8,7 @@
 # figure when a suite's length changes by much; a suite renamed here only
 # loses its place at the front.
 set(vozerudiv_suite_costs
-  working_day_program_tests.WorkingDay 456
+  working_day_program_tests.WorkingDay 745
   sandbox_tests.SandboxScript 112
   sandbox_tests.SandboxVoicemail 74
   calls_end_to_end_tests.DeskPhoneThroughTheSandbox 73
