@@ -1721,8 +1721,8 @@ docs/sandbox.md tells what it holds and what to try in it.
 LIST_FAULTS = {
     "silent": [{"event": event, "on": on, "answer": "silent", "times": 1000000}
                for event in ("presence", "dialog") for on in ("initial", "refresh")],
-    # Granted 20 s, the new dialogs are refreshed soon, and refused.
-    "481": [{"event": event, "on": "refresh", "answer": 481, "times": 1000000, "grant": 20}
+    # Granted 6 s, the new dialogs are refreshed within seconds, and refused.
+    "481": [{"event": event, "on": "refresh", "answer": 481, "times": 1000000, "grant": 6}
             for event in ("presence", "dialog")],
     "freeze": [{"event": "presence", "on": on, "answer": "freeze", "times": 1000000} for on in ("initial", "refresh")],
     "none": [],

@@ -553,12 +553,14 @@ class WorkingDay : public ::testing::Test {
     const sandboxtest::Outcome set = r->sandbox.Script("list-fault " + kind);
     ASSERT_EQ(set.status, 0) << set.output;
     ASSERT_NO_FATAL_FAILURE(Hold(seconds));
-    const Disturbances seen = Disturbances::Of(*log, from);
     const std::size_t asked = log->Count("The contact list ended", from);
     const std::size_t lamps = log->Count("The dialog list ended", from);
     const sandboxtest::Outcome cleared = r->sandbox.Script("list-fault none");
     ASSERT_EQ(cleared.status, 0) << cleared.output;
     const bool back = WaitFor([&] { return ContactsBackAfter(from) || P().ExitCode(); }, 11min) && !P().ExitCode();
+    // Until the list is back: an end met in the stretch may come after it
+    // (a first NOTIFY is waited for 64 s).
+    const Disturbances seen = Disturbances::Of(*log, from);
     std::printf("soak: the list server %s for %d s: the list asked for again %zu times, the busy lamps %zu; %s; "
                 "the list %s\n",
                 kind.c_str(), seconds, asked, lamps,
