@@ -8,11 +8,12 @@
 # It signs in as a newcomer does (the password typed into the sign-in
 # dialog), leaves the main window idle for the given time with the pointer
 # off the window, then as long again with the pointer resting on the
-# Contacts list's first row, then calls the sandbox's "echo" party from the
-# dial field and holds the call for the same time. The user is the
-# sandbox's first (alice, whose account names a contact list), or the one
-# VOZERUDIV_MEASURE_USER names (bob: an account with no list); with
-# VOZERUDIV_MEASURE_USER="alice bob" each in turn, in one sandbox. With a number of calls it then calls echo that many times more, one
+# Contacts list's first row (on its call button), then calls the sandbox's
+# "echo" party from the dial field and holds the call for the same time.
+# The user is the sandbox's first (alice, whose account names a contact
+# list), or the one VOZERUDIV_MEASURE_USER names (bob: an account with no
+# list); with VOZERUDIV_MEASURE_USER="alice bob" each in turn, in one
+# sandbox. With a number of calls it then calls echo that many times more, one
 # after another, each held a second, and prints the resident memory and the
 # log's size after call 20 and after the last (what each call keeps). With
 # VOZERUDIV_HEAP_CENSUS set to a folder the program runs under the call
@@ -196,10 +197,10 @@ measure() {
   sleep 5
   phase "signed in, main window up, no call"
 
-  # The pointer on the name of the Contacts list's first row (the tab
-  # is shown at the sign-in; a user without a list rests on the notice
-  # under its heading).
-  xdotool mousemove --window "$frame" 170 256
+  # The pointer on the Contacts list's first row, where its call button
+  # shows while the pointer is over the row (the tab is shown at the
+  # sign-in; a user without a list rests on the notice under its heading).
+  xdotool mousemove --window "$frame" 928 272
   sleep 1
   phase "signed in, pointer resting on a list row"
   xdotool windowfocus --sync "$frame" key ctrl+f
