@@ -17,6 +17,8 @@ KeyboardBindingFrame::KeyboardBindingFrame(wxWindow* parent, AcceleratorHelper& 
   sizer->AddSpacer(15);
   SetSizer(sizer);
   sizer->Fit(this);
+  // Escape is the Close button, the dialog having no Cancel.
+  SetEscapeId(wxID_CLOSE);
   Centre(wxBOTH);
 }
 
