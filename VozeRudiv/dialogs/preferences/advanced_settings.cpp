@@ -21,6 +21,7 @@
 #include "messaging/chat_window/email_settings_dialog.h"
 #include "settings/desktop/call_to_manager.h"
 #include "settings/settings_operations.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/control_look.h"
 
@@ -84,6 +85,7 @@ AdvancedSettings::AdvancedSettings(wxWindow* parent, const PreferenceServices& s
                                                      settings.GetInt(L"/general/contact-search-delay-millisecond", 200))),
                           wxDefaultPosition, wxSize(80, 25), wxTE_PROCESS_ENTER, wxTextValidator(wxFILTER_DIGITS),
                           "text");
+  SetAccessibleName(*delay_, _("Contact search delay (milliseconds)"));
   delayGrid->Add(delay_, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
   main->Add(delayGrid, 0);
 

@@ -307,8 +307,15 @@ wxTextCtrl* ActivationDialog::AddField(wxPanel* page, wxWindowID id, const wxStr
   // usual text the toolkit's own height cut the letters' lower half.
   const wxSize hintSize = field->GetTextExtent(field->GetHint());
   const int hintWidth = field->GetSizeFromTextSize(hintSize.x + 2 * field->GetCharWidth()).x;
+  // What it is filled with shows whole too (an address prefilled showed
+  // only its end at twice the usual text, ":://127.0.0.1:..."), up to 40
+  // characters.
+  const int valueWidth =
+      field->GetSizeFromTextSize(std::min(field->GetTextExtent(value).x, 40 * field->GetCharWidth()) +
+                                 2 * field->GetCharWidth())
+          .x;
   const int height = std::max(field->GetBestSize().y, hintSize.y + 2 * FromDIP(kFieldFrame));
-  field->SetMinSize(wxSize(std::max(270, hintWidth), height));
+  field->SetMinSize(wxSize(std::max({270, hintWidth, style & wxTE_PASSWORD ? 0 : valueWidth}), height));
   field->SetToolTip(wxGetTranslation(tooltip));
   if (maxLength > 0) field->SetMaxLength(maxLength);
   if (!value.empty()) field->MarkDirty();

@@ -195,7 +195,7 @@ std::string HelpText() {
       "in; a program already running takes the address and the new start ends.\n"
       "\n"
       "Options:\n";
-  constexpr std::size_t kColumn = 30;
+  constexpr std::size_t kColumn = 32;
   text += "  " + Padded("-h, --help", kColumn) + "show this text and end\n";
   text += "  " + Padded("--version", kColumn) + "show the version and end\n";
   for (const OptionRow& option : kOptions) {

@@ -36,6 +36,9 @@ void wxOutBar::AddItem(wxOutBarItem* item) {
   if (selected_) selected_->SetSelected(false);
   sizer_->Add(item, 0, wxEXPAND);
   ++count_;
+  // The toolkit asked whether the bar takes the keyboard when it was made,
+  // without items: it does now.
+  SetCanFocus(true);
   SelectItem(item);
   sizer_->Layout();
   SetScrollbars(0, 1, 0, count_ * kItemHeight, 0, 0, true);

@@ -450,7 +450,8 @@ bool VirtualListWindow::HandleKeyEvent(wxKeyEvent& event) {
     case WXK_NUMPAD_ENTER:
       if (rows_.Focused()) {
         if (ListItem* focused = GetRowWindow(*rows_.Focused())) {
-          if (wxWindow* item = focused->GetDefaultItem()) {
+          // The row's own button: a Log row's call button calls back.
+          if (wxWindow* item = focused->GetReturnButton(); item != nullptr && item->IsEnabled()) {
             // As if the default button had been clicked, after this event.
             wxCommandEvent click(wxEVT_BUTTON, item->GetId());
             click.SetEventObject(item);
