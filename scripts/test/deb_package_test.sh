@@ -31,7 +31,9 @@ cleanup() {
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
     umount -l "${mounted[$i]}" 2>/dev/null || true
   done
-  if ! findmnt -rn -o TARGET | grep -q "^$root"; then
+  local left
+  left="$(findmnt -rn -o TARGET | grep "^$root" || true)"
+  if [ -z "$left" ]; then
     rm -rf --one-file-system "$scratch"
   else
     echo "deb_package_test: $root still has mounts; left in place" >&2
@@ -76,7 +78,7 @@ done
 grep -q "evolution" <<<"$depends" && grep -q "libevolution" <<<"$depends" &&
   fail "the program's package depends on Evolution itself: $depends"
 contents="$(dpkg-deb --contents "$deb" | awk '{ print $6 }')"
-for path in ./usr/bin/vozerudiv ./usr/bin/vozerudiv-addressbook ./usr/lib/vozerudiv/libvozerudiv_webkit.so \
+for path in ./usr/bin/vozerudiv ./usr/bin/vozerudiv-addressbook ./usr/lib/vozerudiv/libvozerudiv-webkit.so \
             ./usr/share/applications/vozerudiv.desktop ./usr/share/man/man1/vozerudiv.1.gz \
             ./usr/share/vozerudiv/help/en/GB/index.html ./usr/share/icons/hicolor/; do
   grep -qxF "$path" <<<"$contents" || grep -q "^${path}" <<<"$contents" || fail "the package lacks $path"
@@ -85,14 +87,15 @@ dpkg-deb --extract "$deb" "$scratch/extracted"
 desktop-file-validate "$scratch/extracted/usr/share/applications/vozerudiv.desktop" ||
   fail "the desktop entry does not validate"
 icon="$(sed -n 's/^Icon=//p' "$scratch/extracted/usr/share/applications/vozerudiv.desktop")"
-find "$scratch/extracted/usr/share/icons/hicolor" -name "$icon.*" | grep -q . || fail "no icon named $icon"
+[ -n "$(find "$scratch/extracted/usr/share/icons/hicolor" -name "$icon.*")" ] || fail "no icon named $icon"
 # The manual page lists every option --help lists, from the same text.
 manual="$(zcat "$scratch/extracted/usr/share/man/man1/vozerudiv.1.gz")"
 while read -r option; do
   grep -qF -- "$(sed 's/-/\\-/g' <<<"$option")" <<<"$manual" || fail "the manual page lacks $option"
 done < <("$build_dir/VozeRudiv/vozerudiv" --help | sed -n 's/^  \(--[a-z]*\).*/\1/p')
 # The symbol tables stay (a crash report names functions from them).
-nm "$scratch/extracted/usr/bin/vozerudiv" 2>/dev/null | grep -q " main$" ||
+# (Counted, not grep -q: an early end of the pipe fails it under pipefail.)
+[ "$(nm "$scratch/extracted/usr/bin/vozerudiv" 2>/dev/null | grep -c ' T main$')" -gt 0 ] ||
   fail "the packaged program has no symbol table"
 echo "package: $(basename "$deb"), $(du -h "$deb" | cut -f1)"
 
@@ -136,9 +139,9 @@ in_root apt-get update -qq >"$scratch/apt.log" 2>&1 || { cat "$scratch/apt.log";
 in_root apt-get install -y -qq "./tmp/$(basename "$deb")" >>"$scratch/apt.log" 2>&1 ||
   { tail -40 "$scratch/apt.log"; fail "apt install ./$(basename "$deb") failed on a clean Debian 12"; }
 echo "apt install: $((SECONDS - started)) s, $(grep -c '^Setting up' "$scratch/apt.log" || true) packages set up"
-in_root dpkg-query -W -f='${Status}\n' vozerudiv | grep -q "install ok installed" || fail "vozerudiv is not installed"
+[ "$(in_root dpkg-query -W -f='${Status}' vozerudiv)" = "install ok installed" ] || fail "vozerudiv is not installed"
 [ "$(in_root vozerudiv --version)" = "vozerudiv $version" ] || fail "vozerudiv --version in the clean system"
-in_root vozerudiv --help | grep -q "^Usage: vozerudiv" || fail "vozerudiv --help in the clean system"
+[ "$(in_root vozerudiv --help | head -c 16)" = "Usage: vozerudiv" ] || fail "vozerudiv --help in the clean system"
 in_root sh -c 'ldd /usr/bin/vozerudiv /usr/bin/vozerudiv-addressbook /usr/lib/vozerudiv/*.so' | grep "not found" &&
   fail "libraries missing in the clean system"
 

@@ -78,8 +78,11 @@ AdvancedSettings::AdvancedSettings(wxWindow* parent, const PreferenceServices& s
     if (box) main->Add(box, 0, wxALL, 5);
 
   auto* delayGrid = new wxFlexGridSizer(2, 0, 0);
-  delayGrid->Add(MakePageText(this, _("The time (milliseconds) after typing is paused, before contact search starts:")),
-                 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+  auto* delayText = MakePageText(this, _("The time (milliseconds) after typing is paused, before contact search starts:"));
+  // One line at the usual text; two where larger text would make the page
+  // wider than the screen (twice the text cut the field at its right).
+  delayText->Wrap(FromDIP(560));
+  delayGrid->Add(delayText, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
   delay_ = new wxTextCtrl(this, wxID_ANY,
                           wxString::Format("%u", static_cast<unsigned>(
                                                      settings.GetInt(L"/general/contact-search-delay-millisecond", 200))),

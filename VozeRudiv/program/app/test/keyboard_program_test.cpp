@@ -17,6 +17,7 @@
 // - Future presences: opened from the Tools menu, its list and a new
 //   presence's form read whole, times typed over the ones shown read as
 //   typed; Escape closes the dialog.
+#include <algorithm>
 #include <csignal>
 #include <optional>
 #include <regex>
@@ -40,8 +41,11 @@ using namespace screenreadertest;
 // client stays on the bus it first found.
 class ProgramByKeyboard : public ::testing::Test {
  protected:
+  // The desktop's text size (GDK_DPI_SCALE) the program starts with.
+  virtual std::string TextScale() const { return "1"; }
   void SetUp() override {
     r.session.extraEnvironment.push_back(AccessibilityBus::ProgramEnvironment());
+    r.session.extraEnvironment.push_back("GDK_DPI_SCALE=" + TextScale());
     r.program.emplace(r.session, std::vector<std::string>{});
     ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
     pid = r.program->Pid();
@@ -90,11 +94,20 @@ class ProgramByKeyboard : public ::testing::Test {
   }
   // Closed or hidden: nothing of it shown any more.
   bool WindowGone(const std::string& title) { return WaitFor([&] { return Tree(title).empty(); }); }
+  // The window as the screen shows it, where the accessibility bus says it
+  // is (under the window manager the X window found by title would be its
+  // frame's), its title bar included.
   void Screenshot(const std::string& title, const std::string& name) {
-    X11Window window;
-    ASSERT_TRUE(WaitFor([&] { return window.FindOf(pid, 0, title); })) << title;
-    ASSERT_TRUE(WaitForStillPicture(window.Area()));
-    SaveStillPicture(window.Area(), name);
+    std::vector<AccessibleNode> tree;
+    ASSERT_TRUE(WaitFor([&] { return !(tree = Tree(title)).empty() && tree.front().width > 0; })) << title;
+    XWindowAttributes area{};
+    constexpr int kTitleBar = 24;
+    area.x = std::max(0, tree.front().x);
+    area.y = std::max(0, tree.front().y - kTitleBar);
+    area.width = std::min(tree.front().width, 1280 - area.x);
+    area.height = std::min(tree.front().height + kTitleBar, 720 - area.y);
+    ASSERT_TRUE(WaitForStillPicture(area));
+    SaveStillPicture(area, name);
   }
   // The Tools menu opened by its key, with the entry named chosen by the
   // arrows (the menu has no key for it).
@@ -315,5 +328,92 @@ TEST_F(FuturePresencesByKeyboard, AFuturePresenceTypedAsItIsWritten) {
   ASSERT_TRUE(Key("Escape"));
   ASSERT_TRUE(WindowGone("Future presences")) << "Escape leaves Future presences open";
 }
+
+// Every window the program opens fits a screen of 1280 x 720 at the usual
+// text and at one and a half times it, with what it holds shown whole (its
+// last control inside it); at twice the text it still fits, scrolling what
+// it cannot show. Read over the accessibility bus: where each window is and
+// where its controls are. Screenshots "window-fits-<window>-text-<scale>".
+class WindowsFit : public ProgramByKeyboard {
+ protected:
+  static constexpr int kScreenWidth = 1280;
+  static constexpr int kScreenHeight = 720;
+  // The window's frame within the screen, and each control it shows within
+  // the frame (a cut one reaches past its edge).
+  // `heightLeft`: the height is not asserted (see EveryWindowFitsTheScreen
+  // at twice the text).
+  void ExpectFits(const std::string& title, const std::string& picture, bool heightLeft = false) {
+    SCOPED_TRACE(title + " at text " + TextScale());
+    std::vector<AccessibleNode> tree;
+    ASSERT_TRUE(WaitFor([&] { return !(tree = Tree(title)).empty() && tree.front().width > 0; })) << title;
+    const AccessibleNode& frame = tree.front();
+    std::string said;
+    std::istringstream log(r.session.Log());
+    for (std::string line; std::getline(log, line);)
+      if (line.find("Smallest window") != std::string::npos) said = line.substr(0, 260);
+    EXPECT_LE(frame.width, kScreenWidth) << said << "\n" << Listing(tree);
+    if (!heightLeft) EXPECT_LE(frame.height, kScreenHeight) << Listing(tree);
+    for (const AccessibleNode& node : tree) {
+      if (!node.actionable || node.width <= 0 || node.height <= 0) continue;
+      if (node.path.find("scroll pane") != std::string::npos || node.path.find("viewport") != std::string::npos) continue;
+      EXPECT_LE(node.x + node.width, frame.x + frame.width + 1) << "cut at the right: " << node.Describe();
+      if (!heightLeft) EXPECT_LE(node.y + node.height, frame.y + frame.height + 1) << "cut at the bottom: " << node.Describe();
+    }
+    std::string scale = TextScale();
+    std::replace(scale.begin(), scale.end(), '.', '_');
+    Screenshot(title, "window-fits-" + picture + "-text-" + scale);
+  }
+  // At twice the text the main window's fixed parts (menus, header, notices,
+  // dial field, tab strip, audio bar) still need 744 pixels of height: its
+  // width is asserted there, its height at the usual and one and a half
+  // times the text.
+  virtual bool MainWindowHeightLeft() const { return false; }
+  void Walk() {
+    ExpectFits("VozeRudiv", "main-window", MainWindowHeightLeft());
+    ASSERT_NO_FATAL_FAILURE(ChooseInToolsMenu("Options..."));
+    ASSERT_TRUE(ReadWhenThere(pid, "Options", {{"page tab list", "Pages"}}).size() > 0);
+    for (const char* page : {"Account", "Audio", "General", "Advanced"}) {
+      ASSERT_TRUE(DoAccessibleAction(pid, "Options", "page tab", page, "click"));
+      ASSERT_TRUE(ReadWhenThere(pid, "Options", {{"page tab", page, "selected"}}, 10s).size() > 0);
+      ExpectFits("Options", std::string("options-") + page);
+    }
+    ASSERT_TRUE(Key("Escape"));
+    ASSERT_TRUE(WindowGone("Options"));
+    ASSERT_TRUE(Xdotool({"windowactivate", "--sync", std::to_string(r.window.Id())}));
+    ASSERT_NO_FATAL_FAILURE(ChooseInToolsMenu("Future presence..."));
+    ASSERT_TRUE(ReadWhenThere(pid, "Future presences", {{"push button", "Add*"}}).size() > 0);
+    ASSERT_TRUE(DoAccessibleAction(pid, "Future presences", "push button", "Add scheduled event", "click"));
+    ASSERT_TRUE(ReadWhenThere(pid, "Future presences", {{"push button", "Save"}}).size() > 0);
+    ExpectFits("Future presences", "future-presences");
+    ASSERT_TRUE(Key("Escape"));
+    ASSERT_TRUE(WindowGone("Future presences"));
+    // The attendant view: from the View menu, the entry below the first.
+    ASSERT_TRUE(Xdotool({"windowactivate", "--sync", std::to_string(r.window.Id())}));
+    const std::size_t shown = Count(r.session.Log(), "Main window shown");
+    ASSERT_TRUE(Key("alt+v"));
+    ASSERT_TRUE(Key("Down"));
+    ASSERT_TRUE(Key("Return"));
+    ASSERT_TRUE(WaitFor([&] { return Count(r.session.Log(), "Main window shown") > shown; }, 30s)) << r.session.Log();
+    ASSERT_TRUE(WaitFor([&] { return HasNode(Tree("VozeRudiv"), {"list item", "Echo, Available"}); }, 30s));
+    X11Window attendant;
+    ASSERT_TRUE(WaitFor([&] { return attendant.FindOf(pid); }));
+    ASSERT_TRUE(Xdotool({"windowactivate", "--sync", std::to_string(attendant.Id())}));
+    ExpectFits("VozeRudiv", "attendant-view", MainWindowHeightLeft());
+  }
+};
+
+class WindowsFitAtTheUsualText : public WindowsFit {};
+TEST_F(WindowsFitAtTheUsualText, EveryWindowFitsTheScreen) { Walk(); }
+
+class WindowsFitAtOneAndAHalfTimesTheText : public WindowsFit {
+  std::string TextScale() const override { return "1.5"; }
+};
+TEST_F(WindowsFitAtOneAndAHalfTimesTheText, EveryWindowFitsTheScreen) { Walk(); }
+
+class WindowsFitAtTwiceTheText : public WindowsFit {
+  std::string TextScale() const override { return "2"; }
+  bool MainWindowHeightLeft() const override { return true; }
+};
+TEST_F(WindowsFitAtTwiceTheText, EveryWindowFitsTheScreen) { Walk(); }
 
 }  // namespace
