@@ -81,7 +81,8 @@ if [ -z "$server" ]; then
     echo "run: then call \"echo\" (hears you and says it back) or \"tone\" (plays a tone, takes DTMF)."
     echo "run: \"voicemail\" records a message for you (so does a call to you left ringing 20 s)."
     echo "run: scripts/sandbox.sh status shows every sandbox user, scripts/sandbox.sh stop ends it."
-    echo "run: your scripts can drive the calls through http://127.0.0.1:51999/api/query (docs/web-api.md)."
+    echo "run: your scripts can drive the calls through the local web API (docs/web-api.md), at the address"
+    echo "run: the program prints as it starts (\"VozeRudiv: the local web API listens on http://127.0.0.1:...\")."
     echo
   fi
 fi

@@ -16,6 +16,7 @@
 #include "presence/schedule_dialog/schedule_presence_dialog_manager.h"
 #include "presence/shortcut_dialog/presence_shortcut_dialog_manager.h"
 #include "program/app/command_line.h"
+#include "program/app/exit_watchdog.h"
 #include "program/feature_manager/iview_host.h"
 #include "ui/base/activity_menu_services.h"
 #include "ui/base/iapp_information.h"
@@ -192,6 +193,10 @@ class VozeRudivApp : public wxApp,
   void OnCommandExit(wxCommandEvent& event);
   // The program's end (see ProgramExit): made before the first window.
   void CreateProgramExit();
+  // A live aid notice of a local interface (web API, RPC) that could not start.
+  void TellOfLocalInterface(const std::wstring& text);
+  // The end has reached `part` (the watch of the end begins with the first).
+  void ExitPart(const std::wstring& part);
   void AskBeforeExit(const std::wstring& text);
   void CloseEveryWindow();
   // SIGTERM and SIGINT end the program from the first sign-in dialog on.
@@ -292,6 +297,10 @@ class VozeRudivApp : public wxApp,
   std::unique_ptr<PaServices> paServices_;
   std::unique_ptr<ServicesBrowser> servicesBrowser_;
   std::unique_ptr<ProgramExit> exit_;
+  // Armed when the end begins; its thread watches until the process is gone.
+  std::unique_ptr<ExitWatchdog> exitWatchdog_;
+  // Why the local web API did not start (told once the window is up); empty when it runs.
+  std::wstring webApiFailure_;
   MessageDialog* exitQuestion_ = nullptr;  // the toolkit owns it
   std::vector<unsigned> signalSources_;
   std::atomic<bool> loggingFailureReported_{false};
