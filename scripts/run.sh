@@ -7,7 +7,8 @@
 # sandbox first (scripts/sandbox.sh) and the program trusts the sandbox's
 # certificates; the sign-in dialog offers the sandbox's server and user.
 # `--server URL` skips the sandbox: the program starts against that server
-# as a user would, trusting what the system trusts.
+# as a user would, trusting what the system trusts; signed in at another
+# server before, it asks for a sign-in at this one.
 #
 # Without a desktop (no DISPLAY or WAYLAND_DISPLAY) it runs on a virtual X
 # server, where nobody sees the window but the program works the same.
@@ -88,7 +89,9 @@ if [ -z "$server" ]; then
 fi
 
 if [ -n "$server" ] && [ -z "${VOZERUDIV_SANDBOX_SERVER:-}" ]; then
-  "$build_dir/tools/vozerudiv-demo/vozerudiv-demo" --prefill-sign-in "$server"
+  # The server asked for is the one used: a program signed in elsewhere
+  # (the sandbox) asks for a sign-in at this one instead.
+  "$build_dir/tools/vozerudiv-demo/vozerudiv-demo" --prefill-sign-in "$server" --instead
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -22,6 +22,7 @@
 #include "calls/services/dtmf_sender.h"
 #include "calls/services/incoming_call_notices.h"
 #include "calls/services/mute_state_resetter.h"
+#include "calls/services/unstarted_call_notice.h"
 #include "dialogs/sign_in/sign_in_flow.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/root/engine.h"
@@ -191,6 +192,7 @@ void VozeRudivApp::ExitCleanUp() {
   remotePersonalCalls_.reset();
   muteStateResetter_.reset();
   incomingCallNotices_.reset();
+  unstartedCallNotice_.reset();
   externalApplications_.reset();
   tray_.reset();
   notifier_.reset();

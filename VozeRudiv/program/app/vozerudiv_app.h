@@ -61,6 +61,7 @@ class ImFrameManager;
 class SmsFrameManager;
 class PageContactActions;
 class IncomingCallNotices;
+class UnstartedCallNotice;
 class TaskBarIconManager;
 
 class IInstanceChannel;
@@ -219,6 +220,9 @@ class VozeRudivApp : public wxApp,
   void StartTrayIcon();
   void OnCommandOpen(wxCommandEvent& event);
   void ShowNoTrayNotice();
+  // The window put away on a desktop that shows no tray icon: the user is
+  // told once where it went and how it comes back.
+  void TellHowTheWindowComesBack();
   void OnFrameClose(wxCloseEvent& event);
   void OnAcdViewClose(wxCloseEvent& event);
   void ReportCurrentException(const wchar_t* where);
@@ -245,6 +249,7 @@ class VozeRudivApp : public wxApp,
   std::unique_ptr<AnswerWithEnter> answerWithEnter_;
   std::unique_ptr<DesktopNotifier> notifier_;
   std::unique_ptr<IncomingCallNotices> incomingCallNotices_;
+  std::unique_ptr<UnstartedCallNotice> unstartedCallNotice_;
   std::unique_ptr<mdl::ExternalApplicationLauncher> externalApplications_;
   // Its windows outlive it; each holds its conversation until it goes.
   std::unique_ptr<ImFrameManager> imFrames_;
