@@ -797,7 +797,8 @@ def directory_named():
 def list_server_config(layout):
     return {"domain": DOMAIN, "lists": {"alice-contacts": {"owner": "alice", "entries": [list(e) for e in ALICE_LIST]}},
             "directory": {"size": DIRECTORY_SIZE, "named": directory_named()}, "vcardBase": layout.server_url(),
-            "limit": 50, "personal": personal_contacts_listed(layout)}
+            "limit": 50, "personal": personal_contacts_listed(layout),
+            "faultsFile": os.path.join(layout.root, "lists-faults.json")}
 
 
 def personal_contacts_listed(layout):
@@ -1704,11 +1705,81 @@ SANDBOX_HELP = """scripts/sandbox.sh: a telephony server of its own on 127.0.0.1
   scripts/sandbox.sh status              each service running or stopped; its server, users and parties
   scripts/sandbox.sh device-call [party] alice's desk phone calls the party ("tone" unless named)
   scripts/sandbox.sh device-hangup       alice's desk phone hangs up
+  scripts/sandbox.sh list-fault KIND     the list server in trouble from now on: silent, 481 (at each
+                                         refresh), freeze (hangs with its connection up); none ends it
+  scripts/sandbox.sh registrar-closes S  for S seconds the registrar closes each connection at once
   scripts/sandbox.sh serves URL          exit 0 when URL is this sandbox's configuration server
   scripts/sandbox.sh --help              this text
 
 docs/sandbox.md tells what it holds and what to try in it.
 """
+
+
+# What "list-fault" has the list server do to the contact list's and busy
+# lamps' subscriptions (tests/fixtures/sip/list_server: its "faults"), each
+# for every SUBSCRIBE of the kind from then on.
+LIST_FAULTS = {
+    "silent": [{"event": event, "on": on, "answer": "silent", "times": 1000000}
+               for event in ("presence", "dialog") for on in ("initial", "refresh")],
+    # Granted 6 s, the new dialogs are refreshed within seconds, and refused.
+    "481": [{"event": event, "on": "refresh", "answer": 481, "times": 1000000, "grant": 6}
+            for event in ("presence", "dialog")],
+    "freeze": [{"event": "presence", "on": on, "answer": "freeze", "times": 1000000} for on in ("initial", "refresh")],
+    "none": [],
+}
+
+
+def list_fault(layout, kind):
+    """The list server in trouble from now on: its current dialogs end and
+    every new SUBSCRIBE meets the fault; "none" ends the trouble (a hung
+    connection is closed)."""
+    if kind not in LIST_FAULTS:
+        raise SandboxError("list-fault takes one of: " + ", ".join(sorted(LIST_FAULTS)))
+    write_private(os.path.join(layout.root, "lists-faults.json"), json.dumps(LIST_FAULTS[kind]) + "\n")
+    say("the list server: %s" % ("answering again" if kind == "none" else kind))
+    return 0
+
+
+def registrar_closes(layout, seconds):
+    """kamailio stopped for `seconds`; meanwhile its SIP ports take every
+    connection and close it at once (over TLS, right after the handshake),
+    as a registrar short of memory does. Then kamailio starts again (the
+    watch registers the parties again). Prints how many it closed."""
+    users = load_users(layout)
+    stop_service(layout, "kamailio")
+    tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    tls.load_cert_chain(os.path.join(layout.certs, "server.pem"), os.path.join(layout.certs, "server.key"))
+    listeners = []
+    for port, secure in ((layout.sip_tcp, False), (layout.sip_tls, True)):
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        listener.bind((DOMAIN, port))
+        listener.listen(16)
+        listener.settimeout(0.2)
+        listeners.append((listener, secure))
+    closed = 0
+    deadline = time.monotonic() + seconds
+    try:
+        while time.monotonic() < deadline:
+            for listener, secure in listeners:
+                try:
+                    connection, _ = listener.accept()
+                except (socket.timeout, OSError):
+                    continue
+                try:
+                    connection.settimeout(2)
+                    if secure:
+                        connection = tls.wrap_socket(connection, server_side=True)
+                except (OSError, ssl.SSLError):
+                    pass
+                connection.close()
+                closed += 1
+    finally:
+        for listener, _ in listeners:
+            listener.close()
+    start_kamailio(layout, users["sip-secret"])
+    say("the registrar closed %d connections at once in %d s; kamailio is back" % (closed, seconds))
+    return 0
 
 
 def main(argv):
@@ -1730,6 +1801,16 @@ def main(argv):
             if argv[1] == "device-hangup":
                 return device_hangup(Layout())
             return device_call(Layout(), *argv[2:])
+        except SandboxError as error:
+            sys.stderr.write("sandbox: %s\n" % error)
+            return 1
+    if len(argv) == 3 and argv[1] in ("list-fault", "registrar-closes"):
+        try:
+            if argv[1] == "list-fault":
+                return list_fault(Layout(), argv[2])
+            if not argv[2].isdigit():
+                raise SandboxError("registrar-closes takes a number of seconds")
+            return registrar_closes(Layout(), int(argv[2]))
         except SandboxError as error:
             sys.stderr.write("sandbox: %s\n" % error)
             return 1

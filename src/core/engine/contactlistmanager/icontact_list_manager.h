@@ -58,7 +58,8 @@ class IContactListManager {
   virtual DirectEntrySignal::Connection ConnectOnDirectEntryAdded(const DirectEntrySignal::Slot& slot) = 0;
   virtual DirectEntrySignal::Connection ConnectOnDirectEntryRemoved(const DirectEntrySignal::Slot& slot) = 0;
   virtual SearchStartedSignal::Connection ConnectOnSearchStarted(const SearchStartedSignal::Slot& slot) = 0;
-  // The list subscriptions ended with that SIP code (0 without one).
+  // The list subscriptions ended with that SIP code (0 without one); each
+  // is subscribed again by itself, later at each end in a row.
   virtual CodeSignal::Connection ConnectOnPresenceListTerminated(const CodeSignal::Slot& slot) = 0;
   virtual CodeSignal::Connection ConnectOnDialogListTerminated(const CodeSignal::Slot& slot) = 0;
   virtual HighlightSignal::Connection ConnectOnHighlightSettingChanged(const HighlightSignal::Slot& slot) = 0;
@@ -82,7 +83,8 @@ class IContactListManager {
   virtual std::wstring GetLocalStoreName() = 0;
   virtual void SetHighlight(bool on) = 0;
   virtual bool GetHighlight() = 0;
-  // Subscribes to the dialog list again (the list's related URI).
+  // Subscribes to the dialog list again (the list's related URI) now,
+  // ahead of its own retry.
   virtual void RestartDialogListSubscription() = 0;
 };
 

@@ -146,6 +146,7 @@ class UserAccount::FsmHost : public IUserAccountFsmHost {
     a_.callKeeper_->Resume(a_.networkMonitor_ ? a_.networkMonitor_->GetLocalIp() : std::string());
   }
   void EndCallsKeptThroughNetworkLoss() override { a_.callKeeper_->GiveUp(); }
+  void HoldCallEndsUntilRegistered() override { a_.callKeeper_->HoldEndsUntilRegistered(); }
   void SubscribeApplicationConfiguration() override { a_.SubscribeApplicationConfiguration(); }
   void EndApplicationConfiguration() override {
     if (a_.appConfigWatch_) a_.appConfigWatch_->Stop();

@@ -113,7 +113,8 @@ TEST_F(ConfigurationFetchTest, ADocumentLeadsToRegistration) {
 }
 
 // A server that keeps failing is asked less and less often, at least every
-// 5 minutes and never sooner than its Retry-After, for as long as the
+// 5 minutes and never sooner than its Retry-After (up to 10 min: one 503
+// naming a day once kept the user signed out for it), for as long as the
 // account wants to sign in; each failure says why and when the next try is.
 TEST_F(ConfigurationFetchTest, AFailingServerIsAskedLessOftenButNeverLeftAlone) {
   struct Row {
@@ -124,6 +125,8 @@ TEST_F(ConfigurationFetchTest, AFailingServerIsAskedLessOftenButNeverLeftAlone) 
   const Row rows[] = {
       {"server error", FakeAnswer(500), {10000, 20000, 40000, 80000, 160000, 300000, 300000}},
       {"busy for 100 s", FakeAnswer(503).Header("Retry-After", "100"), {100000, 100000, 100000, 100000, 160000}},
+      // A day is followed for 10 min at most, at each answer that names it.
+      {"busy for a day", FakeAnswer(503).Header("Retry-After", "86400"), {600000, 600000, 600000}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
