@@ -180,14 +180,19 @@ TEST_F(FuturePresenceThroughTheSandbox, APresenceInAZoneIsSavedEditedUnmovedAndD
   Screenshot(dialog, "future-presence-e2e-deleted");
 
   // The weekly stand-by the server keeps but does not apply: activated, the
-  // server holds it as one it applies.
+  // server holds it as one it applies, on the weekday it had (the sandbox
+  // starts it on the weekday of its own start).
+  const std::string standby = HeldNamed("Stand-by");
+  const std::size_t byday = standby.find("<byday>");
+  ASSERT_NE(byday, std::string::npos) << standby;
+  const std::string weekday = standby.substr(byday, standby.find("</byday>", byday) + 8 - byday);
   ClickDialog("row \"Stand-by\"");
   ClickDialog("button \"Activate\"");
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Future presence activated: "); }, 30s)) << session.Log();
   EXPECT_TRUE(session.Logged("Future presence activated: 200")) << session.Log();
   held = HeldNamed("Stand-by");
   EXPECT_NE(held.find("<priority>1</priority>"), std::string::npos) << held;
-  EXPECT_NE(held.find("<byday>WE</byday>"), std::string::npos) << "still weekly: " << held;
+  EXPECT_NE(held.find(weekday), std::string::npos) << "still weekly, " << weekday << ": " << held;
   Screenshot(dialog, "future-presence-e2e-activated");
   kill(r.program->Pid(), SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
