@@ -506,10 +506,10 @@ TEST(SandboxScript, HelpNamesEveryCommandAndAnUnknownOneIsRefused) {
 
 // The sandbox's certificates beside clocks that differ from the one that
 // made them. The faked clock is libfaketime's (an offset from the real
-// clock), as the date matrix gives it.
+// clock), as the date matrix gives it, with its fix for monotonic sleeps.
 std::string ClockMoved(const std::string& offset) {
-  return "LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 FAKETIME=" + offset +
-         " FAKETIME_DONT_FAKE_MONOTONIC=1";
+  return std::string("LD_PRELOAD=") + VOZERUDIV_MONOTONIC_SLEEP +
+         ":/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 FAKETIME=" + offset + " FAKETIME_DONT_FAKE_MONOTONIC=1";
 }
 
 struct MadeEarlier {
@@ -517,6 +517,8 @@ struct MadeEarlier {
   const char* offset;  // of the clock the certificates were made under
   bool madeAnew;
 };
+
+void PrintTo(const MadeEarlier& made, std::ostream* out) { *out << made.what; }
 
 class SandboxCertificates : public ::testing::TestWithParam<MadeEarlier> {};
 
