@@ -11,8 +11,9 @@ set(vozerudiv_date_moments month-end new-year leap-day berlin-dst new-york-dst u
 # (system_clock, time(), Boost's and wx's clocks, localtime, the zone's
 # files; datetime and time.time() in the Python servers), then the suites
 # that run that code with the real clock (a suite that hands the code a
-# clock of its own, a fixed moment, is left out unless it also formats in
-# the local zone), and of the whole-program suites those whose checks hang
+# clock of its own, a fixed moment, is left out: the future presences
+# dialog's suites give it theirs and their own zone), and of the
+# whole-program suites those whose checks hang
 # on a date, a day's change or a validity period. A new suite that reads
 # the clock belongs here.
 set(vozerudiv_date_suites
@@ -30,13 +31,9 @@ set(vozerudiv_date_suites
   # Presence until a time, future presences and their zones, shortcuts
   # that end at a time.
   presence_tests.PersonalPresenceTest
-  presence_tests.ChangeRequestTest
-  presence_tests.EndTimeTest
-  presence_look_tests.ActivityText
+  presence_tests.Changes/ChangeRequestTest
   schedule_rules_tests.ScheduleRulesTest
   schedule_rules_tests.ScheduleRowsTest
-  schedule_dialog_gui_tests.SchedulePresenceDialogTest
-  schedule_dialog_gui_tests.Zones/SchedulePresenceZoneTest
   custom_activity_dialog_gui_tests.CustomActivityDialogTest
   live_aid_gui_tests.PresenceNoticeTest
   live_aid_gui_tests.LiveAidPanelTest
@@ -46,9 +43,10 @@ set(vozerudiv_date_suites
   chat_window_gui_tests.ChatWindowTest
   cti_desk_phone_tests.DeskPhoneTest
   queue_info_gui_tests.QueueInfoPanelTest
-  # Ages against now: cached vCards, the cached configuration, crash
-  # reports pruned after 14 days.
-  vcardcache_tests.VcardCacheTest
+  # Ages against now: the cached configuration, crash reports pruned
+  # after 14 days. (The vCard cache's ages are its files' times, which
+  # libfaketime cannot move: a card written in the run reads as written
+  # before the faked date by the whole offset, so its suite stays out.)
   remote_settings_tests.RemoteSettingsTest
   remote_settings_tests.RSMDataTest
   crash_report_tests.CrashReportPrune

@@ -507,14 +507,21 @@ TEST(SandboxScript, HelpNamesEveryCommandAndAnUnknownOneIsRefused) {
 // The sandbox's certificates beside clocks that differ from the one that
 // made them. The faked clock is libfaketime's (an offset from the real
 // clock), as the date matrix gives it, with its fix for monotonic sleeps.
-std::string ClockMoved(const std::string& offset) {
+// `offset`: seconds from the clock this test runs under (itself faked in
+// the date matrix, which names its offset from the real one in FAKETIME).
+std::string ClockMoved(long offset) {
+  const char* ours = std::getenv("FAKETIME");
+  const long total = offset + (ours != nullptr ? std::atol(ours) : 0);
   return std::string("LD_PRELOAD=") + VOZERUDIV_MONOTONIC_SLEEP +
-         ":/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 FAKETIME=" + offset + " FAKETIME_DONT_FAKE_MONOTONIC=1";
+         ":/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 FAKETIME=" + (total < 0 ? "" : "+") +
+         std::to_string(total) + " FAKETIME_DONT_FAKE_MONOTONIC=1";
 }
+
+constexpr long kDay = 24 * 3600;
 
 struct MadeEarlier {
   const char* what;
-  const char* offset;  // of the clock the certificates were made under
+  long offset;  // of the clock the certificates were made under, in seconds
   bool madeAnew;
 };
 
@@ -545,8 +552,9 @@ TEST_P(SandboxCertificates, AreMadeAnewWhenNotValidNowAndKeptWhenValid) {
 
 INSTANTIATE_TEST_SUITE_P(
     SandboxScript, SandboxCertificates,
-    ::testing::Values(MadeEarlier{"expired", "-900d", true}, MadeEarlier{"running_out_within_a_month", "-810d", true},
-                      MadeEarlier{"not_valid_yet", "+3d", true}, MadeEarlier{"valid", "-10d", false}),
+    ::testing::Values(MadeEarlier{"expired", -900 * kDay, true},
+                      MadeEarlier{"running_out_within_a_month", -810 * kDay, true},
+                      MadeEarlier{"not_valid_yet", 3 * kDay, true}, MadeEarlier{"valid", -10 * kDay, false}),
     [](const ::testing::TestParamInfo<MadeEarlier>& info) { return std::string(info.param.what); });
 
 // A program whose clock is minutes behind the sandbox's (a process of a
@@ -559,7 +567,7 @@ TEST(SandboxScript, ItsCertificatesAreTrustedByAProgramWhoseClockIsBehind) {
   Sandbox sandbox;
   const Outcome started = sandbox.Start();
   ASSERT_EQ(started.status, 0) << started.output;
-  const Outcome demo = Shell(ClockMoved("-600") + " " +
+  const Outcome demo = Shell(ClockMoved(-600) + " " +
                              sandbox.SignInCommand("alice", sandbox.Password("alice"),
                                                    sandbox.Env()["VOZERUDIV_SANDBOX_TRUST"], 20));
   EXPECT_EQ(demo.status, 0) << demo.output << sandbox.Logs();

@@ -20,8 +20,8 @@ suite's watchdog measure real time; only the date and time of day move.
 libvozerudiv_monotonic_sleep.so, see monotonic_sleep.c): without it,
 libfaketime 0.9.10 breaks every absolute sleep on the monotonic clock
 (Python's time.sleep) when the monotonic clocks stay real.
-File times are shifted with the clock (libfaketime's default), so a file
-written now also reads as written now.
+File times stay real (libfaketime does not reach statx): a file written
+in the run reads as written the whole offset before the faked now.
 
 Each moment is the next one after the real now (computed in this script),
 so the same moment comes back in every run until it has passed; the line
@@ -145,6 +145,9 @@ def main(argv):
     env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
     env["TZ"] = zone
     env["VOZERUDIV_DATE_MOMENT"] = name
+    # Each moment's screenshots apart from the plain run's.
+    if env.get("VOZERUDIV_SCREENSHOT_DIR"):
+        env["VOZERUDIV_SCREENSHOT_DIR"] = os.path.join(env["VOZERUDIV_SCREENSHOT_DIR"], name)
     sys.stderr.write("at_date: %s (again: %s %s -- ...)\n" % (describe(name, zone, moment), argv[0], name))
     sys.stderr.flush()
     command = argv[3:]
