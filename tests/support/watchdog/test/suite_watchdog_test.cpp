@@ -6,36 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/wait.h>
 
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "support/shell.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string output;
-};
-
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
-Outcome Watched(const std::string& limit, const std::string& script) {
-  Outcome run;
-  const std::string command = std::string(VOZERUDIV_SUITE_WATCHDOG) + " --limit " + limit +
-                              " --name fixture --stacks-under /nonexistent -- sh -c " + Quoted(script) + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  while (const std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+testsupport::ShellRun Watched(const std::string& limit, const std::string& script) {
+  return testsupport::RunShell(std::string(VOZERUDIV_SUITE_WATCHDOG) + " --limit " + limit +
+                               " --name fixture --stacks-under /nonexistent -- sh -c " + Quoted(script));
 }
 
 std::string Read(const std::string& path) {
@@ -60,7 +46,7 @@ struct Ending {
 class SuiteThatEnds : public ::testing::TestWithParam<Ending> {};
 
 TEST_P(SuiteThatEnds, EndsAsTheSuiteDidWithoutAReport) {
-  const Outcome run = Watched("30", GetParam().script);
+  const testsupport::ShellRun run = Watched("30", GetParam().script);
   EXPECT_EQ(run.status, GetParam().status) << run.output;
   EXPECT_EQ(run.output.find("suite-watchdog"), std::string::npos) << run.output;
 }
@@ -89,7 +75,7 @@ TEST(SuiteWatchdog, AHangIsReportedAndEveryProcessOfTheSuiteEnded) {
   const std::string pids = (dir.Path() / "pids").string();
   // A child of the suite, and a grandchild in a session of its own whose
   // parent has gone (as a server started in the background).
-  const Outcome run = Watched("2", "sleep 1000 & echo $! > " + pids + "; (setsid sleep 1001 & echo $! >> " + pids +
+  const testsupport::ShellRun run = Watched("2", "sleep 1000 & echo $! > " + pids + "; (setsid sleep 1001 & echo $! >> " + pids +
                                    ") ; wait");
   EXPECT_EQ(run.status, 124) << run.output;
   EXPECT_NE(run.output.find("suite-watchdog: fixture still runs after 2 s"), std::string::npos) << run.output;
@@ -103,15 +89,7 @@ TEST(SuiteWatchdog, AHangIsReportedAndEveryProcessOfTheSuiteEnded) {
 }
 
 TEST(SuiteWatchdog, RefusesAMissingBound) {
-  const Outcome run = [] {
-    Outcome r;
-    FILE* pipe = popen((std::string(VOZERUDIV_SUITE_WATCHDOG) + " -- true 2>&1").c_str(), "r");
-    char buffer[512];
-    while (const std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) r.output.append(buffer, n);
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-  }();
+  const testsupport::ShellRun run = testsupport::RunShell(std::string(VOZERUDIV_SUITE_WATCHDOG) + " -- true");
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.output.find("usage:"), std::string::npos) << run.output;
 }
