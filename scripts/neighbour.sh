@@ -53,13 +53,18 @@ choose_user() {
 start() {
   [ -x "$program" ] || { say "not started: $program is not built"; return 0; }
   rm -rf "$folder"
-  mkdir -p "$folder/tmp"
+  mkdir -p "$folder"
+  # Its temporary folders under a short name: kamailio's control socket
+  # lies deep in the sandbox's, and a socket's path has at most 104 bytes.
+  local scratch
+  scratch="$(mktemp -d /tmp/vzn.XXXXXX)"
+  echo "$scratch" >"$folder/scratch"
   choose_user
   if [ "$user_name" != "$(id -un)" ]; then
-    chown -R "$user_name" "$folder"
+    chown -R "$user_name" "$folder" "$scratch"
   fi
   # setsid: a process group of its own, which stop ends and nothing else.
-  setsid "${as_user[@]}" env TMPDIR="$folder/tmp" \
+  setsid "${as_user[@]}" env TMPDIR="$scratch" \
     VOZERUDIV_NEIGHBOUR_STATUS="$folder/status" VOZERUDIV_NEIGHBOUR_STOP="$folder/stop" \
     "$repo_root/tests/support/gui/run_gui_test.sh" --session-bus -- \
     "$program" --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Neighbour.*' \
@@ -106,11 +111,12 @@ stop() {
     # Its sandbox's servers run in sessions of their own: ended through
     # the sandbox's own stop, which ends only what it recorded.
     local state
-    for state in "$folder"/tmp/*/state; do
+    for state in "$(cat "$folder/scratch")"/*/state; do
       [ -d "$state/VozeRudiv/sandbox" ] || continue
       "${as_user[@]}" env XDG_STATE_HOME="$state" bash "$repo_root/scripts/sandbox.sh" stop >/dev/null 2>&1 || true
     done
   fi
+  rm -rf "$(cat "$folder/scratch")"
   if grep -q '^\[  PASSED  \] 1 test' "$folder/output.txt"; then
     say "stayed signed in throughout and ended cleanly when told"
   else
