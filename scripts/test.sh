@@ -46,6 +46,10 @@ if [ "${VOZERUDIV_NEIGHBOUR:-1}" != 0 ]; then
   bash "$repo_root/scripts/neighbour.sh" start "$neighbour_dir"
   trap 'bash "$repo_root/scripts/neighbour.sh" stop "$neighbour_dir"' EXIT
 fi
+stop_neighbour() {
+  trap - EXIT
+  [ "${VOZERUDIV_NEIGHBOUR:-1}" = 0 ] || bash "$repo_root/scripts/neighbour.sh" stop "$neighbour_dir"
+}
 
 # Most suites wait on peers, X servers and sound servers rather than compute
 # (two cores are a third busy with two at a time), so three run per core.
@@ -58,7 +62,11 @@ run_phase() {
   shift
   local started=$SECONDS phase_status=0
   rm -f "$failed_log"
-  ctest --output-on-failure --timeout 600 -j "$test_jobs" "$@" || phase_status=$?
+  ctest --output-on-failure --timeout 600 -j "$test_jobs" "$@" 2>&1 | tee "$phase_output" || true
+  phase_status=${PIPESTATUS[0]}
+  local counts
+  counts=$(sed -n 's/.* \([0-9]*\) tests failed out of \([0-9]*\)$/\1 \2/p' "$phase_output" | tail -n 1)
+  local failed_now="${counts% *}" total_now="${counts#* }"
   # Suites run against real servers, X and sound servers, three to a core: a
   # suite that lost a race under that load once is run again, alone. It is
   # still named below, every time, so that the race gets found; two failures
@@ -74,9 +82,17 @@ run_phase() {
       phase_status=0
     fi
   fi
+  if [ -n "$counts" ]; then
+    [ "$phase_status" -eq 0 ] && failed_now=0
+    total_failed=$((total_failed + failed_now))
+    total_passed=$((total_passed + total_now - failed_now))
+  fi
   echo "$title: $((SECONDS - started)) s"
   return "$phase_status"
 }
+phase_output="$(mktemp)"
+total_passed=0
+total_failed=0
 status=0
 run_phase "the test phase" -LE date-matrix "$@" || status=$?
 # The date matrix (cmake/SuiteDates.cmake): the suites whose result depends
@@ -86,4 +102,8 @@ if [ "${VOZERUDIV_DATE_MATRIX:-1}" != 0 ]; then
   echo "The date matrix: $(python3 "$repo_root/tests/support/date_matrix/at_date.py" --list | cut -d: -f1 | tr '\n' ' ')"
   run_phase "the date matrix" -L date-matrix "$@" || status=$?
 fi
+stop_neighbour
+rm -f "$phase_output"
+# Both phases in one line, the last of the run.
+echo "suites: $total_passed passed, $total_failed failed"
 exit "$status"
