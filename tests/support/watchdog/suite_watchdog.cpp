@@ -150,6 +150,13 @@ void RunBounded(const std::vector<std::string>& argv, double seconds) {
   const pid_t helper = fork();
   if (helper < 0) return;
   if (helper == 0) {
+    // The signals the watchdog takes one at a time are the helper's to
+    // handle: gdb waits for SIGCHLD from what it traces, and with it
+    // blocked it waited for ever once the suite's threads took a moment to
+    // stop (every time, on a busy machine).
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (null >= 0) dup2(null, 0);
     dup2(1, 2);
@@ -178,7 +185,12 @@ void RunBounded(const std::vector<std::string>& argv, double seconds) {
   }
 }
 
+// The whole report's time: CTest ends the suite two minutes after the
+// bound, and the report must be out by then.
+constexpr double kReportSeconds = 105;
+
 void Report(pid_t self, const Options& options, pid_t child) {
+  const double reportUntil = Monotonic() + kReportSeconds;
   const std::vector<pid_t> tree = Descendants(self);
   Say("\nsuite-watchdog: " + options.name + " still runs after " +
       std::to_string(static_cast<int>(options.limitSeconds)) + " s: its processes (pid parent state wait-channel " +
@@ -197,11 +209,17 @@ void Report(pid_t self, const Options& options, pid_t child) {
     const std::string heading = "\nsuite-watchdog: ---- " + std::to_string(pid) + " " + process.name + " (" +
                                 (program.empty() ? std::string("?") : program) + ")" +
                                 (pid == child ? ", the suite's own process" : "") + "\n";
-    if (Under(program, options.stacksUnder)) {
+    const double left = reportUntil - Monotonic();
+    if (Under(program, options.stacksUnder) && left > 5) {
       Say(heading);
-      RunBounded({"gdb", "-batch", "-nx", "-p", std::to_string(pid), "-ex", "set pagination off", "-ex",
-                  "set print thread-events off", "-ex", "thread apply all bt 40"},
-                 60);
+      // Nothing gdb would fetch or load beyond the process's own symbols:
+      // on a machine without a network, debuginfod only waits.
+      RunBounded({"gdb", "-batch", "-nx", "-iex", "set debuginfod enabled off", "-iex", "set auto-load off", "-p",
+                  std::to_string(pid), "-ex", "set pagination off", "-ex", "set print thread-events off", "-ex",
+                  "thread apply all bt 40"},
+                 left);
+    } else if (Under(program, options.stacksUnder)) {
+      Say(heading + "  (no time left for its stacks)\n");
     } else {
       // Whoever the suite waits on in the kernel (a pipe, a socket).
       std::string stacks;
