@@ -1,11 +1,12 @@
-# vozerudiv_add_gui_test(<name> SOURCES ... LIBS ... [WINDOW_MANAGER] [SESSION_BUS]
+# vozerudiv_add_gui_test(<name> SOURCES ... LIBS ... [WINDOW_MANAGER] [SESSION_BUS] [OWN_NETWORK]
 #                        [RESOURCE_LOCK <name>] [SCALE <n>] [TEXT_SCALE <f>] [TIMEOUT <seconds>])
 # vozerudiv_add_gui_test(<name> PROGRAM <gui test target> [the options above])
 # A GoogleTest program of windows: its main starts a wxApp, and every test
 # suite runs as a CTest test on an X server of its own
 # (tests/support/gui/run_gui_test.sh: fixed screen and DPI, C.UTF-8,
 # Adwaita, X11). WINDOW_MANAGER adds openbox, for tests in which activation
-# matters; SESSION_BUS a private session bus. Screenshots go to
+# matters; SESSION_BUS a private session bus; OWN_NETWORK a network namespace
+# of its own around all of it (tests/support/own_network.sh). Screenshots go to
 # <build>/screenshots; GUI tests carry the label "gui". Suites holding the
 # same RESOURCE_LOCK never run at the same time. SCALE 2 runs the program on
 # a high-DPI screen (GDK_SCALE=2), TEXT_SCALE 1.5 with text half as large
@@ -18,7 +19,7 @@
 set(VOZERUDIV_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/screenshots")
 
 function(vozerudiv_add_gui_test name)
-  cmake_parse_arguments(ARG "WINDOW_MANAGER;SESSION_BUS" "RESOURCE_LOCK;SCALE;TEXT_SCALE;PROGRAM;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOW_MANAGER;SESSION_BUS;OWN_NETWORK" "RESOURCE_LOCK;SCALE;TEXT_SCALE;PROGRAM;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(ARG_PROGRAM)
     if(ARG_SOURCES OR ARG_LIBS)
       message(FATAL_ERROR "vozerudiv_add_gui_test(${name}): PROGRAM runs a program made before; it takes no SOURCES or LIBS")
@@ -34,6 +35,10 @@ function(vozerudiv_add_gui_test name)
     target_precompile_headers(${name} REUSE_FROM vozerudiv_gui_test_support)
   endif()
   set(launcher "${CMAKE_SOURCE_DIR}/tests/support/gui/run_gui_test.sh")
+  if(ARG_OWN_NETWORK)
+    # The X server, the bus and all the test starts are in the namespace too.
+    set(launcher "${CMAKE_SOURCE_DIR}/tests/support/own_network.sh" ${launcher})
+  endif()
   if(ARG_WINDOW_MANAGER)
     list(APPEND launcher --window-manager)
   endif()

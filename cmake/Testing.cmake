@@ -20,17 +20,23 @@ function(vozerudiv_test_unity_batches target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${VOZERUDIV_TEST_UNITY_BATCH_SIZE})
 endfunction()
 
-# vozerudiv_add_test(<name> SOURCES ... LIBS ...)
+# vozerudiv_add_test(<name> [OWN_NETWORK] SOURCES ... LIBS ...)
 # One GoogleTest executable per component; every test suite is registered
 # with CTest as "<name>.<suite>", so `ctest -j` runs the suites in parallel.
+# OWN_NETWORK: each suite runs in a network namespace of its own
+# (tests/support/own_network.sh), for tests that put neighbours on ports.
 function(vozerudiv_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_NETWORK" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   vozerudiv_test_unity_batches(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} vozerudiv_test_support
     GTest::gtest GTest::gmock GTest::gtest_main vozerudiv_warnings vozerudiv_test_code)
   target_precompile_headers(${name} REUSE_FROM vozerudiv_test_support)
-  vozerudiv_add_suite_tests(${name} ENVIRONMENT TZ=UTC)
+  if(ARG_OWN_NETWORK)
+    vozerudiv_add_suite_tests(${name} LAUNCHER ${PROJECT_SOURCE_DIR}/tests/support/own_network.sh ENVIRONMENT TZ=UTC)
+  else()
+    vozerudiv_add_suite_tests(${name} ENVIRONMENT TZ=UTC)
+  endif()
 endfunction()
 
 # vozerudiv_add_benchmark(<name> SOURCES ... LIBS ...)

@@ -7,7 +7,8 @@
 # sandbox first (scripts/sandbox.sh) and the program trusts the sandbox's
 # certificates; the sign-in dialog offers the sandbox's server and user.
 # `--server URL` skips the sandbox: the program starts against that server
-# as a user would, trusting what the system trusts.
+# as a user would, trusting what the system trusts; signed in at another
+# server before, it asks for a sign-in at this one.
 #
 # Without a desktop (no DISPLAY or WAYLAND_DISPLAY) it runs on a virtual X
 # server, where nobody sees the window but the program works the same.
@@ -81,13 +82,16 @@ if [ -z "$server" ]; then
     echo "run: then call \"echo\" (hears you and says it back) or \"tone\" (plays a tone, takes DTMF)."
     echo "run: \"voicemail\" records a message for you (so does a call to you left ringing 20 s)."
     echo "run: scripts/sandbox.sh status shows every sandbox user, scripts/sandbox.sh stop ends it."
-    echo "run: your scripts can drive the calls through http://127.0.0.1:51999/api/query (docs/web-api.md)."
+    echo "run: your scripts can drive the calls through the local web API (docs/web-api.md), at the address"
+    echo "run: the program prints as it starts (\"VozeRudiv: the local web API listens on http://127.0.0.1:...\")."
     echo
   fi
 fi
 
 if [ -n "$server" ] && [ -z "${VOZERUDIV_SANDBOX_SERVER:-}" ]; then
-  "$build_dir/tools/vozerudiv-demo/vozerudiv-demo" --prefill-sign-in "$server"
+  # The server asked for is the one used: a program signed in elsewhere
+  # (the sandbox) asks for a sign-in at this one instead.
+  "$build_dir/tools/vozerudiv-demo/vozerudiv-demo" --prefill-sign-in "$server" --instead
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

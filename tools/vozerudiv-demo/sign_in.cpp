@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cwctype>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -288,23 +289,77 @@ int SignInFromCommandLine(int argc, char** argv) {
   return signedIn && called ? 0 : 1;
 }
 
+namespace {
+
+// Two spellings of one server: case of the scheme and host, and a "/" at
+// the end, make no difference.
+bool SameServer(std::wstring a, std::wstring b) {
+  for (std::wstring* text : {&a, &b}) {
+    while (!text->empty() && text->back() == L'/') text->pop_back();
+    std::transform(text->begin(), text->end(), text->begin(), [](wchar_t c) { return std::towlower(c); });
+  }
+  return a == b;
+}
+
+}  // namespace
+
 int PrefillSignInFromCommandLine(int argc, char** argv) {
   std::vector<std::string> values;
   std::string folder;
+  bool instead = false;
   for (int i = 2; i < argc; ++i) {
     if (std::string(argv[i]) == "--config" && i + 1 < argc) {
       folder = argv[++i];
+    } else if (std::string(argv[i]) == "--instead") {
+      instead = true;
     } else {
       values.push_back(argv[i]);
     }
   }
   if (values.empty() || values.size() > 2 || values[0].empty()) {
-    std::cerr << "usage: vozerudiv-demo --prefill-sign-in <server address> [<user name>] [--config <folder>]\n";
+    std::cerr << "usage: vozerudiv-demo --prefill-sign-in <server address> [<user name>] [--instead] [--config "
+                 "<folder>]\n";
     return 2;
   }
   mdl::SettingsLocation location = mdl::DefaultSettingsLocation();
   if (!folder.empty()) location = FolderLocation(folder);
   mdl::SettingsManager settings(location, mdl::CreateSecurity());
+  const std::wstring server = brisol::Utf8ToWide(values[0]);
+  if (instead) {
+    // The server the program signs in at now: its activation's, else the
+    // one its stored credentials name.
+    std::wstring current = settings.GetString(L"/server/address", L"");
+    const std::wstring stored = settings.GetString(L"/server/device-activation-info", L"");
+    if (!stored.empty()) {
+      try {
+        current = mdl::ParseActivationData(brisol::WideToUtf8(stored)).baseUrl;
+      } catch (const std::exception&) {
+        // Unreadable: the program cannot sign in with it either.
+      }
+    }
+    if (!current.empty() && SameServer(current, server)) {
+      std::cout << "the program signs in at " << values[0] << " as before" << std::endl;
+      return 0;
+    }
+    // The user asked for this server: the program must not sign in at the
+    // old one with what it kept of it, but ask for a sign-in at this one.
+    mdl::SettingsBatch batch(settings, true);
+    batch.SetString(L"/server/device-activation-info", L"");
+    batch.SetString(L"/server/user-pwd", L"");
+    batch.SetString(L"/server/address", server);
+    batch.SetString(L"/activationdlg/server/address", server);
+    if (values.size() == 2) {
+      batch.SetString(L"/server/user-name", brisol::Utf8ToWide(values[1]));
+      batch.SetString(L"/activationdlg/server/user-name", brisol::Utf8ToWide(values[1]));
+    }
+    if (!current.empty()) {
+      std::cout << "the program signed in at " << brisol::WideToUtf8(current) << "; its sign-in dialog now asks for "
+                << values[0] << std::endl;
+    } else {
+      std::cout << "the sign-in dialog offers " << values[0] << std::endl;
+    }
+    return 0;
+  }
   // What the user typed or signed in with stays: only a dialog that
   // remembers no server is filled.
   if (!settings.GetString(L"/activationdlg/server/address", L"").empty() ||
@@ -314,7 +369,7 @@ int PrefillSignInFromCommandLine(int argc, char** argv) {
   }
   {
     mdl::SettingsBatch batch(settings, true);
-    batch.SetString(L"/activationdlg/server/address", brisol::Utf8ToWide(values[0]));
+    batch.SetString(L"/activationdlg/server/address", server);
     if (values.size() == 2) batch.SetString(L"/activationdlg/server/user-name", brisol::Utf8ToWide(values[1]));
   }
   std::cout << "the sign-in dialog offers " << values[0] << (values.size() == 2 ? " and " + values[1] : "")

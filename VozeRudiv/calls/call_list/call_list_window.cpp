@@ -770,6 +770,11 @@ void CallListWindow::OnMenuCallOperation(const MenuCallOperation& operation) {
   }
 }
 
+bool CallListWindow::SelectedRowOffers(MenuCallOperation operation) const {
+  const auto* row = dynamic_cast<const LocalCallListItem*>(GetSelectedItem());
+  return row && row->OffersMenuCallOperation(static_cast<int>(operation));
+}
+
 void CallListWindow::OnMenuAttendantOperation(const MenuAttendantOperation& operation) {
   const bool callFocused = dynamic_cast<CallListItem*>(GetFocusedItem()) != nullptr;
   switch (operation) {

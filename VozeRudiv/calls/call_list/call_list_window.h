@@ -99,6 +99,8 @@ class CallListWindow : public PlainListWindow, public ICallListHost {
   // The channel of the focused (selected) local call row; empty otherwise.
   boost::shared_ptr<mdl::ILocalCallChannel> GetFocusedCall() const;
   boost::shared_ptr<mdl::ILocalCallChannel> GetSelectedCall() const;
+  // Whether the Call menu's operation would act on the selected row now.
+  bool SelectedRowOffers(MenuCallOperation operation) const;
 
   void AddLocalCall(const mdl::ILocalCallChannel::Ptr& channel);
   // A call of another device, under "Monitored calls"; refused (and only

@@ -162,6 +162,15 @@ void LocalCallListItem::Connect() {
   transferCompletedConnection_ = channel->ConnectOnTransferCompleted(
       [this](auto c, long code, const std::wstring& to) { OnTransferCompleted(c, code, to); });
   const CallRowServices services = GetCallRowServices();
+  if (services.localCallManager) {
+    // A second call to the same party, or its end, changes how this call's
+    // hold notice is told apart from that one's.
+    const auto sibling = [this](const mdl::ILocalCallChannel::Ptr& call) {
+      if (call != channel_ && channel_ && channel_->IsOnLocalHold()) ShowHoldNotice();
+    };
+    siblingAddedConnection_ = services.localCallManager->ConnectOnChannelAdded(sibling);
+    siblingRemovedConnection_ = services.localCallManager->ConnectOnChannelRemoved(sibling);
+  }
   if (services.appStateManager) {
     appTransferStartConnection_ = services.appStateManager->ConnectOnTransferStart([this] { OnAppStateTransferStart(); });
     appTransferFinishedConnection_ =

@@ -111,6 +111,9 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   // One action each; the menu, key and live aid paths check what the call
   // allows first, since they can arrive in any state.
   void HandleMenuCallHandling(int operation);
+  // Whether the operation would act now: the server recording's save or
+  // discard (3), pause or resume (4) while the row offers its button.
+  bool OffersMenuCallOperation(int operation) const;
   void HandleMenuAnswer();
   void HandleMenuHangup();
   void HandleMenuHoldResume();
@@ -227,6 +230,8 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   using Bitmaps = std::array<wxBitmap, 5>;
   using Connection = boost::shared_ptr<boost::signals2::scoped_connection>;
 
+  // The recording button the menu's operation (3 or 4) presses now; 0: none.
+  int RecordingButtonOf(int operation) const;
   void BuildHeader();
   void BuildDetails();
   void BuildButtons(wxBoxSizer* row);
@@ -261,6 +266,9 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
 
   void HandleFailure();
   void ShowHoldNotice();
+  // The caller's name, and, while several calls go to the same party, which
+  // of them this is ("echo (2 of 3)").
+  std::wstring HeldCallName() const;
   void ShowRingingNotice();
   // The caller as the row shows it: the contact store's name first.
   std::wstring CallerName() const;
@@ -566,6 +574,8 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   Connection channelUpdatedConnection_;
   Connection micLevelConnection_;
   Connection holdRemindConnection_;
+  Connection siblingAddedConnection_;
+  Connection siblingRemovedConnection_;
   Connection incompatibleMediaConnection_;
   Connection appTransferStartConnection_;
   Connection appTransferFinishedConnection_;

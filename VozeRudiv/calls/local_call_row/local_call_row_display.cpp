@@ -120,14 +120,14 @@ void LocalCallListItem::UpdateGUI() {
   const std::wstring name = contact ? contact->GetDisplayName() : std::wstring();
   const std::wstring number = contact ? contact->GetNumberOrAddress() : std::wstring();
   if (localContactMatch_ && !localContactMatch_->displayName.empty()) {
-    callerText_->SetLabel(localContactMatch_->displayName);
+    callerText_->SetLabelText(localContactMatch_->displayName);
     remoteAddressText_->SetLabel(brisol::IsValidEmailAddress(number) ? std::wstring() : number);
     addressLeftShown_ = !brisol::IsValidEmailAddress(number);
   } else if (name.empty()) {
-    callerText_->SetLabel(number);
+    callerText_->SetLabelText(number);
     addressLeftShown_ = false;
   } else {
-    callerText_->SetLabel(name);
+    callerText_->SetLabelText(name);
     // A party whose name is its number (a desk phone's "tone") reads once.
     const bool sameNumber = name == number || (contact && contact->GetRemoteId().IsAnonymous());
     // An e-mail form address is never shown in the address line.

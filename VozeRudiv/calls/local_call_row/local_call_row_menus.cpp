@@ -20,6 +20,22 @@ using call_row_parts::IsHeldState;
 using call_row_parts::SetTransferFlags;
 using call_row_parts::State;
 
+int LocalCallListItem::RecordingButtonOf(int operation) const {
+  // Save, else discard; pause, else resume: each while its button is
+  // offered.
+  if (!ucRecording_ || (operation != 3 && operation != 4)) return 0;
+  const auto offered = [this](const wchar_t* action, int id) {
+    const wxWindow* button = FindWindow(id);
+    return ucRecording_->IsActionAllowed(action) && button && button->IsShown() && button->IsEnabled();
+  };
+  if (operation == 3) {
+    return offered(L"SAVE", IdUcSave) ? IdUcSave : offered(L"DISCARD", IdUcDiscard) ? IdUcDiscard : 0;
+  }
+  return offered(L"PAUSE", IdUcPause) ? IdUcPause : offered(L"RESUME", IdUcResume) ? IdUcResume : 0;
+}
+
+bool LocalCallListItem::OffersMenuCallOperation(int operation) const { return RecordingButtonOf(operation) != 0; }
+
 void LocalCallListItem::HandleMenuCallHandling(int operation) {
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Menu Call Handling";
   if (!channel_) return;
@@ -35,19 +51,7 @@ void LocalCallListItem::HandleMenuCallHandling(int operation) {
       break;
     case 3:
     case 4: {
-      // Save, else discard; pause, else resume: each while its button is
-      // offered.
-      if (!ucRecording_) break;
-      const auto offered = [this](const wchar_t* action, int id) {
-        wxWindow* button = FindWindow(id);
-        return ucRecording_->IsActionAllowed(action) && button && button->IsShown();
-      };
-      int id = 0;
-      if (operation == 3) {
-        id = offered(L"SAVE", IdUcSave) ? IdUcSave : offered(L"DISCARD", IdUcDiscard) ? IdUcDiscard : 0;
-      } else {
-        id = offered(L"PAUSE", IdUcPause) ? IdUcPause : offered(L"RESUME", IdUcResume) ? IdUcResume : 0;
-      }
+      const int id = RecordingButtonOf(operation);
       if (id != 0) {
         wxCommandEvent press(wxEVT_BUTTON, id);
         OnUCRecordingActionBtn(press);

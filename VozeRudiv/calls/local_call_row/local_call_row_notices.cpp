@@ -3,9 +3,14 @@
 // transfer's start, on hold, failed), the hold reminder, the media's (no
 // microphone signal, incompatible media) and a recording that did not
 // start.
+#include <algorithm>
 #include <exception>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include <boost/format.hpp>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -17,6 +22,7 @@
 #include "calls/local_call_row/local_call_row_parts.h"
 #include "calls/services/failed_call.h"
 #include "engine/call/call_again.h"
+#include "engine/call/call_by_address.h"
 #include "engine/call/ialert_handler.h"
 #include "engine/call/iintercom_channel.h"
 #include "engine/call/ilocal_call_channel.h"
@@ -160,10 +166,36 @@ std::wstring LocalCallListItem::CallerName() const {
   return DisplayName(channel_);
 }
 
+std::wstring LocalCallListItem::HeldCallName() const {
+  std::wstring name = CallerName();
+  mdl::ILocalCallManager* calls = GetCallRowServices().localCallManager;
+  if (!calls || !channel_) return name;
+  // The calls to the same party, oldest first (ids count up: "9" before "10").
+  const std::wstring party = mdl::RemotePartyAddress(*channel_);
+  std::vector<std::pair<std::size_t, std::wstring>> same;
+  for (const auto& call : calls->GetChannels()) {
+    if (!call || call->IsTerminated() || mdl::RemotePartyAddress(*call) != party) continue;
+    same.emplace_back(call->GetId().size(), call->GetId());
+  }
+  if (same.size() < 2) return name;
+  std::sort(same.begin(), same.end());
+  const auto place =
+      std::find_if(same.begin(), same.end(), [&](const auto& id) { return id.second == channel_->GetId(); });
+  if (place == same.end()) return name;
+  const long which = static_cast<long>(place - same.begin()) + 1;
+  const std::wstring pattern = Tr("%1% (%2% of %3%)");
+  try {
+    return (boost::wformat(pattern) % name % which % same.size()).str();
+  } catch (const std::exception&) {
+    // A catalogue's broken translation; the English one is not.
+    return (boost::wformat(L"%1% (%2% of %3%)") % name % which % same.size()).str();
+  }
+}
+
 void LocalCallListItem::ShowHoldNotice() {
   if (channel_ && channel_->IsOnLocalHold()) {
     liveAidActionItem_->ClearMembers();
-    liveAidActionItem_->AddMember(Format("%1% on hold", CallerName()));
+    liveAidActionItem_->AddMember(Format("%1% on hold", HeldCallName()));
     auto& resume = liveAidActionItem_->AddMember(Tr("Resume"));
     resume.SetToolTip(Tr("Resume call"));
     liveAidConnections_[2] = resume.ConnectOnClicked([this] { HandleMenuHoldResume(); });

@@ -318,7 +318,7 @@ void TargetInfoPanel::UpdateNote() {
   const auto presentity = contact_ ? contact_->GetPresentity() : nullptr;
   const std::wstring note = presentity ? presentity->GetNote() : std::wstring();
   const bool editable = presentity && presentity->IsNoteUpdateAllowed() && services_.account;
-  noteText_->SetLabel(note);
+  noteText_->SetLabelText(note);
   noteText_->Show(!editable);
   noteEdit_->Show(editable);
   noteEdit_->SetEditable(editable);

@@ -59,7 +59,7 @@ ServerSettings::ServerSettings(wxWindow* parent, const PreferenceServices& servi
     exchange_->SetValue(settings.GetBool(L"/server/exchange/enabled", false));
     exchange_->SetForegroundColour(PageTextColour());
     page->Add(exchange_, 0, wxLEFT | wxBOTTOM, 5);
-    windowsLogin_ = new wxRadioButton(this, wxID_ANY, _("Use my Windows login credentials"), wxDefaultPosition,
+    windowsLogin_ = new wxRadioButton(this, wxID_ANY, _("Use my desktop sign-in (its Kerberos ticket)"), wxDefaultPosition,
                                       wxDefaultSize, wxRB_GROUP);
     credentials_ = new wxRadioButton(this, wxID_ANY, _("Use the following credentials:"));
     page->Add(windowsLogin_, 0, wxLEFT | wxBOTTOM, 5);
@@ -133,7 +133,7 @@ void ServerSettings::OnExchangeIntegrationClicked(wxCommandEvent&) {
 }
 
 void ServerSettings::OnWindowsLoginClicked(wxCommandEvent&) {
-  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Windows Login";
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Desktop Login";
   UpdateExchangeControls();
 }
 

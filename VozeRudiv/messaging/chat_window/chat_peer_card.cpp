@@ -104,7 +104,19 @@ ChatPeerCard::ChatPeerCard(wxWindow* parent, boost::shared_ptr<mdl::Contact> con
   card->Add(detailsSizer_, 0, wxEXPAND | wxLEFT, 5);
   card->Show(detailsSizer_, false);
   SetSizer(card);
+  dialogsChanged_ = contact_->ConnectOnDialogsChanged([this] { UpdatePresence(); });
   UpdatePresence();
+  // Where the details button is, once the window is laid out (the tests
+  // click it there).
+  chevron_->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    CallAfter([this] {
+      if (!chevron_->IsShownOnScreen()) return;
+      const wxRect area = chevron_->GetScreenRect();
+      BLOG_DEBUG(brisol::log_channel::gui) << L"Chat card details button at " << area.x + area.width / 2 << L","
+                                           << area.y + area.height / 2;
+    });
+  });
 }
 
 ChatPeerCard::~ChatPeerCard() = default;
@@ -245,6 +257,10 @@ void ChatPeerCard::MakeDetails() {
       grid->Add(value, 1, wxEXPAND);
       detailLines_.emplace_back(line.label, line.value);
     }
+    std::wstring shown;
+    for (const auto& [label, value] : detailLines_) shown += L" [" + label + L": " + value + L"]";
+    BLOG_DEBUG(brisol::log_channel::gui) << L"Chat card details of " << contact_->GetDisplayName() << L": "
+                                         << detailLines_.size() << L" lines" << shown;
     details_->SetSizer(grid);
     details_->FitInside();
     detailsSizer_->Add(details_, 1, wxEXPAND | wxALL, 5);

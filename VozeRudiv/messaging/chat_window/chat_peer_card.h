@@ -91,6 +91,8 @@ class ChatPeerCard : public wxPanel {
   bool expanded_ = false;
   std::vector<std::pair<std::wstring, std::wstring>> detailLines_;
   Signal<void()>::Connection contactChanged_;
+  // The peer's calls: "In a call" as its row in the contact list says.
+  Signal<void()>::Connection dialogsChanged_;
   Signal<void()>::Connection deviceChanged_;
 };
 

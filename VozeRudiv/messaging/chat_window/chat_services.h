@@ -55,6 +55,10 @@ struct ChatServices {
   // The peer's presence; null while the program knows none for the contact
   // (the window then neither blocks the input nor calls the peer away).
   std::function<std::shared_ptr<IChatPresence>(const boost::shared_ptr<mdl::Contact>&)> presence;
+  // The contact list's entry of the peer, whose card, calls and record the
+  // window's head shows as the list does; null or empty: the peer as the
+  // conversation knows it (its address).
+  std::function<boost::shared_ptr<mdl::Contact>(const boost::shared_ptr<mdl::Contact>&)> listedContact;
   // Where the time-stamp notes' waits come from; null: the GUI loop.
   mdl::ITimerSource* timers = nullptr;
   // Calls the peer (the call-with choice applies); empty: no dial button.

@@ -129,7 +129,13 @@ void ImFrame::CreateControls() {
   innerSizer_ = new wxBoxSizer(wxVERTICAL);
   panel->SetSizer(innerSizer_);
 
-  card_ = new ChatPeerCard(panel, channel_->GetContact(), presence_, services_,
+  // The list's entry of the peer has its full record and its calls; the
+  // conversation's own contact knows only the address.
+  boost::shared_ptr<mdl::Contact> peer =
+      services_.listedContact ? services_.listedContact(channel_->GetContact()) : nullptr;
+  colleague_ = peer != nullptr;
+  if (!peer) peer = channel_->GetContact();
+  card_ = new ChatPeerCard(panel, peer, presence_, services_,
                            GetStyleColour(L"imframe-headertext", *wxBLACK),
                            GetStyleColour(L"imframe-notetext", wxColour(138, 138, 138)),
                            GetStyleColour(L"imframe-detailtext-header", wxColour(150, 150, 150)));
@@ -294,7 +300,11 @@ void ImFrame::OnMessageReceived(const std::wstring& text) {
 
 void ImFrame::OnDeliveryFailed(int code, const std::wstring& reason) {
   BLOG_INFO(brisol::log_channel::gui) << L"ImFrame: delivery failed (" << code << L") " << reason;
-  AppendMessage(_("Couldn't deliver message").ToStdWstring(), wxGetTranslation(reason).ToStdWstring());
+  std::wstring why = wxGetTranslation(reason).ToStdWstring();
+  // The registrar knows a colleague of the list whose devices are all
+  // signed out no more than a stranger: its 404 is no unknown user.
+  if (colleague_ && (code == 404 || code == 480)) why = Fill(_("%1% is not signed in"), PeerName()).ToStdWstring();
+  AppendMessage(_("Couldn't deliver message").ToStdWstring(), why);
 }
 
 void ImFrame::OnPeerComposing() {

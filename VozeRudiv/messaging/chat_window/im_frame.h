@@ -105,6 +105,8 @@ class ImFrame : public wxFrame {
   std::unique_ptr<mdl::IImChannel> channel_;
   ChatServices services_;
   std::shared_ptr<IChatPresence> presence_;
+  // The peer is an entry of the contact list (a colleague), not an address.
+  bool colleague_ = false;
   wxTextAttr headingStyle_;
   wxTextAttr bodyStyle_;
   // Web and mail addresses in a message.

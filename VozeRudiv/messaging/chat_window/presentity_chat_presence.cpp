@@ -35,17 +35,24 @@ std::shared_ptr<IChatPresence> MakePresentityChatPresence(const boost::shared_pt
   return std::make_shared<PresentityChatPresence>(presentity);
 }
 
-std::shared_ptr<IChatPresence> FindChatPresence(const boost::shared_ptr<mdl::Contact>& peer,
-                                                const std::vector<boost::shared_ptr<mdl::ListContact>>& listed) {
+boost::shared_ptr<mdl::ListContact> FindListedContact(const boost::shared_ptr<mdl::Contact>& peer,
+                                                      const std::vector<boost::shared_ptr<mdl::ListContact>>& listed) {
   if (!peer) return nullptr;
-  if (auto own = peer->GetPresentity()) return MakePresentityChatPresence(own);
   const std::wstring key = KeyOf(peer->GetRemoteId().GetNameAddr().uri());
   if (key.empty()) return nullptr;
   for (const auto& entry : listed) {
     const auto presentity = entry ? entry->GetPresentity() : nullptr;
-    if (presentity && KeyOf(presentity->GetUri()) == key) return MakePresentityChatPresence(presentity);
+    if (presentity && KeyOf(presentity->GetUri()) == key) return entry;
   }
   return nullptr;
+}
+
+std::shared_ptr<IChatPresence> FindChatPresence(const boost::shared_ptr<mdl::Contact>& peer,
+                                                const std::vector<boost::shared_ptr<mdl::ListContact>>& listed) {
+  if (!peer) return nullptr;
+  if (auto own = peer->GetPresentity()) return MakePresentityChatPresence(own);
+  const auto entry = FindListedContact(peer, listed);
+  return entry ? MakePresentityChatPresence(entry->GetPresentity()) : nullptr;
 }
 
 }  // namespace gui

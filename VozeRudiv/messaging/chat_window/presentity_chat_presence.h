@@ -23,6 +23,11 @@ std::shared_ptr<IChatPresence> MakePresentityChatPresence(const boost::shared_pt
 // The presence the program knows for a chat peer: the contact's own
 // presentity, else that of the contact list entry at the peer's address
 // (URI parameters ignored) among the listed ones; null when there is neither.
+// The contact list entry at the peer's address (URI parameters ignored)
+// among the listed ones; null when none is there.
+boost::shared_ptr<mdl::ListContact> FindListedContact(const boost::shared_ptr<mdl::Contact>& peer,
+                                                      const std::vector<boost::shared_ptr<mdl::ListContact>>& listed);
+
 std::shared_ptr<IChatPresence> FindChatPresence(const boost::shared_ptr<mdl::Contact>& peer,
                                                 const std::vector<boost::shared_ptr<mdl::ListContact>>& listed);
 

@@ -286,6 +286,11 @@ void SmsFrame::SetInfoState(InfoState state, const wxString& text) {
   state_ = state;
   Refresh();
   Layout();
+  // The button's new label ("Resend") and the bar's text need room inside
+  // their panel, whose own size stays: laid out by the frame alone, the
+  // button kept its old size and showed no label until a resize.
+  if (wxWindow* panel = sendButton_->GetParent()) panel->Layout();
+  infoPanel_->Layout();
 }
 
 void SmsFrame::OnTextChanged(wxCommandEvent& event) {
@@ -369,10 +374,13 @@ void SmsFrame::OnRecipientResult(SmsContactListItem* row, bool failed) {
     SetInfoState(AllSent, wxEmptyString);
     return;
   }
+  // Each with why: the row's mark alone says it only in its tool tip.
   wxString names;
   for (SmsContactListItem* failedRow : failedRows_) {
     if (!names.empty()) names += ", ";
     names += failedRow->GetRowText();
+    const wxString why = failedRow->GetStatusToolTip();
+    if (!why.empty()) names += " (" + why + ")";
   }
   wxString message = _("SMS failed for %1%");
   message.Replace("%1%", names);

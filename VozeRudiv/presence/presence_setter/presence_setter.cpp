@@ -137,9 +137,9 @@ void PresenceSetter::OnHttpFailure(int, long code) {
   if (code == 401) {
     Notify(Tr("You are not allowed to set presence"), std::wstring());
   } else if (code == 500) {
-    Notify(Tr("An error occured when setting presence"), std::wstring());
+    Notify(Tr("An error occurred when setting presence"), std::wstring());
   } else {
-    Notify(Tr("An error occured when setting presence"),
+    Notify(Tr("An error occurred when setting presence"),
            (boost::wformat(Tr("Received an http error message: %1%")) % code).str());
   }
   done_();

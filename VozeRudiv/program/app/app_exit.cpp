@@ -1,11 +1,15 @@
 // The program's end: File > Exit, the signals, the windows closed and everything let go in order.
+#include <cstdio>
+
 #include <glib-unix.h>
 #include <signal.h>
+#include <unistd.h>
 #include <wx/artprov.h>
 #include <wx/toplevel.h>
 
 #include "brisolutils/log.h"
 #include "brisolutils/logging.h"
+#include "brisolutils/text_conversions.h"
 #include "brisolutils/timer_source.h"
 #include "calls/alerts/alert_handler.h"
 #include "calls/call_manager/call_manager.h"
@@ -18,6 +22,7 @@
 #include "calls/services/dtmf_sender.h"
 #include "calls/services/incoming_call_notices.h"
 #include "calls/services/mute_state_resetter.h"
+#include "calls/services/unstarted_call_notice.h"
 #include "dialogs/sign_in/sign_in_flow.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/root/engine.h"
@@ -25,6 +30,7 @@
 #include "headset/headset_integration.h"
 #include "messaging/chat_window/im_frame_manager.h"
 #include "messaging/sms_window/sms_frame_manager.h"
+#include "program/app/exit_watchdog.h"
 #include "program/app/modal_dialogs.h"
 #include "program/app/page_contact_actions.h"
 #include "program/app/program_exit.h"
@@ -72,7 +78,31 @@ void VozeRudivApp::CreateProgramExit() {
     ExitMainLoop();
     wxWakeUpIdle();
   };
+  hooks.part = [this](const std::wstring& part) { ExitPart(part); };
   exit_ = std::make_unique<ProgramExit>(std::move(hooks), mdl::GlibTimerSource());
+}
+
+void VozeRudivApp::ExitPart(const std::wstring& part) {
+  if (!exitWatchdog_) {
+    ExitWatchdog::Hooks hooks;
+    // The log may be gone by then (the toolkit's last clean-up is watched
+    // too): the error stream always hears it.
+    const boost::weak_ptr<brisol::Logging> logging = logging_;
+    hooks.report = [logging](const std::wstring& text) {
+      std::fprintf(stderr, "%s\n", brisol::WideToUtf8(text).c_str());
+      if (const auto log = logging.lock()) {
+        BLOG_WARNING(brisol::log_channel::general) << text;
+        log->FlushLogFiles();
+      }
+    };
+    hooks.end = [] { _exit(ExitWatchdog::kEndStatus); };
+    exitWatchdog_ = std::make_unique<ExitWatchdog>(std::move(hooks));
+  }
+  if (exitWatchdog_->Armed()) {
+    exitWatchdog_->Part(part);
+  } else {
+    exitWatchdog_->Arm(part);
+  }
 }
 
 void VozeRudivApp::AskBeforeExit(const std::wstring& text) {
@@ -124,11 +154,13 @@ void VozeRudivApp::InstallSignalHandlers() {
 
 int VozeRudivApp::OnExit() {
   ExitCleanUp();
+  ExitPart(L"the toolkit's clean-up");
   return wxApp::OnExit();
 }
 
 void VozeRudivApp::ExitCleanUp() {
   BLOG_INFO(brisol::log_channel::general) << L"Shutdown";
+  ExitPart(L"the web pages");
   for (unsigned source : signalSources_) {
     g_source_remove(source);
   }
@@ -147,9 +179,12 @@ void VozeRudivApp::ExitCleanUp() {
   instance_.reset();
   // What follows the account's calls before the account; the headsets'
   // clients first, while the server still answers them.
+  ExitPart(L"the headset connectors");
   if (headsets_) headsets_->Stop();
   headsets_.reset();
+  ExitPart(L"the RPC server");
   StopRpcServer();
+  ExitPart(L"the call services and the message windows");
   accountEventConnection_.reset();
   dtmfSender_.reset();
   dialKey_.reset();
@@ -157,6 +192,7 @@ void VozeRudivApp::ExitCleanUp() {
   remotePersonalCalls_.reset();
   muteStateResetter_.reset();
   incomingCallNotices_.reset();
+  unstartedCallNotice_.reset();
   externalApplications_.reset();
   tray_.reset();
   notifier_.reset();
@@ -178,9 +214,12 @@ void VozeRudivApp::ExitCleanUp() {
   if (scheduleDialogs_) scheduleDialogs_->CloseAll();
   if (shortcutDialogs_) shortcutDialogs_->CloseDialog();
   // The account before the engine it was made on.
+  ExitPart(L"the account");
   account_.reset();
   alertHandler_.reset();
+  ExitPart(L"the engine (its SIP stack, web server and media)");
   engine_.reset();
+  ExitPart(L"the log");
   if (logging_) {
     BLOG_INFO(brisol::log_channel::general) << L"Ended";
     logging_->Close();

@@ -15,6 +15,7 @@
 #include "calls/services/desktop_notifier.h"
 #include "calls/services/incoming_call_notices.h"
 #include "calls/services/mute_state_resetter.h"
+#include "calls/services/unstarted_call_notice.h"
 #include "contacts/contact_list/contact_list_window.h"
 #include "engine/contact/list_contact.h"
 #include "engine/contact/remote_list_contact.h"
@@ -49,6 +50,7 @@ namespace {
 
 // Set once the user was told that the desktop shows no tray icon.
 const wchar_t* const kNoTrayToldKey = L"/general/no-tray-notice-shown";
+const wchar_t* const kComesBackToldKey = L"/general/window-comes-back-told";
 
 }  // namespace
 
@@ -82,6 +84,8 @@ void VozeRudivApp::StartCallServices() {
   incomingCallNotices_ = std::make_unique<IncomingCallNotices>(
       *calls, *notifier_, [this] { if (alertHandler_) alertHandler_->BringToFront(1); },
       [this] { return frame_ == nullptr || !frame_->IsShown() || !frame_->IsActive(); });
+  unstartedCallNotice_.reset();
+  unstartedCallNotice_ = std::make_unique<UnstartedCallNotice>(*calls, mdl::LiveAidManager::GetShared());
   // The old launcher lets go of the calls before the new one takes them.
   externalApplications_.reset();
   externalApplications_ = std::make_unique<mdl::ExternalApplicationLauncher>(*settings_, calls);
@@ -106,13 +110,17 @@ void VozeRudivApp::StartMessageWindows() {
   // The peer's presence from the account's contact list, looked up when the
   // window opens: its own entries and the contact list server's (where the
   // colleagues of a server-kept list are).
-  chat.presence = [this](const boost::shared_ptr<mdl::Contact>& peer) {
+  const auto listed = [this] {
     mdl::IContactListManager* list = account_ ? account_->GetContactListManager() : nullptr;
-    mdl::ListContacts listed = list ? list->GetLocalContacts() : mdl::ListContacts();
+    mdl::ListContacts all = list ? list->GetLocalContacts() : mdl::ListContacts();
     if (list) {
-      for (const auto& remote : list->GetRemoteContacts()) listed.push_back(remote);
+      for (const auto& remote : list->GetRemoteContacts()) all.push_back(remote);
     }
-    return FindChatPresence(peer, listed);
+    return all;
+  };
+  chat.presence = [listed](const boost::shared_ptr<mdl::Contact>& peer) { return FindChatPresence(peer, listed()); };
+  chat.listedContact = [listed](const boost::shared_ptr<mdl::Contact>& peer) -> boost::shared_ptr<mdl::Contact> {
+    return FindListedContact(peer, listed());
   };
   // The head of the window: the call goes as any call from the window does,
   // with the device the dial buttons show; the SMS as from the contact list.
@@ -197,6 +205,20 @@ void VozeRudivApp::ShowNoTrayNotice() {
   if (noTrayNotice_.empty() || !notifier_) return;
   if (notifier_->ShowNotice(applicationName_, noTrayNotice_) != 0) settings_->SetString(kNoTrayToldKey, L"1");
   noTrayNotice_.clear();
+}
+
+void VozeRudivApp::TellHowTheWindowComesBack() {
+  // With a tray icon its double click opens the window.
+  if (TaskBarIcon::IsTrayAvailable()) return;
+  BLOG_INFO(brisol::log_channel::general) << L"No tray icon to bring the window back: it is minimised";
+  if (settings_->GetBool(kComesBackToldKey, false) || !notifier_) return;
+  std::wstring filled = wxGetTranslation(
+                             L"%1% keeps running with its window minimised. To bring the window back, start %1% "
+                             L"again from your desktop's menu, or choose it in the list of windows (Alt+Tab). File "
+                             L"> Exit ends it.")
+                             .ToStdWstring();
+  for (std::size_t at; (at = filled.find(L"%1%")) != std::wstring::npos;) filled.replace(at, 3, applicationName_);
+  if (notifier_->ShowNotice(applicationName_, filled) != 0) settings_->SetString(kComesBackToldKey, L"1");
 }
 
 void VozeRudivApp::OnCommandOpen(wxCommandEvent&) {

@@ -1,5 +1,6 @@
 // The program's start: OnInit's steps in their order, with the settings, the one instance, the
 // engine, the web engine and the account it makes on the way.
+#include <cstdio>
 #include <cstdlib>
 
 #include <boost/filesystem/operations.hpp>
@@ -24,6 +25,7 @@
 #include "engine/server_chain_check.h"
 #include "engine/useraccount/user_account.h"
 #include "engine/webquery/call_service.h"
+#include "engine/webserver/http_server.h"
 #include "headset/headset_integration.h"
 #include "messaging/chat_window/im_frame_manager.h"
 #include "messaging/sms_window/sms_frame_manager.h"
@@ -43,6 +45,7 @@
 #include "ui/base/menu_images.h"
 #include "ui/base/resource_loader.h"
 #include "ui/controls/program_look.h"
+#include "ui/live_aid/live_aid_item.h"
 #include "web/engine/web_engine.h"
 #include "web/services_browser/services_browser.h"
 #include "window/standard_view/standard_view2.h"
@@ -174,7 +177,13 @@ bool VozeRudivApp::OnInit() {
 
   CallAfter([this] {
     headsets_ = StartHeadsetIntegration(options_);
-    StartRpcServer(account_, *settings_, options_.rpcPort);
+    const std::string rpcFailure = StartRpcServer(account_, *settings_, options_.rpcPort);
+    if (!rpcFailure.empty()) {
+      TellOfLocalInterface(wxString::Format(_("The RPC interface for other applications is off: %s"),
+                                            wxString::FromUTF8(rpcFailure))
+                               .ToStdWstring());
+    }
+    if (!webApiFailure_.empty()) TellOfLocalInterface(webApiFailure_);
     BLOG_INFO(brisol::log_channel::general) << L"Start-up done";
     logging_->FlushLogFiles();
   });
@@ -280,9 +289,31 @@ void VozeRudivApp::StartEngine() {
     engine->SetContactActions(pageContactActions_.get());
     engine_ = engine;
     BLOG_INFO(brisol::log_channel::general) << L"Engine started";
+    // What the server took is what the user is told: the first port may be
+    // another program's.
+    if (options.webServer && options.webServer->port > 0) {
+      const auto server = engine->GetWebServer();
+      if (server && server->GetPort() != 0) {
+        std::printf("VozeRudiv: the local web API listens on http://127.0.0.1:%u/api/query\n",
+                    static_cast<unsigned>(server->GetPort()));
+        std::fflush(stdout);
+      } else {
+        webApiFailure_ =
+            wxString::Format(_("The local web API is off: no port from %d on could be taken."), options.webServer->port)
+                .ToStdWstring();
+      }
+    }
   } catch (const std::exception& e) {
     BLOG_ERROR(brisol::log_channel::general) << L"The engine did not start: " << brisol::Utf8ToWide(e.what());
   }
+}
+
+void VozeRudivApp::TellOfLocalInterface(const std::wstring& text) {
+  BLOG_WARNING(brisol::log_channel::general) << L"Told the user: " << text;
+  auto notice = std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::MessageType, mdl::LiveAidItem::AlwaysClosable);
+  notice->AddMember(text);
+  notice->SetIcon(mdl::LiveAidItem::ExclamationIcon);
+  mdl::LiveAidItem::LeaveOwnership(std::move(notice), mdl::LiveAidItem::LongLifetime);
 }
 
 void VozeRudivApp::StartWebEngine() {

@@ -413,6 +413,7 @@ void VozeRudivApp::OnFrameClose(wxCloseEvent& event) {
     frame_ = nullptr;
   } else {
     BLOG_INFO(brisol::log_channel::general) << L"Main window put away";
+    TellHowTheWindowComesBack();
     // A window put away may be left so until the session ends: what is
     // logged so far reaches the file now.
     if (logging_) logging_->FlushLogFiles();

@@ -100,6 +100,7 @@ struct Ending : sc::state<Ending, Machine, EndingDialogs> {
   using reactions = mpl::list<sc::custom_reaction<EvRequest>, sc::custom_reaction<EvAnswer>>;
   explicit Ending(my_context context) : my_base(context) {
     const ProgramExit::Hooks& hooks = outermost_context().hooks;
+    if (hooks.part) hooks.part(L"the tray, the sign-in and the modal dialogs");
     // Nothing may reach the tray while the rest ends, and no sign-in dialog
     // may come up now.
     if (hooks.stopTray) hooks.stopTray();
@@ -139,6 +140,7 @@ struct StoppingAccount : sc::state<StoppingAccount, Ending> {
       return;
     }
     BLOG_INFO(general) << L"Exit: stops the account and its calls";
+    if (machine.hooks.part) machine.hooks.part(L"the account's stop (its calls, its sign-out)");
     // The calls end with the account: the far ends get their BYE before
     // the program goes.
     stopped_ = account->ConnectOnStopped([&machine](mdl::IStoppable&) {
@@ -160,6 +162,7 @@ struct Ended : sc::state<Ended, Ending> {
   explicit Ended(my_context context) : my_base(context) {
     const ProgramExit::Hooks& hooks = outermost_context().hooks;
     BLOG_INFO(general) << L"Exit: closes every window and leaves the main loop";
+    if (hooks.part) hooks.part(L"closing the windows");
     if (hooks.closeWindows) hooks.closeWindows();
     if (hooks.leaveMainLoop) hooks.leaveMainLoop();
   }

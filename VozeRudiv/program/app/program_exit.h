@@ -49,6 +49,9 @@ class ProgramExit {
     // Closes (destroys) every top-level window.
     std::function<void()> closeWindows;
     std::function<void()> leaveMainLoop;
+    // The part of the end that begins now (the first call: the end has
+    // begun), for a watch of the end (ExitWatchdog).
+    std::function<void(const std::wstring& part)> part;
   };
 
   static constexpr unsigned kStopWaitMs = 5000;

@@ -1,5 +1,6 @@
 #include "program/app/rpc_start.h"
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,8 +12,8 @@
 #include "engine/settings/isettings_manager.h"
 #include "rpc/server/rpcserver.h"
 
-void StartRpcServer(const boost::shared_ptr<mdl::IUserAccount>& account, const mdl::ISettingsManager& settings,
-                    std::optional<long> port) {
+std::string StartRpcServer(const boost::shared_ptr<mdl::IUserAccount>& account, const mdl::ISettingsManager& settings,
+                           std::optional<long> port) {
   api::RpcServer& server = api::RpcServer::instance();
   std::vector<std::string> keys;
   std::stringstream list(brisol::WideToUtf8(settings.GetString(L"/rpc/api-keys", std::wstring())));
@@ -31,7 +32,13 @@ void StartRpcServer(const boost::shared_ptr<mdl::IUserAccount>& account, const m
   } catch (const std::exception& e) {
     BLOG_ERROR(brisol::log_channel::general)
         << L"Exception when trying to start RPC server " << brisol::Utf8ToWide(e.what());
+    return e.what();
   }
+  // Where a user looks first; applications find it on the session bus.
+  std::printf("VozeRudiv: the RPC interface listens on 127.0.0.1:%u (announced on the session bus)\n",
+              static_cast<unsigned>(server.getPort()));
+  std::fflush(stdout);
+  return std::string();
 }
 
 void StopRpcServer() {

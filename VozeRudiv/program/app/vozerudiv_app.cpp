@@ -17,6 +17,7 @@
 #include "calls/services/dtmf_sender.h"
 #include "calls/services/incoming_call_notices.h"
 #include "calls/services/mute_state_resetter.h"
+#include "calls/services/unstarted_call_notice.h"
 #include "dialogs/sign_in/sign_in_flow.h"
 #include "engine/root/engine.h"
 #include "engine/useraccount/user_account.h"

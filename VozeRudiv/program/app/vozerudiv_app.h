@@ -16,6 +16,7 @@
 #include "presence/schedule_dialog/schedule_presence_dialog_manager.h"
 #include "presence/shortcut_dialog/presence_shortcut_dialog_manager.h"
 #include "program/app/command_line.h"
+#include "program/app/exit_watchdog.h"
 #include "program/feature_manager/iview_host.h"
 #include "ui/base/activity_menu_services.h"
 #include "ui/base/iapp_information.h"
@@ -60,6 +61,7 @@ class ImFrameManager;
 class SmsFrameManager;
 class PageContactActions;
 class IncomingCallNotices;
+class UnstartedCallNotice;
 class TaskBarIconManager;
 
 class IInstanceChannel;
@@ -192,6 +194,10 @@ class VozeRudivApp : public wxApp,
   void OnCommandExit(wxCommandEvent& event);
   // The program's end (see ProgramExit): made before the first window.
   void CreateProgramExit();
+  // A live aid notice of a local interface (web API, RPC) that could not start.
+  void TellOfLocalInterface(const std::wstring& text);
+  // The end has reached `part` (the watch of the end begins with the first).
+  void ExitPart(const std::wstring& part);
   void AskBeforeExit(const std::wstring& text);
   void CloseEveryWindow();
   // SIGTERM and SIGINT end the program from the first sign-in dialog on.
@@ -214,6 +220,9 @@ class VozeRudivApp : public wxApp,
   void StartTrayIcon();
   void OnCommandOpen(wxCommandEvent& event);
   void ShowNoTrayNotice();
+  // The window put away on a desktop that shows no tray icon: the user is
+  // told once where it went and how it comes back.
+  void TellHowTheWindowComesBack();
   void OnFrameClose(wxCloseEvent& event);
   void OnAcdViewClose(wxCloseEvent& event);
   void ReportCurrentException(const wchar_t* where);
@@ -240,6 +249,7 @@ class VozeRudivApp : public wxApp,
   std::unique_ptr<AnswerWithEnter> answerWithEnter_;
   std::unique_ptr<DesktopNotifier> notifier_;
   std::unique_ptr<IncomingCallNotices> incomingCallNotices_;
+  std::unique_ptr<UnstartedCallNotice> unstartedCallNotice_;
   std::unique_ptr<mdl::ExternalApplicationLauncher> externalApplications_;
   // Its windows outlive it; each holds its conversation until it goes.
   std::unique_ptr<ImFrameManager> imFrames_;
@@ -292,6 +302,10 @@ class VozeRudivApp : public wxApp,
   std::unique_ptr<PaServices> paServices_;
   std::unique_ptr<ServicesBrowser> servicesBrowser_;
   std::unique_ptr<ProgramExit> exit_;
+  // Armed when the end begins; its thread watches until the process is gone.
+  std::unique_ptr<ExitWatchdog> exitWatchdog_;
+  // Why the local web API did not start (told once the window is up); empty when it runs.
+  std::wstring webApiFailure_;
   MessageDialog* exitQuestion_ = nullptr;  // the toolkit owns it
   std::vector<unsigned> signalSources_;
   std::atomic<bool> loggingFailureReported_{false};

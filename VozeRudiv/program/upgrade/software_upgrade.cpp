@@ -33,8 +33,8 @@ std::wstring With(const wchar_t* text, const std::wstring& value) {
   return translated;
 }
 
-const wchar_t kDownloadFailed[] = L"An error occured when downloading a new software version";
-const wchar_t kInstallFailed[] = L"An error occured installing the new software version";
+const wchar_t kDownloadFailed[] = L"An error occurred when downloading a new software version";
+const wchar_t kInstallFailed[] = L"An error occurred installing the new software version";
 
 bool IsSecureAddress(const std::wstring& url) { return url.rfind(L"https://", 0) == 0; }
 bool IsPlainAddress(const std::wstring& url) { return url.rfind(L"http://", 0) == 0; }

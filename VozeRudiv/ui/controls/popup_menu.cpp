@@ -1,6 +1,7 @@
 #include "ui/controls/popup_menu.h"
 
 #include <wx/menu.h>
+#include <wx/tooltip.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
 #include <wx/window.h>
@@ -39,7 +40,13 @@ std::unique_ptr<wxMenu> BuildPopupMenu(const std::vector<MenuContent>& entries, 
 void PopupMenuBelow(wxWindow& owner, wxMenu& menu) {
   // The chosen entry's handler may have destroyed the owner.
   const wxWeakRef<wxWindow> alive(&owner);
+  // The owner's tip, shown as the pointer rested on it, stayed over the
+  // menu's first entry while the menu was open: it goes meanwhile.
+  const wxToolTip* shown = owner.GetToolTip();
+  const wxString tip = shown ? shown->GetTip() : wxString();
+  if (shown) owner.UnsetToolTip();
   owner.PopupMenu(&menu, 0, owner.GetSize().GetHeight());
+  if (alive && !tip.empty() && owner.GetToolTipText().empty()) owner.SetToolTip(tip);
   if (alive && !owner.GetScreenRect().Contains(wxGetMousePosition())) {
     wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
     leave.SetEventObject(&owner);

@@ -187,8 +187,10 @@ void LiveAidListItem::OnChanged() {
                       action == mdl::ILiveAidItemMember::MenuActionType;
     const std::wstring tip = member->GetToolTip();
     if (type == mdl::ILiveAidItemMember::TextType && action == mdl::ILiveAidItemMember::NoActionType) {
-      auto* label = new wxStaticText(this, wxID_ANY, member->GetText(), wxDefaultPosition, wxDefaultSize, 0,
+      // Texts from outside (a caller's name "Smith & Co"): "&" is no mnemonic.
+      auto* label = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                                      "staticText");
+      label->SetLabelText(member->GetText());
       label->SetFont(listFont);
       label->SetBackgroundColour(header);
       label->SetForegroundColour(text);
@@ -261,6 +263,7 @@ void LiveAidListItem::OnChanged() {
     content_->AddSpacer(5);
   }
   SetAccessibleName(*this, spoken);
+  spoken_ = spoken;
   if (edit) {
     content_->AddSpacer(5);
   } else {
@@ -305,7 +308,7 @@ void LiveAidListItem::FitToWidth(int width) {
   width_ = width;
   if (labels_.empty() || !GetSizer()) return;
   for (const auto& [label, text] : labels_) {
-    if (label->GetLabel().ToStdWstring() != text) label->SetLabel(text);
+    if (label->GetLabelText().ToStdWstring() != text) label->SetLabelText(text);
   }
   // No width yet: every text on one line.
   int excess = width > 0 ? GetSizer()->CalcMin().GetWidth() - width : 0;
@@ -320,7 +323,7 @@ void LiveAidListItem::FitToWidth(int width) {
     // Narrower than a few words it is no longer read as a text.
     const int target = std::max(FromDIP(60), now - excess);
     if (target >= now) continue;
-    label->SetLabel(WrapText(*label, text, target));
+    label->SetLabelText(WrapText(*label, text, target));
     excess -= now - label->GetBestSize().GetWidth();
     wrapped = true;
   }
@@ -357,7 +360,7 @@ std::wstring LiveAidListItem::GetShownText() const {
     } else if (auto* label = dynamic_cast<wxStaticText*>(window)) {
       // As it reads, whatever lines it is wrapped into.
       const auto text = std::find_if(labels_.begin(), labels_.end(), [&](const auto& l) { return l.first == label; });
-      shown += text != labels_.end() ? text->second : label->GetLabel().ToStdWstring();
+      shown += text != labels_.end() ? text->second : label->GetLabelText().ToStdWstring();
     } else if (const auto picture = pictures_.find(window); picture != pictures_.end()) {
       shown += L"[" + picture->second + L"]";
     } else if (auto* field = dynamic_cast<TextEditControl*>(window)) {
@@ -378,6 +381,10 @@ wxWindow* LiveAidListItem::FindLink(const std::wstring& label) const {
 
 void LiveAidListItem::LogActionSpots() const {
   if (!content_ || !IsShownOnScreen()) return;
+  // A row scrolled out of the strip has its links off the screen: a click
+  // there lands on what covers them.
+  const ListWindow* list = GetListWindow();
+  const wxRect visible = list ? wxRect(list->ClientToScreen(wxPoint(0, 0)), list->GetClientSize()) : wxRect();
   for (wxSizerItem* entry : content_->GetChildren()) {
     // A link by its label, an edit field by its hint.
     wxWindow* spot = entry->GetWindow();
@@ -395,7 +402,12 @@ void LiveAidListItem::LogActionSpots() const {
     }
     const wxRect area = spot->GetScreenRect();
     const wxPoint centre = area.GetPosition() + wxPoint(area.width / 2, area.height / 2);
+    if (list && !visible.Contains(centre)) continue;
     BLOG_DEBUG(gui) << L"Live aid action \"" << label << L"\" at " << centre.x << L"," << centre.y;
+    // Two notices may offer the same action (two held calls' Resume): by
+    // the notice's words the right one is found.
+    BLOG_DEBUG(gui) << L"Live aid action \"" << label << L"\" of \"" << spoken_ << L"\" at " << centre.x << L","
+                    << centre.y;
   }
 }
 

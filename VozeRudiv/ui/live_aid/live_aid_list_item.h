@@ -76,6 +76,8 @@ class LiveAidListItem : public ListItem {
   std::map<wxWindow*, std::wstring> pictures_;
   // The row's texts with what each says unwrapped.
   std::vector<std::pair<wxStaticText*, std::wstring>> labels_;
+  // The notice's words, as a screen reader reads them.
+  std::wstring spoken_;
   int width_ = 0;
   Signal<void()>::Connection changed_;
   Signal<void()>::Connection terminated_;

@@ -39,6 +39,19 @@ LiveAidWindow::LiveAidWindow(std::weak_ptr<mdl::ILiveAidManager> manager, wxWind
   SetSizer(outer, true);
   SetSortFunction([](ListItem* a, ListItem* b) { return LiveAidCompare(a, b); });
   Bind(wxEVT_SIZE, &LiveAidWindow::OnSizeEvent, this);
+  // Scrolled, other links are in sight: where they are is told again.
+  for (const auto type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN,
+                          wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK,
+                          wxEVT_SCROLLWIN_THUMBRELEASE}) {
+    Bind(type, [this](wxScrollWinEvent& event) {
+      event.Skip();
+      LogSpotsLater();
+    });
+  }
+  Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) {
+    event.Skip();
+    LogSpotsLater();
+  });
   // The keyboard stops on a notice, never on the strip: with no notice
   // Tab passes the strip by.
   PassByWhileEmpty();

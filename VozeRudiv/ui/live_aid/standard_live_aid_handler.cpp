@@ -466,7 +466,7 @@ void StandardLiveAidHandler::OnPublicationTerminated(long code) {
   if (code <= 0) return;
   auto item = std::make_unique<LiveAidItem>(services_.manager, mdl::ILiveAidItem::MessageType, LiveAidItem::CloseByType);
   item->SetIcon(LiveAidItem::ExclamationIcon);
-  item->AddMember(NoticeText("An error occured when contacting the server") + L" ");
+  item->AddMember(NoticeText("An error occurred when contacting the server") + L" ");
   AddMoreLink(*item, NoticeFormat("Publish: The request failed: %1%", code), publicationMoreInfoConnection_);
   LiveAidItem::LeaveOwnership(std::move(item), LiveAidItem::ShortLifetime);
 }

@@ -208,7 +208,7 @@ void ActiveCallPanel::UpdateCallInfo() {
     const std::wstring number = contact ? contact->GetNumberOrAddress() : std::wstring();
     std::wstring title = name.empty() ? number : name;
     if (!name.empty() && !number.empty() && number != name) title += L" (" + number + L")";
-    titleText_->SetLabel(title);
+    titleText_->SetLabelText(title);
     UpdateStatusColours();
     statusText_->SetLabel(CallListItem::TranslateStatusText(call.GetStateText()));
     statusText_->InvalidateBestSize();

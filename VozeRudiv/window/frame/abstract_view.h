@@ -94,6 +94,9 @@ class AbstractView : public wxFrame, public IMainView, private IRefresherHost {
   // What the keyboard's transfers read: the call and contact rows selected
   // or focused, and the contact search; empty where the view has none.
   boost::shared_ptr<mdl::ILocalCallChannel> GetSelectedCall() const override { return {}; }
+  // Whether the selected call's row would carry out the operation now (the
+  // server recording's entries); false where the view has no call rows.
+  virtual bool SelectedCallOffers(MenuCallOperation) const { return false; }
   boost::shared_ptr<mdl::ILocalCallChannel> GetFocusedCall() const override { return {}; }
   boost::shared_ptr<mdl::IContact> GetSelectedContact() const override { return {}; }
   boost::shared_ptr<mdl::IContact> GetFocusedContact() const override { return {}; }

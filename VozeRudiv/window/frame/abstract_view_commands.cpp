@@ -204,8 +204,11 @@ bool AbstractView::CallOperationPossible(int id) const {
     case cmd::kStartTransfer:
     case cmd::kStartTransferBypassDiversion: return call->CanTransfer();
     case cmd::kHoldResume: return call->IsTalking() || call->IsOnLocalHold();
-    // Recording control, park and re-queue from the menu are not carried
-    // out by the call rows yet.
+    // While the row offers the server recording's button the entry presses.
+    case cmd::kRecordingSaveDiscard: return SelectedCallOffers(MenuCallOperation::RecordingSaveDiscard);
+    case cmd::kRecordingPauseResume: return SelectedCallOffers(MenuCallOperation::RecordingPauseResume);
+    // Park and re-queue from the menu are not carried out by the call rows
+    // yet.
     default: return false;
   }
 }

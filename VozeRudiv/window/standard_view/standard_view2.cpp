@@ -1179,6 +1179,10 @@ boost::shared_ptr<mdl::ILocalCallChannel> StandardView2::GetSelectedCall() const
   return callListWindow_ ? callListWindow_->GetSelectedCall() : nullptr;
 }
 
+bool StandardView2::SelectedCallOffers(MenuCallOperation operation) const {
+  return callListWindow_ && callListWindow_->SelectedRowOffers(operation);
+}
+
 namespace {
 
 boost::shared_ptr<mdl::IContact> AsCallContact(const boost::shared_ptr<mdl::ListContact>& contact) {

@@ -89,6 +89,7 @@ class StandardView2 : public AbstractView {
   void DoShowVoicemail() override;
   boost::shared_ptr<mdl::ILocalCallChannel> GetFocusedCall() const override;
   boost::shared_ptr<mdl::ILocalCallChannel> GetSelectedCall() const override;
+  bool SelectedCallOffers(MenuCallOperation operation) const override;
   // The contact of the focused, respectively selected, row of the Contacts
   // tab (the Attendant menu's blind transfer goes to it); empty without one.
   boost::shared_ptr<mdl::IContact> GetFocusedContact() const override;

@@ -6,20 +6,18 @@
 #include <future>
 #include <stdexcept>
 
-#include <fcntl.h>
 #include <pthread.h>
 #include <thrift/processor/TMultiplexedProcessor.h>
 #include <thrift/protocol/TBinaryProtocol.h>
 #include <thrift/server/TSimpleServer.h>
 #include <thrift/transport/TBufferTransports.h>
-#include <thrift/transport/TServerSocket.h>
 #include <thrift/transport/TSocket.h>
 
 #include "client/api/log_sink.h"
 #include "client/priv/event_forwarders.h"
 #include "rpc/registry/rpc_service.h"
-#include "rpc/registry/service_registry.h"
 #include "rpc/transport/ipc_server_transport.h"
+#include "rpc/transport/loopback_listener.h"
 #include "rpc/transport/own_user_admission.h"
 
 namespace varko {
@@ -78,15 +76,9 @@ EventRouter::EventRouter() : forwarders_(std::make_shared<Forwarders>()) {
   setEngineEvents(nullptr);
 }
 
-EventRouter::~EventRouter() {
-  stop();
-  if (port_ != 0) tcp_pnp::ReleasePort(port_);
-}
+EventRouter::~EventRouter() { stop(); }
 
-std::uint16_t EventRouter::getPort() {
-  if (port_ == 0) port_ = tcp_pnp::AllocatePort(kFirstPort, kLastPort);
-  return port_;
-}
+std::uint16_t EventRouter::getPort() { return port_; }
 
 std::string EventRouter::getChannelName(std::uint32_t serviceId) {
   if (token_.empty()) token_ = varko::RandomHex(16);
@@ -94,28 +86,18 @@ std::string EventRouter::getChannelName(std::uint32_t serviceId) {
 }
 
 void EventRouter::startWithTcp() {
-  // Another process may take the port between the test and the listen: the
-  // next free one is tried then (the one taken stays handed out here).
-  for (int attempt = 0; attempt < kListenAttempts; ++attempt) {
-    const std::uint16_t port = getPort();
-    Log(4, "Starting EventRouter on port " + std::to_string(port), __FILE__, __LINE__, __func__);
-    if (port == 0) throw std::runtime_error("No free port for the event channel");
-    try {
-      // Thrift listens and accepts inheritable: a program this one starts
-      // would keep the port and the engine's event connection.
-      auto socket = std::make_shared<apache::thrift::transport::TServerSocket>("127.0.0.1", port);
-      const auto closeOnExec = [](THRIFT_SOCKET fd) { ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC); };
-      socket->setListenCallback(closeOnExec);
-      socket->setAcceptCallback(closeOnExec);
-      doStart(socket);
-      return;
-    } catch (const std::exception& e) {
-      Log(0, std::string("The event channel could not listen on its port: ") + e.what(), __FILE__, __LINE__,
-          __func__);
-      port_ = 0;
-    }
-  }
-  throw std::runtime_error("The event channel does not listen");
+  // The port is the one bound (never probed, so never waited for), and the
+  // listener accepts while the server serves the engine's connection: a
+  // neighbour's connections are closed at once instead of filling the
+  // port's queue (see rpc/transport/loopback_listener.h).
+  LoopbackListener::Options options;
+  // The engine connects once; a second connection of ours waits its turn.
+  options.pendingBound = 4;
+  options.log = [](const std::string& text) { Log(1, text, __FILE__, __LINE__, "EventRouter"); };
+  auto listener = LoopbackListener::InRange(kFirstPort, kLastPort, std::move(options));
+  port_ = listener->port();
+  Log(4, "Starting EventRouter on port " + std::to_string(port_), __FILE__, __LINE__, __func__);
+  doStart(std::move(listener));
 }
 
 void EventRouter::startWithIpc(std::uint32_t serviceId, std::uint32_t channel) {

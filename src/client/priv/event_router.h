@@ -37,11 +37,12 @@ class EventRouter {
   EventRouter(const EventRouter&) = delete;
   EventRouter& operator=(const EventRouter&) = delete;
 
-  // Serves a loopback TCP port from 9000 to 9999. Throws when none is free.
+  // Serves a loopback TCP port: the first from 9000 to 9999 that takes a
+  // bind, else one the kernel chooses. Throws when none can be bound.
   void startWithTcp();
   // Serves the shared-memory channel getChannelName() with this number.
   void startWithIpc(std::uint32_t serviceId, std::uint32_t channel);
-  // The port, allocated on first use; 0 when none is free.
+  // The port served over TCP; 0 before startWithTcp.
   std::uint16_t getPort();
   // "varko-eng-evt_<service id>_<a random part>": nobody else can guess it or take it first.
   std::string getChannelName(std::uint32_t serviceId);
@@ -54,7 +55,6 @@ class EventRouter {
   void stop();
 
  private:
-  static constexpr int kListenAttempts = 10;
   class Forwarders;
   void doStart(std::shared_ptr<apache::thrift::transport::TServerTransport> transport);
 

@@ -3,7 +3,11 @@
 // takes from the engine to the client, over TCP and shared memory.
 #include <benchmark/benchmark.h>
 
+#include <arpa/inet.h>
 #include <glib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -35,11 +39,30 @@ namespace {
 using namespace apache::thrift;
 using namespace varko::remoting;
 
-// A port nothing listens on, not kept as handed out (the server takes it).
+// A port the kernel had free a moment ago, for the bare servers, which bind
+// it themselves.
 std::uint16_t FreePort() {
-  const std::uint16_t port = tcp_pnp::AllocatePort(20000, 30000);
-  tcp_pnp::ReleasePort(port);
-  return port;
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+// Whether a bare server listens yet: the benchmark's own, never a neighbour's.
+bool Listens(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool accepted = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return accepted;
 }
 
 class EmptyCalls : public CallServiceIf {
@@ -133,9 +156,9 @@ struct ServedEngine {
       server = std::make_unique<api::RpcServer>();
       server->setBusAddress("unix:path=/nonexistent");
       server->setAcceptedApiKeys({"bench"});
-      server->startWithTcp(account, FreePort());
+      // Bound and listening once this returns.
+      server->startWithTcp(account);
     });
-    while (!tcp_pnp::IsPortInUse(server->getPort())) std::this_thread::yield();
     client = std::make_unique<Stubs>(std::make_shared<transport::TSocket>("127.0.0.1", server->getPort()));
     client->engine->start(1, "bench", "example.org", "Bench", 7, "bench", "Bench");
   }
@@ -161,21 +184,20 @@ void Request(benchmark::State& state, CallServiceClient& calls) {
 }
 
 void BM_RoundTrip_BareThrift(benchmark::State& state) {
-  const std::uint16_t port = tcp_pnp::AllocatePort(20000, 30000);
+  const std::uint16_t port = FreePort();
   auto processor = std::make_shared<TMultiplexedProcessor>();
   processor->registerProcessor("CallService", std::make_shared<CallServiceProcessor>(std::make_shared<EmptyCalls>()));
   auto socket = std::make_shared<transport::TServerSocket>("127.0.0.1", port);
   server::TThreadedServer server(processor, socket, std::make_shared<transport::TFramedTransportFactory>(),
                                  std::make_shared<protocol::TBinaryProtocolFactory>());
   std::thread serving([&] { server.serve(); });
-  while (!tcp_pnp::IsPortInUse(port)) std::this_thread::yield();
+  while (!Listens(port)) std::this_thread::yield();
   {
     Stubs client(std::make_shared<transport::TSocket>("127.0.0.1", port));
     Request(state, *client.calls);
   }
   server.stop();
   serving.join();
-  tcp_pnp::ReleasePort(port);
 }
 BENCHMARK(BM_RoundTrip_BareThrift)->Arg(0)->Arg(1)->ArgNames({"gui"})->UseRealTime();
 
@@ -212,7 +234,7 @@ struct EventServer {
       name = "rpc-bench-" + std::to_string(getpid());
       transport = std::make_shared<varko::priv::IpcServerTransport>(name, 1);
     } else {
-      port = tcp_pnp::AllocatePort(20000, 30000);
+      port = FreePort();
       transport = std::make_shared<transport::TServerSocket>("127.0.0.1", port);
     }
     server = std::make_shared<server::TSimpleServer>(processor, transport,
@@ -222,13 +244,12 @@ struct EventServer {
     if (sharedMemory) {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     } else {
-      while (!tcp_pnp::IsPortInUse(port)) std::this_thread::yield();
+      while (!Listens(port)) std::this_thread::yield();
     }
   }
   ~EventServer() {
     server->stop();
     thread.join();
-    if (port) tcp_pnp::ReleasePort(port);
   }
   std::shared_ptr<transport::TTransport> Connect() const {
     if (port) return std::make_shared<transport::TSocket>("127.0.0.1", port);

@@ -1,15 +1,9 @@
 #include "rpc/registry/service_registry.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/random.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <limits>
-#include <mutex>
-#include <set>
 #include <stdexcept>
 
 #include "platform/discovery_bus.h"
@@ -38,16 +32,6 @@ std::string RandomHex(std::size_t bytes) {
 
 namespace tcp_pnp {
 
-namespace {
-
-std::mutex g_portsMutex;
-std::set<std::uint16_t>& Reserved() {
-  static std::set<std::uint16_t> ports;
-  return ports;
-}
-
-}  // namespace
-
 std::string SignalName(const std::string& serviceName, const std::string& suffix) {
   std::string name = "VARKO_";
   for (char c : serviceName) {
@@ -57,64 +41,19 @@ std::string SignalName(const std::string& serviceName, const std::string& suffix
   return name + suffix;
 }
 
-bool IsPortInUse(std::uint16_t port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool accepted = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  close(fd);
-  return accepted;
-}
-
-std::uint16_t AllocatePort(std::uint16_t first, std::uint16_t last) {
-  std::lock_guard<std::mutex> lock(g_portsMutex);
-  for (std::uint32_t port = first; port <= last && port != 0; ++port) {
-    const auto candidate = static_cast<std::uint16_t>(port);
-    if (Reserved().count(candidate) || IsPortInUse(candidate)) continue;
-    Reserved().insert(candidate);
-    return candidate;
-  }
-  return 0;
-}
-
-void ReleasePort(std::uint16_t port) {
-  std::lock_guard<std::mutex> lock(g_portsMutex);
-  Reserved().erase(port);
-}
-
 ServiceRegistry::ServiceRegistry(const std::string& serviceName, bool advertiseAtOnce, int /*mechanisms*/,
                                  const std::string& busAddress)
     : serviceName_(serviceName), advertiseAtOnce_(advertiseAtOnce), busAddress_(busAddress) {}
 
 ServiceRegistry::~ServiceRegistry() { withdraw(); }
 
-std::uint16_t ServiceRegistry::allocatePort(std::uint16_t first, std::uint16_t last, const std::string&,
-                                            std::uint64_t) {
-  const std::uint16_t port = AllocatePort(first, last);
-  if (port == 0) {
-    throw std::runtime_error("Could not register the service since there are no free ports in the requested interval");
-  }
-  registered(port);
-  return port;
-}
-
 void ServiceRegistry::registerPort(std::uint16_t port, const std::string&, std::uint64_t) {
-  {
-    std::lock_guard<std::mutex> lock(g_portsMutex);
-    if (port == 0 || Reserved().count(port) || IsPortInUse(port)) {
-      throw std::runtime_error("Could not register the service since the requested port is not available");
-    }
-    Reserved().insert(port);
-  }
+  if (port == 0) throw std::invalid_argument("No port to register");
   registered(port);
 }
 
 void ServiceRegistry::registered(std::uint16_t port) {
-  const std::uint16_t earlier = port_.exchange(port);
-  if (earlier != 0 && earlier != port) ReleasePort(earlier);
+  port_ = port;
   if (advertiseAtOnce_) advertise();
 }
 
@@ -153,8 +92,7 @@ void ServiceRegistry::withdraw() {
     bus_.reset();
   }
   serviceId_ = 0;
-  const std::uint16_t port = port_.exchange(0);
-  if (port != 0) ReleasePort(port);
+  port_ = 0;
 }
 
 }  // namespace tcp_pnp

@@ -1,6 +1,7 @@
 #pragma once
-// The local service registry: loopback ports handed out in this process, and
-// the announcement of a service to the programs of the user's desktop session.
+// The local service registry: the announcement of a service's loopback port
+// to the programs of the user's desktop session. The port itself is taken by
+// binding it (rpc/transport/loopback_listener.h), never by probing.
 //
 // A registered service is announced on the session bus in the discovery
 // family of the program (platform/discovery_bus.h): it owns the name
@@ -29,15 +30,6 @@ namespace tcp_pnp {
 // The broadcast signal of a service: "VARKO_" + the name in bus form + suffix.
 std::string SignalName(const std::string& serviceName, const std::string& suffix);
 
-// True when something accepts TCP connections at 127.0.0.1 on the port.
-bool IsPortInUse(std::uint16_t port);
-
-// The first port of the range not handed out in this process on which
-// nothing accepts at 127.0.0.1, kept as handed out; 0 when there is none.
-std::uint16_t AllocatePort(std::uint16_t first, std::uint16_t last);
-// Gives a port handed out by AllocatePort back.
-void ReleasePort(std::uint16_t port);
-
 class ServiceRegistry : private boost::noncopyable {
  public:
   enum Mechanism { kWindowMessages = 1, kSharedRegistry = 2 };
@@ -48,16 +40,15 @@ class ServiceRegistry : private boost::noncopyable {
                   const std::string& busAddress = std::string());
   ~ServiceRegistry();
 
-  // Throws std::runtime_error "Could not register the service since there are
-  // no free ports in the requested interval".
-  std::uint16_t allocatePort(std::uint16_t first, std::uint16_t last, const std::string& extra, std::uint64_t value);
-  // Throws std::runtime_error "Could not register the service since the
-  // requested port is not available".
+  // Registers the port of a socket the caller listens on already
+  // (varko::priv::LoopbackListener): the port is the caller's from its bind
+  // on, so nothing is checked here, and nothing is asked of any other
+  // program. Throws std::invalid_argument for port 0.
   void registerPort(std::uint16_t port, const std::string& extra, std::uint64_t value);
   // Announces the registered service; throws std::runtime_error when the bus
   // cannot be reached or nothing is registered.
   void advertise();
-  // Stops announcing and gives the port back. Any thread may ask getPort.
+  // Stops announcing and forgets the port. Any thread may ask getPort.
   void withdraw();
   std::uint16_t getPort() const { return port_.load(); }
   // The service id of the announcement; 0 while not announced.

@@ -1,6 +1,5 @@
 #include "rpc/server/rpcserver.h"
 
-#include <fcntl.h>
 #include <pthread.h>
 
 #include <cstdio>
@@ -11,7 +10,6 @@
 #include <thrift/protocol/TBinaryProtocol.h>
 #include <thrift/server/TThreadedServer.h>
 #include <thrift/transport/TBufferTransports.h>
-#include <thrift/transport/TServerSocket.h>
 
 #include "brisolutils/text_conversions.h"
 #include "rpc/events/asynceventqueue.h"
@@ -20,6 +18,7 @@
 #include "rpc/registry/service_registry.h"
 #include "rpc/server/enginehandler.h"
 #include "rpc/server/processorfactory.h"
+#include "rpc/transport/loopback_listener.h"
 
 namespace api {
 
@@ -37,17 +36,18 @@ bool SameKey(const std::string& a, const std::string& b) {
 // No text or list of the interface comes near these; a frame holds 16 MB at most.
 constexpr std::int32_t kStringLimit = 1 << 20;
 constexpr std::int32_t kContainerLimit = 1 << 16;
+// Connections served at once (a thread each), and accepted ones of this user
+// that may wait for a place.
+constexpr std::int64_t kClientLimit = 128;
+constexpr std::size_t kWaitingLimit = 32;
 
-// Thrift opens its listening socket and every connection inheritable: the
-// web engine's processes would keep the port and the clients' connections.
-// Set before listen() and right after accept().
-void CloseOnExec(THRIFT_SOCKET fd) { ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC); }
-
-std::shared_ptr<apache::thrift::transport::TServerSocket> LoopbackServerSocket(int port) {
-  auto socket = std::make_shared<apache::thrift::transport::TServerSocket>("127.0.0.1", port);
-  socket->setListenCallback(&CloseOnExec);
-  socket->setAcceptCallback(&CloseOnExec);
-  return socket;
+// The port is bound before anything else is done with it, and the listener
+// accepts whatever the server does: see rpc/transport/loopback_listener.h.
+varko::priv::LoopbackListener::Options ListenerOptions() {
+  varko::priv::LoopbackListener::Options options;
+  options.pendingBound = kWaitingLimit;
+  options.log = [](const std::string& text) { BLOG_WARNING(RpcLog()) << brisol::Utf8ToWide(text); };
+  return options;
 }
 
 void DefaultThriftOutput(const char* message) { std::fprintf(stderr, "Thrift: %s\n", message); }
@@ -86,21 +86,25 @@ void RpcServer::prepareRegistry() {
 
 void RpcServer::startWithTcp(boost::shared_ptr<mdl::IUserAccount> account) {
   prepareRegistry();
-  port_ = registry_->allocatePort(varko::kFirstPort, varko::kLastPort, std::string(), 0);
+  // A bind never waits for another program, however its port is used.
+  auto listener = varko::priv::LoopbackListener::InRange(varko::kFirstPort, varko::kLastPort, ListenerOptions());
+  port_ = listener->port();
+  registry_->registerPort(port_, std::string(), 0);
   BLOG_TRACE(RpcLog()) << L"Starting RPC server on allocated port " << port_;
-  doStart(std::move(account), LoopbackServerSocket(port_));
+  doStart(std::move(account), std::move(listener));
 }
 
 void RpcServer::startWithTcp(boost::shared_ptr<mdl::IUserAccount> account, std::uint16_t port) {
   prepareRegistry();
-  registry_->registerPort(port, std::string(), 0);
+  auto listener = varko::priv::LoopbackListener::OnPort(port, ListenerOptions());
   port_ = port;
+  registry_->registerPort(port_, std::string(), 0);
   BLOG_TRACE(RpcLog()) << L"Starting RPC server on fixed port " << port_;
-  doStart(std::move(account), LoopbackServerSocket(port_));
+  doStart(std::move(account), std::move(listener));
 }
 
 void RpcServer::doStart(boost::shared_ptr<mdl::IUserAccount> account,
-                        std::shared_ptr<apache::thrift::transport::TServerSocket> transport) {
+                        std::shared_ptr<varko::priv::LoopbackListener> transport) {
   factory_ = std::make_shared<ProcessorFactory>(*this, std::move(account));
   serverTransport_ = std::move(transport);
   server_ = std::make_shared<apache::thrift::server::TThreadedServer>(
@@ -111,6 +115,10 @@ void RpcServer::doStart(boost::shared_ptr<mdl::IUserAccount> account,
       // returns. Detached ones could still be finishing inside the server
       // while it is destroyed.
       std::make_shared<apache::thrift::concurrency::ThreadFactory>(false));
+  // A thread for each connection, so a bound: past it the listener keeps
+  // a few waiting and closes the rest at once (a client is never left in
+  // a full queue).
+  server_->setConcurrentClientLimit(kClientLimit);
   server_->setServerEventHandler(std::make_shared<ServerEventRouter>(*this));
   serving_ = std::make_shared<std::atomic<bool>>(true);
   thread_ = std::thread([this] { run(); });

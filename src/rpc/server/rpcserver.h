@@ -21,11 +21,14 @@ namespace thrift {
 namespace server {
 class TThreadedServer;
 }
-namespace transport {
-class TServerSocket;
-}
 }  // namespace thrift
 }  // namespace apache
+
+namespace varko {
+namespace priv {
+class LoopbackListener;
+}
+}  // namespace varko
 
 namespace mdl {
 class IUserAccount;
@@ -52,9 +55,12 @@ class RpcServer : private boost::noncopyable {
   RpcServer();
   ~RpcServer();
 
-  // On a port from 9000 to 9999; throws when none is free.
+  // On the first port from 9000 to 9999 that takes a bind, else on one the
+  // kernel chooses (announced as any other); the port is bound before this
+  // returns, and nothing waits for another program.
   void startWithTcp(boost::shared_ptr<mdl::IUserAccount> account);
-  // On the given port; throws when it is taken.
+  // On the given port; throws "Could not register the service since the
+  // requested port is not available" when it is taken.
   void startWithTcp(boost::shared_ptr<mdl::IUserAccount> account, std::uint16_t port);
   void stop();
   bool isRunning() const;
@@ -91,7 +97,7 @@ class RpcServer : private boost::noncopyable {
  private:
   void prepareRegistry();
   void doStart(boost::shared_ptr<mdl::IUserAccount> account,
-               std::shared_ptr<apache::thrift::transport::TServerSocket> transport);
+               std::shared_ptr<varko::priv::LoopbackListener> transport);
   void run();
 
   std::uint16_t port_ = 0;
@@ -100,7 +106,7 @@ class RpcServer : private boost::noncopyable {
   std::shared_ptr<tcp_pnp::ServiceRegistry> registry_;
   std::shared_ptr<ProcessorFactory> factory_;
   std::shared_ptr<apache::thrift::server::TThreadedServer> server_;
-  std::shared_ptr<apache::thrift::transport::TServerSocket> serverTransport_;
+  std::shared_ptr<varko::priv::LoopbackListener> serverTransport_;
   std::mutex mutex_;
   std::set<EngineHandler*> handlers_;
 

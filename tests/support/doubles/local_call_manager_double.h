@@ -76,6 +76,9 @@ struct LocalCallManagerDouble : mdl::ILocalCallManager {
   ResultSignal::Connection ConnectOnUnholdCallsCompleted(const ResultSignal::Slot& slot) override {
     return unholdDone.Connect(slot);
   }
+  NotStartedSignal::Connection ConnectOnCallNotStarted(const NotStartedSignal::Slot& slot) override {
+    return notStarted.Connect(slot);
+  }
   ScreenSharingSignal::Connection ConnectOnScreenSharingInvite(const ScreenSharingSignal::Slot& slot) override {
     return screenSharing.Connect(slot);
   }
@@ -91,6 +94,7 @@ struct LocalCallManagerDouble : mdl::ILocalCallManager {
   ResultSignal holdDone;
   ResultSignal unholdDone;
   ScreenSharingSignal screenSharing;
+  NotStartedSignal notStarted;
 };
 
 }  // namespace doubles

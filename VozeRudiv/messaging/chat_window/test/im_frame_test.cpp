@@ -156,6 +156,22 @@ TEST_F(ChatWindowTest, TheHistoryGroupsMessagesBySender) {
   testsupport::gui::SaveScreenshot(frame, "chat-window-history");
 }
 
+// A colleague of the contact list whose devices are all signed out: the
+// registrar's 404 (or 480) says who is not signed in, not "Unknown user";
+// other refusals keep the server's word.
+TEST_F(ChatWindowTest, AFailedDeliveryToAListedColleagueWhoIsSignedOutSaysSo) {
+  manager_.reset();
+  services_.listedContact = [](const boost::shared_ptr<mdl::Contact>& peer) { return peer; };
+  manager_ = std::make_unique<gui::ImFrameManager>(&im_, services_);
+  gui::ImFrame& frame = Open();
+  SendLine("hi");
+  Channel().Fail(404, L"Unknown user");
+  Channel().Fail(480, L"User unavailable");
+  Channel().Fail(403, L"Forbidden");
+  EXPECT_EQ(History(frame), L"\nAlice Example: \nhi\n\nCouldn't deliver message: \nAnna Berg is not signed in"
+                            L"\nAnna Berg is not signed in\nForbidden");
+}
+
 // The note stands last while the peer types, leaves for a message and comes
 // back below it, and goes when the peer stops.
 TEST_F(ChatWindowTest, TheTypingNoteFollowsThePeer) {

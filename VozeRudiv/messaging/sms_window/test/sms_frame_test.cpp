@@ -172,11 +172,17 @@ TEST_F(SmsWindowTest, EachAnswerOfTheServiceIsShownOnItsRecipient) {
     const AnswerCase& c = Answers()[i];
     EXPECT_EQ(rows[i]->GetState(), c.state) << c.name;
     EXPECT_EQ(rows[i]->GetStatusToolTip(), c.toolTip) << c.name;
-    // The bar names every failed recipient, in the order the answers came.
+    // The bar names every failed recipient, in the order the answers came,
+    // each with why.
     EXPECT_EQ(frame.GetInfoText().Contains(c.name), c.state != SmsContactListItem::Sent) << frame.GetInfoText();
+    if (c.state != SmsContactListItem::Sent) {
+      EXPECT_TRUE(frame.GetInfoText().Contains(wxString(c.name) + " (" + c.toolTip + ")")) << frame.GetInfoText();
+    }
   }
   EXPECT_TRUE(frame.GetInfoText().StartsWith("SMS failed for ")) << frame.GetInfoText();
   EXPECT_EQ(frame.GetSendButton().GetLabel(), "Resend");
+  // Wide enough for its new label, without a resize of the window.
+  EXPECT_GE(frame.GetSendButton().GetSize().GetWidth(), frame.GetSendButton().GetBestSize().GetWidth());
   EXPECT_EQ(frame.GetTextField().GetValue(), "meeting moved to 3");
   testsupport::gui::SaveScreenshot(frame, "sms-window-answers");
 

@@ -140,8 +140,8 @@ TEST_F(PresenceSetterTest, ARefusalIsANoticeAndEachOperationEndsOnce) {
     const wchar_t* notice;
   } cases[] = {
       {401, L"You are not allowed to set presence"},
-      {500, L"An error occured when setting presence"},
-      {404, L"An error occured when setting presence (Received an http error message: 404)"},
+      {500, L"An error occurred when setting presence"},
+      {404, L"An error occurred when setting presence (Received an http error message: 404)"},
   };
   int expected = 0;
   for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 // echo's presence in the window's head.
 #include <csignal>
 #include <optional>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,6 +83,25 @@ TEST(ChatThroughTheSandbox, AChatStartedFromEchosRowGetsItsAnswerAndShowsItsPres
       << r.sandbox.Logs();
   ASSERT_TRUE(chat.FindOf(r.program->Pid(), window.Id(), "Echo"));
   SaveStillPicture(chat.Area(), "program-chat-with-echo");
+
+  // "Show contact details" shows echo's card as the contact list has it
+  // (the chat once opened with a contact made of the address alone, whose
+  // record never came).
+  ASSERT_TRUE(ClickNewestSpot(session, chat, "Chat card details button")) << session.Log();
+  const std::regex details(R"(Chat card details of Echo: 7 lines \[[^\n]*\])");
+  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), details); }, 30s)) << session.Log();
+  ASSERT_TRUE(chat.FindOf(r.program->Pid(), window.Id(), "Echo"));
+  SaveStillPicture(chat.Area(), "program-chat-with-echo-details");
+
+  // While alice calls echo, the head says what echo's row says.
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}));
+  ASSERT_TRUE(Xdotool({"key", "ctrl+f"}));
+  ASSERT_NO_FATAL_FAILURE(r.CallByName("echo"));
+  ASSERT_TRUE(r.ClickTab(1));
+  const std::regex listed("Update Presence of [Ee]cho[^:]*: In a call");
+  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), listed); }, 30s)) << session.Log();
+  EXPECT_TRUE(WaitFor([&] { return session.Logged("Chat card of Echo: In a call"); })) << session.Log();
+  ASSERT_TRUE(Xdotool({"key", "ctrl+h"}));
   kill(r.program->Pid(), SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
 }

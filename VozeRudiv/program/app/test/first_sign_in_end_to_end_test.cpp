@@ -148,3 +148,92 @@ TEST_F(SignInThroughTheDialog, TheWindowThatFollowsShowsTheUserAndTheContactsAtO
 }
 
 }  // namespace
+
+namespace {
+
+using namespace callstest;
+
+// Under openbox, which shows no tray icons: the close box minimises the
+// window (it once left the program running with nothing on the screen to
+// say where it went), the desktop's notice says once how it comes back,
+// and a second start brings it back.
+TEST(WindowCloseThroughTheSandbox, WithoutATrayTheClosedWindowIsMinimisedAndTheUserIsToldOnceHowToBringItBack) {
+  SandboxProgram r(true, std::string(), nullptr, false);
+  notifyfixture::NotificationServer notifications{r.session.Scratch()};
+  r.program.emplace(r.session, std::vector<std::string>{});
+  ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
+  auto& session = r.session;
+  const auto told = [&] {
+    std::size_t count = 0;
+    for (const auto& call : notifications.Calls()) {
+      if (call.method == "Notify" && call.body.find("To bring the window back") != std::string::npos) ++count;
+    }
+    return count;
+  };
+  const auto shown = [&] { return r.window.FindOf(r.program->Pid()); };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(WaitFor(shown)) << session.Log();
+    const std::size_t putAway = Count(session.Log(), "Main window put away");
+    r.window.Close();
+    ASSERT_TRUE(WaitFor([&] { return Count(session.Log(), "Main window put away") > putAway; })) << session.Log();
+    EXPECT_TRUE(WaitFor([&] { return !shown(); })) << "minimised: the window manager no longer shows it";
+    EXPECT_TRUE(WaitFor([&] { return told() == 1; })) << session.Log();
+    EXPECT_FALSE(r.program->ExitCode()) << "the program goes on";
+    // A second start hands its (empty) command line over: the window comes back.
+    Program second(session, {});
+    EXPECT_EQ(second.WaitForExit(), 0);
+    ASSERT_TRUE(WaitFor(shown)) << session.Log();
+  }
+  EXPECT_EQ(told(), 1u) << "told once";
+  r.Screenshot("window-close-e2e-back-after-second-start");
+  kill(r.program->Pid(), SIGTERM);
+  EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace callstest;
+
+// `scripts/run.sh --server URL` for a program signed in at the sandbox
+// before: run.sh's step (vozerudiv-demo --prefill-sign-in URL --instead)
+// has the program ask for a sign-in at URL instead of signing in at the
+// sandbox again (where, without the sandbox's trust, it showed a
+// certificate error and left no way out). The same server again changes
+// nothing.
+TEST(ServerOnTheCommandLineThroughTheSandbox, IsTheOneTheProgramAsksForInsteadOfTheSandboxItSignedInAtBefore) {
+  SandboxProgram r(true, std::string(), nullptr, false);
+  auto& session = r.session;
+  const fs::path root = session.Scratch();
+  const auto prefill = [&](const std::string& server) {
+    return sandboxtest::Shell("XDG_CONFIG_HOME=" + sandboxtest::Quoted((root / "config").string()) +
+                              " XDG_DATA_HOME=" + sandboxtest::Quoted((root / "data").string()) + " " +
+                              sandboxtest::Quoted(VOZERUDIV_DEMO) + " --prefill-sign-in " +
+                              sandboxtest::Quoted(server) + " --instead");
+  };
+  const std::string sandbox = r.env["VOZERUDIV_SANDBOX_SERVER"];
+  const sandboxtest::Outcome same = prefill(sandbox + "/");
+  ASSERT_EQ(same.status, 0) << same.output;
+  EXPECT_NE(same.output.find("as before"), std::string::npos) << same.output;
+  EXPECT_NE(session.Stored(L"/server/device-activation-info"), L"");
+
+  const std::string other = "https://127.0.0.1:9";
+  const sandboxtest::Outcome switched = prefill(other);
+  ASSERT_EQ(switched.status, 0) << switched.output;
+  EXPECT_NE(switched.output.find("the program signed in at " + sandbox + "; its sign-in dialog now asks for " + other),
+            std::string::npos)
+      << switched.output;
+  r.program.emplace(session, std::vector<std::string>{});
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Show login dialog (no stored credentials)"); }, 30s))
+      << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return r.window.FindOf(r.program->Pid()); }));
+  r.Screenshot("server-on-the-command-line-e2e-sign-in-dialog");
+  EXPECT_EQ(session.Stored(L"/activationdlg/server/address"), brisol::Utf8ToWide(other));
+  EXPECT_FALSE(session.Logged("User shown: ")) << "not signed in at the sandbox";
+  kill(r.program->Pid(), SIGTERM);
+  r.program->WaitForExit();
+}
+
+}  // namespace

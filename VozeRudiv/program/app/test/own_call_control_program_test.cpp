@@ -86,6 +86,27 @@ TEST(OwnCallControlThroughTheSandbox, TheRecordingButtonsOfACallRowActThroughThe
         << session.Log().substr(before);
     if (std::string(step.action) == "pause") r.Screenshot("sandbox-call-row-server-recording-paused");
   }
+  // The Call menu's entries do what the row offers, by their keys: Pause/
+  // Resume (Ctrl+U) and Save/Discard (Ctrl+I), which were off for every call.
+  const Step keys[] = {
+      {"ctrl+u", "pause", "Server recording shown: Recording paused [SAVE][RESUME] To save recording, press"},
+      {"ctrl+u", "resume", "Server recording shown: Recording resumed [SAVE][PAUSE] To save recording, press"},
+      {"ctrl+i", "save", "Server recording shown: Recording will be saved [DISCARD][PAUSE]"},
+      {"ctrl+i", "discard", "Server recording shown: Recording [SAVE][PAUSE] To save recording, press"},
+  };
+  for (const Step& key : keys) {
+    SCOPED_TRACE(std::string(key.button) + " " + key.action);
+    const std::size_t before = session.Log().size();
+    const std::size_t asked = CtiServerLog(r).size();
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(r.window.Id())}));
+    ASSERT_TRUE(Xdotool({"key", key.button}));
+    const std::regex request(std::string("POST /api/call/recording/v1/") + key.action + "/127\\.0\\.0\\.1/alice/" +
+                             call + "\\?");
+    ASSERT_TRUE(WaitFor([&] { return std::regex_search(CtiServerLog(r).substr(asked), request); }, 20s))
+        << CtiServerLog(r).substr(asked) << session.Log().substr(before);
+    ASSERT_TRUE(WaitFor([&] { return session.Log().find(key.shown, before) != std::string::npos; }, 20s))
+        << session.Log().substr(before);
+  }
   EXPECT_FALSE(session.Logged("OnUCRecordingFailure")) << session.Log();
 }
 

@@ -160,3 +160,18 @@ TEST_F(ProgramExitTest, WithoutAnAccountTheWindowsCloseAtOnce) {
 }
 
 }  // namespace
+
+// The watch of the end (ExitWatchdog) hears each part as the end reaches it,
+// the first one as the end begins.
+TEST_F(ProgramExitTest, TheEndNamesEachPartAsItReachesIt) {
+  ProgramExit::Hooks hooks = Hooks();
+  hooks.part = [this](const std::wstring& part) { Did(L"part: " + part); };
+  ProgramExit exit(hooks, timers);
+  exit.Request(ProgramExit::Asker::signal);
+  timers.Advance(0);
+  account.ReportStopped();
+  timers.Advance(0);
+  EXPECT_EQ(done, (Done{L"part: the tray, the sign-in and the modal dialogs", L"stop tray", L"drop sign-in",
+                        L"part: the account's stop (its calls, its sign-out)", L"part: closing the windows",
+                        L"close windows", L"leave loop"}));
+}

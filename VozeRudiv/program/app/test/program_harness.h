@@ -19,6 +19,7 @@
 #include <boost/filesystem.hpp>
 #include <boost/make_shared.hpp>
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -169,8 +170,11 @@ class Session {
 // One run of the program; ended (SIGKILL) with the object if still running.
 class Program {
  public:
-  // The program's stderr goes to the file when one is given.
-  Program(const Session& session, const std::vector<std::string>& arguments, const std::string& stderrFile = "") {
+  // The program's stderr goes to the file when one is given; `user` (uid,
+  // gid): it runs as that user (the test runs as root; the session's
+  // folders must be the user's).
+  Program(const Session& session, const std::vector<std::string>& arguments, const std::string& stderrFile = "",
+          std::optional<std::pair<uid_t, gid_t>> user = std::nullopt, const std::string& stdoutFile = "") {
     std::vector<std::string> argv{VOZERUDIV_PROGRAM};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     const std::vector<std::string> env = session.Environment();
@@ -179,6 +183,14 @@ class Program {
       if (!stderrFile.empty()) {
         const int fd = open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(fd, 2);
+      }
+      if (!stdoutFile.empty()) {
+        const int fd = open(stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 1);
+      }
+      if (user && (setgroups(0, nullptr) != 0 || setresgid(user->second, user->second, user->second) != 0 ||
+                   setresuid(user->first, user->first, user->first) != 0)) {
+        _exit(126);
       }
       std::vector<char*> args;
       for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));

@@ -380,6 +380,33 @@ TEST(LinkButton, ReturnClicksAndPlainModeIgnoresTheMenu) {
   EXPECT_TRUE(link->GetFont().GetUnderlined());
 }
 
+// A button with a menu ("More actions"): while its menu is open the button
+// has no tool tip (GTK showed it over the menu's first entry), and has it
+// back after.
+TEST(BitmapButton, ItsToolTipIsGoneWhileItsMenuIsOpen) {
+  testlook::TestLook look;
+  Stage stage;
+  auto* button = stage.Add(new gui::BitmapButton(stage.panel, look.GetBitmap(L"dial_n.png")));
+  button->SetToolTip("More actions for the call");
+  button->ConnectGetMenuContents([] {
+    gui::MenuContent entry;
+    entry.text = L"Park";
+    return std::vector<gui::MenuContent>{entry};
+  });
+  std::vector<bool> tipWhileOpen;
+  button->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+    event.Skip();
+    tipWhileOpen.push_back(!button->GetToolTipText().empty());
+    button->CallAfter([] { PressKey(WXK_ESCAPE); });
+  });
+  stage.Show();
+  ClickOn(*button);
+  ASSERT_TRUE(PumpUntil([&] { return !tipWhileOpen.empty(); })) << "the menu opened";
+  EXPECT_FALSE(tipWhileOpen.front());
+  ASSERT_TRUE(PumpUntil([&] { return !button->GetToolTipText().empty(); }));
+  EXPECT_EQ(button->GetToolTipText(), "More actions for the call");
+}
+
 TEST(LinkButton, ANarrowLinkShowsThePrefixThatFitsAndTheFullLabelAsTooltip) {
   testlook::TestLook look;
   Stage stage;

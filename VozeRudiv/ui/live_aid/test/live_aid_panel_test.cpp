@@ -2,6 +2,7 @@
 // what the user reads and clicks.
 #include "ui/live_aid/live_aid_panel.h"
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -145,6 +146,27 @@ TEST_F(LiveAidPanelTest, ARowShowsWhatItsNoticeSaysAndOffers) {
     EXPECT_EQ(shown->HasCloseButton(), row.close);
     notices_.pop_back();
     EXPECT_EQ(RowOf(notice), nullptr) << "the row goes with its notice";
+  }
+}
+
+// Texts from outside keep their "&" (a caller "Smith & Co"): it is no
+// mnemonic, which the label once took it for and left out; so it stays
+// when the text is wrapped to the row's width.
+TEST_F(LiveAidPanelTest, AnAmpersandInANoticesTextIsShown) {
+  for (const std::wstring& text : {std::wstring(L"Smith & Co is calling. "),
+                                   std::wstring(L"Smith & Co, Jones & Sons and Berg & Berg are calling you now, all of "
+                                                L"them at once, which is a long text. ")}) {
+    LiveAidItem& notice = Post(ILiveAidItem::NormalType, {text}, LiveAidItem::NoIcon, LiveAidItem::CloseByType);
+    notice.Show();
+    gui::LiveAidListItem* row = RowOf(notice);
+    ASSERT_NE(row, nullptr);
+    std::wstring shown;
+    for (wxWindow* child : row->GetChildren()) {
+      if (auto* label = dynamic_cast<wxStaticText*>(child)) shown += label->GetLabelText().ToStdWstring();
+    }
+    std::replace(shown.begin(), shown.end(), L'\n', L' ');
+    EXPECT_EQ(shown, text);
+    notices_.pop_back();
   }
 }
 

@@ -375,7 +375,7 @@ TEST(StandardLiveAidHandler, AFailedPresencePublicationIsToldWithItsCode) {
   rig.presence.publicationTerminated(-1);
   EXPECT_TRUE(rig.Shown().empty());
   rig.presence.publicationTerminated(403);
-  ASSERT_EQ(rig.Shown(), std::vector<std::wstring>{L"An error occured when contacting the server [more...]"});
+  ASSERT_EQ(rig.Shown(), std::vector<std::wstring>{L"An error occurred when contacting the server [more...]"});
   const mdl::ILiveAidItem* notice = rig.manager->GetShown().front();
   EXPECT_TRUE(notice->IsClosable());
   const auto* item = dynamic_cast<const mdl::LiveAidItem*>(notice);

@@ -6,9 +6,10 @@
 
 namespace mdl {
 
-// Places a new call to the party of `channel` (a failed call's "Retry").
-inline void CallAgain(ILocalCallManager& calls, const ILocalCallChannel& channel) {
-  calls.CreateOutgoing(channel.GetRemoteNameAddr(), false);
+// Places a new call to the party of `channel` (a failed call's "Retry");
+// `holdOthers`: the calls up now go on hold first.
+inline void CallAgain(ILocalCallManager& calls, const ILocalCallChannel& channel, bool holdOthers = false) {
+  calls.CreateOutgoing(channel.GetRemoteNameAddr(), holdOthers);
 }
 
 }  // namespace mdl

@@ -143,4 +143,8 @@ std::wstring RemotePartyLabel(const ILocalCallChannel& call) {
   return name;
 }
 
+std::wstring RemotePartyAddress(const ILocalCallChannel& call) {
+  return brisol::Utf8ToWide(call.GetRemoteNameAddr().uri().getAor().str());
+}
+
 }  // namespace mdl

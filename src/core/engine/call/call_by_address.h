@@ -70,4 +70,8 @@ std::wstring SupportAddressOf(const ILocalCallChannel& call);
 // else the host of the remote address.
 std::wstring RemotePartyLabel(const ILocalCallChannel& call);
 
+// The remote party's address of record ("user@host"): two calls to one
+// party have the same.
+std::wstring RemotePartyAddress(const ILocalCallChannel& call);
+
 }  // namespace mdl

@@ -29,6 +29,9 @@ class ILocalCallManager {
   using ChannelSignal = Signal<void(ILocalCallChannel::Ptr)>;
   using ResultSignal = Signal<void(bool)>;
   using ScreenSharingSignal = Signal<void(const resip::SipMessage&, boost::shared_ptr<Session>)>;
+  // A new call that did not start because other calls would not go on
+  // hold: the new call (ended right after), and those calls.
+  using NotStartedSignal = Signal<void(ILocalCallChannel::Ptr, std::vector<ILocalCallChannel::Ptr>)>;
   // The one answer to a hold or resume request: true when every call asked
   // is where it was asked to go.
   using Completion = std::function<void(bool)>;
@@ -82,6 +85,8 @@ class ILocalCallManager {
   // The result of every hold (resume) request the manager carried out.
   virtual ResultSignal::Connection ConnectOnHoldCallsCompleted(const ResultSignal::Slot& slot) = 0;
   virtual ResultSignal::Connection ConnectOnUnholdCallsCompleted(const ResultSignal::Slot& slot) = 0;
+  // Without it a user who placed the call would see nothing happen.
+  virtual NotStartedSignal::Connection ConnectOnCallNotStarted(const NotStartedSignal::Slot& slot) = 0;
   // An INVITE that asks for screen sharing ("Require: x-brisol-screensharing");
   // the slot owns the session's answer. Without a slot it is an ordinary call.
   virtual ScreenSharingSignal::Connection ConnectOnScreenSharingInvite(const ScreenSharingSignal::Slot& slot) = 0;

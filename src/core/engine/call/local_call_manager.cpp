@@ -327,6 +327,11 @@ LocalCallManager::ChannelSignal::Connection LocalCallManager::ConnectOnCallState
   return stateChanged_.Connect(slot);
 }
 
+LocalCallManager::NotStartedSignal::Connection LocalCallManager::ConnectOnCallNotStarted(
+    const NotStartedSignal::Slot& slot) {
+  return notStarted_.Connect(slot);
+}
+
 LocalCallManager::ResultSignal::Connection LocalCallManager::ConnectOnHoldCallsCompleted(
     const ResultSignal::Slot& slot) {
   return holdCompleted_.Connect(slot);

@@ -95,6 +95,7 @@ class LocalCallManager : public ILocalCallManager, public Network::ServiceManage
   ChannelSignal::Connection ConnectOnCallStateChanged(const ChannelSignal::Slot& slot) override;
   ResultSignal::Connection ConnectOnHoldCallsCompleted(const ResultSignal::Slot& slot) override;
   ResultSignal::Connection ConnectOnUnholdCallsCompleted(const ResultSignal::Slot& slot) override;
+  NotStartedSignal::Connection ConnectOnCallNotStarted(const NotStartedSignal::Slot& slot) override;
   ScreenSharingSignal::Connection ConnectOnScreenSharingInvite(const ScreenSharingSignal::Slot& slot) override;
   boost::shared_ptr<adhocconf::IAdHocConfChannel> GetAdHocConfChannel() const override;
 
@@ -197,6 +198,7 @@ class LocalCallManager : public ILocalCallManager, public Network::ServiceManage
   ChannelSignal stateChanged_;
   ResultSignal holdCompleted_;
   ResultSignal unholdCompleted_;
+  NotStartedSignal notStarted_;
   ScreenSharingSignal screenSharing_;
   Signal<void(const resip::SipMessage&, boost::shared_ptr<Session>)>::Connection incomingConnection_;
   Signal<void()>::Connection devicesConnection_;

@@ -171,21 +171,34 @@ struct LcmCreateHolding : LcmStepState<LcmCreateHolding> {
     for (const auto& call : Manager().GetAllChannels()) {
       if (!call->IsAlerting() && call->CanHold() != ICallControl::OperationNotPossible) calls.push_back(call);
     }
+    held = calls;
     StartStep(std::move(calls), true);
   }
   sc::result react(const EvHoldingFailure&) {
     // The call was handed out as made: it must not stay behind unstarted.
-    // Ending it lets its owners hear it go like any call that ended.
+    // Ending it lets its owners hear it go like any call that ended; the
+    // user, who placed it, is told which calls kept it from starting.
     LocalCallManagerFsm& machine = Machine();
     if (machine.channel) {
-      BLOG_WARNING(brisol::log_channel::localcallmanager)
-          << L"LcmCreateHolding: the other calls could not be held; ending call " << machine.channel->GetId();
       const ILocalCallChannel::Ptr channel = std::exchange(machine.channel, {});
+      std::vector<ILocalCallChannel::Ptr> unheld;
+      std::wstring ids;
+      for (const auto& call : held) {
+        if (call == channel || call->IsHeld() || call->IsTerminated()) continue;
+        unheld.push_back(call);
+        ids += L" " + call->GetId();
+      }
+      BLOG_WARNING(brisol::log_channel::localcallmanager)
+          << L"LcmCreateHolding: the other calls could not be held (" << (ids.empty() ? L" none" : ids)
+          << L" ); ending call " << channel->GetId();
       machine.data.reset();
+      Manager().notStarted_(channel, unheld);
       channel->Hangup();
     }
     return transit<LcmIdle>();
   }
+  // The calls the step was asked to hold.
+  std::vector<ILocalCallChannel::Ptr> held;
 };
 
 // Holding or resuming on request: the request's calls, its one answer.

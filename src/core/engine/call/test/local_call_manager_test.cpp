@@ -295,14 +295,25 @@ TEST_F(LocalCallManagerTest, OutgoingCallWaitsUntilTheOthersAreOnHold) {
   EXPECT_TRUE(rig.manager.IsIdle());
 }
 
-TEST_F(LocalCallManagerTest, OutgoingCallWhoseHoldStepFailedIsEnded) {
-  const auto talking = Call(L"1");
+// The call is ended, and whoever placed it hears why: which calls would
+// not go on hold (not the one already held).
+TEST_F(LocalCallManagerTest, OutgoingCallWhoseHoldStepFailedIsEndedAndTheCallsThatStayedUpAreNamed) {
+  const auto held = Call(L"1");
+  held->held = true;
+  const auto talking = Call(L"2");
   std::vector<std::wstring> removed;
   const auto c = rig.manager.ConnectOnChannelRemoved([&](Channel::Ptr ch) { removed.push_back(ch->GetId()); });
+  std::vector<std::wstring> told;
+  const auto n = rig.manager.ConnectOnCallNotStarted([&](Channel::Ptr call, std::vector<Channel::Ptr> unheld) {
+    std::wstring line = call->GetId() + L":";
+    for (const auto& other : unheld) line += L" " + other->GetId();
+    told.push_back(line);
+  });
   const auto channel = rig.manager.CreateOutgoing(To(true));
   ASSERT_TRUE(channel);
   talking->Report(false);
   EXPECT_FALSE(Invited());
+  EXPECT_EQ(told, (std::vector<std::wstring>{channel->GetId() + L": 2"}));
   rig.timers.Advance(1);
   EXPECT_EQ(removed, (std::vector<std::wstring>{channel->GetId()}));
   EXPECT_TRUE(rig.manager.IsIdle());
