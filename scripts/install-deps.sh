@@ -80,6 +80,9 @@ test_tools=(
   # The local telephony sandbox makes its certificates with the openssl tool;
   # its voicemail tests play the media player's request with curl.
   openssl curl
+  # The date matrix's faked clock (libfaketime, tests/support/date_matrix),
+  # and the stacks of a suite that hangs (tests/support/watchdog).
+  faketime gdb
   # The headset layer's end-to-end test serves a hidraw node through FUSE.
   libfuse3-dev fuse3
   # The mail-client module's run in Evolution itself (scripts/evolution-module-run.sh),

@@ -818,7 +818,11 @@ schedule::Form SchedulePresenceDialog::ReadForm() const {
   form.from = FormFrom();
   form.to = FormTo();
   form.endDate = FormEndDate();
-  form.now = NowLocal();
+  // Now on the form's own clock: an event opened in its zone shows that
+  // zone's wall clock, and "ends in the past" compared it with the
+  // computer's, so an event in a zone west of the computer's was refused
+  // while it still ran.
+  form.now = editedOffsetMs_ ? UtcToShown(LocalToUtc(NowLocal()), editedOffsetMs_) : NowLocal();
   form.weekdays = GetWeekdayMask();
   return form;
 }
