@@ -8,12 +8,13 @@
 # figure when a suite's length changes by much; a suite renamed here only
 # loses its place at the front.
 set(vozerudiv_suite_costs
-  working_day_program_tests.WorkingDay 456
+  working_day_program_tests.WorkingDay 745
   sandbox_tests.SandboxScript 112
   sandbox_tests.SandboxVoicemail 74
   calls_end_to_end_tests.DeskPhoneThroughTheSandbox 73
   transfer_end_to_end_tests.TransferEndToEnd 68
   contact_list_gui_tests.ContactListWindowTest 68
+  contact_list_sip_tests.ContactListTroubleTest 70
   mail_addin.EvolutionCallsANumberOfAMessage 58
   calls_end_to_end_tests.CallsEndToEnd 57
   webserver_tests.HttpServerTest 54

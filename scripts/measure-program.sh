@@ -6,9 +6,14 @@
 #   scripts/measure-program.sh [seconds] [calls]     (default 60, 0)
 #
 # It signs in as a newcomer does (the password typed into the sign-in
-# dialog), leaves the main window idle for the given time, then calls the
-# sandbox's "echo" party from the dial field and holds the call for the same
-# time. With a number of calls it then calls echo that many times more, one
+# dialog), leaves the main window idle for the given time with the pointer
+# off the window, then as long again with the pointer resting on the
+# Contacts list's first row (on its call button), then calls the sandbox's
+# "echo" party from the dial field and holds the call for the same time.
+# The user is the sandbox's first (alice, whose account names a contact
+# list), or the one VOZERUDIV_MEASURE_USER names (bob: an account with no
+# list); with VOZERUDIV_MEASURE_USER="alice bob" each in turn, in one
+# sandbox. With a number of calls it then calls echo that many times more, one
 # after another, each held a second, and prints the resident memory and the
 # log's size after call 20 and after the last (what each call keeps). With
 # VOZERUDIV_HEAP_CENSUS set to a folder the program runs under the call
@@ -28,7 +33,11 @@ seconds="${1:-60}"
 calls="${2:-0}"
 census="${VOZERUDIV_HEAP_CENSUS:-}"
 VOZERUDIV_MEASURE_LOGS="${VOZERUDIV_MEASURE_LOGS:-}"
-if [ -n "$census" ]; then
+# VOZERUDIV_MEASURE_BUILD: a build folder measured as it stands (another
+# worktree's, for a figure before a change), not built here.
+if [ -n "${VOZERUDIV_MEASURE_BUILD:-}" ]; then
+  build_dir="$(cd "$VOZERUDIV_MEASURE_BUILD" && pwd)"
+elif [ -n "$census" ]; then
   configure_and_build --target vozerudiv vozerudiv-demo heap_census
   census_library="$(find "$build_dir" -name libheap_census.so | head -1)"
   mkdir -p "$census"
@@ -89,15 +98,23 @@ home="$scratch/home"
 mkdir -p "$home/run"
 chmod 700 "$home/run"
 export DISPLAY=":$display" GDK_BACKEND=x11 LANG=C.UTF-8 NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory \
-  XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_STATE_HOME="$home/state" XDG_RUNTIME_DIR="$home/run" \
+  XDG_RUNTIME_DIR="$home/run" \
   PULSE_SERVER="unix:$scratch/pulse/native" SSL_CERT_FILE="$VOZERUDIV_SANDBOX_TRUST"
-"$demo" --prefill-sign-in "$VOZERUDIV_SANDBOX_SERVER" "$VOZERUDIV_SANDBOX_USER" >/dev/null
-# The measurement follows the program through its log, which it writes only
-# while diagnostics are collected (Help > Diagnostics).
-printf '[diagnostics]\nenable-debug-logs=1\n' >>"$XDG_CONFIG_HOME/VozeRudiv/config.dat"
-printf '[server]\nsip-port=%d\n' $((sandbox_port + 40)) >>"$XDG_CONFIG_HOME/VozeRudiv/config.dat"
+users_file="$scratch/sandbox/VozeRudiv/sandbox/users.json"
+measure_users="${VOZERUDIV_MEASURE_USER:-$VOZERUDIV_SANDBOX_USER}"
 
 measure() {
+  local user="$1" password
+  # Each user's program starts from a profile of its own.
+  export XDG_CONFIG_HOME="$home/$user/config" XDG_DATA_HOME="$home/$user/data" XDG_STATE_HOME="$home/$user/state"
+  password=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["users"][sys.argv[2]]["password"])' \
+    "$users_file" "$user")
+  "$demo" --prefill-sign-in "$VOZERUDIV_SANDBOX_SERVER" "$user" >/dev/null
+  # The measurement follows the program through its log, which it writes
+  # only while diagnostics are collected (Help > Diagnostics).
+  printf '[diagnostics]\nenable-debug-logs=1\n' >>"$XDG_CONFIG_HOME/VozeRudiv/config.dat"
+  printf '[server]\nsip-port=%d\n' $((sandbox_port + 40)) >>"$XDG_CONFIG_HOME/VozeRudiv/config.dat"
+  echo "user $user:"
   local logs="$XDG_STATE_HOME/VozeRudiv/logs"
   logged() { cat "$logs"/*.log 2>/dev/null | grep -qE -- "$1"; }
   wait_for() {  # text, seconds
@@ -168,16 +185,24 @@ measure() {
   dialog=$(window_of)
   # The password field of the sign-in dialog, as the program test finds it.
   xdotool windowfocus --sync "$dialog" mousemove --window "$dialog" 555 258 click 1
-  xdotool type --delay 30 -- "$VOZERUDIV_SANDBOX_PASSWORD"
+  xdotool type --delay 30 -- "$password"
   xdotool key Return
   wait_for "User shown: " 60
-  # Registered and settled.
-  sleep 5
-  phase "signed in, main window up, no call"
-
   local frame
   frame=$(window_of)
   until [ -n "$frame" ] && [ "$frame" != "$dialog" ]; do sleep 0.1; frame=$(window_of); done
+  # The pointer off the window (the screen's far corner); registered and
+  # settled.
+  xdotool mousemove 1279 1023
+  sleep 5
+  phase "signed in, main window up, no call"
+
+  # The pointer on the Contacts list's first row, where its call button
+  # shows while the pointer is over the row (the tab is shown at the
+  # sign-in; a user without a list rests on the notice under its heading).
+  xdotool mousemove --window "$frame" 928 272
+  sleep 1
+  phase "signed in, pointer resting on a list row"
   xdotool windowfocus --sync "$frame" key ctrl+f
   xdotool type --delay 20 echo
   xdotool key Return
@@ -223,10 +248,13 @@ measure() {
         printf "from call 20 to call %d: RSS %+.1f MiB, log %.1f KiB a call\n", n + 20, (rss - at) / 1024, (bytes - at_bytes) / 1024 / n }'
     fi
   fi
-  [ -z "${VOZERUDIV_MEASURE_LOGS:-}" ] || cp -r "$logs" "$VOZERUDIV_MEASURE_LOGS"
+  [ -z "${VOZERUDIV_MEASURE_LOGS:-}" ] || { mkdir -p "$VOZERUDIV_MEASURE_LOGS"; cp -r "$logs" "$VOZERUDIV_MEASURE_LOGS/$user"; }
   kill -TERM "$pid"
   wait "$pid" || true
 }
 export -f measure
-export VOZERUDIV_MEASURE_LOGS program seconds calls census census_library VOZERUDIV_SANDBOX_PASSWORD
-dbus-run-session -- bash -c measure
+export VOZERUDIV_MEASURE_LOGS program demo seconds calls census census_library home users_file sandbox_port \
+  VOZERUDIV_SANDBOX_SERVER
+for user in $measure_users; do
+  dbus-run-session -- bash -c 'measure "$1"' measure "$user"
+done

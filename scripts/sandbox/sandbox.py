@@ -185,7 +185,8 @@ onreply_route[ECHO_ANSWER] {
 }"""
 
 # The voicemail and the queue are voicemail.py's: calls to them and the
-# message-summary and queue-statistics subscriptions go there (the
+# message-summary, queue-statistics and configuration-data subscriptions
+# go there (the
 # subscriptions among the authenticated routes, ahead of kamailio's own
 # presence server, which would take the message summaries). A call to a
 # sandbox user that rings NO_ANSWER_S unanswered goes to voicemail, into
@@ -203,7 +204,7 @@ VOICEMAIL_ROUTES = """    if ($rU == "voicemail" || $rU == "queue") {
         t_set_fr(%d000, 2000);
         t_on_failure("NO_ANSWER");
     }""" % ('" || $rU == "'.join(user["name"] for user in USERS), NO_ANSWER_S)
-VOICEMAIL_SUBSCRIPTIONS = """    if (is_method("SUBSCRIBE") && $hdr(Event) =~ "^(message-summary|brisol-queue-statistics)") {
+VOICEMAIL_SUBSCRIPTIONS = """    if (is_method("SUBSCRIBE") && $hdr(Event) =~ "^(message-summary|brisol-queue-statistics|app-config-data)") {
         record_route();
         $du = "sip:127.0.0.1:VOICEMAIL_PORT;transport=tcp";
         t_relay();
@@ -561,33 +562,111 @@ def with_rest_tickets(layout, users):
     return users
 
 
+# The sandbox's certificates are valid from a day before they are made:
+# a program whose clock is a little behind the one that made them (another
+# process under a faked clock, a clock set back) still trusts them, where
+# one valid from the second of its making was "not valid yet" to it, and the
+# program dropped the sandbox CA from what it trusts. They are made anew at a
+# start where they are not valid now or run out within CERT_RENEW_DAYS.
+CERT_BACKDATE_S = 24 * 3600
+CA_DAYS = 3650
+SERVER_DAYS = 825
+CERT_RENEW_DAYS = 30
+
+CA_CONFIG = """[ca]
+default_ca = sandbox
+[sandbox]
+database = @DB@/index.txt
+new_certs_dir = @DB@
+serial = @DB@/serial
+default_md = sha256
+policy = names
+unique_subject = no
+email_in_dn = no
+copy_extensions = none
+[names]
+organizationName = optional
+commonName = supplied
+[ca_extensions]
+basicConstraints = critical,CA:TRUE
+keyUsage = critical,keyCertSign,cRLSign
+subjectKeyIdentifier = hash
+[server_extensions]
+basicConstraints = CA:FALSE
+keyUsage = digitalSignature,keyEncipherment
+extendedKeyUsage = serverAuth,clientAuth
+subjectAltName = DNS:127.0.0.1,DNS:localhost,IP:127.0.0.1,IP:::1
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid
+"""
+
+
+def certificates_valid(layout):
+    """Whether the sandbox CA and its server certificate are valid now (the
+    chain verifies at this moment) and for CERT_RENEW_DAYS more; why not
+    when they are not."""
+    ca_cert = os.path.join(layout.certs, "sandbox-ca.pem")
+    server_cert = os.path.join(layout.certs, "server.pem")
+    if not (os.path.exists(ca_cert) and os.path.exists(server_cert)):
+        return False, None
+    checks = [
+        (["openssl", "verify", "-CAfile", ca_cert, "-purpose", "sslserver", server_cert], "not valid now"),
+        (["openssl", "x509", "-noout", "-checkend", str(CERT_RENEW_DAYS * 86400), "-in", server_cert],
+         "the server certificate runs out within %d days" % CERT_RENEW_DAYS),
+        (["openssl", "x509", "-noout", "-checkend", str(CERT_RENEW_DAYS * 86400), "-in", ca_cert],
+         "the CA runs out within %d days" % CERT_RENEW_DAYS),
+    ]
+    for command, why in checks:
+        done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if done.returncode != 0:
+            said = " ".join(done.stdout.split())
+            return False, why + (" (" + said + ")" if said and command[1] == "verify" else "")
+    return True, None
+
+
 def make_certificates(layout):
     """The sandbox CA and the server certificate it signs, for 127.0.0.1
     (by address and, since the SIP stack reads no address names, as a DNS
-    name too) and localhost."""
-    ca_cert = os.path.join(layout.certs, "sandbox-ca.pem")
-    server_cert = os.path.join(layout.certs, "server.pem")
-    if os.path.exists(ca_cert) and os.path.exists(server_cert):
+    name too) and localhost; kept while they are valid (see CERT_BACKDATE_S)."""
+    valid, why = certificates_valid(layout)
+    if valid:
         return
     os.makedirs(layout.certs, mode=0o700, exist_ok=True)
+    ca_cert = os.path.join(layout.certs, "sandbox-ca.pem")
     ca_key = os.path.join(layout.certs, "sandbox-ca.key")
+    server_cert = os.path.join(layout.certs, "server.pem")
     server_key = os.path.join(layout.certs, "server.key")
-    request = os.path.join(layout.certs, "server.csr")
-    extensions = os.path.join(layout.certs, "server.ext")
-    with open(extensions, "w") as out:
-        out.write("basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyEncipherment\n"
-                  "extendedKeyUsage=serverAuth,clientAuth\n"
-                  "subjectAltName=DNS:127.0.0.1,DNS:localhost,IP:127.0.0.1,IP:::1\n")
+    database = os.path.join(layout.certs, "ca-db")
+    shutil.rmtree(database, ignore_errors=True)
+    now = time.time()
+
+    def stamp(seconds):
+        return time.strftime("%Y%m%d%H%M%SZ", time.gmtime(seconds))
+
     old_mask = os.umask(0o077)
     try:
+        os.makedirs(database)
+        with open(os.path.join(database, "index.txt"), "w"):
+            pass
+        with open(os.path.join(database, "serial"), "w") as out:
+            out.write(secrets.token_hex(8) + "\n")
+        config = os.path.join(database, "ca.cnf")
+        with open(config, "w") as out:
+            out.write(CA_CONFIG.replace("@DB@", database))
+        start = stamp(now - CERT_BACKDATE_S)
+        ca_request = os.path.join(database, "ca.csr")
+        server_request = os.path.join(database, "server.csr")
         steps = [
-            ["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key, "-out", ca_cert,
-             "-days", "3650", "-subj", "/O=VozeRudiv sandbox/CN=VozeRudiv sandbox CA",
-             "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"],
-            ["openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", server_key, "-out", request,
+            ["openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key, "-out", ca_request,
+             "-subj", "/O=VozeRudiv sandbox/CN=VozeRudiv sandbox CA"],
+            ["openssl", "ca", "-batch", "-notext", "-config", config, "-selfsign", "-keyfile", ca_key,
+             "-in", ca_request, "-out", ca_cert, "-startdate", start, "-enddate", stamp(now + CA_DAYS * 86400),
+             "-extensions", "ca_extensions"],
+            ["openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", server_key, "-out", server_request,
              "-subj", "/O=VozeRudiv sandbox/CN=127.0.0.1"],
-            ["openssl", "x509", "-req", "-in", request, "-CA", ca_cert, "-CAkey", ca_key, "-CAcreateserial",
-             "-out", server_cert, "-days", "825", "-extfile", extensions],
+            ["openssl", "ca", "-batch", "-notext", "-config", config, "-cert", ca_cert, "-keyfile", ca_key,
+             "-in", server_request, "-out", server_cert, "-startdate", start,
+             "-enddate", stamp(now + SERVER_DAYS * 86400), "-extensions", "server_extensions"],
         ]
         for step in steps:
             done = subprocess.run(step, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
@@ -595,7 +674,11 @@ def make_certificates(layout):
                 raise SandboxError("making the sandbox certificates failed:\n" + done.stdout)
     finally:
         os.umask(old_mask)
-    say("made the sandbox CA and server certificate in " + layout.certs)
+        shutil.rmtree(database, ignore_errors=True)
+    if why:
+        say("the sandbox's certificates were %s: made a new CA and server certificate in %s" % (why, layout.certs))
+    else:
+        say("made the sandbox CA and server certificate in " + layout.certs)
 
 
 def trust_bundle(layout):
@@ -797,7 +880,8 @@ def directory_named():
 def list_server_config(layout):
     return {"domain": DOMAIN, "lists": {"alice-contacts": {"owner": "alice", "entries": [list(e) for e in ALICE_LIST]}},
             "directory": {"size": DIRECTORY_SIZE, "named": directory_named()}, "vcardBase": layout.server_url(),
-            "limit": 50, "personal": personal_contacts_listed(layout)}
+            "limit": 50, "personal": personal_contacts_listed(layout),
+            "faultsFile": os.path.join(layout.root, "lists-faults.json")}
 
 
 def personal_contacts_listed(layout):
@@ -1704,11 +1788,81 @@ SANDBOX_HELP = """scripts/sandbox.sh: a telephony server of its own on 127.0.0.1
   scripts/sandbox.sh status              each service running or stopped; its server, users and parties
   scripts/sandbox.sh device-call [party] alice's desk phone calls the party ("tone" unless named)
   scripts/sandbox.sh device-hangup       alice's desk phone hangs up
+  scripts/sandbox.sh list-fault KIND     the list server in trouble from now on: silent, 481 (at each
+                                         refresh), freeze (hangs with its connection up); none ends it
+  scripts/sandbox.sh registrar-closes S  for S seconds the registrar closes each connection at once
   scripts/sandbox.sh serves URL          exit 0 when URL is this sandbox's configuration server
   scripts/sandbox.sh --help              this text
 
 docs/sandbox.md tells what it holds and what to try in it.
 """
+
+
+# What "list-fault" has the list server do to the contact list's and busy
+# lamps' subscriptions (tests/fixtures/sip/list_server: its "faults"), each
+# for every SUBSCRIBE of the kind from then on.
+LIST_FAULTS = {
+    "silent": [{"event": event, "on": on, "answer": "silent", "times": 1000000}
+               for event in ("presence", "dialog") for on in ("initial", "refresh")],
+    # Granted 6 s, the new dialogs are refreshed within seconds, and refused.
+    "481": [{"event": event, "on": "refresh", "answer": 481, "times": 1000000, "grant": 6}
+            for event in ("presence", "dialog")],
+    "freeze": [{"event": "presence", "on": on, "answer": "freeze", "times": 1000000} for on in ("initial", "refresh")],
+    "none": [],
+}
+
+
+def list_fault(layout, kind):
+    """The list server in trouble from now on: its current dialogs end and
+    every new SUBSCRIBE meets the fault; "none" ends the trouble (a hung
+    connection is closed)."""
+    if kind not in LIST_FAULTS:
+        raise SandboxError("list-fault takes one of: " + ", ".join(sorted(LIST_FAULTS)))
+    write_private(os.path.join(layout.root, "lists-faults.json"), json.dumps(LIST_FAULTS[kind]) + "\n")
+    say("the list server: %s" % ("answering again" if kind == "none" else kind))
+    return 0
+
+
+def registrar_closes(layout, seconds):
+    """kamailio stopped for `seconds`; meanwhile its SIP ports take every
+    connection and close it at once (over TLS, right after the handshake),
+    as a registrar short of memory does. Then kamailio starts again (the
+    watch registers the parties again). Prints how many it closed."""
+    users = load_users(layout)
+    stop_service(layout, "kamailio")
+    tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    tls.load_cert_chain(os.path.join(layout.certs, "server.pem"), os.path.join(layout.certs, "server.key"))
+    listeners = []
+    for port, secure in ((layout.sip_tcp, False), (layout.sip_tls, True)):
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        listener.bind((DOMAIN, port))
+        listener.listen(16)
+        listener.settimeout(0.2)
+        listeners.append((listener, secure))
+    closed = 0
+    deadline = time.monotonic() + seconds
+    try:
+        while time.monotonic() < deadline:
+            for listener, secure in listeners:
+                try:
+                    connection, _ = listener.accept()
+                except (socket.timeout, OSError):
+                    continue
+                try:
+                    connection.settimeout(2)
+                    if secure:
+                        connection = tls.wrap_socket(connection, server_side=True)
+                except (OSError, ssl.SSLError):
+                    pass
+                connection.close()
+                closed += 1
+    finally:
+        for listener, _ in listeners:
+            listener.close()
+    start_kamailio(layout, users["sip-secret"])
+    say("the registrar closed %d connections at once in %d s; kamailio is back" % (closed, seconds))
+    return 0
 
 
 def main(argv):
@@ -1730,6 +1884,16 @@ def main(argv):
             if argv[1] == "device-hangup":
                 return device_hangup(Layout())
             return device_call(Layout(), *argv[2:])
+        except SandboxError as error:
+            sys.stderr.write("sandbox: %s\n" % error)
+            return 1
+    if len(argv) == 3 and argv[1] in ("list-fault", "registrar-closes"):
+        try:
+            if argv[1] == "list-fault":
+                return list_fault(Layout(), argv[2])
+            if not argv[2].isdigit():
+                raise SandboxError("registrar-closes takes a number of seconds")
+            return registrar_closes(Layout(), int(argv[2]))
         except SandboxError as error:
             sys.stderr.write("sandbox: %s\n" % error)
             return 1

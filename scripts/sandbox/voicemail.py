@@ -13,6 +13,12 @@ sandbox's kamailio (Python's standard library only).
     mailbox's counts (Voice-Message new/old, and Missed-Calls-Message for
     the calls diverted to it) at once and whenever they change (a new
     message, one played, seen or deleted through the server).
+  - "app-config-data": a user's SUBSCRIBE to the own address is taken as
+    the telephony server takes it, the subscription through which it tells
+    the client that the user's configuration changed: 200 and a NOTIFY
+    without a body (nothing changed), kept and answered on refresh; the
+    sandbox changes no configuration behind the user's back, so nothing
+    more is sent.
   - "queue": its members (QUEUE_MEMBERS) log in and out through the
     configuration server (endpoints/acd.py), which keeps who is logged in
     in the agents file (--agents). A call to it while a member is logged
@@ -386,7 +392,7 @@ class Service:
         expires = request.get("expires", "")
         seconds = min(int(expires) if expires.isdigit() else SUBSCRIPTION_MAX_S, SUBSCRIPTION_MAX_S)
         user = user_of(request.get("to"))
-        if event not in ("message-summary", "brisol-queue-statistics"):
+        if event not in ("message-summary", "brisol-queue-statistics", "app-config-data"):
             self.reply(connection, request, 489, "Bad Event")
             return
         subscription = self.subscriptions.get(call_id)
@@ -426,6 +432,10 @@ class Service:
                     "Missed-Calls-Message: %d/%d (0/0)\r\n"
                     % ("yes" if new else "no", subscription["user"], DOMAIN, new, old, missed, missed_seen))
             kind = "application/simple-message-summary"
+        elif subscription["event"] == "app-config-data":
+            self.send_request(subscription["dialog"], "NOTIFY",
+                              ["Event: app-config-data", "Subscription-State: " + state])
+            return
         else:
             body = self.queue_document(subscription["user"])
             kind = "application/brisol-queue-statistics+xml"

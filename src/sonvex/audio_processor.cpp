@@ -69,7 +69,7 @@ bool AudioProcessor::SetNs(bool enable, webrtc::NsModes mode) {
     if (apm_->noise_suppression()->set_level(NsLevel(mode)) != 0) return false;
     nsMode_ = mode;
   }
-  if (apm_->noise_suppression()->Enable(enable) != 0) return false;
+  if (apm_->noise_suppression()->Enable(enable && !nsPaused_) != 0) return false;
   ns_ = enable;
   return true;
 }
@@ -106,11 +106,19 @@ void AudioProcessor::NearEnd(std::int16_t* frame, bool captured, int captureLate
   // gives it the floor a real room has.
   if (std::all_of(frame, frame + kFrameSamples, [](std::int16_t s) { return s == 0; }))
     for (std::size_t i = 0; i < kFrameSamples; ++i) frame[i] = static_cast<std::int16_t>(dither_() % 3) - 1;
+  if (ns_ || nsPaused_) FollowHeldTone(frame);
   webrtc::AudioFrame f;
   Fill(f, frame);
   // The reference is placed against the microphone already.
   apm_->set_stream_delay_ms(EchoReference::kLeadMs);
   if (apm_->ProcessStream(&f) == 0) std::copy(f.data_, f.data_ + kFrameSamples, frame);
+}
+
+void AudioProcessor::FollowHeldTone(const std::int16_t* frame) {
+  const bool held = heldTone_.Feed(frame, kFrameSamples, kEngineRateHz);
+  if (held == nsPaused_) return;
+  nsPaused_ = held;
+  apm_->noise_suppression()->Enable(ns_ && !held);
 }
 
 }  // namespace sonvex

@@ -6,6 +6,8 @@
 
 #include <webrtc/common_types.h>
 
+#include "sonvex/held_tone.h"
+
 namespace webrtc {
 class AudioProcessing;
 }
@@ -43,6 +45,10 @@ class AudioProcessor {
 
  private:
   bool Any() const { return ec_ || ns_ || agc_; }
+  // Noise suppression runs unless a tone is held into the microphone: it
+  // would take the tone for the room's noise and turn it down (started
+  // again after the tone, it learns the room's noise afresh).
+  void FollowHeldTone(const std::int16_t* frame);
   std::unique_ptr<webrtc::AudioProcessing> apm_;
   std::unique_ptr<EchoReference> reference_;
   bool ec_ = false, ns_ = false, agc_ = false;
@@ -50,6 +56,8 @@ class AudioProcessor {
   webrtc::NsModes nsMode_ = webrtc::kNsDefault;
   webrtc::AgcModes agcMode_ = webrtc::kAgcDefault;
   std::minstd_rand dither_{1};
+  HeldTone heldTone_;
+  bool nsPaused_ = false;
 };
 
 }  // namespace sonvex

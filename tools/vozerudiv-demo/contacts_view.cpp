@@ -80,9 +80,19 @@ bool ContactsView::Show(const std::wstring& query, std::chrono::steady_clock::ti
   }
   const auto listCame = std::chrono::steady_clock::now();
   if (!query.empty()) {
-    const int before = reports;
+    // Only the list's answer to the search ends the wait: a list that went
+    // away meanwhile (the manager asks for it again when the server did not
+    // answer) reports its entries removed while the search is still
+    // pending, and an empty list then is no answer, let alone no match.
+    bool answered = false;
+    bool failed = false;
+    const auto reported = list->ConnectOnRemoteContactsChanged(
+        [&](const mdl::RemoteListContacts&, const mdl::RemoteListContacts&) {
+          if (!list->IsSearchPending()) answered = true;
+        });
+    const auto unanswered = list->ConnectOnRemoteContactSearchFailed([&](const std::wstring&) { failed = true; });
     list->Search(query);
-    if (!RunUntil([&] { return interrupted || reports > before; }, deadline) || interrupted) {
+    if (!RunUntil([&] { return interrupted || answered || failed; }, deadline) || interrupted || failed) {
       say_("search: no answer for \"" + brisol::WideToUtf8(query) + "\"");
       return false;
     }
@@ -111,7 +121,10 @@ bool ContactsView::Show(const std::wstring& query, std::chrono::steady_clock::ti
         return true;
       },
       cards);
-  if (!query.empty()) say_("search: \"" + brisol::WideToUtf8(query) + "\" found " + std::to_string(contacts.size()));
+  if (!query.empty()) {
+    say_("search: \"" + brisol::WideToUtf8(query) + "\" found " +
+         (contacts.empty() ? std::string("no match") : std::to_string(contacts.size())));
+  }
   for (const auto& contact : contacts) say_(Line(*contact, contact->GetEntryAddress()));
   for (const auto& local : list->GetLocalContacts()) {
     say_("local: " + brisol::WideToUtf8(local->GetDisplayName()) + " " + brisol::WideToUtf8(local->GetNumberOrAddress()));

@@ -15,7 +15,8 @@ namespace demo {
 //   contact: Bob Sandbox <bob@127.0.0.1>: available, lamp off; Brisol Systems, Support, +46 10 100 00 01
 // or, given a query, the search's result the same way after
 //   search: "anna" found 8
-// and then the desktop store's matches and the typed number ("direct: ...")
+// ("found no match" when the list answered with nobody; "no answer" when it
+// did not answer in time, or the manager gave the search up) and then the desktop store's matches and the typed number ("direct: ...")
 // when there are any. False (and a line that says why) when no list came
 // within the time.
 class ContactsView {

@@ -59,6 +59,9 @@ ContactsSeparatorItem::ContactsSeparatorItem(VirtualListWindow& list)
 
 void ContactsSeparatorItem::ShowHeading(const std::wstring& caption, const std::wstring& message, bool searching,
                                         std::function<void()> smsToGroup) {
+  // What the heading reads, for a report of what the user saw.
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Heading " << caption << L": "
+                                       << (message.empty() ? (searching ? L"searching" : L"") : message);
   SetAccessibleName(*this, caption);
   caption_->SetLabel(caption);
   if (searching != searching_->IsRunning()) {

@@ -4,7 +4,6 @@
 
 #include <wx/utils.h>
 
-#include "brisolutils/async_exec.h"
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "ui/controls/accessibility.h"
@@ -37,7 +36,7 @@ void wxStaticBitmapEx::DoSetToolTip(wxToolTip* tip) {
   gui::NameAfterToolTip(*this);
 }
 
-wxStaticBitmapEx::~wxStaticBitmapEx() = default;
+wxStaticBitmapEx::~wxStaticBitmapEx() { WatchSurroundings(false); }
 
 void wxStaticBitmapEx::SetBitmap(const wxBitmapBundle& bitmap) {
   normal_ = bitmap.GetBitmap(bitmap.GetDefaultSize());
@@ -106,18 +105,42 @@ void wxStaticBitmapEx::Enter() {
   if (hovered_) return;
   hovered_ = true;
   if (!disabled_ && !selected_ && hover_.IsOk()) ShowPicture(hover_);
-  leaveCheck_ = std::make_unique<mdl::AsyncExec>(
-      [this] {
-        if (!GetScreenRect().Contains(wxGetMousePosition())) Leave();
-      },
-      200, false);
+  WatchSurroundings(true);
+}
+
+void wxStaticBitmapEx::WatchSurroundings(bool watch) {
+  for (const wxWeakRef<wxWindow>& window : watched_) {
+    if (!window) continue;
+    window->Unbind(wxEVT_MOTION, &wxStaticBitmapEx::OnPointerAround, this);
+    window->Unbind(wxEVT_LEAVE_WINDOW, &wxStaticBitmapEx::OnPointerAround, this);
+    window->Unbind(wxEVT_ENTER_WINDOW, &wxStaticBitmapEx::OnPointerAround, this);
+  }
+  watched_.clear();
+  wxWindow* parent = GetParent();
+  if (!watch || !parent) return;
+  parent->Bind(wxEVT_MOTION, &wxStaticBitmapEx::OnPointerAround, this);
+  parent->Bind(wxEVT_LEAVE_WINDOW, &wxStaticBitmapEx::OnPointerAround, this);
+  watched_.emplace_back(parent);
+  for (wxWindow* sibling : parent->GetChildren()) {
+    if (sibling == this || sibling->IsTopLevel()) continue;
+    sibling->Bind(wxEVT_MOTION, &wxStaticBitmapEx::OnPointerAround, this);
+    sibling->Bind(wxEVT_ENTER_WINDOW, &wxStaticBitmapEx::OnPointerAround, this);
+    watched_.emplace_back(sibling);
+  }
+}
+
+void wxStaticBitmapEx::OnPointerAround(wxMouseEvent& event) {
+  event.Skip();
+  auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+  // Where the event puts the pointer: no need to ask the X server.
+  if (!window || !GetScreenRect().Contains(window->ClientToScreen(event.GetPosition()))) Leave();
 }
 
 void wxStaticBitmapEx::Leave() {
   if (!hovered_) return;
   hovered_ = false;
   if (!disabled_ && !selected_) ShowPicture(normal_);
-  leaveCheck_.reset();
+  WatchSurroundings(false);
 }
 
 void wxStaticBitmapEx::OnMouseEnter(wxMouseEvent& event) {

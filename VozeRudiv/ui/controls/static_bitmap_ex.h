@@ -2,13 +2,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <boost/signals2/signal.hpp>
 #include <wx/statbmp.h>
-
-namespace mdl {
-class AsyncExec;
-}
+#include <wx/weakref.h>
 
 // A static picture that works as a small image button: hover and pressed
 // pictures, a disabled and a selected look, and a click signal.
@@ -32,6 +30,7 @@ class wxStaticBitmapEx : public wxStaticBitmap {
   virtual void SetBitmapName(const std::wstring& base);
 
   bool IsDisabled() const { return disabled_; }
+  bool IsHovered() const { return hovered_; }
   bool IsSelected() const { return selected_; }
 
   boost::signals2::connection ConnectClicked(const boost::signals2::signal<void(wxStaticBitmapEx*)>::slot_type& slot);
@@ -65,16 +64,22 @@ class wxStaticBitmapEx : public wxStaticBitmap {
   void OnMotion(wxMouseEvent& event);
   void Enter();
   void Leave();
+  // While hovered, the windows around the picture tell where the pointer
+  // went: the parent's motion and leave, the other children's motion and
+  // entry.
+  void WatchSurroundings(bool watch);
+  void OnPointerAround(wxMouseEvent& event);
 
   bool disabled_ = false;
   bool selected_ = false;
   boost::signals2::signal<void(wxStaticBitmapEx*)> clicked_;
   bool acceptsFocus_ = true;
   // GTK's picture has no window of its own: the pointer's arrival shows as
-  // motion and its departure may not show at all, so while hovered the
-  // pointer is looked at every 200 ms.
+  // motion and its departure may not show at all, so while hovered its
+  // surroundings are watched (before, the X server was asked where the
+  // pointer was every 200 ms).
   bool hovered_ = false;
-  std::unique_ptr<mdl::AsyncExec> leaveCheck_;
+  std::vector<wxWeakRef<wxWindow>> watched_;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include <wx/statbmp.h>
+#include <wx/generic/statbmpg.h>
 
 namespace mdl {
 class AsyncExec;
@@ -13,7 +13,13 @@ namespace gui {
 
 // A busy indicator cycling through the pictures <prefix>1.png to 12.png,
 // one every 41 ms ("throbber_" or "throbber_small_").
-class wxThrobberControl : public wxStaticBitmap {
+//
+// It draws its pictures itself: the toolkit's own picture control lays the
+// whole window out again at every change of picture, which cost a
+// searching heading some 4 % of a core. While it is not on the screen (its
+// tab or its panel hidden) it does not step; it goes on, where it was, as
+// soon as it is drawn again.
+class wxThrobberControl : public wxGenericStaticBitmap {
  public:
   static constexpr int kFrames = 12;
   static constexpr int kFrameMs = 41;
@@ -25,15 +31,20 @@ class wxThrobberControl : public wxStaticBitmap {
   void Start(bool show);
   // Stays on the picture shown last; `hide` hides the control.
   void Stop(bool hide);
-  bool IsRunning() const { return static_cast<bool>(step_); }
+  bool IsRunning() const { return running_; }
   int GetFrame() const { return frame_; }
+  // Whether a step is due (false while running off the screen).
+  bool IsStepping() const { return static_cast<bool>(step_); }
 
  private:
   void ShowFrame(int frame);
   void ShowNextFrame();
+  void ArmStep();
+  void OnPaint(wxPaintEvent& event);
 
   std::wstring prefix_;
   int frame_ = 1;
+  bool running_ = false;
   std::unique_ptr<mdl::AsyncExec> step_;
 };
 

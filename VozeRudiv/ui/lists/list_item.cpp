@@ -160,11 +160,33 @@ bool ListItem::SetBackgroundColour(const wxColour& colour) {
 void ListItem::AddChild(wxWindowBase* child) {
   wxWindowEx::AddChild(child);
   // Every direct child counts as part of the row for hovering.
-  child->Bind(wxEVT_ENTER_WINDOW, &ListItem::OnEnterWindow, this);
-  child->Bind(wxEVT_LEAVE_WINDOW, &ListItem::OnLeaveWindow, this);
+  WatchCrossings(*child);
 }
 
 bool ListItem::PointerInside() const { return GetScreenRect().Contains(wxGetMousePosition()); }
+
+void ListItem::WatchCrossings(wxEvtHandler& window) {
+  // Unbound first: a window is never watched twice.
+  window.Unbind(wxEVT_ENTER_WINDOW, &ListItem::OnEnterWindow, this);
+  window.Unbind(wxEVT_LEAVE_WINDOW, &ListItem::OnLeaveWindow, this);
+  window.Bind(wxEVT_ENTER_WINDOW, &ListItem::OnEnterWindow, this);
+  window.Bind(wxEVT_LEAVE_WINDOW, &ListItem::OnLeaveWindow, this);
+}
+
+wxWindow* ListItem::DescendantUnderPointer(const wxPoint& point) const {
+  const wxWindow* inside = this;
+  for (bool deeper = true; deeper;) {
+    deeper = false;
+    for (wxWindow* child : inside->GetChildren()) {
+      if (child->IsShown() && !child->IsTopLevel() && child->GetScreenRect().Contains(point)) {
+        inside = child;
+        deeper = true;
+        break;
+      }
+    }
+  }
+  return inside == this ? nullptr : const_cast<wxWindow*>(inside);
+}
 
 void ListItem::OnWindowCreate(wxWindowCreateEvent& event) {
   if (event.GetWindow() == this) hovered_ = PointerInside();
@@ -172,9 +194,10 @@ void ListItem::OnWindowCreate(wxWindowCreateEvent& event) {
 }
 
 void ListItem::OnEnterWindow(wxMouseEvent& event) {
+  ++crossings_;
+  hoverRecheck_.reset();
   if (!hovered_) {
     hovered_ = true;
-    hoverRecheck_.reset();
     ApplyHoverColour();
     Refresh();
   }
@@ -183,21 +206,18 @@ void ListItem::OnEnterWindow(wxMouseEvent& event) {
 
 void ListItem::OnLeaveWindow(wxMouseEvent& event) {
   if (hovered_) {
-    if (PointerInside()) {
-      // Onto a child, or back onto the row: check again until it is out.
-      if (!hoverRecheck_) {
-        hoverRecheck_ = std::make_unique<mdl::AsyncExec>([this] { RecheckHover(); }, kHoverRecheckMs, false);
-      }
-    } else {
-      hovered_ = false;
-      Refresh();
-      RestoreNormalColour();
-      hoverRecheck_.reset();
-    }
+    // Onto a child, or from a child back onto the row, the toolkit tells
+    // the leave first and the entry right after it: whether the pointer
+    // left the row is known once the entries queued with it are handled.
+    const unsigned leftAt = ++crossings_;
+    CallAfter([this, leftAt] {
+      if (crossings_ == leftAt) SettleHover();
+    });
   }
   event.Skip();
 }
 
+<<<<<<< HEAD
 void ListItem::SetPointerOver(bool over) {
   if (over == hovered_) return;
   hovered_ = over;
@@ -207,6 +227,28 @@ void ListItem::SetPointerOver(bool over) {
   } else {
     RestoreNormalColour();
   }
+=======
+void ListItem::SettleHover() {
+  if (!hovered_) return;
+  const wxPoint point = wxGetMousePosition();
+  if (GetScreenRect().Contains(point)) {
+    // Over a window of the row that tells it nothing (one nested in a
+    // child): from now on it tells its crossings as the children do.
+    if (wxWindow* under = DescendantUnderPointer(point)) {
+      WatchCrossings(*under);
+      return;
+    }
+    // Over no window of the row (another window over it): looked at again
+    // until that is known.
+    if (!hoverRecheck_) {
+      hoverRecheck_ = std::make_unique<mdl::AsyncExec>([this] { RecheckHover(); }, kHoverRecheckMs, false);
+    }
+    return;
+  }
+  hovered_ = false;
+  hoverRecheck_.reset();
+  RestoreNormalColour();
+>>>>>>> main
   Refresh();
 }
 
@@ -452,7 +494,7 @@ void NavigateFrom(wxWindow* window, int flags) {
 void ListItem::Activate() {
   // What Return does on the row: its default button pressed; a row without
   // one is clicked.
-  wxWindow* button = GetDefaultItem() != nullptr ? GetDefaultItem() : linkedWindow_;
+  wxWindow* button = GetReturnButton();
   if (button != nullptr && button->IsEnabled()) {
     wxCommandEvent click(wxEVT_BUTTON, button->GetId());
     click.SetEventObject(button);

@@ -61,15 +61,24 @@ class ListItem : public wxWindowEx, public IListRow {
   // Returns the previous default item.
   virtual wxWindow* SetDefaultItem(wxWindow* window);
   virtual wxWindow* GetDefaultItem() const { return nullptr; }
+  // What Return presses on the row: its default item, else the window it
+  // is linked with (a call-back row's call button); null: none.
+  wxWindow* GetReturnButton() const { return GetDefaultItem() != nullptr ? GetDefaultItem() : linkedWindow_; }
   bool IsFocused() const override { return focused_; }
   bool IsSelected() const override { return selected_; }
   bool IsExpanded() const override { return expanded_; }
   virtual bool IsHovered() const { return hovered_; }
+<<<<<<< HEAD
   // The pointer is over the row or not, as its list placed it (a pooled
   // window moved under the pointer, or away): the hover look follows at
   // once, where the pointer's crossing events come later, after any check
   // of what the rows look like.
   void SetPointerOver(bool over);
+=======
+  // Whether the row looks at the pointer on a timer (only while another
+  // window covers part of it under the pointer); crossings tell it the rest.
+  bool IsPollingPointer() const { return static_cast<bool>(hoverRecheck_); }
+>>>>>>> main
   bool IsSelectable() const override { return true; }
   virtual bool HasSeparator() const { return true; }
   bool IsExpandable() const override { return true; }
@@ -129,11 +138,20 @@ class ListItem : public wxWindowEx, public IListRow {
   void OnKillFocus(wxFocusEvent& event);
   void OnPaint(wxPaintEvent& event);
   void OnLeftUpEvent(wxMouseEvent& event) { OnLeftUp(event); }
+  // Whether the pointer left the row, once the crossings queued with a
+  // leave are handled.
+  void SettleHover();
   void RecheckHover();
   bool PointerInside() const;
+  void WatchCrossings(wxEvtHandler& window);
+  // The innermost shown window of the row at a screen point, null when none.
+  wxWindow* DescendantUnderPointer(const wxPoint& point) const;
   void MakeDrawingTools();
 
+  // Only while the pointer is over another window inside the row's area.
   std::unique_ptr<mdl::AsyncExec> hoverRecheck_;
+  // Counts the row's crossings: a leave is settled unless one followed it.
+  unsigned crossings_ = 0;
   wxBoxSizer* sizer_;
   bool selected_ = false;
   bool focused_ = false;

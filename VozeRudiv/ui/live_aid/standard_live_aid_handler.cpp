@@ -188,6 +188,11 @@ std::wstring StandardLiveAidHandler::DescribeForUser(const mdl::SignInFailure& g
   if (!failure.detail.empty()) text += L" (" + failure.detail + L")";
   if (failure.retryInSeconds == 0) {
     text += L" " + NoticeText("Retrying now.");
+  } else if (failure.retryInSeconds >= kNextTryAtSeconds) {
+    // A wait of minutes is read best as the time it ends (the notice stays
+    // while the user is away); the status line offers to try at once.
+    const wxDateTime at = wxDateTime::Now() + wxTimeSpan::Seconds(failure.retryInSeconds);
+    text += L" " + NoticeFormat("Next try at %1%.", at.Format(L"%H:%M").ToStdWstring());
   } else if (failure.retryInSeconds > 0) {
     text += L" " + NoticeFormat("Retrying in %1% s.", failure.retryInSeconds);
   }
@@ -335,6 +340,9 @@ void StandardLiveAidHandler::UpdateNetworkStateLiveAidItem(const mdl::UserAccoun
       }
       break;
     case UserAccountEvent::SigningOut:
+      // A registration lost once too often may wait minutes before it signs
+      // in again: the user may sign in at once.
+      if (info && info->failure.retryInSeconds >= kNextTryAtSeconds) texts.signInAction = true;
       switch (info ? info->signOutReason : -1) {
         case mdl::SignOutConnectionRefresh:
           texts.status = NoticeText("Refreshing connection");
@@ -409,8 +417,10 @@ void StandardLiveAidHandler::UpdateNetworkStateLiveAidItem(const mdl::UserAccoun
     if (stateActionConnection_) stateActionConnection_->disconnect();
     stateActionConnection_.reset();
     if (texts.signInAction) {
-      auto& member = networkStateItem_->AddMember(NoticeText("Sign in"));
-      member.SetToolTip(NoticeText("Sign in"));
+      // The account tries again by itself, but not for minutes: "Try now".
+      const bool waiting = info && info->failure.retryInSeconds >= kNextTryAtSeconds;
+      auto& member = networkStateItem_->AddMember(NoticeText(waiting ? "Try now" : "Sign in"));
+      member.SetToolTip(NoticeText(waiting ? "Sign in now instead of waiting" : "Sign in"));
       stateActionConnection_ = member.ConnectOnClicked(
           [this] {
             if (services_.account) services_.account->SignIn();
@@ -473,19 +483,20 @@ void StandardLiveAidHandler::OnPublicationTerminated(long code) {
 
 void StandardLiveAidHandler::OnDialogListTerminated(long code) {
   BLOG_DEBUG(gui) << L"Handling OnDialogListTerminated, responseCode=" << code;
-  if (code <= 0) return;
+  // The contact list subscribes to it again by itself, on growing steps.
   auto item = std::make_unique<LiveAidItem>(services_.manager, mdl::ILiveAidItem::MessageType, LiveAidItem::CloseByType);
   item->SetIcon(LiveAidItem::ExclamationIcon);
   item->AddMember(NoticeText("Failed to read incall information. Retrying...") + L" ");
-  AddMoreLink(*item, NoticeFormat("Line state: The request failed: %1%", code), moreInfoConnection_);
+  const std::wstring detail = code > 0 ? NoticeFormat("Line state: The request failed: %1%", code)
+                                       : NoticeFormat("Line state: The request failed: %1%", NoticeText("no notify"));
+  AddMoreLink(*item, detail, moreInfoConnection_);
   LiveAidItem::LeaveOwnership(std::move(item), LiveAidItem::ShortLifetime);
-  if (contactList_) contactList_->RestartDialogListSubscription();
 }
 
 void StandardLiveAidHandler::OnPresenceListTerminated(long code) {
   BLOG_DEBUG(gui) << L"Handling OnPresenceListTerminated, responseCode=" << code;
-  // A dialog the server lost: the account restarts its services at once.
-  if (code == 481 || code == 504) return;
+  // Whatever the code, the list is subscribed again by itself while the
+  // user stays signed in: this notice is all the user sees of it.
   auto item = std::make_unique<LiveAidItem>(services_.manager, mdl::ILiveAidItem::MessageType, LiveAidItem::CloseByType);
   item->SetIcon(LiveAidItem::ExclamationIcon);
   item->AddMember(NoticeText("Failed to read your contact list. Retrying...") + L" ");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
@@ -121,6 +122,9 @@ class StandardLiveAidHandler : public ILiveAidHandler {
   // "The connection to 127.0.0.1:5060 was lost. Retrying in 20 s."; empty
   // for none.
   static std::wstring DescribeForUser(const mdl::SignInFailure& given);
+  // From this wait on, the notice names the time of the next try ("Next
+  // try at 14:32.") and its status line reads "Try now".
+  static constexpr std::int32_t kNextTryAtSeconds = 60;
 
  private:
   struct Texts;

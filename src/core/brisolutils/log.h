@@ -27,7 +27,13 @@ enum Level { trace = 0, debug = 1, info = 2, message = 3, warning = 4, error = 5
 // the message attached, and Push hands the record over.
 class Record {
  public:
-  Record(const LogChannel& channel, int level);
+  // A line written for every message that comes or goes (a NOTIFY, its
+  // answer, the SIP stack's copy of either): past a rate, the rest are
+  // counted and not written (log_repeats.h), so that a message storm does
+  // not fill the log files' allowance within minutes.
+  enum Repetition { EveryOne, PerMessage };
+
+  Record(const LogChannel& channel, int level, Repetition repetition = EveryOne);
   ~Record();
   Record(const Record&) = delete;
   Record& operator=(const Record&) = delete;
@@ -60,6 +66,11 @@ class Record {
        brisol_log_record_.Push())                                                               \
   brisol_log_record_.Stream(__LINE__, __FILE__, BOOST_CURRENT_FUNCTION, (useCase))
 
+#define BRISOL_LOG_PER_MESSAGE(channel, level)                                                          \
+  for (::brisol::logging::Record brisol_log_record_((channel), (level), ::brisol::logging::Record::PerMessage); \
+       brisol_log_record_.IsOpen(); brisol_log_record_.Push())                                                 \
+  brisol_log_record_.Stream(__LINE__, __FILE__, BOOST_CURRENT_FUNCTION)
+
 #define BLOG_TRACE(channel) BRISOL_LOG(channel, ::brisol::logging::trace)
 #define BLOG_DEBUG(channel) BRISOL_LOG(channel, ::brisol::logging::debug)
 #define BLOG_INFO(channel) BRISOL_LOG(channel, ::brisol::logging::info)
@@ -70,6 +81,11 @@ class Record {
 
 #define BLOG_TRACE_UC(channel, useCase) BRISOL_LOG_UC(channel, ::brisol::logging::trace, useCase)
 #define BLOG_DEBUG_UC(channel, useCase) BRISOL_LOG_UC(channel, ::brisol::logging::debug, useCase)
+// Below warnings only: a warning is always written.
+#define BLOG_TRACE_PER_MESSAGE(channel) BRISOL_LOG_PER_MESSAGE(channel, ::brisol::logging::trace)
+#define BLOG_DEBUG_PER_MESSAGE(channel) BRISOL_LOG_PER_MESSAGE(channel, ::brisol::logging::debug)
+#define BLOG_INFO_PER_MESSAGE(channel) BRISOL_LOG_PER_MESSAGE(channel, ::brisol::logging::info)
+
 #define BLOG_INFO_UC(channel, useCase) BRISOL_LOG_UC(channel, ::brisol::logging::info, useCase)
 #define BLOG_MESSAGE_UC(channel, useCase) BRISOL_LOG_UC(channel, ::brisol::logging::message, useCase)
 #define BLOG_WARNING_UC(channel, useCase) BRISOL_LOG_UC(channel, ::brisol::logging::warning, useCase)

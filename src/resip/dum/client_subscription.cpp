@@ -4,6 +4,8 @@
 #include <sofia-sip/sip_tag.h>
 #include <sofia-sip/su_string.h>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include "resip/dum/master_profile.h"
 #include "resip/dum/user_profile.h"
 #include "resip/stack/connection_flows.h"
+#include "resip/stack/log.h"
 
 namespace resip {
 
@@ -123,10 +126,16 @@ void ClientSubscription::dispatch(const sofia::Event& event) {
     // The NOTIFYs tell the rest, and one must come.
     if (event.event == nua_r_subscribe) {
       if (!refer_) answeredOver_ = response.getSource();
+      learnNextHop(response);
       awaitFirstNotify(128 * manager.sipT1Ms);
     }
     return;
   }
+  // No answer at all (sofia's own 408): the connection the request went over
+  // is up but the peer no longer serves it (a server that hangs). It is
+  // shut, so that the retry, and every later request to that peer, opens a
+  // new one; left up, every retry went over it for ever.
+  if (event.status == 408 && response.isLocallyGenerated()) closeTimedOutFlow();
   if (event.event == nua_r_unsubscribe) {
     finish(&response);
     return;
@@ -154,6 +163,41 @@ void ClientSubscription::followFlow(const SipMessage& notify) {
   }
   flow_ = source;
   mDum.manager().watchFlows();
+}
+
+namespace {
+// The address of `uri`'s host and port when the host is one (a name would
+// need a look-up, which is not made here), with SIP's default ports.
+bool AddressOf(const Uri& uri, sockaddr_storage& address, socklen_t& length) {
+  const bool tls = uri.scheme() == "sips" || (uri.exists(p_transport) && uri.param(p_transport).isEqualNoCase("tls"));
+  const int port = uri.port() != 0 ? uri.port() : (tls ? 5061 : 5060);
+  return flows::NumericAddress(uri.host().str(), port, address, length);
+}
+}  // namespace
+
+void ClientSubscription::learnNextHop(const SipMessage& fromNotifier) {
+  // The dialog's requests go to the first of its route (the notifier's
+  // Record-Route), else to the notifier's Contact: often a connection of
+  // the subscription's own, to another host and port than the registrar's.
+  if (fromNotifier.exists(h_RecordRoutes) && !fromNotifier.header(h_RecordRoutes).empty()) {
+    const auto& routes = fromNotifier.header(h_RecordRoutes);
+    nextHop_ = fromNotifier.isRequest() ? routes.front().uri() : routes.back().uri();
+  } else if (fromNotifier.exists(h_Contacts) && !fromNotifier.header(h_Contacts).empty()) {
+    nextHop_ = fromNotifier.header(h_Contacts).front().uri();
+  }
+}
+
+void ClientSubscription::closeTimedOutFlow() {
+  // By an outbound proxy, the request went to the proxy, whose own
+  // connection its keep-alives and the registration watch.
+  if (getUserProfile()->hasOutboundProxy()) return;
+  sockaddr_storage peer{};
+  socklen_t length = 0;
+  if (!nextHop_ || !AddressOf(*nextHop_, peer, length)) return;
+  if (!flows::CloseWith(reinterpret_cast<const sockaddr*>(&peer), length)) return;
+  RESIP_LOG(Log::Info, Log::Subsystem::DUM,
+            "no answer to a " << event_ << " SUBSCRIBE sent to " << Data::from(*nextHop_)
+                              << ": its connection is closed, the next request opens a new one");
 }
 
 void ClientSubscription::onReferAnswer(const sofia::Event& event) {
@@ -218,6 +262,7 @@ void ClientSubscription::onNotify(const sofia::Event& event) {
   const ClientSubscriptionHandle self = getHandle();
   keepAliveTowards(*notify);
   if (!refer_) followFlow(*notify);
+  learnNextHop(*notify);
   const char* state = event.sip && event.sip->sip_subscription_state ? event.sip->sip_subscription_state->ss_substate : "";
   if (su_casematch(state, "terminated")) {
     acceptUpdate(200);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "resip/dum/base_usage.h"
 #include "resip/dum/usage_timer.h"
@@ -57,6 +58,12 @@ class ClientSubscription : public BaseUsage {
   // handler when the peer ends it. A connection the notifier opened for
   // its NOTIFYs is held open for the subscription instead, not watched.
   void followFlow(const SipMessage& notify);
+  // A request of the subscription got no answer: the connection to the
+  // dialog's next hop is shut (the peer sees it end; this side's usages go
+  // on over new ones).
+  void closeTimedOutFlow();
+  void learnNextHop(const SipMessage& fromNotifier);
+  std::optional<Uri> nextHop_;
   // Starts the watch of a REFER's subscription anew from a NOTIFY's
   // Subscription-State expires (none: no watch).
   void watchExpiry(const char* expires);

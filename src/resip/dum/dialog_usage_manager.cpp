@@ -192,6 +192,8 @@ void Manager::startParameters(std::vector<std::string>& texts, std::vector<tagi_
   // manager's; sofia adds none of its own.
   tags.push_back({NUTAG_OUTBOUND("no-options-keepalive no-validate no-natify no-outbound")});
   tags.push_back({NTATAG_SIP_T1(sipT1Ms)});
+  // sofia keeps 64·T1 (a transaction's time-out) apart from T1.
+  tags.push_back({NTATAG_SIP_T1X64(64 * sipT1Ms)});
   // A 100 (Trying) reaches the dialog set handler; the usages skip it.
   tags.push_back({NTATAG_PASS_100(1)});
   // A Retry-After is the handlers' to act on (onRequestRetry), not sofia's.

@@ -1,5 +1,6 @@
 #include "resip/stack/connection_flows.h"
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -276,6 +277,26 @@ bool SocketOf(unsigned long key, int& fd, ino_t& inode) {
 void NoteClosedHere(int fd, ino_t inode) {
   std::lock_guard<std::mutex> lock(g_mutex);
   MarkClosedHere(fd, inode);
+}
+
+bool NumericAddress(std::string host, int port, sockaddr_storage& address, socklen_t& length) {
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  address = {};
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+  if (inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(static_cast<std::uint16_t>(port));
+    length = sizeof *v4;
+    return true;
+  }
+  if (inet_pton(AF_INET6, host.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons(static_cast<std::uint16_t>(port));
+    length = sizeof *v6;
+    return true;
+  }
+  return false;
 }
 
 bool Close(unsigned long key) {

@@ -13,6 +13,8 @@
 #include <sys/socket.h>
 #include <sys/types.h>
 
+#include <string>
+
 namespace resip {
 namespace flows {
 
@@ -73,6 +75,10 @@ bool SocketOf(unsigned long key, int& fd, ino_t& inode);
 
 // This process is shutting the socket `fd` (`inode`) down.
 void NoteClosedHere(int fd, ino_t inode);
+
+// The address of `host` (an IPv4 or IPv6 address, this one bracketed or
+// not) and `port`; false when the host is a name or nothing.
+bool NumericAddress(std::string host, int port, sockaddr_storage& address, socklen_t& length);
 
 // Shuts the connection of `key` down in both directions; sofia sees it end
 // and closes its transport as for any broken connection. False when the

@@ -17,6 +17,7 @@
 
 #include "resip/stack/connection_flows.h"
 #include "resip/stack/log.h"
+#include "platform/accept_gate.h"
 
 namespace resip {
 namespace sofia {
@@ -483,36 +484,49 @@ void InboundConnections::RaiseDescriptorLimit() {
 }  // namespace sofia
 }  // namespace resip
 
-// sofia takes the connections to its listening ports with accept(); this
-// one, found before the C library's, holds those of the stack's ports to
-// their limits. Every other caller gets the C library's accept().
-extern "C" int accept(int fd, sockaddr* __restrict address, socklen_t* __restrict length) {
-  using resip::sofia::InboundConnections;
-  // A refused connection is closed and the next one waiting taken, so that
-  // a flood is drained in one call rather than one wake-up each.
-  if (!InboundConnections::Guarded(fd)) return accept4(fd, address, length, 0);
-  // sofia opens its sockets without FD_CLOEXEC: a program the process
-  // starts would keep the port and every connection it inherited (a close
-  // here sends nothing while the child holds its copy).
-  fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
-  const bool nonBlocking = (fcntl(fd, F_GETFL) & O_NONBLOCK) != 0;
-  const socklen_t room = length ? *length : 0;
-  for (int tries = 0;; ++tries) {
-    if (length) *length = room;
-    const int connection = accept4(fd, address, length, SOCK_CLOEXEC);
-    if (connection < 0) {
-      const int error = errno;
-      if (error == EMFILE || error == ENFILE) InboundConnections::DropOneWaiting(fd);
-      errno = error;
-      return -1;
-    }
-    if (InboundConnections::Admit(fd, connection) >= 0) {
-      if (address && length) resip::flows::Register(connection, address, *length, true);
-      return connection;
-    }
-    if (!nonBlocking || tries >= 64) {
-      errno = EAGAIN;
-      return -1;
+namespace {
+
+// sofia takes the connections to its listening ports with accept(): the
+// process's accept() (platform/accept_gate.h) hands those of the stack's
+// ports to this gate, which holds them to their limits.
+class StackAcceptGate : public platform::IAcceptGate {
+ public:
+  StackAcceptGate() { platform::AddAcceptGate(*this); }
+  ~StackAcceptGate() override { platform::RemoveAcceptGate(*this); }
+
+  bool Guards(int listener) override { return resip::sofia::InboundConnections::Guarded(listener); }
+
+  int Accept(int fd, sockaddr* address, socklen_t* length) override {
+    using resip::sofia::InboundConnections;
+    // sofia opens its sockets without FD_CLOEXEC: a program the process
+    // starts would keep the port and every connection it inherited (a close
+    // here sends nothing while the child holds its copy).
+    fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+    const bool nonBlocking = (fcntl(fd, F_GETFL) & O_NONBLOCK) != 0;
+    const socklen_t room = length ? *length : 0;
+    // A refused connection is closed and the next one waiting taken, so that
+    // a flood is drained in one call rather than one wake-up each.
+    for (int tries = 0;; ++tries) {
+      if (length) *length = room;
+      const int connection = accept4(fd, address, length, SOCK_CLOEXEC);
+      if (connection < 0) {
+        const int error = errno;
+        if (error == EMFILE || error == ENFILE) InboundConnections::DropOneWaiting(fd);
+        errno = error;
+        return -1;
+      }
+      if (InboundConnections::Admit(fd, connection) >= 0) {
+        if (address && length) resip::flows::Register(connection, address, *length, true);
+        return connection;
+      }
+      if (!nonBlocking || tries >= 64) {
+        errno = EAGAIN;
+        return -1;
+      }
     }
   }
-}
+};
+
+StackAcceptGate s_stackAcceptGate;
+
+}  // namespace

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
-#include <cstdint>
 #include <cstdlib>
 
 #include "resip/stack/connection_flows.h"
@@ -23,27 +22,11 @@ bool PeerOf(const std::string& name, sockaddr_storage& peer, socklen_t& length) 
   if (proto != "tcp" && proto != "tls") return false;
   const std::string::size_type colon = name.rfind(':');
   if (colon == std::string::npos || colon <= slash + 1) return false;
-  std::string host = name.substr(slash + 1, colon - slash - 1);
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  const std::string host = name.substr(slash + 1, colon - slash - 1);
   char* end = nullptr;
   const unsigned long port = std::strtoul(name.c_str() + colon + 1, &end, 10);
   if (end == name.c_str() + colon + 1 || port == 0 || port > 65535 || (*end && *end != ';' && *end != '/')) return false;
-  peer = {};
-  auto* v4 = reinterpret_cast<sockaddr_in*>(&peer);
-  auto* v6 = reinterpret_cast<sockaddr_in6*>(&peer);
-  if (inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1) {
-    v4->sin_family = AF_INET;
-    v4->sin_port = htons(static_cast<std::uint16_t>(port));
-    length = sizeof *v4;
-    return true;
-  }
-  if (inet_pton(AF_INET6, host.c_str(), &v6->sin6_addr) == 1) {
-    v6->sin6_family = AF_INET6;
-    v6->sin6_port = htons(static_cast<std::uint16_t>(port));
-    length = sizeof *v6;
-    return true;
-  }
-  return false;
+  return flows::NumericAddress(host, static_cast<int>(port), peer, length);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "settings/settings_manager.h"
 #include "settings/test/fake_security.h"
 #include "sip_manager/bodies/pidf_contents.h"
+#include "support/doubles/contact_list_double.h"
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
 #include "test_look.h"
@@ -39,79 +40,7 @@ constexpr int kContacts = 2000;
 
 // The list's reports as the engine makes them, from a list the benchmark
 // fills at once.
-class ListDouble : public mdl::IContactListManager {
- public:
-  RemoteContactsChangedSignal::Connection ConnectOnRemoteContactsChanged(
-      const RemoteContactsChangedSignal::Slot& slot) override {
-    return changed.Connect(slot);
-  }
-  CodeSignal::Connection ConnectOnRemoteContactsRemoved(const CodeSignal::Slot& slot) override { return code.Connect(slot); }
-  TextSignal::Connection ConnectOnRemoteContactSearchStarted(const TextSignal::Slot& slot) override {
-    return text.Connect(slot);
-  }
-  TextSignal::Connection ConnectOnRemoteContactSearchFailed(const TextSignal::Slot& slot) override {
-    return failed.Connect(slot);
-  }
-  LocalContactsAddedSignal::Connection ConnectOnLocalContactsAdded(const LocalContactsAddedSignal::Slot& slot) override {
-    return localAdded.Connect(slot);
-  }
-  LocalContactsTerminatedSignal::Connection ConnectOnLocalContactsTerminated(
-      const LocalContactsTerminatedSignal::Slot& slot) override {
-    return localEnded.Connect(slot);
-  }
-  TextSignal::Connection ConnectOnLocalContactSearchStarted(const TextSignal::Slot& slot) override {
-    return text.Connect(slot);
-  }
-  LocalSearchFailedSignal::Connection ConnectOnLocalSearchFailed(const LocalSearchFailedSignal::Slot& slot) override {
-    return localFailed.Connect(slot);
-  }
-  LocalContactListUpdatedSignal::Connection ConnectOnLocalContactListUpdated(
-      const LocalContactListUpdatedSignal::Slot& slot) override {
-    return localUpdated.Connect(slot);
-  }
-  DirectEntrySignal::Connection ConnectOnDirectEntryAdded(const DirectEntrySignal::Slot& slot) override {
-    return entry.Connect(slot);
-  }
-  DirectEntrySignal::Connection ConnectOnDirectEntryRemoved(const DirectEntrySignal::Slot& slot) override {
-    return entry.Connect(slot);
-  }
-  SearchStartedSignal::Connection ConnectOnSearchStarted(const SearchStartedSignal::Slot& slot) override {
-    return started.Connect(slot);
-  }
-  CodeSignal::Connection ConnectOnPresenceListTerminated(const CodeSignal::Slot& slot) override { return code.Connect(slot); }
-  CodeSignal::Connection ConnectOnDialogListTerminated(const CodeSignal::Slot& slot) override { return code.Connect(slot); }
-  HighlightSignal::Connection ConnectOnHighlightSettingChanged(const HighlightSignal::Slot& slot) override {
-    return highlight.Connect(slot);
-  }
-  CodeSignal::Connection ConnectOnExchangeCredentialsError(const CodeSignal::Slot& slot) override {
-    return code.Connect(slot);
-  }
-  void Search(const std::wstring&) override {}
-  std::wstring GetCurrentQuery() override { return {}; }
-  std::wstring GetLocalSearchText() override { return {}; }
-  std::wstring GetSearchFilter() override { return {}; }
-  bool IsSearchPending() override { return false; }
-  mdl::RemoteListContacts GetRemoteContacts() override { return remote; }
-  mdl::ListContacts GetLocalContacts() override { return {}; }
-  boost::shared_ptr<mdl::DirectEntryListContact> GetDirectEntryContact() override { return nullptr; }
-  std::wstring GetLocalStoreName() override { return {}; }
-  void SetHighlight(bool) override {}
-  bool GetHighlight() override { return false; }
-  void RestartDialogListSubscription() override {}
-
-  mdl::RemoteListContacts remote;
-  RemoteContactsChangedSignal changed;
-  CodeSignal code;
-  TextSignal text;
-  TextSignal failed;
-  LocalContactsAddedSignal localAdded;
-  LocalContactsTerminatedSignal localEnded;
-  LocalSearchFailedSignal localFailed;
-  LocalContactListUpdatedSignal localUpdated;
-  DirectEntrySignal entry;
-  SearchStartedSignal started;
-  HighlightSignal highlight;
-};
+using ListDouble = doubles::ContactListDouble;
 
 boost::shared_ptr<const mdl::PidfContents> Presence(const std::wstring& activity, const std::wstring& note) {
   auto document = boost::make_shared<mdl::PidfContents>();
@@ -161,7 +90,7 @@ TEST(ContactListBenchmark, TwoThousandContactsBesideADrawnList) {
     presentity->SetName(Name(i));
     presentity->Update(Presence(i % 2 ? L"busy" : L"available", i % 3 ? L"" : L"back at 3"));
     presence.push_back(presentity);
-    manager.remote.push_back(boost::make_shared<mdl::RemoteListContact>(nullptr, uri, presentity));
+    manager.results.push_back(boost::make_shared<mdl::RemoteListContact>(nullptr, uri, presentity));
   }
   testsupport::ManualTimerSource timers;
   testsupport::TempDir folder;
@@ -184,7 +113,7 @@ TEST(ContactListBenchmark, TwoThousandContactsBesideADrawnList) {
     const long rss = RssKb();
     stalls.Reset();
     const auto start = Clock::now();
-    manager.changed(manager.remote, {});
+    manager.changed(manager.results, {});
     list->Update();
     testsupport::gui::PumpIdle();
     contacts.fillMs = Ms(Clock::now() - start);

@@ -115,6 +115,36 @@ TEST(ContactsThroughTheSandbox, TheListShowsPresenceSearchesAsTypedAndLightsTheB
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
 }
 
+// bob's account names no contact list: the server's answer to his list's
+// SUBSCRIBE is a NOTIFY without a body. That is an empty list: "No
+// favourites" at once, and a search typed then is answered as no match,
+// without the search being started again or given up. Before, the empty
+// answer was refused, the heading's indicator turned for a minute (the
+// search restarted after 10 s), and the list ended with nothing in it.
+TEST(ContactsThroughTheSandbox, AUserWithoutAListSeesNoFavouritesAtOnceAndSearchesAnswered) {
+  SandboxProgram r(true, std::string(), nullptr, true, "bob");
+  ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
+  auto& session = r.session;
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Heading Favourites: No favourites"); }, 30s)) << session.Log();
+  EXPECT_TRUE(LoggedLike(session, "Handle Remote Contacts changed: 0 shown")) << session.Log();
+  r.Screenshot("contacts-e2e-no-list");
+
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(r.window.Id())}));
+  ASSERT_TRUE(Xdotool({"key", "ctrl+f"}));
+  ASSERT_TRUE(Xdotool({"type", "--delay", "40", "car"}));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Searching: car"); }, 30s)) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Heading Contacts: Sorry, no match found for your search 'car'"); },
+                      30s))
+      << session.Log();
+  r.Screenshot("contacts-e2e-no-list-search");
+  for (const char* unanswered : {"No answer to the search", "Displaying 'Searching' for more than 1 minute",
+                                 "Remote search failed"}) {
+    EXPECT_FALSE(session.Logged(unanswered)) << unanswered << "\n" << session.Log();
+  }
+  kill(r.program->Pid(), SIGTERM);
+  EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
+}
+
 // How often `line` is in the sandbox list server's events so far.
 std::size_t ListServerEvents(const SandboxProgram& r, const std::string& line) {
   const std::string events = sandboxtest::ReadFile(r.sandbox.Root() / "logs" / "lists-events.log");

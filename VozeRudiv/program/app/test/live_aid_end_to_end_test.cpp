@@ -4,6 +4,7 @@
 // ("Live aid action "<label>" at x,y", screen coordinates) whenever the
 // list changes; the tests click the newest spot of a label.
 #include <csignal>
+#include <ctime>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -232,6 +233,51 @@ TEST(ConfigurationNoticeEndToEnd, EachKindOfServerFailureIsNamedBehindMore) {
     kill(program.Pid(), SIGTERM);
     EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
   }
+}
+
+// A configuration server that asks, with one 503, to be left alone for a
+// day: the program waits 10 minutes at most, the panel's line says when
+// the next try is (the minute 10 minutes on) and the status line offers
+// "Try now", which fetches at once. Before, the user stayed signed out
+// for the day ("Retrying in 86400 s.").
+TEST(ConfigurationNoticeEndToEnd, ADayOfRetryAfterIsToldAsTheNextTryWithTryNow) {
+  Session session(TheTestsBus(), false);
+  testsupport::FakeServer server(session.Scratch());
+  server.Script("GET", "/vozerudiv/userinfo.xml", testsupport::FakeAnswer(503).Header("Retry-After", "86400"));
+  session.StoreAliceActivatedAt(server.Url(""));
+  const auto fetches = [&server] {
+    std::size_t n = 0;
+    for (const auto& request : server.Requests()) n += request.path.rfind("/vozerudiv/userinfo.xml", 0) == 0 ? 1 : 0;
+    return n;
+  };
+  // The minutes the next try may be shown at: 10 minutes from before the
+  // program asked to after it said so.
+  const auto minuteOf = [](std::time_t at) {
+    char text[8];
+    std::strftime(text, sizeof text, "%H:%M", std::localtime(&at));
+    return std::string(text);
+  };
+  const std::time_t before = std::time(nullptr);
+  Program program(session, {});
+  const std::regex told("Network state notice: Not signed in / [^\n]*answered with an error\\.[^\n]* Next try at "
+                        "([0-9]{2}:[0-9]{2})\\.");
+  std::smatch found;
+  ASSERT_TRUE(WaitFor([&] {
+    const std::string log = session.Log();
+    return std::regex_search(log, found, told) || program.ExitCode();
+  }, 30s)) << session.Log();
+  const std::string shown = found[1].str();
+  const std::time_t after = std::time(nullptr);
+  EXPECT_TRUE(shown == minuteOf(before + 600) || shown == minuteOf(after + 600)) << shown;
+  X11Window window;
+  ASSERT_TRUE(WaitFor([&] { return window.FindOf(program.Pid()); })) << session.Log();
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}));
+  SaveStillPicture(window.Area(), "live-aid-e2e-next-try");
+  const std::size_t asked = fetches();
+  ASSERT_TRUE(ClickNewestSpot(session, window, "Live aid action \"Try now\"")) << session.Log();
+  EXPECT_TRUE(WaitFor([&] { return fetches() > asked; }, 10s)) << "Try now fetched nothing\n" << session.Log();
+  kill(program.Pid(), SIGTERM);
+  EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
 }
 
 // alice's own presence notice in the program: a choice in its menu and a

@@ -20,23 +20,25 @@
 
 namespace callstest {
 
-// alice's program signed in at a sandbox of the test's own, her device
-// activated there; `logApi2`: the Log tab is the communication history,
-// else the call log (stored before the start). `beforeStart` prepares the
-// session's folders before the program starts; without `start` the test
-// starts the program itself.
+// alice's program (or another sandbox user's: `user`) signed in at a
+// sandbox of the test's own, her device activated there; `logApi2`: the
+// Log tab is the communication history, else the call log (stored before
+// the start). `beforeStart` prepares the session's folders before the
+// program starts; without `start` the test starts the program itself.
 struct SandboxProgram {
   using Settings = std::vector<std::pair<std::wstring, std::wstring>>;
   explicit SandboxProgram(bool logApi2, const std::string& sandboxEnvironment = std::string(),
-                          const std::function<void(const Session&)>& beforeStart = nullptr, bool start = true)
+                          const std::function<void(const Session&)>& beforeStart = nullptr, bool start = true,
+                          const std::string& user = "alice")
       : SandboxProgram(Settings{{L"/configuration/logapi2", logApi2 ? L"1" : L"0"},
                                 // As the sandbox's configuration has it (its schedule).
                                 {L"/configuration/presenceapi", L"1"}},
-                       sandboxEnvironment, beforeStart, start) {}
+                       sandboxEnvironment, beforeStart, start, user) {}
   // A profile holding only the activation and `settings`: a new user's,
   // with none of what the server's documents leave in it.
   explicit SandboxProgram(const Settings& settings, const std::string& sandboxEnvironment = std::string(),
-                          const std::function<void(const Session&)>& beforeStart = nullptr, bool start = true) {
+                          const std::function<void(const Session&)>& beforeStart = nullptr, bool start = true,
+                          const std::string& user = "alice") {
     if (!sound.Started()) throw std::runtime_error(sound.WhyNot());
     const sandboxtest::Outcome started = sandbox.Start(sandboxEnvironment);
     if (started.status != 0) throw std::runtime_error(started.output);
@@ -44,7 +46,8 @@ struct SandboxProgram {
     GiveSound(session, sound);
     session.extraEnvironment.push_back("SSL_CERT_FILE=" + env["VOZERUDIV_SANDBOX_TRUST"]);
     session.Store({{L"/server/device-activation-info",
-                    mdl::SerializeActivationData({L"alice", brisol::Utf8ToWide(sandbox.Secret("alice", "ticket")),
+                    mdl::SerializeActivationData({brisol::Utf8ToWide(user),
+                                                  brisol::Utf8ToWide(sandbox.Secret(user, "ticket")),
                                                   brisol::Utf8ToWide(env["VOZERUDIV_SANDBOX_SERVER"]), L"127.0.0.1"})}});
     session.Store(settings);
     if (beforeStart) beforeStart(session);

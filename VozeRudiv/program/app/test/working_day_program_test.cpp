@@ -63,6 +63,12 @@ struct DayShape {
   int daySeconds = FromEnvironment("VOZERUDIV_SOAK_SECONDS", 0);
   int roundsPerQuarter = FromEnvironment("VOZERUDIV_SOAK_ROUNDS", 1);
   int quietSeconds = FromEnvironment("VOZERUDIV_SOAK_QUIET_SECONDS", 300);
+  // Each of the servers' troubles (the list server silent, refusing each
+  // refresh 481, hung with its connection up; the registrar closing every
+  // connection at once) lasts this long: in the long form longer than the
+  // longest wait between two tries (10 min) and the longest connection
+  // bound (15 min), in the short form a try or two.
+  int troubleSeconds = FromEnvironment("VOZERUDIV_SOAK_TROUBLE_SECONDS", 40);
 };
 
 // The program's log as it grows, read from where the last look ended
@@ -465,7 +471,7 @@ class WorkingDay : public ::testing::Test {
   // is signed in again: its last event is a sign-in, and no other followed
   // for a few seconds (a server's stop and start sign it out twice, the
   // first time only for a moment).
-  void SignedInAgain(std::size_t from, const char* after) {
+  void SignedInAgain(std::size_t from, const char* after, std::chrono::seconds within = 120s) {
     std::string kinds;
     auto changed = std::chrono::steady_clock::now();
     const bool back = WaitFor(
@@ -479,7 +485,7 @@ class WorkingDay : public ::testing::Test {
           const bool in = kinds.substr(kinds.rfind(' ') + 1) == "2";
           return in && std::chrono::steady_clock::now() - changed >= 5s;
         },
-        120s);
+        within);
     EXPECT_TRUE(back) << "not signed in again after " << after << ": " << Disturbances::Of(*log, from);
     std::ostringstream said;
     said << Disturbances::Of(*log, from);
@@ -504,7 +510,7 @@ class WorkingDay : public ::testing::Test {
   bool ContactsBackAfter(std::size_t from) {
     const std::string& text = log->Text();
     std::size_t last = from;
-    for (const char* what : {"Firing: 2||", "Restart current service", "The contact list is asked for again"}) {
+    for (const char* what : {"Firing: 2||", "Restart current service", "The contact list ended"}) {
       const std::size_t at = text.rfind(what);
       if (at != std::string::npos && at >= from) last = std::max(last, at);
     }
@@ -526,6 +532,69 @@ class WorkingDay : public ::testing::Test {
     EXPECT_TRUE(WaitFor([&] { return ContactsBackAfter(from) || P().ExitCode(); }, 90s) && !P().ExitCode())
         << "the contact list is not back after the sandbox's restart";
     ++restarts;
+  }
+
+  // How many tries at most fit in `seconds` when they wait `first`,
+  // doubling up to `longest`, plus the first at once and one on its way.
+  static int TriesWithin(int seconds, int first, int longest) {
+    int tries = 2;
+    for (int wait = first, passed = 0; passed + wait <= seconds; passed += wait, wait = std::min(wait * 2, longest)) {
+      ++tries;
+    }
+    return tries;
+  }
+
+  // The list server in trouble for `seconds` (a quiet stretch otherwise):
+  // the user stays signed in, the list is asked for again on its steps
+  // (30 s doubling up to 10 min), no faster, and it is back once the
+  // server answers again (after the step under way, 10 min at most).
+  void ListServerTrouble(const std::string& kind, int seconds) {
+    const std::size_t from = log->Size();
+    const sandboxtest::Outcome set = r->sandbox.Script("list-fault " + kind);
+    ASSERT_EQ(set.status, 0) << set.output;
+    ASSERT_NO_FATAL_FAILURE(Hold(seconds));
+    const std::size_t asked = log->Count("The contact list ended", from);
+    const std::size_t lamps = log->Count("The dialog list ended", from);
+    const sandboxtest::Outcome cleared = r->sandbox.Script("list-fault none");
+    ASSERT_EQ(cleared.status, 0) << cleared.output;
+    const bool back = WaitFor([&] { return ContactsBackAfter(from) || P().ExitCode(); }, 11min) && !P().ExitCode();
+    // Until the list is back: an end met in the stretch may come after it
+    // (a first NOTIFY is waited for 64 s).
+    const Disturbances seen = Disturbances::Of(*log, from);
+    std::printf("soak: the list server %s for %d s: the list asked for again %zu times, the busy lamps %zu; %s; "
+                "the list %s\n",
+                kind.c_str(), seconds, asked, lamps,
+                [&] {
+                  std::ostringstream said;
+                  said << seen;
+                  return said.str();
+                }()
+                    .c_str(),
+                back ? "back" : "NOT back");
+    std::fflush(stdout);
+    EXPECT_EQ(seen.signingOut + seen.signedOut, 0u) << "the list server " << kind << " signed the user out: " << seen;
+    const int most = TriesWithin(seconds, 30, 600);
+    EXPECT_LE(asked, static_cast<std::size_t>(most)) << "the list server " << kind;
+    EXPECT_LE(lamps, static_cast<std::size_t>(most)) << "the list server " << kind;
+    EXPECT_TRUE(back) << "the contact list is not back after the list server " << kind;
+  }
+
+  // The registrar closes every connection at once for `seconds`: the
+  // account, signed out, tries again on the failures' steps (10 s doubling
+  // up to 5 min), never in a loop, and signs in once kamailio is back.
+  void RegistrarClosesAtOnce(int seconds) {
+    const std::size_t from = log->Size();
+    const sandboxtest::Outcome closed = r->sandbox.Script("registrar-closes " + std::to_string(seconds));
+    ASSERT_EQ(closed.status, 0) << closed.output;
+    // Each try of a sign-in is account event 0 (signing in).
+    const std::size_t tries = log->Count("Firing: 0||", from);
+    std::printf("soak: the registrar closed each connection at once for %d s: %zu sign-in tries; %s",
+                seconds, tries, closed.output.c_str());
+    std::fflush(stdout);
+    EXPECT_LE(tries, static_cast<std::size_t>(TriesWithin(seconds, 10, 300))) << EventKinds(*log, from);
+    SignedInAgain(from, "the registrar's closing", 400s);
+    EXPECT_TRUE(WaitFor([&] { return ContactsBackAfter(from) || P().ExitCode(); }, 11min) && !P().ExitCode())
+        << "the contact list is not back after the registrar's closing";
   }
 
   static constexpr int kNoAnswerSeconds = 8;
@@ -611,6 +680,17 @@ TEST_F(WorkingDay, TheProgramLastsTheDayWithoutRestartsLeaksOrHangsAndEndsCleanl
     // clients were used once: the day from here on adds nothing lasting.
     if (!warm) warm = now;
   }
+
+  // The servers in trouble, each in a stretch of its own: the list server
+  // falls silent, refuses every refresh with 481, hangs with its connection
+  // up; the registrar closes every connection at once. None may sign the
+  // user out but the registrar's, nor ask for anything in a loop.
+  for (const char* kind : {"silent", "481", "freeze"}) {
+    SCOPED_TRACE(std::string("the list server ") + kind);
+    ASSERT_NO_FATAL_FAILURE(ListServerTrouble(kind, shape.troubleSeconds));
+  }
+  ASSERT_NO_FATAL_FAILURE(RegistrarClosesAtOnce(shape.troubleSeconds));
+  Print("after the servers' troubles", Measure(P().Pid(), *log));
 
   // The evening: a call up, the chat and the widget open, File > Exit.
   const Figures evening = Measure(P().Pid(), *log);

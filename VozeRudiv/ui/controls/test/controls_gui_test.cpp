@@ -1,4 +1,7 @@
 // The controls on a screen, driven as a user drives them.
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/frame.h>
@@ -6,6 +9,7 @@
 #include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "gui/input.h"
@@ -138,6 +142,38 @@ TEST(StaticBitmapEx, HoverPictureFollowsThePointerInAndOut) {
   ASSERT_TRUE(PumpUntil([&] { return Same(icon->GetBitmap(), look.GetBitmap(L"favorite_o.png")); }));
   testsupport::gui::MovePointerTo(elsewhere->GetScreenRect().GetPosition() + wxPoint(40, 40));
   ASSERT_TRUE(PumpUntil([&] { return Same(icon->GetBitmap(), look.GetBitmap(L"favorite_n.png")); }));
+}
+
+// From the picture to each kind of place around it: a label beside it (no
+// window of its own either), the panel's own area, a window beside it, off
+// the frame. The windows around tell where the pointer went; nothing looks
+// at it on a timer.
+TEST(StaticBitmapEx, HoverEndsWhereverThePointerGoesFromThePicture) {
+  testlook::TestLook look;
+  Stage stage;
+  stage.sizer->SetOrientation(wxHORIZONTAL);
+  auto* icon = stage.Add(new wxStaticBitmapEx(stage.panel, wxID_ANY, wxNullBitmap));
+  icon->SetBitmapName(L"favorite");
+  auto* label = stage.Add(new wxStaticText(stage.panel, wxID_ANY, "a label beside it"));
+  auto* window = stage.Add(new wxPanel(stage.panel, wxID_ANY, wxDefaultPosition, wxSize(60, 60)));
+  stage.Show();
+  const auto middle = [](const wxWindow& w) {
+    const wxRect r = w.GetScreenRect();
+    return r.GetPosition() + wxPoint(r.GetWidth() / 2, r.GetHeight() / 2);
+  };
+  const std::vector<std::pair<const char*, wxPoint>> places = {
+      {"the label", middle(*label)},
+      {"the panel's own area", stage.panel->GetScreenRect().GetBottomRight() - wxPoint(10, 10)},
+      {"a window beside it", middle(*window)},
+      {"off the frame", stage.frame->GetScreenRect().GetBottomRight() + wxPoint(30, 30)}};
+  for (const auto& [name, place] : places) {
+    testsupport::gui::MovePointerTo(middle(*icon));
+    ASSERT_TRUE(PumpUntil([&] { return icon->IsHovered(); })) << "before " << name;
+    EXPECT_TRUE(Same(icon->GetBitmap(), look.GetBitmap(L"favorite_o.png")));
+    testsupport::gui::MovePointerTo(place);
+    EXPECT_TRUE(PumpUntil([&] { return !icon->IsHovered(); })) << name;
+    EXPECT_TRUE(Same(icon->GetBitmap(), look.GetBitmap(L"favorite_n.png"))) << name;
+  }
 }
 
 TEST(StaticBitmapEx, TakesTheDoubleSizePicturesWhereTheyExist) {
@@ -453,6 +489,32 @@ TEST(Throbber, CyclesThroughTwelvePicturesAndStopsWhereItIs) {
   EXPECT_EQ(throbber->GetFrame(), frame);
   EXPECT_TRUE(throbber->IsShown());
   EXPECT_NE(std::find(look.asked.begin(), look.asked.end(), L"throbber_small_7.png"), look.asked.end());
+}
+
+// Off the screen (its panel hidden, as a heading on a tab not shown) it
+// takes no steps, and shown again it goes on from the picture it stayed
+// on. Before, it stepped 24 times a second wherever it was, each step
+// laying the window out again.
+TEST(Throbber, TakesNoStepsOffTheScreenAndGoesOnWhenShownAgain) {
+  testlook::TestLook look;
+  Stage stage;
+  auto* inner = stage.Add(new wxPanel(stage.panel, wxID_ANY, wxDefaultPosition, wxSize(60, 40)));
+  auto* throbber = new gui::wxThrobberControl(inner, true);
+  stage.Show();
+  throbber->Start(true);
+  ASSERT_TRUE(PumpUntil([&] { return throbber->GetFrame() == 3; }));
+  inner->Hide();
+  ASSERT_TRUE(PumpUntil([&] { return !throbber->IsStepping(); }));
+  const int frame = throbber->GetFrame();
+  testsupport::gui::PumpFor(std::chrono::milliseconds(200));
+  EXPECT_EQ(throbber->GetFrame(), frame);
+  EXPECT_TRUE(throbber->IsRunning());
+  inner->Show();
+  stage.panel->Layout();
+  ASSERT_TRUE(PumpUntil([&] { return throbber->GetFrame() != frame; })) << "shown again, it goes on";
+  EXPECT_EQ(throbber->GetFrame(), frame % gui::wxThrobberControl::kFrames + 1);
+  throbber->Stop(true);
+  EXPECT_FALSE(throbber->IsStepping());
 }
 
 TEST(DragData, OnlyThisProcessesDataOfTheRightFormatIsTaken) {

@@ -1,8 +1,13 @@
 // A list window on a screen, driven from the keyboard and the mouse.
 #include "ui/lists/list_window.h"
 
+<<<<<<< HEAD
 #include <functional>
 #include <string>
+=======
+#include <string>
+#include <vector>
+>>>>>>> main
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -310,6 +315,7 @@ TEST(ListWindowRemove, RowsNotInTheListAreLeftAlone) {
   stranger->Destroy();
 }
 
+<<<<<<< HEAD
 // A window that takes the keyboard while `stop` says so, as a list of rows
 // does while it has rows.
 class Stop : public wxWindow {
@@ -381,4 +387,96 @@ TEST(TabRound, TabGoesToTheWindowsThatTakeTheKeyboardNowNotWhenTheChainWasMade) 
   }
 }
 
+=======
+// A row whose control sits in a panel of its own (a grandchild of the
+// row), as the contact rows' buttons do.
+class NestedRow : public gui::ListItem {
+ public:
+  NestedRow(gui::ListWindow* list, int key) : gui::ListItem(list, list, wxVERTICAL), key(key) {
+    auto* line = new wxBoxSizer(wxHORIZONTAL);
+    panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(120, 40));
+    control = new wxButton(panel, wxID_ANY, "Call", wxPoint(30, 6), wxSize(60, 28));
+    line->Add(panel, 0, wxLEFT | wxTOP | wxBOTTOM, 20);
+    GetSizer()->Add(line, 0, wxEXPAND);
+    Fit();
+  }
+  int key;
+  wxPanel* panel;
+  wxButton* control;
+
+ protected:
+  void DoSetSelected(bool) override {}
+  void DoSetExpanded(bool) override {}
+};
+
+// Where the pointer rests, by name: the row's own area, the panel in it,
+// the control in the panel (each of the two rows), or off the list.
+enum class Spot { RowA, PanelA, ControlA, RowB, ControlB, Off };
+
+struct HoverPath {
+  const char* name;
+  std::vector<Spot> spots;
+  // After each spot: which rows are hovered ("A", "B", "AB" or "").
+  std::vector<std::string> hovered;
+};
+
+class ListItemHover : public testing::TestWithParam<HoverPath> {};
+
+// The hover highlight follows the pointer over the row and everything in
+// it from the crossings alone: resting anywhere, no row looks at the pointer
+// on a timer (before, a row under the pointer asked the X server where the
+// pointer was every 200 ms for as long as it rested on one of its
+// controls), and leaving from a control nested in the row clears it.
+TEST_P(ListItemHover, FollowsThePointerWithoutLookingAtItOnATimer) {
+  const HoverPath& path = GetParam();
+  ASSERT_EQ(path.spots.size(), path.hovered.size());
+  testlook::TestLook look;
+  ListFrame ui;
+  ui.list->SetSortFunction([](gui::ListItem* a, gui::ListItem* b) {
+    return static_cast<NestedRow*>(a)->key < static_cast<NestedRow*>(b)->key;
+  });
+  auto* a = new NestedRow(ui.list, 1);
+  auto* b = new NestedRow(ui.list, 2);
+  ui.list->AddItems({a, b});
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*ui.frame));
+  testsupport::gui::MovePointerTo(ui.after->GetScreenRect().GetBottomRight() + wxPoint(20, 20));
+  ASSERT_TRUE(PumpUntil([&] { return !a->IsHovered() && !b->IsHovered(); }));
+  const auto at = [&](Spot spot) {
+    const auto middle = [](const wxRect& r) { return r.GetPosition() + wxPoint(r.GetWidth() / 2, r.GetHeight() / 2); };
+    switch (spot) {
+      case Spot::RowA: return a->GetScreenRect().GetPosition() + wxPoint(6, 6);
+      case Spot::PanelA: return a->panel->GetScreenRect().GetPosition() + wxPoint(8, 8);
+      case Spot::ControlA: return middle(a->control->GetScreenRect());
+      case Spot::RowB: return b->GetScreenRect().GetPosition() + wxPoint(6, 6);
+      case Spot::ControlB: return middle(b->control->GetScreenRect());
+      case Spot::Off: break;
+    }
+    return ui.after->GetScreenRect().GetBottomRight() + wxPoint(20, 20);
+  };
+  for (std::size_t i = 0; i < path.spots.size(); ++i) {
+    const std::string& want = path.hovered[i];
+    const bool wantA = want.find('A') != std::string::npos;
+    const bool wantB = want.find('B') != std::string::npos;
+    testsupport::gui::MovePointerTo(at(path.spots[i]));
+    EXPECT_TRUE(PumpUntil([&] { return a->IsHovered() == wantA && b->IsHovered() == wantB; }))
+        << "step " << i << ": A " << a->IsHovered() << ", B " << b->IsHovered();
+    PumpIdle();
+    EXPECT_FALSE(a->IsPollingPointer()) << "step " << i;
+    EXPECT_FALSE(b->IsPollingPointer()) << "step " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ListItemHover,
+    testing::Values(HoverPath{"onto_the_row_and_off", {Spot::RowA, Spot::Off}, {"A", ""}},
+                    HoverPath{"row_panel_control_and_back",
+                              {Spot::RowA, Spot::PanelA, Spot::ControlA, Spot::PanelA, Spot::RowA, Spot::Off},
+                              {"A", "A", "A", "A", "A", ""}},
+                    HoverPath{"straight_onto_the_nested_control_and_off", {Spot::ControlA, Spot::Off}, {"A", ""}},
+                    HoverPath{"from_a_control_to_the_next_row_and_its_control",
+                              {Spot::ControlA, Spot::RowB, Spot::ControlB, Spot::ControlA},
+                              {"A", "B", "B", "A"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+>>>>>>> main
 }  // namespace

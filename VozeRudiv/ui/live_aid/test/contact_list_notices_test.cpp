@@ -1,6 +1,6 @@
 // The contact list's subscription notices in the live aid panel: a real
 // contact list manager over played list subscriptions tells the standard
-// handler, which posts the rows the user reads and restarts the line states.
+// handler, which posts the rows the user reads; the manager subscribes again.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -86,31 +86,49 @@ class ContactListNoticesTest : public ::testing::Test, protected listtest::ListR
   std::unique_ptr<gui::StandardLiveAidHandler> handler_;
 };
 
-TEST_F(ContactListNoticesTest, ALostLineStateIsToldAndSubscribedAgain) {
-  ASSERT_NE(uacs.DialogList(), nullptr);
-  // An end without a code is not told, and not restarted: the list's own
-  // end stops it.
-  uacs.DialogList()->End(0);
-  PumpIdle();
-  EXPECT_TRUE(Rows().empty());
-  EXPECT_EQ(Take(), std::vector<std::string>{"force-stop"});
-
-  uacs.DialogList()->End(503);
-  PumpIdle();
-  EXPECT_EQ(Rows(), std::vector<std::wstring>{L"Failed to read incall information. Retrying... [more...]"});
-  EXPECT_EQ(Take(), (std::vector<std::string>{"stop", "subscribe dialog sip:alice-dialogs@example.org"}));
-  EXPECT_TRUE(std::filesystem::exists(testsupport::gui::SaveScreenshot(*frame_, "contact_list_line_state_notice")));
-  EXPECT_EQ(More(), L"Line state: The request failed: 503");
-}
-
-TEST_F(ContactListNoticesTest, AContactListThatEndsIsToldUnlessTheServerLostIt) {
+// Every end of the line states is told, with or without a code; the
+// contact list subscribes to them again on its own steps (30 s, then 60 s),
+// never at once from the notice: a server that refused each new SUBSCRIBE
+// was asked again in a loop, and one that fell silent never again.
+TEST_F(ContactListNoticesTest, ALostLineStateIsToldAndSubscribedAgainOnItsSteps) {
   struct Case {
     long code;
-    const wchar_t* detail;  // empty: no notice
+    unsigned stepMs;
+    const wchar_t* detail;
   };
   const Case cases[] = {
-      {481, L""},
-      {504, L""},
+      {503, 30000, L"Line state: The request failed: 503"},
+      {0, 60000, L"Line state: The request failed: no notify"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    ASSERT_NE(uacs.DialogList(), nullptr);
+    uacs.DialogList()->End(c.code);
+    PumpIdle();
+    EXPECT_EQ(Rows(), std::vector<std::wstring>{L"Failed to read incall information. Retrying... [more...]"});
+    for (const std::string& line : Take()) EXPECT_NE(line.rfind("subscribe", 0), 0u) << "subscribed again at once";
+    if (c.code == 503) {
+      EXPECT_TRUE(std::filesystem::exists(testsupport::gui::SaveScreenshot(*frame_, "contact_list_line_state_notice")));
+    }
+    EXPECT_EQ(More(), c.detail);
+    timers.Advance(c.stepMs);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"stop", "subscribe dialog sip:alice-dialogs@example.org"}));
+    ClickOn(*panel_->GetLiveAidWindow()->GetRows().front()->GetCloseButton());
+    ASSERT_TRUE(PumpUntil([&] { return Rows().empty(); }));
+  }
+}
+
+// Every end of the contact list is told: the user stays signed in while the
+// list is subscribed again (before, a server that lost the dialog restarted
+// the account's services, and the user saw a sign-out instead).
+TEST_F(ContactListNoticesTest, AContactListThatEndsIsToldWhateverTheCode) {
+  struct Case {
+    long code;
+    const wchar_t* detail;
+  };
+  const Case cases[] = {
+      {481, L"PresenceList Subscription failed: 481"},
+      {504, L"PresenceList Subscription failed: 504"},
       {403, L"PresenceList Subscription failed: 403"},
       {0, L"PresenceList Subscription failed: no notify"},
   };
@@ -118,10 +136,6 @@ TEST_F(ContactListNoticesTest, AContactListThatEndsIsToldUnlessTheServerLostIt) 
     const std::size_t before = Rows().size();
     manager.OnPresenceListTerminated(c.code);
     PumpIdle();
-    if (!*c.detail) {
-      EXPECT_EQ(Rows().size(), before) << c.code;
-      continue;
-    }
     ASSERT_EQ(Rows().size(), before + 1) << c.code;
     EXPECT_EQ(Rows().front(), L"Failed to read your contact list. Retrying... [more...]");
     EXPECT_EQ(More(), c.detail) << c.code;
@@ -129,6 +143,7 @@ TEST_F(ContactListNoticesTest, AContactListThatEndsIsToldUnlessTheServerLostIt) 
     ClickOn(*panel_->GetLiveAidWindow()->GetRows().front()->GetCloseButton());
     ASSERT_TRUE(PumpUntil([&] { return Rows().empty(); }));
   }
+  EXPECT_EQ(account.serviceNodeRestarts, 0);
 }
 
 }  // namespace

@@ -6,9 +6,12 @@
 
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
+#include <wx/datetime.h>
 
+#include "brisolutils/text_conversions.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "gui/pump.h"
+#include "support/doubles/account_double.h"
 #include "support/doubles/presence_doubles.h"
 #include "ui/live_aid/live_aid_item.h"
 #include "ui/live_aid/live_aid_manager.h"
@@ -185,6 +188,79 @@ TEST(StandardLiveAidHandler, AFailedSignInTellsItsRetryAndTheRegistrarsAnswerBeh
   rig.handler->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(UserAccountEvent::SignedIn));
   EXPECT_FALSE(rig.handler->GetNetworkStateItem().IsShown()) << "signing in clears the failure";
   EXPECT_FALSE(rig.handler->GetNetworkDetailItem().IsShown());
+}
+
+// A wait of minutes (a server's Retry-After, followed up to 10 min; refused
+// credentials waiting 30 min; a registrar that lost the registration too
+// often) is told as the time of the next try, and the status line offers
+// to try now, which signs in at once; a wait of seconds keeps its count.
+TEST(StandardLiveAidHandler, AWaitOfMinutesSaysWhenTheNextTryIsAndOffersToTryNow) {
+  struct CountingAccount : doubles::AccountDouble {
+    using AccountDouble::AccountDouble;
+    void SignIn() override { ++signIns; }
+    int signIns = 0;
+  };
+  struct Row {
+    const char* what;
+    UserAccountEvent::Kind kind;
+    mdl::SignInProblem problem;
+    std::int32_t retry;
+    const wchar_t* words;  // the detail before the wait
+    const wchar_t* link;   // the status line's link, empty for none
+  };
+  const Row rows[] = {
+      {"a day's Retry-After, followed for 10 min", UserAccountEvent::SignInFailed, mdl::SignInProblem::ServerError,
+       600, L"127.0.0.1:5060 answered with an error.", L"Try now"},
+      {"credentials refused for half an hour", UserAccountEvent::SignInFailed, mdl::SignInProblem::WrongCredentials,
+       1800, L"The user name or password was refused.", L"Try now"},
+      {"registrations lost too often", UserAccountEvent::SigningOut, mdl::SignInProblem::ConnectionLost, 80,
+       L"The connection to 127.0.0.1:5060 was lost.", L"Try now"},
+      {"seconds", UserAccountEvent::SignInFailed, mdl::SignInProblem::ServerError, 59,
+       L"127.0.0.1:5060 answered with an error. Retrying in 59 s.", L"Sign in"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    httptest::FakeSettings settings;
+    CountingAccount account(settings);
+    auto manager = std::make_shared<mdl::LiveAidManager>();
+    gui::StandardLiveAidServices services;
+    services.manager = manager;
+    services.account = &account;
+    services.remoteSettings = []() -> boost::shared_ptr<const mdl::IRemoteSettings> {
+      return boost::make_shared<mdl::RemoteSettings>("<user-info/>");
+    };
+    gui::StandardLiveAidHandler handler(std::move(services));
+    // The minute the next try falls in, read before and after the notice.
+    const auto nextTry = [&row] {
+      return (wxDateTime::Now() + wxTimeSpan::Seconds(row.retry)).Format(L"%H:%M").ToStdWstring();
+    };
+    const std::wstring before = nextTry();
+    handler.OnUserAccountEvent(boost::make_shared<UserAccountEvent>(row.kind, Info([&](auto& i) {
+                                                                      i.statusCode = 503;
+                                                                      i.signOutReason = 4;
+                                                                      i.failure.problem = row.problem;
+                                                                      i.failure.host = L"127.0.0.1:5060";
+                                                                      i.failure.retryInSeconds = row.retry;
+                                                                    })));
+    const std::wstring after = nextTry();
+    std::wstring detail = handler.GetNetworkDetailItem().GetText();
+    const std::wstring more = L"[more...]";
+    if (detail.size() > more.size() && detail.compare(detail.size() - more.size(), more.size(), more) == 0) {
+      detail.resize(detail.size() - more.size());
+    }
+    while (!detail.empty() && detail.back() == L' ') detail.pop_back();
+    if (row.retry >= gui::StandardLiveAidHandler::kNextTryAtSeconds) {
+      const std::wstring words = row.words;
+      EXPECT_TRUE(detail == words + L" Next try at " + before + L"." || detail == words + L" Next try at " + after + L".")
+          << brisol::WideToUtf8(detail);
+    } else {
+      EXPECT_EQ(detail, std::wstring(row.words));
+    }
+    auto* link = handler.GetNetworkStateItem().FindMember(row.link);
+    ASSERT_NE(link, nullptr) << brisol::WideToUtf8(handler.GetNetworkStateItem().GetText());
+    link->Click();
+    EXPECT_EQ(account.signIns, 1);
+  }
 }
 
 // A failed fetch of the configuration is told by what its record says

@@ -13,6 +13,7 @@
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/datetime.h>
 #include <wx/menu.h>
 #include <wx/splitter.h>
 #include <wx/stattext.h>
@@ -421,7 +422,7 @@ TEST_F(StandardView2Test, WhyTheUserIsNotSignedInIsSaidOnceInTheLiveAidPanel) {
     const wchar_t* said;  // the panel's line of it; the general words are behind "more..."
   } cases[] = {
       {"wrong-password", UserAccountEvent::SignInFailed, SignInProblem::WrongCredentials, L"sip.test:5061",
-       L"401 Unauthorized", 1800, L"The user name or password was refused. (401 Unauthorized) Retrying in 1800 s. [more...]"},
+       L"401 Unauthorized", 1800, L"The user name or password was refused. (401 Unauthorized) Next try at {next}. [more...]"},
       {"registrar-stopped", UserAccountEvent::SignInFailed, SignInProblem::ServerUnreachable, L"sip.test:5061",
        L"the connection was refused", 10,
        L"Cannot reach sip.test:5061. (the connection was refused) Retrying in 10 s. [more...]"},
@@ -444,19 +445,32 @@ TEST_F(StandardView2Test, WhyTheUserIsNotSignedInIsSaidOnceInTheLiveAidPanel) {
     for (auto* row : view->GetLiveAidPanel()->GetLiveAidWindow()->GetRows()) rows.push_back(row->GetShownText());
     return rows;
   };
+  // A wait of minutes is said as the minute of the next try ("{next}"),
+  // read before and after the event.
+  const auto said = [](const wchar_t* text, int retry) {
+    std::wstring out = text;
+    const auto at = out.find(L"{next}");
+    if (at != std::wstring::npos) {
+      out.replace(at, 6, (wxDateTime::Now() + wxTimeSpan::Seconds(retry)).Format(L"%H:%M").ToStdWstring());
+    }
+    return out;
+  };
   for (const auto& c : cases) {
     auto info = boost::make_shared<mdl::UserAccountEventInfo>();
     info->signOutReason = mdl::SignOutStateMachine;
     info->failure = {c.problem, c.host, c.detail, c.retry};
     account.signedIn = false;
     account.lastEvent = boost::make_shared<UserAccountEvent>(c.kind, info);
+    const std::wstring before = said(c.said, c.retry);
     account.events(account.lastEvent);
     PumpIdle();
+    const std::wstring after = said(c.said, c.retry);
     EXPECT_EQ(status.GetLabel(), "Not signed in") << c.what;
     const std::vector<std::wstring> rows = shown();
     std::wstring all;
     for (const std::wstring& row : rows) all += L"\n  " + row;
-    EXPECT_EQ(std::count(rows.begin(), rows.end(), std::wstring(c.said)), 1) << c.what << ", shown:" << all;
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), before) + (after != before ? std::count(rows.begin(), rows.end(), after) : 0), 1)
+        << c.what << ", shown:" << all;
     EXPECT_TRUE(view->GetLiveAidPanel()->IsShownOnScreen()) << c.what;
     testsupport::gui::SaveScreenshot(*view, std::string("main-window-sign-in-") + c.what);
   }

@@ -179,10 +179,15 @@ SignInFailure SignInFailureOfTransfer(const std::wstring& host, long curlCode, l
   return failure;
 }
 
-std::wstring DescribeSignInFailure(const SignInFailure& failure) {
+std::wstring DescribeSignInProblem(const SignInFailure& failure) {
   std::wstring text = ProblemText(failure.problem);
   if (!failure.host.empty()) text += L" (" + failure.host + L")";
   if (!failure.detail.empty()) text += L": " + failure.detail;
+  return text;
+}
+
+std::wstring DescribeSignInFailure(const SignInFailure& failure) {
+  std::wstring text = DescribeSignInProblem(failure);
   if (failure.retryInSeconds == 0) {
     text += L"; retrying now";
   } else if (failure.retryInSeconds > 0) {

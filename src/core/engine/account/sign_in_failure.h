@@ -44,6 +44,9 @@ struct SignInFailure {
 // One line for the log: "server unreachable (config.test:443): the
 // connection was refused; retrying in 20 s".
 std::wstring DescribeSignInFailure(const SignInFailure& failure);
+// The same without what follows: for those who report the failure before
+// the account has decided whether and when it tries again.
+std::wstring DescribeSignInProblem(const SignInFailure& failure);
 
 // The failure of an HTTP exchange with `host` that ended with libcurl's
 // `curlCode` and the HTTP `status` (0 when none was read); `certificate`

@@ -20,6 +20,7 @@ class SdpContents;
 namespace mdl {
 
 class Session;
+class VoiceEngine;
 
 // How an outgoing call is to be placed.
 struct OutgoingCallRequest {
@@ -56,6 +57,10 @@ class ICallMediaSource {
   // The live voice engine, or a new one when no call holds one; empty when
   // there is no sound device or the media library failed (logged).
   virtual EngineHold EnsureVoiceEngine() = 0;
+  // EnsureVoiceEngine as the voice engine itself, for those that use it
+  // beside the calls; empty from a media side that is no voice engine's
+  // (the tests' scripted ones).
+  virtual std::shared_ptr<VoiceEngine> GetVoiceEngine() { return nullptr; }
   // Whether a voice engine is alive now (none is made).
   virtual bool HasVoiceEngine() const = 0;
   // Whether an incoming offer can be served at the encryption level.

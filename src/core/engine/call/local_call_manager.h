@@ -86,6 +86,9 @@ class LocalCallManager : public ILocalCallManager, public Network::ServiceManage
   int GetNonHoldedCallsCount() const override;
   bool IsLocalCallId(const std::wstring& callId) const override;
   int GetSpeechInputLevel() const override;
+  // The voice engine the calls use, made when no call holds one; empty
+  // without a sound device, or when the media library failed.
+  std::shared_ptr<VoiceEngine> GetVoiceEngine() { return media_ ? media_->GetVoiceEngine() : nullptr; }
   void SendDtmf(int tone) override;
   void HoldCalls(const std::wstring& exceptId, Completion done = {}) override;
   void UnholdCalls(const std::wstring& exceptId, Completion done = {}) override;

@@ -33,6 +33,7 @@ class VoiceEngineCallMediaSource : public ICallMediaSource {
   static EngineMaker ProgramEngine(ISettingsManager* settings, std::function<const IRemoteSettings*()> remote);
 
   EngineHold EnsureVoiceEngine() override;
+  std::shared_ptr<VoiceEngine> GetVoiceEngine() override { return EngineOf(EnsureVoiceEngine()); }
   bool HasVoiceEngine() const override { return !engine_.expired(); }
   bool IsMediaPossible(const EngineHold& engine, const resip::SdpContents& offer,
                        PreferedRTPEncryptionLevel level) const override;

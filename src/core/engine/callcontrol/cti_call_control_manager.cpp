@@ -105,8 +105,6 @@ void CTICallControlManager::Send(Request request) {
   WatchFirstQueued();
   // DTMF tells only its outcome.
   if (kind != SendDtmfKind && !request.announced) operations_[kind].Pending();
-  // The request it replaced may have been the last a hang-up waited for.
-  ReleaseHangups();
 }
 
 void CTICallControlManager::Send(const std::wstring& callId, Request request) {
@@ -126,20 +124,23 @@ void CTICallControlManager::SendHangup(Request request) {
     dropped.callId = callId;
     operation.Complete(dropped, !hangups_.empty());
   }
-  std::uint64_t after = 0;
-  for (const Queued& q : queued_) {
-    if (q.callId == callId) after = q.sequence;
+  // A user who hangs up means now: the hang-up goes beside whatever its own
+  // call still waits for (a hold the server never answers held it 10 s,
+  // while the call went on at the desk phone), and a hold or resume of the
+  // call not sent yet is not sent after it.
+  if (waiting_ && waiting_->callId == callId) {
+    const Kind kind = waiting_->kind;
+    waiting_.reset();
+    OperationResult superseded;
+    superseded.code = L"SUPERSEDED";
+    superseded.description = L"The call was hung up before it was sent";
+    operations_[kind].Complete(superseded);
   }
   const bool announced = request.announced;
   Hangup& hangup = hangups_[callId];
   hangup.request = std::move(request);
   hangup.request.announced = true;
-  hangup.after = after;
   if (!announced) operation.Pending();
-  if (after != 0) {
-    BLOG_DEBUG(brisol::log_channel::engine) << L"Hang-up waits for the call's request under way";
-    return;
-  }
   GoHangup(callId);
 }
 
@@ -147,7 +148,6 @@ void CTICallControlManager::GoHangup(const std::wstring& callId) {
   const auto found = hangups_.find(callId);
   if (found == hangups_.end()) return;
   Hangup& hangup = found->second;
-  hangup.after = 0;
   hangup.queue = orvelapi::ApiRequestQueue::Create(httpManager_, nullptr, timers_);
   hangup.sent = hangup.queue->CreateRequest(hangup.request.url);
   hangup.sent->ConnectCompleted([this, callId](const orvelapi::ApiRequestPtr& request, long httpCode,
@@ -214,20 +214,6 @@ void CTICallControlManager::OnTimedOut(Kind kind) {
   AfterCompleted(kind);
 }
 
-void CTICallControlManager::ReleaseHangups() {
-  std::vector<std::wstring> ready;
-  for (const auto& [callId, hangup] : hangups_) {
-    if (hangup.after == 0) continue;
-    const std::uint64_t after = hangup.after;
-    const bool blocked = std::any_of(queued_.begin(), queued_.end(), [&callId, after](const Queued& q) {
-      return q.callId == callId && q.sequence <= after;
-    });
-    if (!blocked) ready.push_back(callId);
-  }
-  // Sending may end a hang-up at once and change the map.
-  for (const std::wstring& callId : ready) GoHangup(callId);
-}
-
 void CTICallControlManager::Wait(Request request) {
   const Kind kind = request.kind;
   request.announced = true;
@@ -280,7 +266,6 @@ void CTICallControlManager::AfterCompleted(Kind kind) {
     waiting_.reset();
     Send(std::move(next));
   }
-  ReleaseHangups();
 }
 
 void CTICallControlManager::RemoveCallNamedIn(const std::string& url) {

@@ -35,9 +35,9 @@ namespace mdl::callcontrol {
 // The requests go one at a time in the order asked, but none holds the
 // others longer than kRequestTimeoutSeconds once it is sent: then it is
 // dropped and reported failed (code "TIMEOUT"), once; its late answer is
-// never heard. A hang-up goes at once, beside whatever is under way,
-// unless a request of its own call is still unanswered: then it follows
-// that one, still ahead of what waits for other calls. Hang-ups of
+// never heard. A hang-up goes at once, beside whatever is under way, its
+// own call's unanswered requests included (a hold or resume of the call
+// not sent yet is dropped, reported "SUPERSEDED"). Hang-ups of
 // different calls go side by side, each with its own time-out, and each
 // ends in a report of its own that names its call (OperationResult's
 // callId); only a new hang-up of the same call replaces an unanswered one.
@@ -218,8 +218,6 @@ class CTICallControlManager : public ICTICallControlManager {
   // hold no other call's.
   struct Hangup {
     Request request;
-    // While it waits: the last sequence of its call it waits for.
-    std::uint64_t after = 0;
     boost::shared_ptr<orvelapi::IApiRequestQueue> queue;
     // The only owner of the request sent: dropping it cancels it.
     boost::shared_ptr<orvelapi::IApiRequest> sent;
@@ -245,9 +243,6 @@ class CTICallControlManager : public ICTICallControlManager {
                          const boost::shared_ptr<IHttpRequest>& http);
   // Reports the end of that call's hang-up, which leaves hangups_.
   void CompleteHangup(std::wstring callId, OperationResult result);
-  // The waiting hang-ups go once nothing asked before them for their call
-  // is unanswered.
-  void ReleaseHangups();
   // Keeps `request` until the answer it waits for is in (see waiting_).
   void Wait(Request request);
   // True, the waiting request of that kind completed as undone and dropped,

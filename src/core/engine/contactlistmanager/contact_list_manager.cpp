@@ -45,8 +45,11 @@ constexpr unsigned kSearchRetryMs = 200;
 constexpr std::int32_t kRefreshRetryLimit = 50;
 constexpr unsigned kWatchdogMs = 10000;
 constexpr unsigned kSavedQueryMs = 1000;
+// A list that ended is asked for again after 30 s, doubling up to 10 min;
+// one that then stays up for 10 min starts the steps over.
 constexpr unsigned kListRetryFirstMs = 30000;
 constexpr unsigned kListRetryLastMs = 600000;
+constexpr unsigned kListStableMs = kListRetryLastMs;
 // The store's new matches made into contacts in one turn of the GUI loop
 // (a screenful and more; each costs its address and its record), and the
 // pause before the next slice, in which the window paints and reads keys.
@@ -95,7 +98,10 @@ std::wstring SearchText(const std::wstring& query) {
 ContactListManager::ContactListManager(IUserAccount& account) : ContactListManager(account, GlibTimerSource()) {}
 
 ContactListManager::ContactListManager(IUserAccount& account, ITimerSource& timers)
-    : account_(account), timers_(timers), listRetryMs_(kListRetryFirstMs) {
+    : account_(account),
+      timers_(timers),
+      listRetry_(kListRetryFirstMs, kListRetryLastMs),
+      dialogRetry_(kListRetryFirstMs, kListRetryLastMs) {
   IEngine* engine = account_.GetEngine();
   if (IUAServices* agent = engine ? engine->GetUserAgent() : nullptr) {
     presenceListUac_ = agent->GetPresenceListUac();
@@ -133,6 +139,9 @@ std::vector<CalendarPolledContact> ContactListManager::CalendarContacts() const 
 ContactListManager::~ContactListManager() {
   calendarPoller_.reset();
   listRetryTimer_.reset();
+  listStableTimer_.reset();
+  dialogRetryTimer_.reset();
+  dialogStableTimer_.reset();
   savedQueryTimer_.reset();
   watchdogTimer_.reset();
   searchTimer_.reset();
@@ -225,6 +234,7 @@ void ContactListManager::DoStart() {
     }
   }
   listUri_ = uri;
+  retryRestart_ = false;
   refreshRetryCount_ = 0;
   watchdogTimer_.reset();
   savedQueryTimer_.reset();
@@ -263,6 +273,11 @@ void ContactListManager::DoStop() {
   searchQueue_.clear();
   refreshRetryCount_ = 0;
   listRetryTimer_.reset();
+  listStableTimer_.reset();
+  // A stop of the account's services (a sign-out) starts the steps over; the
+  // retry's own restart keeps them.
+  if (!retryRestart_) listRetry_.Reset();
+  dialogRetry_.Reset();
   calendarPoller_->Stop();
   BLOG_TRACE(contactListChannel) << L"ContactListManager::DoStop End";
 }
@@ -322,6 +337,8 @@ void ContactListManager::StopDialogListSubscription(bool force) {
   }
   dialogList_.reset();
   dialogListUri_.reset();
+  dialogRetryTimer_.reset();
+  dialogStableTimer_.reset();
 }
 
 void ContactListManager::RestartDialogListSubscription() {
@@ -334,6 +351,7 @@ void ContactListManager::RestartDialogListSubscription() {
 
 void ContactListManager::OnPresenceListUpdated() {
   BLOG_TRACE(contactListChannel) << L"ContactListManager::OnPresenceListUpdated";
+  WatchListStable(listStableTimer_, listRetry_);
   calendarPoller_->OnPresenceListUpdated();
   resip::Uri related;
   if (!presenceList_ || !presenceList_->GetSubscription()->GetRelatedUri(related)) {
@@ -348,18 +366,29 @@ void ContactListManager::OnPresenceListUpdated() {
 
 void ContactListManager::OnPresenceListTerminated(long code) {
   BLOG_TRACE(contactListChannel) << L"ContactListManager::OnPresenceListTerminated responseCode=" << code;
-  const bool force = code == 0 || code == 481 || code == 504;
-  StopDialogListSubscription(force);
+  // A dialog the server lost (0, 481, 504) has no dialog list to end politely.
+  StopDialogListSubscription(code == 0 || code == 481 || code == 504);
   calendarPoller_->Stop();
-  if (force) {
-    account_.NotifyServiceNodeRestart();
-  } else {
-    BLOG_INFO(contactListChannel) << L"The contact list is asked for again in " << listRetryMs_ / 1000 << L" s";
-    listRetryTimer_ = timers_.StartOneShot(listRetryMs_, [this] { RestartService(); });
-    listRetryMs_ = std::min(listRetryMs_ * 2, kListRetryLastMs);
-  }
+  listStableTimer_.reset();
+  // Whatever ended it (silence, a lost dialog, a refusal), the list alone is
+  // subscribed again, one SUBSCRIBE a step: restarting the account's
+  // services for it signed the user out and in at every end, and a server
+  // that never notified, or lost every refresh, did that in a loop.
+  const unsigned delay = listRetry_.Next();
+  BLOG_INFO(contactListChannel) << L"The contact list ended (" << code << L"); asked for again in " << delay / 1000
+                                << L" s";
+  listRetryTimer_ = timers_.StartOneShot(delay, [this] {
+    const std::unique_ptr<IOneShotTimer> done = std::move(listRetryTimer_);
+    retryRestart_ = true;
+    RestartService();
+  });
   // The user is told: a list that ended shows only the last known state.
   Guarded([this, code] { presenceListTerminated_(code); });
+}
+
+void ContactListManager::WatchListStable(std::unique_ptr<IOneShotTimer>& stable, RetryBackOff& steps) {
+  if (stable) return;
+  stable = timers_.StartOneShot(kListStableMs, [&steps] { steps.Reset(); });
 }
 
 void ContactListManager::OnPresentitiesChanged(const PresentityMap& added, const PresentityMap& removed) {
@@ -380,7 +409,6 @@ void ContactListManager::OnPresentitiesChanged(const PresentityMap& added, const
     watchdogTimer_.reset();
     unansweredQuery_.reset();
   }
-  listRetryMs_ = kListRetryFirstMs;
   RemoteListContacts addedContacts;
   RemoteListContacts removedContacts;
   for (const auto& [uri, presentity] : added) {
@@ -436,10 +464,23 @@ void ContactListManager::OnDialogListTerminated(long code) {
   BLOG_TRACE(contactListChannel) << L"ContactListManager::OnDialogListTerminated responseCode=" << code;
   dialogListTerminated_(code);
   dialogSources_.clear();
+  // The busy lamps come back by themselves, one SUBSCRIBE a step: a server
+  // that refused each new one was asked again at once, in a loop, and one
+  // that fell silent (code 0) was never asked again.
+  dialogStableTimer_.reset();
+  if (!dialogList_) return;
+  const unsigned delay = dialogRetry_.Next();
+  BLOG_INFO(contactListChannel) << L"The dialog list ended (" << code << L"); asked for again in " << delay / 1000
+                                << L" s";
+  dialogRetryTimer_ = timers_.StartOneShot(delay, [this] {
+    const std::unique_ptr<IOneShotTimer> done = std::move(dialogRetryTimer_);
+    RestartDialogListSubscription();
+  });
 }
 
 void ContactListManager::OnDialogListUpdated() {
   BLOG_TRACE(contactListChannel) << L"ContactListManager::OnDialogListUpdated";
+  WatchListStable(dialogStableTimer_, dialogRetry_);
 }
 
 // ---- searches -----------------------------------------------------------------------------------

@@ -6,21 +6,18 @@
 #include <boost/shared_ptr.hpp>
 
 #include "brisolutils/signal.h"
+#include "engine/contactlistmanager/icontact_lookup.h"
 
 namespace mdl {
 
 class DirectEntryListContact;
-class ListContact;
-class RemoteListContact;
-
-typedef std::vector<boost::shared_ptr<RemoteListContact>> RemoteListContacts;
-typedef std::vector<boost::shared_ptr<ListContact>> ListContacts;
 
 // The user's contact list as the GUI sees it: the entries of the list on
 // the server (with their presence and call state), the desktop store's
 // records matching the search text, and the number typed, and the searches
-// that fill them. GUI thread.
-class IContactListManager {
+// that fill them; its entries are what look-ups of a contact read. GUI
+// thread.
+class IContactListManager : public IContactLookup {
  public:
   typedef Signal<void(const RemoteListContacts&, const RemoteListContacts&)> RemoteContactsChangedSignal;
   typedef Signal<void(long)> CodeSignal;
@@ -33,7 +30,7 @@ class IContactListManager {
   typedef Signal<void()> SearchStartedSignal;
   typedef Signal<void(const RemoteListContacts&, bool)> HighlightSignal;
 
-  virtual ~IContactListManager() = default;
+  ~IContactListManager() override = default;
 
   // (added, removed) entries of the server's list.
   virtual RemoteContactsChangedSignal::Connection ConnectOnRemoteContactsChanged(
@@ -58,7 +55,8 @@ class IContactListManager {
   virtual DirectEntrySignal::Connection ConnectOnDirectEntryAdded(const DirectEntrySignal::Slot& slot) = 0;
   virtual DirectEntrySignal::Connection ConnectOnDirectEntryRemoved(const DirectEntrySignal::Slot& slot) = 0;
   virtual SearchStartedSignal::Connection ConnectOnSearchStarted(const SearchStartedSignal::Slot& slot) = 0;
-  // The list subscriptions ended with that SIP code (0 without one).
+  // The list subscriptions ended with that SIP code (0 without one); each
+  // is subscribed again by itself, later at each end in a row.
   virtual CodeSignal::Connection ConnectOnPresenceListTerminated(const CodeSignal::Slot& slot) = 0;
   virtual CodeSignal::Connection ConnectOnDialogListTerminated(const CodeSignal::Slot& slot) = 0;
   virtual HighlightSignal::Connection ConnectOnHighlightSettingChanged(const HighlightSignal::Slot& slot) = 0;
@@ -74,15 +72,14 @@ class IContactListManager {
   // A search is queued or the server has not answered the last one yet:
   // the server's contacts held are still those of an earlier text.
   virtual bool IsSearchPending() = 0;
-  // In URI order; in entry-id order.
-  virtual RemoteListContacts GetRemoteContacts() = 0;
-  virtual ListContacts GetLocalContacts() = 0;
+  // IContactLookup: GetRemoteContacts, GetLocalContacts.
   virtual boost::shared_ptr<DirectEntryListContact> GetDirectEntryContact() = 0;
   // The desktop store's name ("%1% Search Result"); empty without one.
   virtual std::wstring GetLocalStoreName() = 0;
   virtual void SetHighlight(bool on) = 0;
   virtual bool GetHighlight() = 0;
-  // Subscribes to the dialog list again (the list's related URI).
+  // Subscribes to the dialog list again (the list's related URI) now,
+  // ahead of its own retry.
   virtual void RestartDialogListSubscription() = 0;
 };
 

@@ -70,8 +70,10 @@ std::wstring RemoteSettings::GetServerBaseUrl(const std::wstring& fallback) cons
   std::wstring host;
   std::wstring rest;
   if (!brisol::SplitHttpUrl(url, scheme, host, rest)) {
-    BLOG_WARNING(brisol::log_channel::engine)
-        << L"Could not extract base server url from GetSetPresenceUrl:" << brisol::MaskCredentials(WithoutQuery(url));
+    if (!baseUrlUnsplitTold_.exchange(true)) {
+      BLOG_WARNING(brisol::log_channel::engine) << L"Could not extract base server url from GetSetPresenceUrl:"
+                                                << brisol::MaskCredentials(WithoutQuery(url));
+    }
     return fallback;
   }
   return scheme + L"://" + host;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include <boost/date_time/posix_time/ptime.hpp>
@@ -145,6 +146,10 @@ class RemoteSettings : public IRemoteSettings {
   RemoteSettingsValues values_;
   // Lookups are const; raising the signal is no change of the settings.
   mutable SettingNotFoundSignal settingNotFound_;
+  // The set-presence URL could not be split and the log has been told: the
+  // document does not change, and every REST request the program builds
+  // asks again (each presence change among them).
+  mutable std::atomic<bool> baseUrlUnsplitTold_{false};
 };
 
 }  // namespace mdl

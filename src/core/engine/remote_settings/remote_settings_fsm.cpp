@@ -260,9 +260,15 @@ sc::result StateGetConfigFailed::react(const EvEntry<StateGetConfigFailed>&) {
       SignInFailureOfTransfer(std::wstring(), outcome_.curlCode, outcome_.responseCode,
                               outcome_.certificateProblem >= 0 ? CertificateProblemText(outcome_.certificateProblem)
                                                                : std::wstring());
-  if (outcome_.parseFailed) failure.detail += L", an answer that cannot be used";
+  if (outcome_.parseFailed) {
+    // Answered, and not refused: what came cannot be read.
+    failure.problem = SignInProblem::UnusableAnswer;
+    failure.detail = L"HTTP " + std::to_wstring(outcome_.responseCode);
+  }
+  // Whether and when the fetch is tried again is the account's to say, in
+  // its own line.
   BLOG_WARNING(brisol::log_channel::remotesettingsmanager)
-      << L"StateGetConfigFailed: " << what_ << L" failed: " << DescribeSignInFailure(failure) << L" (curl "
+      << L"StateGetConfigFailed: " << what_ << L" failed: " << DescribeSignInProblem(failure) << L" (curl "
       << outcome_.curlCode << L", HTTP " << outcome_.responseCode << L")";
   manager_.ReportFetchFailure(outcome_.curlCode, outcome_.responseCode, outcome_.parseFailed, outcome_.headers,
                               outcome_.certificateProblem, activation_);

@@ -124,7 +124,7 @@ sc::result StateGetTickets::react(const EvGetTicketsDone& done) {
   }
   const SignInFailure failure = SignInFailureOfTransfer(std::wstring(), done.curlCode, done.result);
   BLOG_WARNING(brisol::log_channel::remotesettingsmanager)
-      << L"StateGetTickets: the tickets were not fetched: " << DescribeSignInFailure(failure);
+      << L"StateGetTickets: the tickets were not fetched: " << DescribeSignInProblem(failure);
   manager_.ReportTicketsFailure(done.result, done.curlCode);
   return transit<StateGetTicketsFailed>();
 }

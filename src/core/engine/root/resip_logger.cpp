@@ -31,7 +31,10 @@ bool ResipLogger::operator()(resip::Log::Level level, const resip::Log::Subsyste
   if (!enabled_) return false;
   try {
     const std::wstring text = brisol::Utf8ToWide(message);
-    brisol::logging::Record record(brisol::log_channel::resiprocate, LevelOf(level));
+    // The stack writes lines for every message it takes and sends (the
+    // messages themselves among them): a storm of them is summarised.
+    brisol::logging::Record record(brisol::log_channel::resiprocate, LevelOf(level),
+                                   brisol::logging::Record::PerMessage);
     if (record.IsOpen()) {
       record.Stream(line, file ? file : "", "") << text;
       record.Push();

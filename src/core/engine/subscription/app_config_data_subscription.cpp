@@ -14,7 +14,8 @@ void AppConfigDataSubscription::OnTerminated(long code, const std::wstring& reas
 }
 
 void AppConfigDataSubscription::OnUpdated(const resip::Contents* body) {
-  BLOG_INFO(brisol::log_channel::subscription) << L"AppConfigDataSubscription::OnUpdated, Firing OnUpdated signal";
+  BLOG_INFO_PER_MESSAGE(brisol::log_channel::subscription)
+      << L"AppConfigDataSubscription::OnUpdated, Firing OnUpdated signal";
   SubscriptionUsageBase::OnUpdated(body);
 }
 

@@ -27,7 +27,7 @@ AppConfigDataWatch::~AppConfigDataWatch() {
 }
 
 void AppConfigDataWatch::Start() {
-  if (usage_ || retry_) return;
+  if (usage_ || retry_ || refused_) return;
   Subscribe();
 }
 
@@ -99,6 +99,13 @@ void AppConfigDataWatch::OnTerminated(long code, const std::wstring&) {
   updated_.reset();
   terminated_.reset();
   LetGo(std::move(usage_));
+  if (code == 403 || code == 405 || code == 489 || code == 501 || code == 603) {
+    BLOG_INFO(brisol::log_channel::useraccount)
+        << L"AppConfigDataWatch: the server does not allow the subscription (" << code << L"), not asked again for "
+        << kRefusedHoldOffMs / 60000 << L" min";
+    refused_ = timers_.StartOneShot(kRefusedHoldOffMs, [this] { refused_.reset(); });
+    return;
+  }
   if (!IsServiceNodeRestart(code)) return;
   const unsigned delay = backOff_.Next();
   BLOG_INFO(brisol::log_channel::useraccount)

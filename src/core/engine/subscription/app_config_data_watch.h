@@ -33,8 +33,11 @@ enum class AppConfigChange {
 // tells what each NOTIFY asks for, and subscribes again when the server lost
 // the dialog (codes 0, 481, 504), after a delay that starts at
 // kFirstRetryMs and doubles up to kMaxRetryMs until a NOTIFY comes, so a
-// server that keeps answering 481 is not asked in a loop. Other endings (a
-// refusal such as 403 or 489) leave it without a subscription until Start.
+// server that keeps answering 481 is not asked in a loop. A server that
+// does not allow the subscription (403, 405, 489, 501, 603) is not asked
+// again for kRefusedHoldOffMs, however often Start comes (every
+// registration refresh asks); other endings leave it without a
+// subscription until the next Start.
 // A usage that ended is deleted from a 0 ms timer, never inside its own
 // signal. Stop ends the subscription at the server (un-SUBSCRIBE) and lets
 // its usage go once the stop is over; Start may follow at once with a new
@@ -43,6 +46,7 @@ class AppConfigDataWatch : private boost::noncopyable {
  public:
   static constexpr unsigned kFirstRetryMs = 2000;
   static constexpr unsigned kMaxRetryMs = 300000;
+  static constexpr unsigned kRefusedHoldOffMs = 60 * 60 * 1000;
 
   typedef Signal<void(AppConfigChange)> ChangedSignal;
 
@@ -50,7 +54,8 @@ class AppConfigDataWatch : private boost::noncopyable {
                      const resip::SharedPtr<resip::UserProfile>& profile, ITimerSource& timers);
   ~AppConfigDataWatch();
 
-  // Subscribes unless a subscription (or a retry) is already on its way.
+  // Subscribes unless a subscription (or a retry) is already on its way,
+  // or the server refused one within kRefusedHoldOffMs.
   void Start();
   // Ends the subscription politely (un-SUBSCRIBE), and any retry.
   void Stop();
@@ -88,6 +93,8 @@ class AppConfigDataWatch : private boost::noncopyable {
   std::vector<std::unique_ptr<AppConfigDataSubscription>> ended_;
   std::unique_ptr<IOneShotTimer> deleteEnded_;
   std::unique_ptr<IOneShotTimer> retry_;
+  // Runs while a refusal holds the next subscription off.
+  std::unique_ptr<IOneShotTimer> refused_;
   RetryBackOff backOff_{kFirstRetryMs, kMaxRetryMs};
 };
 

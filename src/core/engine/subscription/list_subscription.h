@@ -43,9 +43,17 @@ class ListSubscription : public SubscriptionUsageBase<I> {
  protected:
   // Another body than a multipart one whose first part is a resource list
   // throws ISubscription::UnknownMediaTypeException; the readers' errors
-  // pass. An old or repeated version changes nothing; a partial document
+  // pass. No body at all is a list that holds no one: a server that keeps
+  // no list for the user answers so (its plain presence service, which has
+  // nothing for the list's address), and that answer is the list's whole
+  // state. An old or repeated version changes nothing; a partial document
   // after a gap asks for the full state instead.
   void OnUpdated(const resip::Contents* body) override {
+    if (!body) {
+      TakeEmptyState();
+      SubscriptionUsageBase<I>::OnUpdated(body);
+      return;
+    }
     const auto* multipart = dynamic_cast<const resip::MultipartMixedContents*>(body);
     if (!multipart || multipart->parts().empty()) {
       BLOG_INFO(brisol::log_channel::subscription)
@@ -119,6 +127,18 @@ class ListSubscription : public SubscriptionUsageBase<I> {
   }
 
  private:
+  // The full state of a list of no one: every resource known goes, and the
+  // next document is taken whatever its version (it numbers a list the
+  // server has only now).
+  void TakeEmptyState() {
+    BLOG_INFO(brisol::log_channel::subscription) << L"PresenceListSubscription::OnUpdated, no body: the list is empty";
+    fullStateAwaited_ = false;
+    lastVersion_ = -1;
+    Entries removed = std::move(resources_);
+    resources_.clear();
+    processSubscriptions(ResourceListContents(), Entries(), Entries(), removed);
+  }
+
   void Process(const resip::MultipartMixedContents& multipart, const ResourceListContents& rlmi) {
     BLOG_INFO(brisol::log_channel::subscription) << L"PresenceListSubscription::Process";
     // The first part of each Content-ID, looked up once per instance.

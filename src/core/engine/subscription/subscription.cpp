@@ -121,7 +121,7 @@ int Subscription::RejectCodeOfCurrentException() {
 void Subscription::onUpdateActive(resip::ClientSubscriptionHandle h, const resip::SipMessage& notify, bool) {
   const resip::Contents* body = notify.getContents();
   retryBackOff_.Reset();
-  SUB_LOG(INFO) << L"Subscription::onUpdateActive, resourceUri_=" << UriText();
+  BLOG_INFO_PER_MESSAGE(brisol::log_channel::subscription) << L"Subscription::onUpdateActive, resourceUri_=" << UriText();
   int code = 200;
   try {
     refreshPending_ = false;
@@ -138,7 +138,7 @@ void Subscription::onUpdateActive(resip::ClientSubscriptionHandle h, const resip
 }
 
 void Subscription::onUpdatePending(resip::ClientSubscriptionHandle h, const resip::SipMessage&, bool) {
-  SUB_LOG(INFO) << L"Subscription::onUpdatePending, resourceUri=" << UriText();
+  BLOG_INFO_PER_MESSAGE(brisol::log_channel::subscription) << L"Subscription::onUpdatePending, resourceUri=" << UriText();
   retryBackOff_.Reset();
   refreshPending_ = false;
   if (h.isValid()) h->acceptUpdate(200);
@@ -219,7 +219,10 @@ int Subscription::onRequestRetry(resip::ClientSubscriptionHandle, int retrySecon
   // A server that stays busy is asked less and less often; its Retry-After
   // is the least it is left alone.
   unsigned delayMs = retryBackOff_.Next();
-  if (retrySeconds > 0) delayMs = std::max(delayMs, static_cast<unsigned>(retrySeconds) * 1000u);
+  if (retrySeconds > 0) {
+    const unsigned asked = static_cast<unsigned>(std::min(retrySeconds, static_cast<int>(kLongestRetryAfterMs / 1000)));
+    delayMs = std::max(delayMs, asked * 1000u);
+  }
   const int seconds = static_cast<int>((delayMs + 999) / 1000);
   SUB_LOG(INFO) << L"Subscription::onRequestRetry, " << code << L": subscribing again in " << seconds << L" s";
   return seconds;

@@ -34,6 +34,10 @@ class Subscription : public ISubscription, private boost::noncopyable {
   // a NOTIFY comes.
   static constexpr unsigned kFirstRetryMs = 10000;
   static constexpr unsigned kMaxRetryMs = 300000;
+  // The most a server's Retry-After keeps the subscription away: a busy
+  // server naming a day would otherwise leave the list or the lamps dead
+  // for a day; past that the steps go on.
+  static constexpr unsigned kLongestRetryAfterMs = 600000;
 
   Subscription(SubscriptionUac& uac, const resip::Uri& resourceUri,
                const resip::SharedPtr<resip::UserProfile>& profile, ITimerSource& timers);

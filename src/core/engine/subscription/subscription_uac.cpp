@@ -78,7 +78,8 @@ void SubscriptionUac::onUpdatePending(resip::ClientSubscriptionHandle h, const r
 void SubscriptionUac::onUpdateActive(resip::ClientSubscriptionHandle h, const resip::SipMessage& notify, bool outOfOrder) {
   const boost::shared_ptr<Subscription> s = SubscriptionOf(h);
   if (s && s->GetSubsriptionHandle() == h) {
-    UAC_LOG(INFO) << L"SubscriptionUac::onUpdateActive, resourceUri_=" << UriOf(*s);
+    BLOG_INFO_PER_MESSAGE(brisol::log_channel::subscription)
+        << L"SubscriptionUac::onUpdateActive, resourceUri_=" << UriOf(*s);
     s->onUpdateActive(h, notify, outOfOrder);
     return;
   }

@@ -93,6 +93,10 @@ class IUserAccountFsmHost {
   // The account no longer waits for the network: calls kept through a loss
   // end. Nothing when no calls were kept.
   virtual void EndCallsKeptThroughNetworkLoss() = 0;
+  // The registration was lost, the network still there: a call ended
+  // before the next registration keeps its BYE until then (ResumeCalls…
+  // lets it go, EndCalls… too).
+  virtual void HoldCallEndsUntilRegistered() = 0;
 
   // The account's app-config-data subscription lives as long as its
   // registration: Subscribe starts it (one already on its way stays), End

@@ -37,6 +37,15 @@ void NetworkLossCallKeeper::KeepCalls() {
   UpdateHold();
 }
 
+void NetworkLossCallKeeper::HoldEndsUntilRegistered() {
+  if (awaitingRegistration_) return;
+  BLOG_INFO(brisol::log_channel::useraccount)
+      << L"NetworkLossCallKeeper: the registration's connection is gone; calls ended meanwhile keep their BYEs "
+         L"until the account is registered again";
+  awaitingRegistration_ = true;
+  UpdateHold();
+}
+
 void NetworkLossCallKeeper::OnBoundPassed() {
   BLOG_WARNING(brisol::log_channel::useraccount)
       << L"NetworkLossCallKeeper: the network did not come back in time; the calls end";
@@ -46,6 +55,10 @@ void NetworkLossCallKeeper::OnBoundPassed() {
 }
 
 void NetworkLossCallKeeper::Resume(const std::string& address) {
+  if (awaitingRegistration_) {
+    awaitingRegistration_ = false;
+    UpdateHold();
+  }
   if (!keeping_) return;
   const bool callsKept = bound_ != nullptr;
   bound_.reset();
@@ -65,6 +78,11 @@ void NetworkLossCallKeeper::Resume(const std::string& address) {
 }
 
 void NetworkLossCallKeeper::GiveUp() {
+  // No registration is awaited any more: what is held goes as it can.
+  if (awaitingRegistration_) {
+    awaitingRegistration_ = false;
+    UpdateHold();
+  }
   if (!keeping_) return;
   const bool callsKept = bound_ != nullptr;
   bound_.reset();
@@ -75,7 +93,7 @@ void NetworkLossCallKeeper::GiveUp() {
 }
 
 void NetworkLossCallKeeper::UpdateHold() {
-  const bool hold = keeping_ || !reachable_;
+  const bool hold = keeping_ || !reachable_ || awaitingRegistration_;
   if (hold == held_) return;
   held_ = hold;
   if (calls_.holdEnds) Guarded(L"holding the calls' ends", [this] { calls_.holdEnds(held_); });

@@ -43,6 +43,13 @@ class NetworkLossCallKeeper {
   void OnNetworkCheck(bool reachable, const std::string& address);
   // The account gave up its registration for a loss of the network.
   void KeepCalls();
+  // The registration's connection was lost while the network stayed (the
+  // registrar closed it, or a new one is refused: its certificate expired
+  // mid-call): the calls go on as they are, and a call ended before the
+  // account is registered again keeps its BYE back until then, when it
+  // goes over the new connection. Without this the BYE went at once, over
+  // a connection that could not be made, and the far end's call stayed up.
+  void HoldEndsUntilRegistered();
   // The account is registered again, from `address`.
   void Resume(const std::string& address);
   // The account stops waiting for the network (signed out, stopped,
@@ -63,6 +70,7 @@ class NetworkLossCallKeeper {
   std::unique_ptr<IOneShotTimer> bound_;
   bool reachable_ = true;
   bool keeping_ = false;
+  bool awaitingRegistration_ = false;
   bool held_ = false;
   // The address the calls were made from: that of the last check that
   // found the way before the loss.

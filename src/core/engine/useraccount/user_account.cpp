@@ -146,6 +146,7 @@ class UserAccount::FsmHost : public IUserAccountFsmHost {
     a_.callKeeper_->Resume(a_.networkMonitor_ ? a_.networkMonitor_->GetLocalIp() : std::string());
   }
   void EndCallsKeptThroughNetworkLoss() override { a_.callKeeper_->GiveUp(); }
+  void HoldCallEndsUntilRegistered() override { a_.callKeeper_->HoldEndsUntilRegistered(); }
   void SubscribeApplicationConfiguration() override { a_.SubscribeApplicationConfiguration(); }
   void EndApplicationConfiguration() override {
     if (a_.appConfigWatch_) a_.appConfigWatch_->Stop();
@@ -404,6 +405,14 @@ void UserAccount::MakeContactServices() {
 }
 
 IContactListManager* UserAccount::GetContactListManager() { return contactList_.get(); }
+IContactLookup* UserAccount::GetContactLookup() { return contactList_.get(); }
+
+boost::shared_ptr<VoiceEngine> UserAccount::GetVoiceEngine() {
+  std::shared_ptr<VoiceEngine> engine = callManager_ ? callManager_->GetVoiceEngine() : nullptr;
+  if (!engine) return nullptr;
+  // The holder keeps the engine alive as a call does.
+  return boost::shared_ptr<VoiceEngine>(engine.get(), [engine](VoiceEngine*) mutable { engine.reset(); });
+}
 IVcardCache* UserAccount::GetVcardCache() { return vcardCache_.get(); }
 contact::IContactManager* UserAccount::GetContactManager() { return contactManager_.get(); }
 timezone::ITimeZoneManager* UserAccount::GetTimeZoneManager() { return timeZoneManager_.get(); }

@@ -121,10 +121,12 @@ class UserAccount : public IUserAccount,
   ILocalCallManager* GetLocalCallManager() override;
   IMyCallsManager* GetMyCallsManager() override;
   ICTICallManager* GetCTICallManager() override;
-  boost::shared_ptr<VoiceEngine> GetVoiceEngine() override { return nullptr; }
+  // The voice engine the account's calls use (made when none is alive).
+  boost::shared_ptr<VoiceEngine> GetVoiceEngine() override;
   IContactListManager* GetContactListManager() override;
   IImManager* GetImManager() override;
-  IContactLookup* GetContactLookup() override { return nullptr; }
+  // The contact list, which the look-ups of a contact read.
+  IContactLookup* GetContactLookup() override;
   ISettingsManager* GetSettingsManager() override { return settings_.get(); }
   boost::shared_ptr<IRemoteSettings> GetRemoteSettings() override;
   IAppStateManager* GetAppStateManager() override;

@@ -150,7 +150,7 @@ JavascriptQueryResult CallHandler::Put(const Tree& event) {
 }
 
 boost::shared_ptr<ListContact> CallHandler::findContact(IUserAccount& account, const std::wstring& dialText) {
-  IContactListManager* list = account.GetContactListManager();
+  IContactLookup* list = account.GetContactLookup();
   if (!list) return nullptr;
   const std::string address = PresenceAddressOf(dialText);
   if (auto found = FindByPresenceAddress(list->GetRemoteContacts(), address)) return found;

@@ -58,7 +58,7 @@ CallTree CallToJson(const ILocalCallChannel::Ptr& channel, mdl::IUserAccount* ac
   std::wstring partyName = contact ? contact->GetDisplayName() : std::wstring();
   std::wstring partyId = contact ? contact->GetAddress() : std::wstring();
   // A colleague the search has found is named as the directory names them.
-  mdl::IContactListManager* list = account ? account->GetContactListManager() : nullptr;
+  mdl::IContactLookup* list = account ? account->GetContactLookup() : nullptr;
   if (list && !partyId.empty() && partyId != kAnonymousAddress) {
     if (const auto found = mdl::FindByIdentityAddress(list->GetRemoteContacts(), partyId)) {
       if (const std::wstring userId = mdl::UserIdOf(*found); !userId.empty()) partyId = userId;

@@ -107,7 +107,7 @@ JavascriptQueryResult ContactHandler::handleRequest(const ContactTree& query) {
   }
   BLOG_DEBUG(s_contactApiLog) << L"Request to perform action '" << *action << L"' on contact " << text;
   IUserAccount* account = parts_.account ? parts_.account() : nullptr;
-  IContactListManager* list = account ? account->GetContactListManager() : nullptr;
+  IContactLookup* list = account ? account->GetContactLookup() : nullptr;
   if (!account || !list) return JavascriptQueryResult(9, L"Internal error");
 
   const std::string address = PresenceAddressOf(text);

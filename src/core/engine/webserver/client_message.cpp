@@ -49,4 +49,37 @@ std::optional<std::string> AnswerClientMessage(const std::string& text) {
   }
 }
 
+FrameJoiner::Result FrameJoiner::Add(int bits, const char* data, std::size_t length) {
+  Result result;
+  const bool final = (bits & 0x80) != 0;
+  const int opcode = bits & 0x0f;
+  if (opcode & 0x08) {
+    result.outcome = Outcome::Control;
+    result.opcode = opcode;
+    return result;
+  }
+  // A continuation with no message under way, a new message before the
+  // last one ended, or an opcode RFC 6455 does not define.
+  const bool continuation = opcode == 0;
+  if (continuation != (opcode_ != 0) || (!continuation && opcode != 1 && opcode != 2)) {
+    result.outcome = Outcome::Close;
+    return result;
+  }
+  if (partial_.size() + length > maxMessage_) {
+    partial_.clear();
+    opcode_ = 0;
+    result.outcome = Outcome::Close;
+    return result;
+  }
+  if (!continuation) opcode_ = opcode;
+  partial_.append(data, length);
+  if (!final) return result;
+  result.outcome = Outcome::Message;
+  result.opcode = opcode_;
+  result.message = std::move(partial_);
+  partial_.clear();
+  opcode_ = 0;
+  return result;
+}
+
 }  // namespace mdl::webserver

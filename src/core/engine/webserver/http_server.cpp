@@ -14,6 +14,7 @@
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/thread_switcher.h"
 #include "engine/webserver/client_message.h"
+#include "engine/webserver/server_log.h"
 #include "engine/webserver/websocket_client.h"
 #include "platform/loopback_peer.h"
 #include "platform/service_discovery_manager.h"
@@ -78,6 +79,8 @@ std::string ErrorDocument(const std::string& message) {
 
 }  // namespace
 
+brisol::LogChannel& ServerLog() { return s_log; }
+
 std::string RequestHeader(mg_connection* connection, const char* name) {
   const char* value = mg_get_header(connection, name);
   return value ? value : std::string();
@@ -117,7 +120,8 @@ HttpServer::HttpServer(HttpServerSettings settings)
     : settings_(std::move(settings)),
       switcher_(std::make_unique<ThreadSwitcher>()),
       discoveryFactory_([] { return ServiceDiscoveryManager::Create(); }),
-      filter_(settings_.notificationFilter) {
+      filter_(settings_.notificationFilter),
+      admission_(geteuid(), kMaxConnectionsPerPeer) {
   guard_.allowedOrigins = settings_.allowedOrigins;
 }
 
@@ -144,7 +148,6 @@ std::uint16_t HttpServer::Start() {
   const std::string root = brisol::WideToUtf8(settings_.documentRoot);
   const std::string threads = std::to_string(kWorkers);
   mg_callbacks callbacks{};
-  callbacks.init_connection = &HttpServer::InitConnection;
   callbacks.begin_request = &HttpServer::BeginRequest;
   callbacks.log_message = &HttpServer::LogMessage;
   for (int candidate = settings_.port; candidate > 0 && candidate < 65535; ++candidate) {
@@ -169,6 +172,7 @@ std::uint16_t HttpServer::Start() {
     }
     options.push_back(nullptr);
     guard_.port = static_cast<std::uint16_t>(candidate);
+    admission_.SetPort(guard_.port);
     context_ = mg_start(&callbacks, this, options.data());
     if (context_) {
       port_ = static_cast<std::uint16_t>(candidate);
@@ -176,7 +180,10 @@ std::uint16_t HttpServer::Start() {
     }
     if (!settings_.tryNextPort) break;
   }
-  if (!context_) return 0;
+  if (!context_) {
+    admission_.SetPort(0);
+    return 0;
+  }
   mg_set_websocket_handler(context_.load(), "**", &HttpServer::WebSocketConnect, &HttpServer::WebSocketReady,
                            &HttpServer::WebSocketData, &HttpServer::WebSocketClose, this);
   BLOG_INFO(s_log) << L"Web server listening on " << address << L":" << port_;
@@ -203,11 +210,7 @@ void HttpServer::StopCivetweb() {
   port_ = 0;
   if (!context_) return;
   mg_stop(context_.exchange(nullptr));
-  {
-    // Peers of this run's port: a peer end of the next run's is asked anew.
-    std::lock_guard<std::mutex> lock(keptMutex_);
-    kept_.clear();
-  }
+  admission_.SetPort(0);
   std::lock_guard<std::mutex> lock(clientsMutex_);
   clients_.clear();
 }
@@ -267,7 +270,7 @@ void HttpServer::Notify(const std::string& message) {
   std::lock_guard<std::mutex> lock(clientsMutex_);
   for (const auto& client : clients_) {
     if (client->IsDropped()) continue;
-    BLOG_INFO(s_log) << L"Sending to Websocket: " << brisol::Utf8ToWide(client->Peer());
+    BLOG_INFO_PER_MESSAGE(s_log) << L"Sending to Websocket: " << brisol::Utf8ToWide(client->Peer());
     // A dropped client stays listed until civetweb closes its connection,
     // so that its writer ends before the connection goes.
     if (!client->Queue(shared)) {
@@ -287,8 +290,9 @@ std::shared_ptr<WebSocketClient> HttpServer::FindClient(const mg_connection* con
 bool HttpServer::Guard(mg_connection* connection) {
   const mg_request_info* info = mg_get_request_info(connection);
   const char* refusal = nullptr;
-  // Connections of other users are shut as they are taken (Sweep); this
-  // stands when one could not be.
+  // Connections of other users are refused as they are accepted
+  // (LoopbackAdmission); this stands for one that came before the gate
+  // knew the port.
   const std::optional<uid_t> peer =
       info ? platform::LoopbackPeerUser("127.0.0.1", info->server_port, info->remote_addr, info->remote_port)
            : std::nullopt;
@@ -303,29 +307,6 @@ bool HttpServer::Guard(mg_connection* connection) {
   BLOG_INFO(s_log) << L"Refusing a request from " << PeerOf(connection) << L": " << brisol::Utf8ToWide(refusal);
   SendResponse(connection, 403, ContentType::ApplicationJson, ErrorDocument("forbidden"));
   return false;
-}
-
-int HttpServer::InitConnection(const mg_connection* connection, void** data) {
-  *data = nullptr;
-  static_cast<HttpServer*>(mg_get_user_data(mg_get_context(connection)))->Sweep();
-  return 0;
-}
-
-void HttpServer::Sweep() {
-  // civetweb tells neither the peer nor the socket of the connection it
-  // hands over here (nothing of it is filled in before its request is
-  // read), so every connection of the server is looked at; only new ones
-  // are asked of the kernel. Those of other users, the one at hand and
-  // those still queued, end before civetweb waits for their requests.
-  std::size_t shut = 0;
-  {
-    std::lock_guard<std::mutex> lock(keptMutex_);
-    shut = platform::SweepLoopbackConnections("127.0.0.1", guard_.port, geteuid(), kMaxConnectionsPerPeer, kept_);
-  }
-  if (shut) {
-    BLOG_INFO(s_log) << L"Refused " << shut
-                     << L" connection(s) of another user's program, or past one peer's share of connections";
-  }
 }
 
 int HttpServer::BeginRequest(mg_connection* connection) {
@@ -384,18 +365,24 @@ void HttpServer::WebSocketReady(mg_connection* connection, void* data) {
 int HttpServer::WebSocketData(mg_connection* connection, int bits, char* data, std::size_t length, void* user) {
   auto* server = static_cast<HttpServer*>(user);
   const std::shared_ptr<WebSocketClient> client = server->FindClient(connection);
-  const int opcode = bits & 0x0f;
   if (!client || client->IsDropped()) return 0;
-  if (opcode == MG_WEBSOCKET_OPCODE_CONNECTION_CLOSE) return 0;
-  if (length > kMaxWebSocketMessage) {
-    BLOG_INFO(s_log) << L"Websocket message too long (" << length << L" bytes), closing: " << PeerOf(connection);
-    return 0;
+  // A message may come in fragments, with control frames between them.
+  FrameJoiner::Result frame = client->Joiner().Add(bits, data, length);
+  switch (frame.outcome) {
+    case FrameJoiner::Outcome::Partial:
+      return 1;
+    case FrameJoiner::Outcome::Close:
+      BLOG_INFO(s_log) << L"Websocket message too long or out of order, closing: " << PeerOf(connection);
+      return 0;
+    case FrameJoiner::Outcome::Control:
+      // civetweb answers a ping itself.
+      return frame.opcode == MG_WEBSOCKET_OPCODE_CONNECTION_CLOSE ? 0 : 1;
+    case FrameJoiner::Outcome::Message:
+      break;
   }
-  if (opcode == MG_WEBSOCKET_OPCODE_PING || opcode == MG_WEBSOCKET_OPCODE_PONG) return 1;
-  if (opcode != MG_WEBSOCKET_OPCODE_TEXT) return 1;
-  const std::string text(data, length);
-  BLOG_INFO(s_log) << L"Got web socket data: " << brisol::Utf8ToWide(text);
-  if (const std::optional<std::string> reply = AnswerClientMessage(text)) {
+  if (frame.opcode != MG_WEBSOCKET_OPCODE_TEXT) return 1;
+  BLOG_INFO_PER_MESSAGE(s_log) << L"Got web socket data: " << brisol::Utf8ToWide(frame.message);
+  if (const std::optional<std::string> reply = AnswerClientMessage(frame.message)) {
     client->WriteNow(MG_WEBSOCKET_OPCODE_TEXT, reply->data(), reply->size());
   }
   return 1;

@@ -13,6 +13,7 @@
 #include <boost/noncopyable.hpp>
 
 #include "engine/webserver/ihttp_server.h"
+#include "engine/webserver/loopback_admission.h"
 #include "engine/webserver/notification_channel.h"
 #include "engine/webserver/request_guard.h"
 
@@ -33,8 +34,8 @@ class WebSocketClient;
 // engine's senders reach it through).
 //
 // A connection of another user of the machine, or one past its peer
-// address's share, is shut as a worker takes it, before civetweb reads a
-// request. Every request then passes the guard: a Host that is not the
+// address's share, is refused as it is accepted, before civetweb queues it
+// for a worker. Every request then passes the guard: a Host that is not the
 // server itself, or an Origin that is neither the server's own nor
 // configured gets 403, before any handler, file or WebSocket upgrade. Request bodies and WebSocket messages are
 // bounded (request_guard.h).
@@ -80,7 +81,6 @@ class HttpServer : public IHttpServer,
   void SetDiscoveryFactory(std::function<std::unique_ptr<IServiceDiscovery>()> factory);
 
  private:
-  static int InitConnection(const mg_connection* connection, void** data);
   static int BeginRequest(mg_connection* connection);
   static int LogMessage(const mg_connection* connection, const char* message);
   static int DispatchRequest(mg_connection* connection, void* handler);
@@ -89,9 +89,6 @@ class HttpServer : public IHttpServer,
   static int WebSocketData(mg_connection* connection, int bits, char* data, std::size_t length, void* server);
   static void WebSocketClose(const mg_connection* connection, void* server);
 
-  // As a worker takes a connection: only this user's programs, each peer
-  // address up to kMaxConnectionsPerPeer, keep theirs; others are shut.
-  void Sweep();
   bool Guard(mg_connection* connection);
   std::shared_ptr<WebSocketClient> FindClient(const mg_connection* connection) const;
   void StopCivetweb();
@@ -106,9 +103,9 @@ class HttpServer : public IHttpServer,
   std::unique_ptr<IServiceDiscovery> announcer_;
   mutable std::mutex filterMutex_;
   std::unordered_set<std::string> filter_;
-  std::mutex keptMutex_;
-  // The peer ends of the connections kept by the last sweep.
-  std::set<std::uint64_t> kept_;
+  // Only this user's programs, each peer address up to
+  // kMaxConnectionsPerPeer, are accepted.
+  LoopbackAdmission admission_;
   mutable std::mutex clientsMutex_;
   std::vector<std::shared_ptr<WebSocketClient>> clients_;
 };

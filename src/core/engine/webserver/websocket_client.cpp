@@ -6,7 +6,11 @@ namespace mdl::webserver {
 
 WebSocketClient::WebSocketClient(mg_connection* connection, std::string peer, std::size_t maxMessages,
                                  std::size_t maxBytes)
-    : connection_(connection), peer_(std::move(peer)), maxMessages_(maxMessages), maxBytes_(maxBytes) {
+    : connection_(connection),
+      peer_(std::move(peer)),
+      maxMessages_(maxMessages),
+      maxBytes_(maxBytes),
+      joiner_(kMaxWebSocketMessage) {
   writer_ = std::thread([this] { Run(); });
 }
 

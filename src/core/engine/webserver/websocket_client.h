@@ -10,6 +10,9 @@
 
 #include <boost/noncopyable.hpp>
 
+#include "engine/webserver/client_message.h"
+#include "engine/webserver/request_guard.h"
+
 struct mg_connection;
 
 namespace mdl::webserver {
@@ -39,6 +42,9 @@ class WebSocketClient : private boost::noncopyable {
   bool IsDropped() const;
   // civetweb closed the connection.
   void Close();
+  // The client's messages out of its frames; only the connection's own
+  // worker (civetweb's data callback) uses it.
+  FrameJoiner& Joiner() { return joiner_; }
 
  private:
   void Run();
@@ -47,6 +53,7 @@ class WebSocketClient : private boost::noncopyable {
   const std::string peer_;
   const std::size_t maxMessages_;
   const std::size_t maxBytes_;
+  FrameJoiner joiner_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::shared_ptr<const std::string>> queue_;

@@ -1,8 +1,6 @@
 #include "platform/loopback_peer.h"
 
 #include <arpa/inet.h>
-#include <dirent.h>
-#include <fcntl.h>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
@@ -10,16 +8,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <map>
-#include <memory>
 #include <sstream>
 #include <string>
-#include <vector>
 
 namespace platform {
 
@@ -114,29 +107,6 @@ bool End(const std::string& address, int port, sockaddr_in& end) {
   return true;
 }
 
-bool SameEnd(const sockaddr_in& a, const sockaddr_in& b) {
-  return a.sin_family == b.sin_family && a.sin_port == b.sin_port && a.sin_addr.s_addr == b.sin_addr.s_addr;
-}
-
-// Shuts the connection between the two ends if descriptor `fd` still is
-// it. The owner may close the descriptor meanwhile and the number be given
-// to another socket: the copy holds what it names while it is checked and
-// shut.
-bool ShutDown(int fd, const sockaddr_in& ours, const sockaddr_in& theirs) {
-  const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (copy < 0) return false;
-  sockaddr_in local{}, remote{};
-  socklen_t localLength = sizeof local;
-  socklen_t remoteLength = sizeof remote;
-  const bool same = getsockname(copy, reinterpret_cast<sockaddr*>(&local), &localLength) == 0 &&
-                    localLength == sizeof local && SameEnd(local, ours) &&
-                    getpeername(copy, reinterpret_cast<sockaddr*>(&remote), &remoteLength) == 0 &&
-                    remoteLength == sizeof remote && SameEnd(remote, theirs);
-  const bool shut = same && ::shutdown(copy, SHUT_RDWR) == 0;
-  close(copy);
-  return shut;
-}
-
 }  // namespace
 
 std::optional<uid_t> LoopbackPeerUser(const std::string& ourAddress, int ourPort, const std::string& theirAddress,
@@ -145,65 +115,6 @@ std::optional<uid_t> LoopbackPeerUser(const std::string& ourAddress, int ourPort
   if (!End(ourAddress, ourPort, ours) || !End(theirAddress, theirPort, theirs)) return std::nullopt;
   if (const std::optional<uid_t> owner = SocketOwner(theirs, ours)) return owner;
   return PeerOfKernelEnds(KernelAddress(theirs), KernelAddress(ours));
-}
-
-std::size_t SweepLoopbackConnections(const std::string& ourAddress, int ourPort, uid_t user, std::size_t perAddress,
-                                     std::set<std::uint64_t>& kept) {
-  sockaddr_in ours{};
-  if (!End(ourAddress, ourPort, ours)) return 0;
-  struct Accepted {
-    int fd;
-    sockaddr_in peer;
-    std::uint64_t key;
-    bool known;
-  };
-  std::vector<Accepted> accepted;
-  {
-    const std::unique_ptr<DIR, int (*)(DIR*)> descriptors(opendir("/proc/self/fd"), &closedir);
-    if (!descriptors) return 0;
-    while (const dirent* entry = readdir(descriptors.get())) {
-      char* end = nullptr;
-      const long fd = std::strtol(entry->d_name, &end, 10);
-      if (end == entry->d_name || *end != '\0' || fd == dirfd(descriptors.get())) continue;
-      sockaddr_in local{}, remote{};
-      socklen_t length = sizeof local;
-      if (getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
-          length != sizeof local || !SameEnd(local, ours)) {
-        continue;
-      }
-      // The listening socket has no peer.
-      length = sizeof remote;
-      if (getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&remote), &length) != 0 ||
-          length != sizeof remote || remote.sin_family != AF_INET) {
-        continue;
-      }
-      const std::uint64_t key =
-          (static_cast<std::uint64_t>(ntohl(remote.sin_addr.s_addr)) << 16) | ntohs(remote.sin_port);
-      accepted.push_back({static_cast<int>(fd), remote, key, kept.count(key) > 0});
-    }
-  }
-  // Those kept before keep their place: a newcomer never pushes one out.
-  std::stable_partition(accepted.begin(), accepted.end(), [](const Accepted& a) { return a.known; });
-  std::map<std::uint32_t, std::size_t> perPeer;
-  std::set<std::uint64_t> keeping;
-  std::size_t shut = 0;
-  for (const Accepted& connection : accepted) {
-    std::size_t& held = perPeer[connection.peer.sin_addr.s_addr];
-    bool keep = held < perAddress;
-    if (keep && !connection.known) {
-      std::optional<uid_t> owner = SocketOwner(connection.peer, ours);
-      if (!owner) owner = PeerOfKernelEnds(KernelAddress(connection.peer), KernelAddress(ours));
-      keep = owner && *owner == user;
-    }
-    if (keep) {
-      ++held;
-      keeping.insert(connection.key);
-    } else if (ShutDown(connection.fd, ours, connection.peer)) {
-      ++shut;
-    }
-  }
-  kept = std::move(keeping);
-  return shut;
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "dum_rig.h"
+#include "raw_sip_peer.h"
 #include "resip/dum/keep_alive_manager.h"
 #include "resip/multipart_mixed_contents.h"
 #include "sipp_peer.h"
@@ -179,6 +180,74 @@ TEST(SubscriptionTest, ARetryAfterNSecondsIsSentThenAMissingNotifyIsReportedAfte
   EXPECT_LT(watcher.missingAt - watcher.failedAt, 1000ms + 2560ms + 1500ms);
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+// A notifier that hangs with its connection open: it answers the first
+// SUBSCRIBE (200 and a NOTIFY, 2 s granted so that sofia refreshes soon)
+// and then reads and answers nothing more on that connection, which stays
+// up; it serves any connection made after it. The refresh's own time-out
+// (64 T1, here 3.2 s) shuts the connection, and the retry reaches the
+// notifier over a new one, whichever the notifier's route: directly to its
+// Contact, or over its Record-Route. Before, every retry went over the
+// dead connection.
+TEST(SubscriptionTest, ARequestLeftUnansweredIsSentAgainOverANewConnection) {
+  for (const bool recordRoute : {false, true}) {
+    SCOPED_TRACE(recordRoute ? "over its Record-Route" : "to its Contact");
+    dumtest::DumRig rig;
+    rig.master->addSupportedMethod(resip::NOTIFY);
+    rig.dum.setSipT1(50);
+    class Retrying : public Holder {
+     public:
+      int onRequestRetry(resip::ClientSubscriptionHandle, int, const resip::SipMessage& response) override {
+        timedOut += response.header(resip::h_StatusLine).responseCode() == 408 ? 1 : 0;
+        return 0;
+      }
+      int timedOut = 0;
+    } watcher;
+    rig.dum.addClientSubscriptionHandler("presence", &watcher);
+    rig.dum.process();
+    int subscribes = 0;
+    int cseq = 0;
+    std::unique_ptr<sipfixture::RawServer> server;
+    server = std::make_unique<sipfixture::RawServer>([&](const std::string& request) -> std::string {
+      if (request.compare(0, 10, "SUBSCRIBE ") != 0) return "";
+      ++subscribes;
+      // Hung: the first connection answers nothing after its first SUBSCRIBE.
+      if (subscribes > 1 && server->Connections() == 1) return "";
+      const std::string self = "sip:buddy@127.0.0.1:" + std::to_string(server->Port()) + ";transport=tcp";
+      const std::string route = recordRoute ? "Record-Route: <" + self + ";lr>\r\n" : "";
+      std::string out = sipfixture::RawServer::ResponseHead(request, "200 OK", "hung") + route + "Contact: <" + self +
+                        ">\r\nExpires: 2\r\nContent-Length: 0\r\n\r\n";
+      std::string target = sipfixture::RawClient::Header(request, "Contact");
+      target = target.substr(target.find('<') + 1, target.find('>') - target.find('<') - 1);
+      std::string from = sipfixture::RawClient::Header(request, "To");
+      if (from.find(";tag=") == std::string::npos) from += ";tag=hung";
+      const std::string number = std::to_string(++cseq);
+      out += "NOTIFY " + target + " SIP/2.0\r\nVia: SIP/2.0/TCP 127.0.0.1:" + std::to_string(server->Port()) +
+             ";branch=z9hG4bK-n" + number + "\r\nFrom: " + from + "\r\nTo: " +
+             sipfixture::RawClient::Header(request, "From") + "\r\nCall-ID: " +
+             sipfixture::RawClient::Header(request, "Call-ID") + "\r\nCSeq: " + number +
+             " NOTIFY\r\nMax-Forwards: 70\r\n" + route + "Contact: <" + self +
+             ">\r\nEvent: presence\r\nSubscription-State: active;expires=2\r\nContent-Length: 0\r\n\r\n";
+      return out;
+    });
+    rig.dum.send(rig.dum.makeSubscription(
+        resip::NameAddr(resip::Data("<sip:buddy@127.0.0.1:" + std::to_string(server->Port()) + ";transport=tcp>")),
+        rig.profile, "presence"));
+    const bool served = testsupport::RunLoopUntil(
+        [&] {
+          server->Pump();
+          return server->Connections() >= 2 && watcher.updates >= 2;
+        },
+        20s);
+    EXPECT_TRUE(served) << "connections " << server->Connections() << ", SUBSCRIBEs " << subscribes << ", updates "
+                        << watcher.updates << ", time-outs " << watcher.timedOut;
+    EXPECT_GE(watcher.timedOut, 1);
+    EXPECT_EQ(watcher.ended, 0);
+    for (auto& h : watcher.held) {
+      if (h.isValid()) h->end(true);
+    }
+  }
 }
 
 // Counts the ends of its subscriptions' connections.

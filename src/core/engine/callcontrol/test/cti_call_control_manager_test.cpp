@@ -366,9 +366,9 @@ class CTICallControlStallTest : public CTICallControlTest {
 };
 
 // A request the server never answers holds the others only until its
-// time-out, and is reported failed once. A hang-up does not wait for
-// requests of other calls, under way or queued, but still follows the
-// unanswered request of its own call; the others keep their order.
+// time-out, and is reported failed once. A hang-up waits for no request,
+// of another call or its own, under way or queued; the others keep their
+// order.
 TEST_F(CTICallControlStallTest, AHangUpGoesAheadOfAnUnansweredRequestOfAnotherCall) {
   const std::string base = "/api/call/control/v1/";
   server_.Script("*", base + "park/*", Stalled());
@@ -390,20 +390,79 @@ TEST_F(CTICallControlStallTest, AHangUpGoesAheadOfAnUnansweredRequestOfAnotherCa
   EXPECT_EQ(hangup.back(), (Report{RequestStatus::Completed, 200, 0}));
   EXPECT_FALSE(Seen("POST", base + "hold/d/u/c2")) << "the others still wait their turn";
 
-  // The hang-up of the parked call waits for the park's answer.
+  // The hang-up of the parked call does not wait for the park's answer either.
   stalling_->HangupCall(s, L"d", L"u", L"t", L"c1");
-  EXPECT_EQ(hangup.back(), (Report{RequestStatus::Pending, 0, 0}));
-  EXPECT_FALSE(Seen("DELETE", base + "delete/d/u/c1"));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return hangup.size() == 4; }, std::chrono::milliseconds(2000)));
+  EXPECT_EQ(hangup.back(), (Report{RequestStatus::Completed, 200, 0}));
+  EXPECT_TRUE(Seen("DELETE", base + "delete/d/u/c1"));
 
   timers_.Advance(Manager::kRequestTimeoutSeconds * 1000 - 1);
   EXPECT_EQ(park.size(), 1u);
   timers_.Advance(1);
   EXPECT_EQ(park, (std::vector<Report>{{RequestStatus::Pending, 0, 0}, {RequestStatus::Completed, 0, 28}}));
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return hold.size() == 2 && hangup.size() == 4; }));
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return hold.size() == 2; }));
   EXPECT_EQ(hold.back(), (Report{RequestStatus::Completed, 200, 0}));
-  EXPECT_EQ(hangup.back(), (Report{RequestStatus::Completed, 200, 0}));
-  EXPECT_TRUE(Seen("DELETE", base + "delete/d/u/c1"));
   EXPECT_EQ(park.size(), 2u) << "reported once";
+}
+
+// A user who hangs up means now: whatever the call itself waits for (its
+// hold, park or transfer the server never answers, a resume queued behind
+// its unanswered hold), the hang-up is on the wire within 2 s, with the
+// clock that times the stalled request out standing still; a request of
+// the call not sent yet is dropped, and what stalled still fails once at
+// its time-out.
+TEST_F(CTICallControlStallTest, AHangUpGoesAheadOfWhatItsOwnCallWaitsFor) {
+  const std::string base = "/api/call/control/v1/";
+  struct Row {
+    const char* name;
+    std::string stalled;
+    std::function<void(Manager&, const std::wstring&)> before;
+    // The reports of the hold and resume statuses, the hang-up's aside.
+    std::size_t holdReports;
+    std::size_t resumeReports;
+  };
+  const std::vector<Row> rows = {
+      {"hold", "hold/d/u/c", [](Manager& m, const std::wstring& s) { m.HoldCall(s, L"d", L"u", L"t", L"c", L"1"); },
+       2, 0},
+      {"park", "park/d/u/c", [](Manager& m, const std::wstring& s) { m.ParkCall(s, L"d", L"u", L"t", L"c", L"1"); },
+       0, 0},
+      {"transfer", "transfer/d/u/c",
+       [](Manager& m, const std::wstring& s) { m.TransferCall(s, L"d", L"u", L"t", L"c", L"c2"); }, 0, 0},
+      {"resume behind the hold", "hold/d/u/c",
+       [](Manager& m, const std::wstring& s) {
+         m.HoldCall(s, L"d", L"u", L"t", L"c", L"1");
+         m.ResumeCall(s, L"d", L"u", L"t", L"c", L"2");
+       },
+       2, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    server_.Reset();
+    server_.Script("*", "/api/call/*", FakeAnswer(200));
+    server_.Script("*", base + row.stalled, Stalled());
+    std::vector<Report> hold, resume, hangup;
+    const auto c1 = stalling_->ConnectOnHoldCallStatusChanged(
+        [&](RequestStatus st, const OperationResult& r) { hold.push_back({st, r.httpCode, r.transferCode}); });
+    const auto c2 = stalling_->ConnectOnResumeCallStatusChanged(
+        [&](RequestStatus st, const OperationResult& r) { resume.push_back({st, r.httpCode, r.transferCode}); });
+    const auto c3 = stalling_->ConnectOnHangupCallStatusChanged(
+        [&](RequestStatus st, const OperationResult& r) { hangup.push_back({st, r.httpCode, r.transferCode}); });
+    const std::wstring s = Server();
+    row.before(*stalling_, s);
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Seen("POST", base + row.stalled); }));
+    stalling_->HangupCall(s, L"d", L"u", L"t", L"c");
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Seen("DELETE", base + "delete/d/u/c"); },
+                                          std::chrono::milliseconds(2000)))
+        << "the hang-up waited for its call's request\n" << server_.Log();
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return hangup.size() == 2; }, std::chrono::milliseconds(2000)));
+    EXPECT_EQ(hangup.back(), (Report{RequestStatus::Completed, 200, 0}));
+    timers_.Advance(Manager::kRequestTimeoutSeconds * 1000);
+    testsupport::RunLoopUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(hold.size(), row.holdReports);
+    EXPECT_EQ(resume.size(), row.resumeReports);
+    EXPECT_FALSE(Seen("POST", base + "resume/d/u/c")) << "sent after the hang-up";
+    EXPECT_FALSE(timers_.NextDueIn()) << "nothing is left to time out";
+  }
 }
 
 // Whatever hangs, the hang-up on its own way included, is reported failed
@@ -451,8 +510,7 @@ TEST_F(CTICallControlStallTest, EachUnansweredRequestFailsOnceAtItsTimeOut) {
 }
 
 // A user may hang up two desk-phone calls in quick succession: the second
-// hang-up must not drop the first, whether the first is unanswered or still
-// waits behind a request of its own call. Each reaches the server and ends
+// hang-up must not drop the first, answered or not. Each reaches the server and ends
 // in exactly one completion; only a second hang-up of the same call
 // replaces the first.
 TEST_F(CTICallControlStallTest, AHangUpNeverDropsTheHangUpOfAnotherCall) {
@@ -465,8 +523,6 @@ TEST_F(CTICallControlStallTest, AHangUpNeverDropsTheHangUpOfAnotherCall) {
     const char* name;
     // Whose answers never come.
     std::vector<std::string> stalled;
-    // A's park goes first and stays unanswered, so A's hang-up waits.
-    bool parkFirst;
     const wchar_t* second;
     // The hang-ups the server sees before the clock moves, and after.
     std::vector<std::string> deletesBefore;
@@ -480,11 +536,9 @@ TEST_F(CTICallControlStallTest, AHangUpNeverDropsTheHangUpOfAnotherCall) {
   };
   const RequestStatus P = RequestStatus::Pending, C = RequestStatus::Completed;
   const std::vector<Row> rows = {
-      {"A unanswered, then B", {"delete/d/u/a"}, false, L"b", {"a", "b"}, {},
+      {"A unanswered, then B", {"delete/d/u/a"}, L"b", {"a", "b"}, {},
        {pending, pending, answered, timedOut}, {L"", L"", L"b", L"a"}, {P, P, P, C}},
-      {"A behind A's park, then B", {"park/d/u/a"}, true, L"b", {"b"}, {"a"},
-       {pending, pending, answered, answered}, {L"", L"", L"b", L"a"}, {P, P, P, C}},
-      {"A twice", {"delete/d/u/a"}, false, L"a", {"a", "a"}, {},
+      {"A twice", {"delete/d/u/a"}, L"a", {"a", "a"}, {},
        {pending, dropped, pending, timedOut}, {L"", L"a", L"", L"a"}, {P, C, P, C}},
   };
   for (const Row& row : rows) {
@@ -509,12 +563,8 @@ TEST_F(CTICallControlStallTest, AHangUpNeverDropsTheHangUpOfAnotherCall) {
     };
     const std::wstring s = Server();
 
-    if (row.parkFirst) {
-      stalling_->ParkCall(s, L"d", L"u", L"t", L"a", L"s");
-      ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Seen("POST", base + "park/d/u/a"); }));
-    }
     stalling_->HangupCall(s, L"d", L"u", L"t", L"a");
-    if (!row.parkFirst) ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Seen("DELETE", base + "delete/d/u/a"); }));
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Seen("DELETE", base + "delete/d/u/a"); }));
     stalling_->HangupCall(s, L"d", L"u", L"t", row.second);
     // What is not stalled is sent and answered at once, before the clock
     // moves.

@@ -169,31 +169,79 @@ TEST_F(ContactListTest, TheDialogListIsTheOneTheListNamesAsRelated) {
   EXPECT_EQ(manager.GetDialogListUri(), std::nullopt);
 }
 
-TEST_F(ContactListTest, AListThatEndsIsToldAndAskedForAgain) {
-  Run();
-  std::vector<long> codes;
-  const auto ended = manager.ConnectOnPresenceListTerminated([&codes](long code) { codes.push_back(code); });
-  // The server lost the dialog: the account's service node restarts.
-  List().End(481);
-  EXPECT_EQ(account.serviceNodeRestarts, 1);
-  EXPECT_EQ(uacs.DialogList(), nullptr);  // forced to stop and gone
-  EXPECT_EQ(Users(manager.GetRemoteContacts()).size(), 2u);  // the last known state stays
+// Whatever ends the list (silence, a dialog the server lost, a refusal, a
+// busy server), the user is told and the list alone is subscribed again:
+// after 30 s, then 60 s, one SUBSCRIBE a step; never the account's services.
+// A list that then stays up for 10 min starts the steps over.
+TEST_F(ContactListTest, AListThatEndsIsSubscribedAgainByItselfOnGrowingSteps) {
+  for (const long code : {0L, 481L, 504L, 500L, 503L, 403L}) {
+    SCOPED_TRACE(code);
+    Run();
+    std::vector<long> codes;
+    const auto ended = manager.ConnectOnPresenceListTerminated([&codes](long c) { codes.push_back(c); });
+    for (const unsigned step : {30000u, 60000u, 120000u}) {
+      SCOPED_TRACE(step);
+      List().End(code);
+      uacs.presenceLists.clear();
+      EXPECT_EQ(Users(manager.GetRemoteContacts()).size(), 2u);  // the last known state stays
+      timers.Advance(step - 1);
+      EXPECT_EQ(uacs.presenceLists.size(), 0u) << "asked for again before its step";
+      timers.Advance(1);
+      ASSERT_TRUE(Restarted(1));
+      EXPECT_EQ(Count(Take(), "subscribe presence"), 1u);
+      Notify(0, {{"bob", "Bob Sandbox"}, {"carol", "Carol"}});
+    }
+    // Up for 10 min: the next end waits the first step again.
+    timers.Advance(600000);
+    EXPECT_EQ(Count(Take(), "subscribe presence"), 0u);
+    List().End(code);
+    uacs.presenceLists.clear();
+    timers.Advance(30000);
+    ASSERT_TRUE(Restarted(1));
+    EXPECT_EQ(account.serviceNodeRestarts, 0);
+    EXPECT_EQ(codes, (std::vector<long>{code, code, code, code}));
+    tree.ForceStop();
+    Take();
+  }
+}
 
-  // Refused: the dialog list stops politely, and the list is asked for
-  // again after 30 s, then after 60 s.
-  Notify(1, {{"bob", "Bob"}});
-  List().End(403);
-  EXPECT_EQ(account.serviceNodeRestarts, 1);
-  EXPECT_EQ(codes, (std::vector<long>{481, 403}));
-  timers.Advance(29999);
-  EXPECT_EQ(uacs.presenceLists.size(), 1u);
-  timers.Advance(1);
-  ASSERT_TRUE(Restarted(2));
-  List().End(403);
-  timers.Advance(59999);
-  EXPECT_EQ(uacs.presenceLists.size(), 2u);
-  timers.Advance(1);
-  ASSERT_TRUE(Restarted(3));
+// The busy lamps' dialog list the same: the user is told of an end (the
+// GUI no longer subscribes again itself), and it is subscribed again on
+// its own steps, also after the silence of a server that never notified.
+TEST_F(ContactListTest, ADialogListThatEndsIsSubscribedAgainOnGrowingSteps) {
+  // The dialog list's server answers: its full state, of no call.
+  const auto Lamps = [this] {
+    uacs.DialogList()->Feed(subscriptiontest::ListNotify(
+        subscriptiontest::Rlmi(0, true, {}), {}));
+  };
+  for (const long code : {0L, 481L, 500L, 503L}) {
+    SCOPED_TRACE(code);
+    Run();
+    ASSERT_NE(uacs.DialogList(), nullptr);
+    std::vector<long> codes;
+    const auto ended = manager.ConnectOnDialogListTerminated([&codes](long c) { codes.push_back(c); });
+    for (const unsigned step : {30000u, 60000u}) {
+      SCOPED_TRACE(step);
+      uacs.DialogList()->End(code);
+      Take();
+      timers.Advance(step - 1);
+      EXPECT_EQ(Count(Take(), "subscribe dialog"), 0u) << "asked for again before its step";
+      timers.Advance(1);
+      EXPECT_EQ(Count(Take(), "subscribe dialog"), 1u);
+      Lamps();
+    }
+    // Asked for at once (the notice's own retry), its timer goes.
+    uacs.DialogList()->End(code);
+    manager.RestartDialogListSubscription();
+    EXPECT_EQ(Count(Take(), "subscribe dialog"), 1u);
+    Lamps();
+    timers.Advance(600000);
+    EXPECT_EQ(Count(Take(), "subscribe dialog"), 0u);
+    EXPECT_EQ(codes, (std::vector<long>{code, code, code}));
+    EXPECT_EQ(account.serviceNodeRestarts, 0);
+    tree.ForceStop();
+    Take();
+  }
 }
 
 TEST_F(ContactListTest, TheNewestQueryWaitsForTheListsRefresh) {

@@ -16,14 +16,17 @@
 #include "engine/contact/remote_list_contact.h"
 #include "engine/contactlistmanager/contact_list_manager.h"
 #include "engine/publication/ipublication_usage.h"
+#include "engine/sip/iua_services.h"
 #include "engine/settings/settings_batch.h"
 #include "engine/subscription/presentity.h"
 #include "engine/subscription/test/presence_rig.h"
 #include "engine/useraccount/test/account_rig.h"
 #include "fixtures/fake_server/fake_server.h"
+#include "dum_clock.h"
 #include "kamailio_peer.h"
 #include "list_server_peer.h"
 #include "resip/contents.h"
+#include "resip/dum/dialog_usage_manager.h"
 #include "support/glib_loop.h"
 
 namespace {
@@ -276,6 +279,101 @@ TEST_F(ContactListSipTest, BusyLampsFollowTheCallAcrossTheListServersRefreshes) 
   EXPECT_EQ(std::adjacent_find(versions.begin(), versions.end(), std::greater_equal<long>()), versions.end())
       << ::testing::PrintToString(versions);
   ASSERT_TRUE(SignOut(*account));
+}
+
+// The SIP layer's own timers (the wait for a first NOTIFY, a retry) on a
+// clock of their own, kept beyond the engine that uses it.
+struct DumClockFirst {
+  testsupport::ManualTimerSource dumTimers;
+  sipfixture::DumClock dumClock{dumTimers};
+};
+
+// A list server in trouble, with the whole engine signed in: every wait of
+// the account and of the SIP layer on clocks moved by hand, sofia's own
+// transaction times short (T1 100 ms), the list's subscriptions granted 2 s
+// so that sofia refreshes them every second.
+class ContactListTroubleTest : public DumClockFirst, public ContactListSipTest {
+ protected:
+  ContactListTroubleTest() {
+    resip::DialogUsageManager* dum = engine_->GetUserAgent()->GetDum();
+    dum->setTimerQueue(&dumClock);
+    dum->setSipT1(100);
+  }
+  // Both clocks on by `ms`, a step a second with the loop run between, so
+  // that the peers' answers to what each step sent are in before the next.
+  void Pass(unsigned ms, const std::function<void(unsigned)>& each) {
+    for (unsigned passed = 0; passed < ms; passed += 1000) {
+      timers_.Advance(1000);
+      dumTimers.Advance(1000);
+      testsupport::RunLoopUntil([] { return false; }, 15ms);
+      each(passed + 1000);
+    }
+  }
+};
+
+// Whatever the list server does to the list's subscription (accepts it and
+// never notifies, loses the dialog at a refresh, refuses or is busy), over
+// ten minutes the user is never signed out: the list alone is subscribed
+// again, one SUBSCRIBE a step of at least 30 s, and comes back after each;
+// the busy lamps' dialog list the same. Before, a silent server, a 481 and
+// a 504 each restarted the account's services, a sign-out and sign-in.
+TEST_F(ContactListTroubleTest, AListServerInTroubleNeverSignsTheUserOut) {
+  struct Row {
+    const char* name;
+    const char* kind;
+    const char* fault;
+  };
+  const Row rows[] = {
+      {"silent", "presence", R"({"event": "presence", "on": "initial", "answer": "silent", "times": 2})"},
+      {"481 at a refresh", "presence", R"({"event": "presence", "on": "refresh", "answer": 481, "times": 2})"},
+      {"504 at a refresh", "presence", R"({"event": "presence", "on": "refresh", "answer": 504, "times": 2})"},
+      {"500 at a refresh", "presence", R"({"event": "presence", "on": "refresh", "answer": 500, "times": 2})"},
+      {"503 at a refresh", "presence",
+       R"({"event": "presence", "on": "refresh", "answer": 503, "retryAfter": 20, "times": 2})"},
+      {"busy lamps: 481 at a refresh", "dialog",
+       R"({"event": "dialog", "on": "refresh", "answer": 481, "times": 2})"},
+      {"busy lamps: silent", "dialog", R"({"event": "dialog", "on": "initial", "answer": "silent", "times": 2})"},
+  };
+  const std::vector<std::string> entries = {"bob@127.0.0.1", "carol@127.0.0.1"};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string configuration = ListServerConfiguration();
+    configuration.insert(configuration.rfind('}'), std::string(R"(, "expires": 2, "faults": [)") + row.fault + "]");
+    sipfixture::ListServerPeer lists(configuration);
+    Serve(lists.ListUri("alice-contacts"));
+    auto account = MakeAccount(mdl::UserAccountParts(), nullptr, true);
+    std::vector<std::int32_t> events;
+    const auto connection = account->ConnectOnEvent([&events](const mdl::UserAccountEventPtr& e) {
+      if (e->kind == mdl::UserAccountEvent::SigningOut || e->kind == mdl::UserAccountEvent::SignedOut) {
+        events.push_back(e->kind);
+      }
+    });
+    account->SignIn();
+    ASSERT_TRUE(testsupport::RunLoopUntil([&] { return account->IsSignedIn(); }, 20s)) << kamailio_.Log();
+    mdl::IContactListManager* list = account->GetContactListManager();
+
+    // The simulated second of each new dialog of the row's list.
+    const std::string made = std::string("dialog ") + row.kind + " alice-contacts";
+    std::vector<unsigned> dialogs;
+    Pass(600000, [&](unsigned second) {
+      while (Occurrences(lists.Events(), made) > dialogs.size()) dialogs.push_back(second);
+    });
+    const std::string events1 = lists.Events();
+    EXPECT_EQ(Occurrences(events1, std::string("fault ") + row.kind), 2u) << events1;
+    EXPECT_TRUE(events.empty()) << "signed out " << events.size() << " times\n" << events1;
+    // The first dialog at the sign-in, then at most one a step of 30 s or more.
+    ASSERT_FALSE(dialogs.empty()) << events1;
+    EXPECT_LE(dialogs.size(), 3u) << ::testing::PrintToString(dialogs) << events1;
+    for (std::size_t i = 1; i < dialogs.size(); ++i) {
+      EXPECT_GE(dialogs[i] - dialogs[i - 1], 30000u) << ::testing::PrintToString(dialogs) << events1;
+    }
+    // Back after the last fault: the list, and its lamps still notified.
+    EXPECT_EQ(Addresses(list->GetRemoteContacts()), entries) << events1;
+    const std::size_t lastFault = events1.rfind("fault ");
+    EXPECT_NE(events1.find(std::string("notify ") + row.kind + " alice-contacts", lastFault), std::string::npos)
+        << events1;
+    ASSERT_TRUE(SignOut(*account));
+  }
 }
 
 // A search of many hits is one NOTIFY of megabytes (about 1.2 KB an

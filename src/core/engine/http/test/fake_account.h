@@ -13,6 +13,7 @@
 
 #include "brisolutils/text_conversions.h"
 #include "engine/account/iuser_account.h"
+#include "engine/contactlistmanager/icontact_list_manager.h"
 #include "engine/http/http_manager.h"
 #include "engine/iengine.h"
 #include "engine/orvelapi/iapi_access.h"
@@ -112,7 +113,8 @@ class FakeAccount : public mdl::IUserAccount {
   boost::shared_ptr<mdl::VoiceEngine> GetVoiceEngine() override { return nullptr; }
   mdl::IContactListManager* GetContactListManager() override { return nullptr; }
   mdl::IImManager* GetImManager() override { return nullptr; }
-  mdl::IContactLookup* GetContactLookup() override { return nullptr; }
+  // The contact list again, as the account hands it out.
+  mdl::IContactLookup* GetContactLookup() override { return GetContactListManager(); }
   mdl::IAppStateManager* GetAppStateManager() override { return nullptr; }
   mdl::presence::IPersonalPresenceManager* GetPersonalPresenceManager() override { return nullptr; }
   mdl::IMwiManager* GetMwiManager() override { return nullptr; }

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -92,10 +93,17 @@ TEST(RemoteSettingsTest, ServerBaseUrlIsTheSetPresenceUrlsSchemeAndAuthority) {
         row.setPresenceUrl ? "<set-presence-url>" + *row.setPresenceUrl + "</set-presence-url>" : "";
     const mdl::RemoteSettings settings{Configuration(body)};
     testsupport::LogCapture capture;
-    EXPECT_EQ(settings.GetServerBaseUrl(L"fallback"), row.expected) << body;
+    // Asked for every REST request, each presence change among them: the
+    // document is told once.
+    for (int asked = 0; asked < 10; ++asked) EXPECT_EQ(settings.GetServerBaseUrl(L"fallback"), row.expected) << body;
     EXPECT_EQ(Logged(capture, "Could not extract base server url from GetSetPresenceUrl:" +
                                   row.setPresenceUrl.value_or("")),
               row.warned)
+        << body;
+    const std::vector<std::string> lines = capture.Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("Could not extract") != std::string::npos; }),
+              row.warned ? 1 : 0)
         << body;
   }
 }

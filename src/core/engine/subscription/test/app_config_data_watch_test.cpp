@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "../../../brisolutils/test/log_capture.h"
 #include "brisolutils/notification_centre.h"
 #include "engine/subscription/app_config_data_uac.h"
 #include "engine/subscription/subscription.h"
@@ -135,17 +137,50 @@ TEST_F(AppConfigDataWatchTest, StopUnsubscribesAndLeavesNothingBehind) {
   EXPECT_EQ(timers.Pending(), 0u);
 }
 
+// A storm of NOTIFYs: each is taken, but the lines written for each one
+// keep only their first twenty within the 10 s; the rest are counted.
+TEST_F(AppConfigDataWatchTest, ANotifyStormIsTakenWholeAndLoggedInPart) {
+  testsupport::LogCapture capture;
+  Watch("uas_notify_storm.xml");
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return changes.size() >= 199; }, 30s)) << sipp->Messages();
+  const std::vector<std::string> lines = capture.Lines();
+  struct Row {
+    const char* line;
+  };
+  for (const Row& row : {Row{"Subscription::onUpdateActive"}, Row{"SubscriptionUac::onUpdateActive"},
+                         Row{"AppConfigDataSubscription::OnUpdated"}}) {
+    SCOPED_TRACE(row.line);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& l) { return l.find(row.line) != std::string::npos; }),
+              20);
+  }
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp->Running(); }, 10s));
+  EXPECT_TRUE(sipp->Passed()) << sipp->Messages() << sipp->Errors();
+}
+
 class AppConfigDataRefusalTest : public AppConfigDataWatchTest, public testing::WithParamInterface<const char*> {};
 
-TEST_P(AppConfigDataRefusalTest, ARefusalEndsTheSubscriptionWithoutARetry) {
+// A server that does not allow the subscription is not asked again at each
+// registration refresh (each one calls Start): only once the hold-off has
+// passed.
+TEST_P(AppConfigDataRefusalTest, ARefusalHoldsTheNextSubscriptionOffForAnHour) {
   Watch(std::string("uas_subscribe_") + GetParam() + ".xml", {"-m", "1"});
-  EXPECT_EQ(WaitForTheEnd(), std::nullopt);
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !watch->IsSubscribed(); }, 10s)) << sipp->Messages();
+  timers.Advance(0);
+  EXPECT_EQ(timers.NextDueIn(), mdl::AppConfigDataWatch::kRefusedHoldOffMs) << "no retry before it";
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp->Running(); }, 5s));
   EXPECT_TRUE(sipp->Passed()) << sipp->Messages() << sipp->Errors();
+  // Registration refreshes, every few minutes of the hour.
+  for (int refresh = 0; refresh < 12; ++refresh) {
+    timers.Advance(mdl::AppConfigDataWatch::kRefusedHoldOffMs / 12 - 1);
+    watch->Start();
+    EXPECT_FALSE(watch->IsSubscribed()) << refresh;
+  }
+  timers.Advance(12);
   watch->Start();
   EXPECT_TRUE(watch->IsSubscribed());
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, AppConfigDataRefusalTest, testing::Values("403", "489"));
+INSTANTIATE_TEST_SUITE_P(Codes, AppConfigDataRefusalTest, testing::Values("403", "405", "489", "501", "603"));
 
 }  // namespace

@@ -34,6 +34,9 @@ class FedPresenceList : public mdl::PresenceListSubscription {
  public:
   using PresenceListSubscription::PresenceListSubscription;
   void Feed(const resip::SipMessage& notify) { OnUpdated(notify.getContents()); }
+  // A NOTIFY without a body.
+  void FeedNothing() { OnUpdated(nullptr); }
+  void FeedBody(const resip::Contents& body) { OnUpdated(&body); }
   void End(long code, const std::wstring& reason) { OnTerminated(code, reason); }
 };
 
@@ -291,6 +294,57 @@ TEST_F(ListTest, ARefreshIsAnsweredByTheFullStateNotByAnEntrysNews) {
   ASSERT_TRUE(list.IsRefreshRequestPending());
   list.End(403, L"rejected");
   EXPECT_FALSE(list.IsRefreshRequestPending());
+}
+
+// A NOTIFY without a body (the plain presence service's answer for a user
+// whom the server keeps no list) is a list of no one: it answers the
+// SUBSCRIBE and a refresh, takes away whom an earlier state listed, and the
+// next document is taken whatever its version. Before, it was refused as of
+// an unknown type, and the search it answered was never seen answered.
+struct EmptyRow {
+  const char* name;
+  bool listedBefore;     // bob and carol, version 8, first
+  bool searchingBefore;  // a search's refresh awaited
+  std::vector<std::string> removed;
+};
+
+class EmptyListTest : public ListTest, public testing::WithParamInterface<EmptyRow> {};
+
+TEST_P(EmptyListTest, ANotifyWithoutABodyIsTheFullStateOfAnEmptyList) {
+  const EmptyRow& row = GetParam();
+  if (row.listedBefore) {
+    list.Feed(ListNotify(Rlmi(8, true, {Active(kBob, "b"), Active(kCarol, "c")}),
+                         {PidfPart("b", kBob, "available"), PidfPart("c", kCarol, "busy")}));
+  }
+  if (row.searchingBefore) {
+    list.SetSearchFilter(L"smi", false);
+    ASSERT_TRUE(list.IsRefreshRequestPending());
+  }
+  const int before = notices;
+  ASSERT_NO_THROW(list.FeedNothing());
+  EXPECT_EQ(notices, before + 1);
+  EXPECT_TRUE(lastAdded.empty());
+  EXPECT_EQ(lastRemoved, row.removed);
+  EXPECT_TRUE(list.GetPresentities().empty());
+  EXPECT_FALSE(list.IsRefreshRequestPending());
+  list.Feed(ListNotify(Rlmi(1, false, {Active(kBob, "b1")}), {PidfPart("b1", kBob, "away")}));
+  EXPECT_EQ(Activity(kBob), "away");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, EmptyListTest,
+    testing::Values(EmptyRow{"first_answer", false, false, {}}, EmptyRow{"answer_to_a_search", false, true, {}},
+                    EmptyRow{"after_a_list", true, false, {kBob, kCarol}},
+                    EmptyRow{"a_search_after_a_list", true, true, {kBob, kCarol}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A body that is no resource list is still refused (415 on the wire).
+TEST_F(ListTest, ABodyThatIsNoListIsOfAnUnknownType) {
+  const std::unique_ptr<resip::Contents> pidf =
+      resip::Contents::createContents(resip::Mime("application", "pidf+xml"), resip::Data(Pidf(kBob, "away")));
+  ASSERT_TRUE(pidf);
+  EXPECT_THROW(list.FeedBody(*pidf), mdl::ISubscription::UnknownMediaTypeException);
+  EXPECT_EQ(notices, 0);
 }
 
 // The dialog states of a list.

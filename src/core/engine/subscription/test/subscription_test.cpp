@@ -199,7 +199,8 @@ TEST(SubscriptionDialogTest, ALostConnectionEndsTheSubscriptionForItsOwner) {
 
 // What the subscription answers when the SIP layer asks whether to send a
 // refused SUBSCRIBE again: a busy or slow server is asked less and less
-// often, never sooner than it said; a refusal goes to the owner (-1).
+// often, never sooner than it said (up to 10 min); a refusal goes to the
+// owner (-1).
 TEST(SubscriptionRetryTest, ABusyServerIsAskedAgainLessOftenAndNeverBeforeItsRetryAfter) {
   struct Attempt {
     int code;
@@ -215,7 +216,9 @@ TEST(SubscriptionRetryTest, ABusyServerIsAskedAgainLessOftenAndNeverBeforeItsRet
                        {503, 0, 300}}},
       {"timed out", {{408, 0, 10}, {408, 0, 20}, {503, 0, 40}}},
       {"a Retry-After is the floor", {{503, 45, 45}, {503, 45, 45}, {503, 45, 45}, {503, 45, 80}}},
-      {"a long Retry-After", {{503, 900, 900}, {503, 0, 20}}},
+      {"a long Retry-After", {{503, 500, 500}, {503, 0, 20}}},
+      // A server naming an hour or a day keeps the list away 10 min at most.
+      {"a Retry-After past the bound", {{503, 86400, 600}, {503, 3600, 600}, {503, 900, 600}}},
       {"another code with a Retry-After", {{500, 30, 30}, {486, 5, 20}}},
       {"refusals", {{500, 0, -1}, {403, 0, -1}, {481, 0, -1}, {503, 0, 10}}},
   };

@@ -255,8 +255,20 @@ sc::result Unregistering::Next() {
 
 Reconfigure::Reconfigure(my_context ctx) : my_base(ctx) {
   BLOG_TRACE(brisol::log_channel::useraccount) << L"UserAccountFSM::Reconfigure::OnEntry";
-  outermost_context().account.ResetHttpTransport();
-  post_event(EvSettingsChanged());
+  UserAccountMachine& machine = outermost_context();
+  machine.account.ResetHttpTransport();
+  const unsigned hold = machine.signInHoldMs;
+  machine.signInHoldMs = 0;
+  if (hold == 0) {
+    post_event(EvSettingsChanged());
+    return;
+  }
+  // Registrations lost as soon as they were made: the next sign-in waits,
+  // longer at each such loss in a row.
+  BLOG_INFO(brisol::log_channel::useraccount) << L"UserAccountFSM::Reconfigure: " << machine.quickLosses
+                                              << L" registrations lost quickly in a row; signing in again in "
+                                              << (hold + 999) / 1000 << L" s";
+  holdTimer = machine.account.GetTimerSource().StartOneShot(hold, [&machine] { machine.Submit(EvSettingsChanged()); });
 }
 
 Reconfigure::~Reconfigure() { BLOG_TRACE(brisol::log_channel::useraccount) << L"UserAccountFSM::Reconfigure::OnExit"; }

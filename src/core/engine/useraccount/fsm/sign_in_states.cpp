@@ -29,10 +29,18 @@ namespace {
 // long as the account wants to sign in. Refusals for credentials come back
 // the same until someone changes them, and a server that counts failed
 // attempts may lock the user out: 10 s, doubling up to 30 min. A
-// Retry-After of the server is the least wait in either case.
+// Retry-After of the server is the least wait in either case, up to
+// 10 min: an overloaded registrar or a border controller naming a day
+// (86400 s) kept the user signed out for a working day; past the bound the
+// steps go on, and the user may try at once (the live aid's "Try now").
 const unsigned kFirstRetryMs = 10000;
 const unsigned kLongestRetryMs = 300000;
 const unsigned kLongestRefusalRetryMs = 1800000;
+const std::int32_t kLongestRetryAfterSeconds = 600;
+// A registration lost before it lasted this long counts as lost quickly:
+// the next sign-in waits (the failures' steps), so that a registrar that
+// closes every connection at once is not signed in to twice a second.
+const unsigned kQuickLossMs = 60000;
 
 // The wait before the next try after `failures` failed ones in a row.
 unsigned RetryDelay(int failures, unsigned longestMs) {
@@ -42,8 +50,8 @@ unsigned RetryDelay(int failures, unsigned longestMs) {
 }
 
 unsigned AtLeastRetryAfter(unsigned delayMs, std::int32_t retryAfterSeconds) {
-  // A day at most: a server's number is no reason to stay away for weeks.
-  const unsigned floorMs = static_cast<unsigned>(std::clamp<std::int32_t>(retryAfterSeconds, 0, 86400)) * 1000u;
+  const unsigned floorMs =
+      static_cast<unsigned>(std::clamp<std::int32_t>(retryAfterSeconds, 0, kLongestRetryAfterSeconds)) * 1000u;
   return std::max(delayMs, floorMs);
 }
 
@@ -177,6 +185,8 @@ NotSignedIn::NotSignedIn(my_context ctx) : my_base(ctx) {
   BLOG_TRACE(brisol::log_channel::useraccount) << L"UserAccountFSM::UserSignedOut::OnEntry";
   UserAccountMachine& machine = outermost_context();
   machine.pendingSignOut.reset();
+  machine.quickLosses = 0;
+  machine.signInHoldMs = 0;
   machine.Fire(UserAccountEvent::SignedOut);
   machine.account.CloseConnections();
   machine.account.ResetHttpTransport();
@@ -465,6 +475,7 @@ Registered::Registered(my_context ctx) : my_base(ctx) {
   NetworkConnected& connected = context<NetworkConnected>();
   connected.stopReason.reset();
   connected.lostRegistration.reset();
+  machine.signInHoldMs = 0;
   connected.registrationRefusals = 0;
   connected.registrationFailures = 0;
   stateChangedConnection = account.GetRemoteSettingsManager().ConnectStateChanged([&machine] {
@@ -491,6 +502,10 @@ Registered::Registered(my_context ctx) : my_base(ctx) {
     child.Start();
   }
   account.ResumeCallsAfterNetworkLoss();
+  stableTimer = account.GetTimerSource().StartOneShot(kQuickLossMs, [this, &machine] {
+    const std::unique_ptr<IOneShotTimer> done = std::move(stableTimer);
+    machine.quickLosses = 0;
+  });
   machine.Fire(UserAccountEvent::SignedIn);
 }
 
@@ -511,10 +526,19 @@ Registered::~Registered() {
     const std::optional<StopReason>& reason = connected.stopReason;
     if (reason && *reason == ReasonSuspend) info->signOutReason = SignOutStateMachine;
     // The registration was lost rather than left: the user hears why; the
-    // account signs in again at once.
+    // account signs in again at once, unless it lost the registrations
+    // before this one as quickly too.
     if (connected.lostRegistration) {
       info->failure = *connected.lostRegistration;
-      info->failure.retryInSeconds = 0;
+      // The calls go on; the way to their far ends comes with the next
+      // registration.
+      machine.account.HoldCallEndsUntilRegistered();
+      machine.signInHoldMs = 0;
+      // The first may be a glitch; from the second in a row on, the steps.
+      if (stableTimer && ++machine.quickLosses > 1) {
+        machine.signInHoldMs = RetryDelay(machine.quickLosses - 1, kLongestRetryMs);
+      }
+      info->failure.retryInSeconds = Seconds(machine.signInHoldMs);
     }
     machine.Fire(UserAccountEvent::SigningOut, info);
     machine.account.DisconnectSettingsChanged();

@@ -69,6 +69,12 @@ class UserAccountMachine
   // machine can, unless the user signs in or the account stops first.
   boost::shared_ptr<EvSignOut> pendingSignOut;
   std::int32_t flowKey = -1;
+  // Registrations lost in a row, each before it had lasted a minute (a
+  // registrar that drops every connection right after the handshake or
+  // the REGISTER), and the wait this puts before the next sign-in: without
+  // it each loss signed in again at once, twice a second.
+  int quickLosses = 0;
+  unsigned signInHoldMs = 0;
 
  private:
   void Dispatch(const std::function<void()>& work);

@@ -205,6 +205,9 @@ struct Registered : sc::state<Registered, NetworkConnected, RegisteredStable>, N
   sc::result react(const EvSignOut& event);
 
   ScopedConnection stateChangedConnection;
+  // Runs out once the registration has lasted long enough that its loss is
+  // no longer counted as quick.
+  std::unique_ptr<IOneShotTimer> stableTimer;
 };
 
 struct RegisteredStable : sc::state<RegisteredStable, Registered>, NamedState {
@@ -255,7 +258,8 @@ struct Unregistering : sc::state<Unregistering, NetworkConnected>, NamedState {
 };
 
 struct Reconfigure : sc::state<Reconfigure, UserAccountMachine>, NamedState {
-  typedef boost::mpl::list<sc::transition<EvSettingsChanged, MonitoringNetwork>, sc::custom_reaction<EvSignOut>>
+  typedef boost::mpl::list<sc::transition<EvSettingsChanged, MonitoringNetwork>, sc::custom_reaction<EvSignOut>,
+                           sc::transition<EvSignIn, MonitoringNetwork>>
       reactions;
 
   explicit Reconfigure(my_context ctx);
@@ -263,6 +267,9 @@ struct Reconfigure : sc::state<Reconfigure, UserAccountMachine>, NamedState {
   const char* Name() const override { return "Reconfigure"; }
 
   sc::result react(const EvSignOut& event);
+
+  // The wait after registrations lost quickly in a row (signing in ends it).
+  std::unique_ptr<IOneShotTimer> holdTimer;
 };
 
 struct Suspended : sc::state<Suspended, UserAccountMachine>, NamedState {

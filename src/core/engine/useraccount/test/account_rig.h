@@ -3,6 +3,7 @@
 // settings store in a folder of the test's own, and a way to make the
 // account on it with what it hands its sign-in machine recorded.
 
+#include <functional>
 #include <memory>
 #include <typeindex>
 #include <string>
@@ -87,7 +88,9 @@ class RecordingService : public mdl::IService {
 
 class AccountRig {
  public:
-  AccountRig() {
+  // `voiceEngine`, when given, makes the engine's voice engines (else the
+  // program's own, which needs a sound card).
+  explicit AccountRig(std::function<std::shared_ptr<mdl::VoiceEngine>()> voiceEngine = nullptr) {
     engine_->SetCertificateDirectory((dir_.Path() / "certs").wstring());
     engine_->SetUserAgentString("VozeRudiv/1.0 (account tests)");
     mdl::EngineOptions options;
@@ -102,6 +105,7 @@ class AccountRig {
       network_ = network.get();
       return network;
     };
+    options.voiceEngine = std::move(voiceEngine);
     settings_->SetString(L"/debug/allow-http", L"1");
     engine_->StartWithOptions(options);
   }

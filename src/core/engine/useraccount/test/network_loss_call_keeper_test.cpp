@@ -108,6 +108,37 @@ TEST(NetworkLossCallKeeperTest, KeepsCallsThroughALossAndMakesSureTheirEndsReach
   }
 }
 
+// The registration's connection lost while the network stays (the
+// registrar closed it; a new one is refused, its certificate expired
+// mid-call): the calls go on, untouched, and the BYE of one ended before
+// the next registration waits for it and goes over the new connection;
+// when the account gives up instead, what is held goes as it can. Before,
+// the BYE went at once over no connection, and the far end stayed in the call.
+TEST(NetworkLossCallKeeperTest, AfterALostRegistrationTheEndsWaitForTheNextOne) {
+  struct Row {
+    const char* what;
+    bool registered;  // else the account gives up
+    std::vector<std::string> done;
+  };
+  const Row rows[] = {
+      {"registered again", true, {"hold", "let go"}},
+      {"given up", false, {"hold", "let go"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Rig rig;
+    rig.Play(Up("10.0.0.5"));
+    rig.keeper->HoldEndsUntilRegistered();
+    rig.keeper->HoldEndsUntilRegistered();
+    EXPECT_TRUE(rig.keeper->AreEndsHeld());
+    rig.Play(Wait(10 * kBound));
+    EXPECT_EQ(rig.done, std::vector<std::string>{"hold"}) << "the calls go on, however long";
+    rig.Play(row.registered ? Registered("10.0.0.5") : GiveUp());
+    EXPECT_EQ(rig.done, row.done);
+    EXPECT_FALSE(rig.keeper->AreEndsHeld());
+  }
+}
+
 TEST(NetworkLossCallKeeperTest, GoingLetsGoOfTheEndsItHolds) {
   for (const bool held : {false, true}) {
     Rig rig;

@@ -14,6 +14,12 @@
 #include <boost/make_shared.hpp>
 
 #include "engine/call/local_call_manager.h"
+#include "engine/contactlistmanager/icontact_list_manager.h"
+#include "engine/media/voice_engine/voice_engine.h"
+#include "resip/contents.h"
+#include "resip/mime.h"
+#include "resip/sdp_contents.h"
+#include "voice_test_fixture.h"
 #include "../../../brisolutils/test/log_capture.h"
 #include "account_rig.h"
 #include "brisolutils/notification_base.h"
@@ -160,6 +166,43 @@ TEST_F(UserAccountTest, OwnsTheEnginesCallManagerStartedWithItsServices) {
   EXPECT_TRUE(calls->IsStarted());
   EXPECT_TRUE(calls->IsIdle());
   EXPECT_TRUE(calls->CanAcceptIncomingCall());
+}
+
+// What the account hands out beside its managers: the voice engine its
+// calls use (made when none is alive, kept while held), and its contact
+// list for the look-ups of a contact by address.
+TEST(UserAccountHubTest, HandsOutTheVoiceEngineOfItsCallsAndItsContactList) {
+  std::weak_ptr<mdl::VoiceEngine> made;
+  AccountRig rig([&made] {
+    std::shared_ptr<mdl::VoiceEngine> engine = vctest::MakeEngine({"pcmu/8000"});
+    made = engine;
+    return engine;
+  });
+  const auto account = rig.MakeAccount();
+  boost::shared_ptr<mdl::VoiceEngine> voice = account->GetVoiceEngine();
+  ASSERT_TRUE(voice);
+  EXPECT_EQ(voice.get(), made.lock().get());
+  auto* calls = dynamic_cast<mdl::LocalCallManager*>(account->GetLocalCallManager());
+  ASSERT_NE(calls, nullptr);
+  EXPECT_EQ(calls->GetVoiceEngine().get(), voice.get()) << "the calls' engine, not one of its own";
+  // It works: it judges an offer as a call's media would.
+  const std::unique_ptr<resip::Contents> offer = resip::Contents::createContents(
+      resip::Mime("application", "sdp"),
+      resip::Data(std::string("v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                              "m=audio 40000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n")));
+  ASSERT_NE(dynamic_cast<const resip::SdpContents*>(offer.get()), nullptr);
+  EXPECT_TRUE(voice->IsMediaPossible(dynamic_cast<const resip::SdpContents&>(*offer), mdl::Off));
+  // Held by the caller alone, it stays the one handed out again; let go,
+  // the next caller gets a new one.
+  EXPECT_EQ(account->GetVoiceEngine().get(), voice.get());
+  voice.reset();
+  EXPECT_TRUE(made.expired());
+
+  mdl::IContactLookup* lookup = account->GetContactLookup();
+  ASSERT_NE(lookup, nullptr);
+  EXPECT_EQ(lookup, static_cast<mdl::IContactLookup*>(account->GetContactListManager()));
+  EXPECT_TRUE(lookup->GetRemoteContacts().empty()) << "nothing before the list came";
+  EXPECT_TRUE(lookup->GetLocalContacts().empty());
 }
 
 TEST_F(UserAccountTest, LeavesServicesThatDoNotExistOutOfTheContainer) {

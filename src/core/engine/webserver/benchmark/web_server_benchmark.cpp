@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <glib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -24,7 +25,9 @@
 
 #include <civetweb.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -50,6 +53,7 @@
 #include "support/doubles/account_double.h"
 #include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/local_call_manager_double.h"
+#include "support/spawned_process.h"
 
 namespace {
 
@@ -432,6 +436,54 @@ void BM_QueryPart_OurServerAnsweringAtOnce(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(QueryOnce(ours.Port()));
 }
 
+// The call query of this user while another user's program (nobody, which
+// needs root to start) holds 300 connections of one kind, or opens each
+// again as soon as the server shuts it (hold_connections.py); kind "none"
+// is the same query without it; the process holds 2000 descriptors, as the
+// program does. Besides the mean: the median and the slowest query.
+const char* const kFloodKinds[] = {"none", "idle", "header", "body", "websocket"};
+
+void BM_CallQueryBesideAnotherUser_Ours(benchmark::State& state) {
+  const char* kind = kFloodKinds[state.range(0)];
+  const bool reopen = state.range(1) != 0;
+  const bool alone = std::string(kind) == "none";
+  state.SetLabel(alone ? std::string("no other user") : std::string(kind) + (reopen ? ", reopened" : ", opened once"));
+  Ours ours;
+  // As many descriptors as the program holds, which it had to look at for
+  // every connection before.
+  std::vector<int> descriptors;
+  for (int n = 0; n < 2000; ++n) descriptors.push_back(open("/dev/null", O_RDONLY | O_CLOEXEC));
+  std::unique_ptr<testsupport::SpawnedProcess> holder;
+  if (!alone) {
+    if (geteuid() != 0) {
+      state.SkipWithError("needs root to run the other user's program");
+      return;
+    }
+    std::vector<std::string> command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                        "/usr/bin/python3", HOLD_CONNECTIONS_SCRIPT, std::to_string(ours.Port()),
+                                        "300", kind};
+    if (reopen) command.push_back("reopen");
+    holder = std::make_unique<testsupport::SpawnedProcess>(command);
+    if (holder->ReadLine(std::chrono::seconds(60)).value_or("") != "ready") {
+      state.SkipWithError("the other user's program did not start");
+      return;
+    }
+  }
+  std::vector<double> took;
+  for (auto _ : state) {
+    const auto began = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(QueryOnce(ours.Port()));
+    took.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+  }
+  holder.reset();
+  for (const int fd : descriptors) close(fd);
+  std::sort(took.begin(), took.end());
+  if (!took.empty()) {
+    state.counters["median_ms"] = took[took.size() / 2];
+    state.counters["slowest_ms"] = took.back();
+  }
+}
+
 void BM_EventsToClients_Ours(benchmark::State& state) { EventsToClients(state, true); }
 void BM_EventsToClients_Civetweb(benchmark::State& state) { EventsToClients(state, false); }
 void BM_CallQuery_Ours(benchmark::State& state) { CallQuery(state, true); }
@@ -444,5 +496,11 @@ BENCHMARK(BM_CallQuery_Civetweb)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QueryPart_OurServerAnsweringAtOnce)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QueryPart_PeerLookup)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QueryPart_GuiThreadTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CallQueryBesideAnotherUser_Ours)
+    ->Args({0, 0})
+    ->ArgsProduct({{1, 2, 3, 4}, {0, 1}})
+    ->Iterations(200)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,15 +2,18 @@
 // and the Python WebSocket client.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <civetweb.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -321,6 +324,119 @@ TEST_F(HttpServerTest, MessagesPastTheBoundCloseTheConnection) {
   EXPECT_EQ(OffTheLoop([&] { return WsClient({"big", std::to_string(port), "100000"}); }), "closed\n");
 }
 
+// A client's frame, masked as RFC 6455 asks of clients.
+std::string ClientFrame(bool final, int opcode, const std::string& payload) {
+  std::string frame(1, static_cast<char>((final ? 0x80 : 0) | opcode));
+  const std::uint64_t n = payload.size();
+  if (n < 126) {
+    frame += static_cast<char>(0x80 | n);
+  } else if (n < 65536) {
+    frame += static_cast<char>(0x80 | 126);
+    for (int shift = 8; shift >= 0; shift -= 8) frame += static_cast<char>((n >> shift) & 0xff);
+  } else {
+    frame += static_cast<char>(0x80 | 127);
+    for (int shift = 56; shift >= 0; shift -= 8) frame += static_cast<char>((n >> shift) & 0xff);
+  }
+  const char mask[4] = {0x12, 0x34, 0x56, 0x78};
+  frame.append(mask, 4);
+  for (std::size_t i = 0; i < payload.size(); ++i) frame += static_cast<char>(payload[i] ^ mask[i % 4]);
+  return frame;
+}
+
+// The server's frames after the upgrade's head, as "text <payload>" (its
+// line ends and indentation left out) and "pong <payload>" lines; nothing
+// past a frame that has not fully come.
+std::vector<std::string> ServerFrames(const std::string& bytes) {
+  std::vector<std::string> frames;
+  std::size_t at = bytes.find("\r\n\r\n");
+  if (at == std::string::npos) return frames;
+  at += 4;
+  while (at + 2 <= bytes.size()) {
+    const int opcode = bytes[at] & 0x0f;
+    std::uint64_t length = static_cast<unsigned char>(bytes[at + 1]) & 0x7f;
+    std::size_t head = 2;
+    if (length >= 126) {
+      const std::size_t extra = length == 126 ? 2 : 8;
+      if (at + 2 + extra > bytes.size()) break;
+      length = 0;
+      for (std::size_t i = 0; i < extra; ++i) length = (length << 8) | static_cast<unsigned char>(bytes[at + 2 + i]);
+      head += extra;
+    }
+    if (at + head + length > bytes.size()) break;
+    const std::string payload = bytes.substr(at + head, length);
+    std::string compact;
+    for (std::size_t i = 0; i < payload.size(); ++i) {
+      if (payload[i] == '\n') {
+        while (i + 1 < payload.size() && payload[i + 1] == ' ') ++i;
+      } else {
+        compact += payload[i];
+      }
+    }
+    if (opcode == 1) frames.push_back("text " + compact);
+    if (opcode == 0xA) frames.push_back("pong " + payload);
+    at += head + length;
+  }
+  return frames;
+}
+
+// A message may come in fragments, with control frames between them: the
+// server answers the message once it has ended, each message within the
+// bound, and closes a connection whose frames break the rules (RFC 6455,
+// 5.4) or whose message grows past the bound.
+TEST_F(HttpServerTest, FragmentedMessagesAreJoinedWithinTheBound) {
+  const std::string pong5 = "text {\"event\": \"pong\",\"seq\": \"5\"}";
+  const std::string pong9 = "text {\"event\": \"pong\",\"seq\": \"9\"}";
+  const std::string half(40 * 1024, ' ');
+  struct Row {
+    const char* name;
+    std::vector<std::string> frames;
+    std::vector<std::string> answers;
+    bool closed;
+  };
+  const std::vector<Row> rows = {
+      {"a ping in one frame", {ClientFrame(true, 1, R"({"event": "ping", "sequence": 5})")}, {pong5}, false},
+      {"a ping in three frames",
+       {ClientFrame(false, 1, R"({"event": "pi)"), ClientFrame(false, 0, R"(ng", "seq)"),
+        ClientFrame(true, 0, R"(uence": 5})")},
+       {pong5},
+       false},
+      {"a control frame between the fragments",
+       {ClientFrame(false, 1, R"({"event": "ping", )"), ClientFrame(true, 9, "abc"),
+        ClientFrame(true, 0, R"("sequence": 5})")},
+       {"pong abc", pong5},
+       false},
+      {"fragments together past the bound, each within it",
+       {ClientFrame(false, 1, "[" + half), ClientFrame(true, 0, half + "]")},
+       {},
+       true},
+      {"a continuation with no message under way", {ClientFrame(true, 0, R"({"event": "ping"})")}, {}, true},
+      {"a new message before the last one ended",
+       {ClientFrame(false, 1, R"({"event": )"), ClientFrame(true, 1, R"({"event": "ping", "sequence": 5})")},
+       {},
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Connection connection(port);
+    ASSERT_TRUE(connection.Connected());
+    connection.Send(UpgradeRequest(port));
+    for (const std::string& frame : row.frames) connection.Send(frame);
+    // A ping of one frame after them tells when all before it was answered.
+    connection.Send(ClientFrame(true, 1, R"({"event": "ping", "sequence": 9})"));
+    const Connection::Received received = connection.ReadUntil(
+        [&](const std::string& bytes) {
+          const std::vector<std::string> frames = ServerFrames(bytes);
+          return !frames.empty() && frames.back() == pong9;
+        },
+        std::chrono::seconds(20));
+    std::vector<std::string> expected = row.answers;
+    if (!row.closed) expected.push_back(pong9);
+    EXPECT_EQ(ServerFrames(received.bytes), expected);
+    EXPECT_EQ(received.closed, row.closed);
+  }
+  EXPECT_EQ(Curl({Url("/echo")}).status, 200) << "the server still answers";
+}
+
 // Whatever a client sends, the server answers on and the process lives:
 // text that is no JSON it reads, nested past the bound included, gets the
 // error the API gives for unreadable input.
@@ -358,26 +474,56 @@ TEST_F(HttpServerTest, AnswersEveryMessageAndReadsNoneUnbounded) {
   EXPECT_EQ(Curl({Url("/echo")}).status, 200) << "the server still answers";
 }
 
-// Another user's program that holds connections, idle or with a request it
-// never ends, holds up no query of this user's: each is refused as a worker
-// takes it, before civetweb waits for a request.
-TEST_F(HttpServerTest, AnotherUsersHeldConnectionsHoldUpNoQuery) {
+// Another user's program that holds 300 connections, or opens each one
+// again as soon as the server shuts it, holds up no query of this user's:
+// each of its connections is refused as it is accepted, before civetweb
+// queues it for a worker, and a refusal costs a few system calls. The
+// user's queries are timed: the figures are printed, and the slowest must
+// stay under half a second, five times the tenth of a second wanted, for a
+// busy machine; a server that made the flood wait in its queue answered in
+// seconds (web_server_benchmarks, BM_CallQueryBesideAnotherUser_Ours, has
+// the figures beside the unflooded query).
+TEST_F(HttpServerTest, AnotherUsersConnectionsHoldUpNoQuery) {
   if (geteuid() != 0) GTEST_SKIP() << "needs to run a client as another user";
-  testsupport::SpawnedProcess holder({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                      "/usr/bin/python3", HOLD_CONNECTIONS_SCRIPT, std::to_string(port), "300"});
-  ASSERT_EQ(holder.ReadLine(std::chrono::seconds(60)).value_or("none"), "ready");
+  struct Row {
+    const char* kind;
+    bool reopen;
+  };
+  const Row rows[] = {{"idle", false},  {"header", false}, {"body", false}, {"websocket", false},
+                      {"idle", true},   {"header", true},  {"body", true},  {"websocket", true}};
+  // The program holds a few thousand descriptors (its connections, files,
+  // pipes, the toolkit's): whatever looks at each of them per connection
+  // shows here as it does there.
+  std::vector<std::unique_ptr<FileDescriptor>> held;
+  for (int n = 0; n < 2000; ++n) held.push_back(std::make_unique<FileDescriptor>(open("/dev/null", O_RDONLY | O_CLOEXEC)));
   const std::string query = "GET /echo HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
-  for (int n = 0; n < 5; ++n) {
-    const auto began = std::chrono::steady_clock::now();
-    Connection connection(port);
-    ASSERT_TRUE(connection.Connected());
-    connection.Send(query);
-    const Connection::Received reply = connection.ReadToEnd(std::chrono::seconds(30));
-    const auto took = std::chrono::steady_clock::now() - began;
-    EXPECT_EQ(ParseReply(reply.bytes).status, 200) << n;
-    EXPECT_LT(took, std::chrono::milliseconds(100))
-        << "query " << n << " took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  for (const Row& row : rows) {
+    const std::string name = std::string(row.kind) + (row.reopen ? ", reopened" : ", opened once");
+    SCOPED_TRACE(name);
+    std::vector<std::string> command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                        "/usr/bin/python3", HOLD_CONNECTIONS_SCRIPT, std::to_string(port), "300",
+                                        row.kind};
+    if (row.reopen) command.push_back("reopen");
+    testsupport::SpawnedProcess holder(command);
+    ASSERT_EQ(holder.ReadLine(std::chrono::seconds(60)).value_or("none"), "ready");
+    std::vector<std::chrono::microseconds> took;
+    for (int n = 0; n < 30; ++n) {
+      const auto began = std::chrono::steady_clock::now();
+      Connection connection(port);
+      ASSERT_TRUE(connection.Connected());
+      connection.Send(query);
+      const Connection::Received reply = connection.ReadToEnd(std::chrono::seconds(30));
+      took.push_back(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began));
+      EXPECT_EQ(ParseReply(reply.bytes).status, 200) << n;
+    }
+    holder.Stop();
+    std::sort(took.begin(), took.end());
+    std::printf("%-22s this user's queries: median %.1f ms, slowest %.1f ms\n", name.c_str(),
+                took[took.size() / 2].count() / 1000.0, took.back().count() / 1000.0);
+    EXPECT_LT(took.back(), std::chrono::milliseconds(500))
+        << "median " << took[took.size() / 2].count() << " us, slowest " << took.back().count() << " us";
   }
+  EXPECT_EQ(server->GetWebSocketCount(), 0u) << "another user's upgrade was never taken";
 }
 
 // One peer address holds no more than its share of the workers: past it a

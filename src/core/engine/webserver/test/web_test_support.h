@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <string>
 #include <vector>
@@ -94,6 +95,17 @@ inline std::string RawExchange(std::uint16_t port, const std::string& request) {
   });
 }
 
+// A descriptor closed with the object.
+struct FileDescriptor {
+  explicit FileDescriptor(int value) : fd(value) {}
+  ~FileDescriptor() {
+    if (fd >= 0) close(fd);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int fd;
+};
+
 // A TCP connection to the server from a loopback address of the test's
 // choice, closed with the object.
 class Connection {
@@ -121,7 +133,9 @@ class Connection {
     std::string bytes;
     bool closed = false;
   };
-  Received ReadToEnd(std::chrono::milliseconds limit) {
+  Received ReadToEnd(std::chrono::milliseconds limit) { return ReadUntil([](const std::string&) { return false; }, limit); }
+  // The same, ending early once `done` holds for what came so far.
+  Received ReadUntil(const std::function<bool(const std::string&)>& done, std::chrono::milliseconds limit) {
     Received received;
     const auto until = std::chrono::steady_clock::now() + limit;
     char buffer[4096];
@@ -135,6 +149,7 @@ class Connection {
         return received;
       }
       received.bytes.append(buffer, static_cast<std::size_t>(n));
+      if (done(received.bytes)) return received;
     }
   }
 

@@ -20,6 +20,7 @@
 #include "engine/remote_settings/remote_settings_manager.h"
 #include "fake_fsm_host.h"
 #include "fixtures/fake_server/fake_server.h"
+#include "../../../../brisolutils/test/log_capture.h"
 #include "support/glib_loop.h"
 #include "support/manual_timer_source.h"
 #include "support/temp_dir.h"
@@ -113,7 +114,8 @@ TEST_F(ConfigurationFetchTest, ADocumentLeadsToRegistration) {
 }
 
 // A server that keeps failing is asked less and less often, at least every
-// 5 minutes and never sooner than its Retry-After, for as long as the
+// 5 minutes and never sooner than its Retry-After (up to 10 min: one 503
+// naming a day once kept the user signed out for it), for as long as the
 // account wants to sign in; each failure says why and when the next try is.
 TEST_F(ConfigurationFetchTest, AFailingServerIsAskedLessOftenButNeverLeftAlone) {
   struct Row {
@@ -124,6 +126,8 @@ TEST_F(ConfigurationFetchTest, AFailingServerIsAskedLessOftenButNeverLeftAlone) 
   const Row rows[] = {
       {"server error", FakeAnswer(500), {10000, 20000, 40000, 80000, 160000, 300000, 300000}},
       {"busy for 100 s", FakeAnswer(503).Header("Retry-After", "100"), {100000, 100000, 100000, 100000, 160000}},
+      // A day is followed for 10 min at most, at each answer that names it.
+      {"busy for a day", FakeAnswer(503).Header("Retry-After", "86400"), {600000, 600000, 600000}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -204,6 +208,58 @@ TEST_F(ConfigurationFetchTest, WhatTheServerSaysDecidesTheCategory) {
     EXPECT_EQ(failure.info->failure.problem, row.problem);
     EXPECT_EQ(failure.info->failure.retryInSeconds, row.retried ? 10 : -1);
     EXPECT_EQ(fsm_->GetStateName(), "GetConfigurationFailedTimerRunning");
+  }
+}
+
+// The log tells one story of a failed fetch: the manager's line says what
+// went wrong, the account's says whether and when it tries again, and no
+// line says otherwise; an answer that could not be read is not told as a
+// refusal.
+TEST_F(ConfigurationFetchTest, TheLogLinesOfAFailureAgreeOnItsRetry) {
+  struct Row {
+    const char* what;
+    FakeAnswer answer;
+    const char* problem;
+    bool retried;
+  };
+  const Row rows[] = {
+      {"a body that is no XML", FakeAnswer(200, "this is not a configuration"), "the server's answer could not be read",
+       true},
+      {"403, no reason given", FakeAnswer(403), "wrong user name or password", true},
+      {"server error", FakeAnswer(500), "the server refused", true},
+      // The manager reads no warnings: only the account's line names the problem.
+      {"403, user disabled", FakeAnswer(403).Header("Warning", "701 pbx \"User disabled\""), nullptr, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fsm_ = std::make_unique<mdl::UserAccountFsm>(host_);
+    fsm_->Initiate();
+    server_.Script("GET", "/vozerudiv/userinfo.xml", row.answer);
+    const std::size_t before = Failures().size();
+    std::vector<std::string> lines;
+    {
+      testsupport::LogCapture log;
+      fsm_->ProcessEvent(mdl::EvSignIn());
+      ASSERT_TRUE(WaitForFailures(before + 1)) << fsm_->GetStateName();
+      testsupport::RunLoopFor(100ms);
+      lines = log.Lines();
+    }
+    std::string told;
+    std::size_t retries = 0;
+    std::size_t noRetries = 0;
+    std::size_t problems = 0;
+    for (const std::string& line : lines) {
+      if (line.find("failed: ") == std::string::npos && line.find("account event") == std::string::npos) continue;
+      told += line + "\n";
+      if (line.find("retrying in 10 s") != std::string::npos) ++retries;
+      if (line.find("no retry scheduled") != std::string::npos) ++noRetries;
+      if (row.problem && line.find(row.problem) != std::string::npos) ++problems;
+      EXPECT_EQ(line.find("HTTP 200") != std::string::npos && line.find("refused") != std::string::npos, false)
+          << line;
+    }
+    EXPECT_EQ(retries, row.retried ? 1u : 0u) << told;
+    EXPECT_EQ(noRetries, row.retried ? 0u : 1u) << told;
+    if (row.problem) EXPECT_EQ(problems, 2u) << "the manager's line and the account's: " << told;
   }
 }
 

@@ -422,7 +422,8 @@ TEST_F(UserAccountFsmTest, CredentialRefusalsFetchTheConfigurationOnceForced) {
 
 // How long the machine waits before the next REGISTER, and what the
 // listeners are told: a server that is down or busy is asked less and less
-// often but at least every 5 min, never sooner than its Retry-After;
+// often but at least every 5 min, never sooner than its Retry-After (up to
+// 10 min);
 // credentials that were refused stay refused until someone changes them, so
 // the registrar is asked less and less often, up to 30 min.
 TEST_F(UserAccountFsmTest, RegistrationRetryWaits) {
@@ -439,7 +440,10 @@ TEST_F(UserAccountFsmTest, RegistrationRetryWaits) {
       {"timed out", 408, 0, {10000, 20000, 40000}, SignInProblem::ServerError},
       {"busy, come back in 2 min", 503, 120, {120000, 120000, 120000, 120000, 160000, 300000},
        SignInProblem::ServerError},
-      {"a Retry-After past the cap", 500, 900, {900000, 900000}, SignInProblem::ServerError},
+      {"a Retry-After past the steps' cap", 500, 480, {480000, 480000}, SignInProblem::ServerError},
+      // A day, or an hour, is followed for 10 min at most: then the steps go on.
+      {"busy for a day", 503, 86400, {600000, 600000, 600000}, SignInProblem::ServerError},
+      {"refused for an hour", 403, 3600, {600000, 600000}, SignInProblem::WrongCredentials},
       {"refused", 403, 0, {10000, 20000, 40000, 80000}, SignInProblem::WrongCredentials},
       {"unauthorized", 401, 0, {10000, 20000}, SignInProblem::WrongCredentials},
       {"refused, come back in 1 min", 403, 60, {60000, 60000, 60000, 80000}, SignInProblem::WrongCredentials},
@@ -648,6 +652,69 @@ TEST_F(UserAccountFsmTest, ALostRegistrationSaysWhy) {
     ASSERT_EQ(rig.host.events.front().kind, UserAccountEvent::SigningOut);
     EXPECT_EQ(rig.host.events.front().info->failure.problem, row.problem);
     EXPECT_EQ(rig.host.events.front().info->failure.retryInSeconds, row.retry);
+    // A lost one keeps the BYEs of calls ended meanwhile for the next.
+    EXPECT_EQ(rig.host.Count("HoldCallEndsUntilRegistered"), row.problem == SignInProblem::None ? 0 : 1);
+  }
+}
+
+// A registrar that drops each connection right after it registered the
+// account (short of memory, or a border controller that closes at once):
+// each registration lost before it lasted a minute makes the next sign-in
+// wait longer, as refusals do, and the listeners hear when it comes; the
+// first loss signs in again at once, a registration that lasted a minute
+// starts the count over, and signing in does not wait. Before, each loss
+// signed in again at once: twice a second.
+TEST_F(UserAccountFsmTest, RegistrationsLostAsSoonAsMadeWaitLongerEachTime) {
+  struct Row {
+    const char* what;
+    std::function<void(Rig&)> loss;
+  };
+  const Row rows[] = {
+      {"connection ended", [](Rig& rig) { rig.Submit(EvFlowTerminated()); }},
+      {"430", [](Rig& rig) { rig.Submit(EvRegistrationFailed(Answer(430))); }},
+      {"refresh refused", [](Rig& rig) { rig.Submit(EvRegistrationFailed(Answer(503))); }},
+  };
+  const std::vector<std::uint64_t> holds = {0, 10000, 20000, 40000, 80000};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Rig rig;
+    rig.ToRegistered();
+    const auto signIn = [&rig] {
+      ASSERT_EQ(rig.State(), "GettingConfiguration");
+      rig.host.remoteSettings.Deliver();
+      rig.Submit(EvRegistrationOk());
+      ASSERT_EQ(rig.State(), "RegisteredStable");
+    };
+    for (const std::uint64_t hold : holds) {
+      SCOPED_TRACE(hold);
+      rig.host.Clear();
+      row.loss(rig);
+      ASSERT_TRUE(rig.Drive(hold == 0 ? "GettingConfiguration" : "Reconfigure"));
+      ASSERT_FALSE(rig.host.events.empty());
+      ASSERT_EQ(rig.host.events.front().kind, UserAccountEvent::SigningOut);
+      EXPECT_EQ(rig.host.events.front().info->failure.retryInSeconds, static_cast<std::int32_t>(hold / 1000));
+      if (hold != 0) {
+        rig.host.timers.Advance(hold - 1);
+        EXPECT_EQ(rig.State(), "Reconfigure");
+        EXPECT_EQ(rig.host.Count("GetConfig"), 0);
+        rig.host.timers.Advance(1);
+      }
+      signIn();
+    }
+    // Lasted a minute: its loss signs in again at once, and the count starts over.
+    rig.host.timers.Advance(60000);
+    row.loss(rig);
+    ASSERT_TRUE(rig.Drive("GettingConfiguration"));
+    signIn();
+    rig.host.Clear();
+    row.loss(rig);
+    ASSERT_TRUE(rig.Drive("GettingConfiguration"));
+    signIn();
+    // Waiting, the user signs in: at once.
+    row.loss(rig);
+    ASSERT_TRUE(rig.Drive("Reconfigure"));
+    rig.Submit(EvSignIn());
+    EXPECT_EQ(rig.State(), "GettingConfiguration");
   }
 }
 

@@ -1,0 +1,141 @@
+// The program with its folders on small file systems that are full: the
+// state folder (its logs, crash reports) from the start, the configuration
+// folder (its settings) by the time the session ends. Signed in at the
+// sandbox and calling echo, it is asked to end by SIGTERM, as a session's
+// logout asks, and must end as it always does. The program writes no log
+// here: what it did is read from the sandbox's logs.
+#include <csignal>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <string>
+
+#include <boost/filesystem.hpp>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include "sandbox_program.h"
+
+namespace {
+
+using namespace callstest;
+namespace fs = boost::filesystem;
+
+// A small file system of its own over `folder` (what was in it copied
+// over), unmounted with the object.
+class SmallFolder {
+ public:
+  // `options`: tmpfs's, "size=1m" or with "nr_inodes=N" too.
+  SmallFolder(const fs::path& folder, const std::string& options) : folder_(folder) {
+    const fs::path aside = folder.string() + ".aside";
+    fs::create_directories(folder);
+    fs::rename(folder, aside);
+    fs::create_directories(folder);
+    mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, (options + ",mode=0700").c_str()) == 0;
+    try {
+      if (mounted_) CopyInto(aside, folder);
+    } catch (...) {
+      // No destructor runs for an object not made.
+      if (mounted_) ::umount2(folder.c_str(), MNT_DETACH);
+      throw;
+    }
+    fs::remove_all(aside);
+  }
+  ~SmallFolder() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  SmallFolder(const SmallFolder&) = delete;
+  SmallFolder& operator=(const SmallFolder&) = delete;
+
+  bool Mounted() const { return mounted_; }
+  // Written full: nothing more can be written into it.
+  void Fill() const {
+    {
+      std::ofstream out((folder_ / "filler").string(), std::ios::binary);
+      const std::string block(64 * 1024, '\0');
+      while (out.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+      }
+    }
+    // And every name it can hold.
+    for (int n = 0; std::ofstream((folder_ / ("name" + std::to_string(n))).string()).good() && n < 100000; ++n) {
+    }
+  }
+
+ private:
+  static void CopyInto(const fs::path& from, const fs::path& to) {
+    for (fs::directory_iterator it(from), end; it != end; ++it) {
+      const fs::path target = to / it->path().filename();
+      if (fs::is_directory(it->status())) {
+        fs::create_directories(target);
+        CopyInto(it->path(), target);
+      } else {
+        // By hand: the kernel's copy between file systems may refuse.
+        std::ifstream in(it->path().string(), std::ios::binary);
+        std::ofstream(target.string(), std::ios::binary) << in.rdbuf();
+        fs::permissions(target, fs::status(it->path()).permissions());
+      }
+    }
+  }
+
+  const fs::path folder_;
+  bool mounted_ = false;
+};
+
+std::size_t SandboxLogged(const SandboxProgram& r, const std::string& pattern) {
+  const std::string logs = r.sandbox.Logs();
+  const std::regex expression(pattern);
+  return static_cast<std::size_t>(
+      std::distance(std::sregex_iterator(logs.begin(), logs.end(), expression), std::sregex_iterator()));
+}
+
+// Ten runs in the same folders, as a user's sessions follow each other:
+// whatever one run's failed writes leave behind, the next one starts with.
+// The crash this stands against came once in three runs.
+constexpr int kRuns = 10;
+
+class FullFoldersProgram : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FullFoldersProgram, EndsAtSigtermAfterACallWithItsFoldersFull) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounts small file systems of its own";
+  std::unique_ptr<SmallFolder> config;
+  std::unique_ptr<SmallFolder> state;
+  SandboxProgram r(
+      true, std::string(),
+      [&](const Session& session) {
+        config = std::make_unique<SmallFolder>(session.Scratch() / "config", "size=4m");
+        state = std::make_unique<SmallFolder>(session.StateFolder(), GetParam());
+        state->Fill();
+      },
+      false);
+  ASSERT_TRUE(config->Mounted() && state->Mounted());
+  // A failure ends the runs, not the test: the mounts go before the
+  // session's folders.
+  [&] {
+    for (int run = 1; run <= kRuns; ++run) {
+      SCOPED_TRACE("run " + std::to_string(run));
+      const std::size_t calls = SandboxLogged(r, "REQ INVITE sip:echo@");
+      const std::size_t answered = SandboxLogged(r, "Call established: sip:alice@");
+      // Started with a call link: it calls echo once signed in.
+      r.program.emplace(r.session, std::vector<std::string>{"sip:echo@127.0.0.1"});
+      ASSERT_TRUE(WaitFor([&] { return r.window.FindOf(r.program->Pid()) || r.program->ExitCode(); }, 30s));
+      ASSERT_FALSE(r.program->ExitCode()) << *r.program->ExitCode();
+      EXPECT_TRUE(WaitFor([&] { return SandboxLogged(r, "REQ INVITE sip:echo@") > calls; }, 60s)) << r.sandbox.Logs();
+      // Answered (echo says so): the call is on as the session ends.
+      EXPECT_TRUE(WaitFor([&] { return SandboxLogged(r, "Call established: sip:alice@") > answered; }, 30s)) << r.sandbox.Logs();
+      config->Fill();
+      kill(r.program->Pid(), SIGTERM);
+      EXPECT_EQ(r.program->WaitForExit(60s), 0);
+      r.program.reset();
+    }
+  }();
+  if (r.program) r.program.reset();
+  config.reset();
+  state.reset();
+}
+
+// The state folder out of space (the log file is made, nothing written to
+// it), or out of names too (not even the log folder can be made).
+INSTANTIATE_TEST_SUITE_P(StateFolders, FullFoldersProgram, ::testing::Values("size=1m", "size=1m,nr_inodes=64"));
+
+}  // namespace
