@@ -68,17 +68,14 @@ class ListItem : public wxWindowEx, public IListRow {
   bool IsSelected() const override { return selected_; }
   bool IsExpanded() const override { return expanded_; }
   virtual bool IsHovered() const { return hovered_; }
-<<<<<<< HEAD
   // The pointer is over the row or not, as its list placed it (a pooled
   // window moved under the pointer, or away): the hover look follows at
   // once, where the pointer's crossing events come later, after any check
   // of what the rows look like.
   void SetPointerOver(bool over);
-=======
   // Whether the row looks at the pointer on a timer (only while another
   // window covers part of it under the pointer); crossings tell it the rest.
   bool IsPollingPointer() const { return static_cast<bool>(hoverRecheck_); }
->>>>>>> main
   bool IsSelectable() const override { return true; }
   virtual bool HasSeparator() const { return true; }
   bool IsExpandable() const override { return true; }

@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <set>
 
-<<<<<<< HEAD
-#include <wx/utils.h>
-=======
 #include <wx/settings.h>
->>>>>>> main
+#include <wx/utils.h>
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"

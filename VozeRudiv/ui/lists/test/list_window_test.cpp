@@ -1,13 +1,9 @@
 // A list window on a screen, driven from the keyboard and the mouse.
 #include "ui/lists/list_window.h"
 
-<<<<<<< HEAD
 #include <functional>
 #include <string>
-=======
-#include <string>
 #include <vector>
->>>>>>> main
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -315,7 +311,6 @@ TEST(ListWindowRemove, RowsNotInTheListAreLeftAlone) {
   stranger->Destroy();
 }
 
-<<<<<<< HEAD
 // A window that takes the keyboard while `stop` says so, as a list of rows
 // does while it has rows.
 class Stop : public wxWindow {
@@ -387,7 +382,6 @@ TEST(TabRound, TabGoesToTheWindowsThatTakeTheKeyboardNowNotWhenTheChainWasMade) 
   }
 }
 
-=======
 // A row whose control sits in a panel of its own (a grandchild of the
 // row), as the contact rows' buttons do.
 class NestedRow : public gui::ListItem {
@@ -478,5 +472,4 @@ INSTANTIATE_TEST_SUITE_P(
                               {"A", "B", "B", "A"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
->>>>>>> main
 }  // namespace
