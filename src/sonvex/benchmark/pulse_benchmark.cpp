@@ -20,7 +20,9 @@
 // Counters: the median delay, the largest, and the median of the last five
 // bursts (growth that stays shows there); and the median of its three parts:
 // capture_ms from the mouth to the frame that engine A reads, library_ms from
-// there to the frame engine B writes, playout_ms from there to the ear.
+// there to the frame engine B writes, playout_ms from there to the ear; and
+// jitter_ms, what B's jitter buffer held at the call's end (its floor, 20 ms
+// with 20 ms packets, unless the load's late packets still hold it up).
 // ServerLoopback: the peer's figure, the server's own module-loopback from
 // "mouth.monitor" to "ear" at 30 ms, measured the same way: what capture
 // and playout through the server cost without codec, network or jitter
@@ -292,6 +294,7 @@ void ThroughTheSoundServer(benchmark::State& state) {
       break;
     }
     OnsetLog read, written;
+    int jitterMs = -1;
     {
       Engine a, b;
       a.control->SetCaptureDevice(std::make_unique<NotedCapture>(layer.OpenRecording({"", "mouth.monitor"}), read));
@@ -316,12 +319,14 @@ void ThroughTheSoundServer(benchmark::State& state) {
       streams.Listen("ear.monitor", 1);
       streams.PlayBursts("mouth");
       std::this_thread::sleep_for(std::chrono::milliseconds(25500));
+      jitterMs = b.control->JitterDelayMs(b.channel);
     }
     load.Stop();
     Report(state, Between(streams.Onsets(0), streams.Onsets(1)));
     state.counters["capture_ms"] = Median(Between(streams.Onsets(0), read.Onsets()));
     state.counters["library_ms"] = Median(Between(read.Onsets(), written.Onsets()));
     state.counters["playout_ms"] = Median(Between(written.Onsets(), streams.Onsets(1)));
+    state.counters["jitter_ms"] = jitterMs;
   }
 }
 BENCHMARK(ThroughTheSoundServer)
