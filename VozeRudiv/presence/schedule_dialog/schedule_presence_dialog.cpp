@@ -28,6 +28,7 @@
 #include "presence/schedule_dialog/schedule_presence_list_item.h"
 #include "presence/schedule_dialog/schedule_presence_list_window.h"
 #include "ui/base/translate.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/look_helpers.h"
@@ -265,6 +266,10 @@ wxPanel* SchedulePresenceDialog::BuildWeekdayButtons(wxWindow* parent) {
     weekdays_[i] = new wxToggleButton(panel, kMondayButtonId + i, captions[i], wxDefaultPosition, wxSize(40, -1), 0,
                                       wxDefaultValidator, "check");
     weekdays_[i]->Bind(wxEVT_TOGGLEBUTTON, [this](wxCommandEvent&) { UpdateSaveButton(); });
+    // One or two letters on the button: a screen reader hears the day.
+    static const char* const kDays[7] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday",
+                                         "Sunday"};
+    SetAccessibleName(*weekdays_[i], Tr(kDays[i]));
     row->Add(weekdays_[i], 0, wxRIGHT, 2);
   }
   panel->SetSizer(row);
@@ -394,6 +399,16 @@ void SchedulePresenceDialog::BuildDetailsSide(wxBoxSizer* columns) {
   endDate_->SetRange(now, wxInvalidDateTime);
   grid->Add(endDate_, 0);
 
+  // A screen reader hears each field by the label beside it (the toolkit
+  // names a choice by the entry it shows: three said "Don't change").
+  const std::pair<wxWindow*, const char*> named[] = {
+      {nameField_, "Name"},          {activityChoice_, "Activity"}, {roleChoice_, "Role"},
+      {noteChoice_, "Note"},         {noteField_, "Note text"},     {fromDate_, "From date"},
+      {fromTime_->GetTextCtrl(), "From time"}, {fromTime_->GetSpinButton(), "From time"},
+      {toDate_, "To date"},          {toTime_->GetTextCtrl(), "To time"}, {toTime_->GetSpinButton(), "To time"},
+      {timeZoneChoice_, "Timezone"}, {repeatChoice_, "Repeat"},     {endChoice_, "End"},
+      {endDate_, "End date"}};
+  for (const auto& [window, name] : named) SetAccessibleNameWithParts(*window, Tr(name));
   form->Add(grid, 0, contactMode_ ? (wxLEFT | wxRIGHT | wxBOTTOM) : (wxALL | wxALIGN_CENTER_HORIZONTAL),
             contactMode_ ? 10 : 4);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -803,7 +818,11 @@ schedule::Form SchedulePresenceDialog::ReadForm() const {
   form.from = FormFrom();
   form.to = FormTo();
   form.endDate = FormEndDate();
-  form.now = NowLocal();
+  // Now on the form's own clock: an event opened in its zone shows that
+  // zone's wall clock, and "ends in the past" compared it with the
+  // computer's, so an event in a zone west of the computer's was refused
+  // while it still ran.
+  form.now = editedOffsetMs_ ? UtcToShown(LocalToUtc(NowLocal()), editedOffsetMs_) : NowLocal();
   form.weekdays = GetWeekdayMask();
   return form;
 }

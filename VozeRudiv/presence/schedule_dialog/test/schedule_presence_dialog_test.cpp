@@ -510,6 +510,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ZoneEventRow{"in_a_zone_of_the_list", false, "Asia/Tokyo", "2026-03-11T00:00:00Z", "2026-03-11T01:30:00Z",
                      "09:00:00", false, "Japan, Tokyo"},
+        // It ends at 11:00 in New York, before the computer's 12:00, but
+        // four hours after now: it still runs, and is saved.
+        ZoneEventRow{"in_a_zone_west_of_the_computers_still_running", false, "America/New_York",
+                     "2026-03-10T13:00:00Z", "2026-03-10T15:00:00Z", "09:00:00", false, "United States, New_York"},
         ZoneEventRow{"without_a_zone_the_server_lacks_the_users", false, nullptr, "2026-03-11T09:00:00Z",
                      "2026-03-11T10:30:00Z", "09:00:00", true, nullptr},
         ZoneEventRow{"without_a_zone_the_server_has_the_users", true, nullptr, "2026-03-11T09:00:00Z",
