@@ -22,7 +22,8 @@
 // capture_ms from the mouth to the frame that engine A reads, library_ms from
 // there to the frame engine B writes, playout_ms from there to the ear; and
 // jitter_ms, what B's jitter buffer held at the call's end (its floor, 20 ms
-// with 20 ms packets, unless the load's late packets still hold it up).
+// with 20 ms packets, unless the load's late packets still hold it up),
+// with what it held every half second printed.
 // ServerLoopback: the peer's figure, the server's own module-loopback from
 // "mouth.monitor" to "ear" at 30 ms, measured the same way: what capture
 // and playout through the server cost without codec, network or jitter
@@ -318,7 +319,12 @@ void ThroughTheSoundServer(benchmark::State& state) {
       streams.Listen("mouth.monitor", 0);
       streams.Listen("ear.monitor", 1);
       streams.PlayBursts("mouth");
-      std::this_thread::sleep_for(std::chrono::milliseconds(25500));
+      std::string held;
+      for (int i = 0; i < 51; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        held += " " + std::to_string(b.control->JitterDelayMs(b.channel));
+      }
+      std::printf("held:%s\n", held.c_str());
       jitterMs = b.control->JitterDelayMs(b.channel);
     }
     load.Stop();
