@@ -328,6 +328,12 @@ struct SpeechAltered {
   int duringBurstsMs = 0;  // within a burst or 300 ms after it
   int afterBurstsMs = 0;   // the rest: the buffer coming down
   int heldAtEndMs = 0;     // the jitter buffer's delay at the end
+  // The same blocks by what the buffer did there: filled in (the speech
+  // after them comes later than in the clean call) or left out (it comes
+  // earlier); what neither explains (the speech after them at the same
+  // place: a fill or a cut's fade undone within the block) is in neither.
+  int filledMs = 0;
+  int cutMs = 0;
 };
 
 std::vector<std::int16_t> HeardThrough(const std::vector<std::int16_t>& voice, const char* codec, int plfreq,
@@ -367,6 +373,7 @@ SpeechAltered MeasureSpeechAltered(const char* codec, int plfreq, const std::vec
   constexpr std::size_t kBlock = 480;
   constexpr std::ptrdiff_t kMaxShift = 48 * 150;
   std::ptrdiff_t shift = 0;  // heard[i] is clean[i - shift]
+  int pendingMs = 0;         // altered since the last block that matched
   auto matches = [&](std::size_t from, std::ptrdiff_t s, double energy) {
     double err = 0;
     for (std::size_t i = 0; i < kBlock; ++i) {
@@ -381,14 +388,20 @@ SpeechAltered MeasureSpeechAltered(const char* codec, int plfreq, const std::vec
     double energy = 0;
     for (std::size_t i = 0; i < kBlock; ++i) energy += static_cast<double>(heard[from + i]) * heard[from + i];
     if (energy < kBlock * 330.0 * 330.0) continue;  // under -40 dBFS: not speech
-    if (matches(from, shift, energy)) continue;
+    if (matches(from, shift, energy)) {
+      pendingMs = 0;
+      continue;
+    }
     bool found = false;
     for (std::ptrdiff_t s = 0; s <= kMaxShift && !found; ++s)
       if (matches(from, s, energy)) {
+        (s > shift ? r.filledMs : r.cutMs) += pendingMs;
+        pendingMs = 0;
         shift = s;
         found = true;
       }
     if (found) continue;
+    pendingMs += 10;
     const int ms = static_cast<int>(from / 48);
     bool during = false;
     for (const auto& burst : burstsMs) during = during || (ms >= burst.first && ms < burst.second + 300);
@@ -409,9 +422,15 @@ TEST(JitterSpeech, comesDownInItsPausesAndMeetsBurstsThatComeBackOnce) {
               "12 s; four bursts 4 s apart: %d ms while they lasted, %d ms after, held %d ms at 26 s\n",
               once.duringBurstsMs, once.afterBurstsMs, once.heldAtEndMs, again.duringBurstsMs, again.afterBurstsMs,
               again.heldAtEndMs);
+  std::printf("of which filled in / left out: one burst %d / %d ms, four bursts %d / %d ms\n", once.filledMs,
+              once.cutMs, again.filledMs, again.cutMs);
   EXPECT_EQ(0, once.afterBurstsMs);
   EXPECT_LE(once.heldAtEndMs, 22);
   EXPECT_EQ(0, again.afterBurstsMs);
+  // What comes down goes out of pauses: a cut takes no speech with one
+  // burst, and hardly any at the bursts' edges when they come back.
+  EXPECT_EQ(0, once.cutMs);
+  EXPECT_LE(again.cutMs, 20);
   // The first burst, and the second that shows they come back.
   EXPECT_LE(again.duringBurstsMs, 2 * once.duringBurstsMs + 40);
 }
