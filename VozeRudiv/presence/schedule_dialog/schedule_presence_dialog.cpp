@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <utility>
 
 #include <boost/date_time/c_local_time_adjustor.hpp>
 #include <boost/date_time/posix_time/posix_time.hpp>
@@ -97,6 +99,23 @@ boost::posix_time::time_duration LocalMinusUtc() {
 }
 
 ptime LocalToUtc(const ptime& local) { return local.is_special() ? local : local - LocalMinusUtc(); }
+
+// A wall-clock moment of the computer's zone in UTC, with the offset of that
+// moment, not of now: a month's bounds may lie across a summer-time change.
+ptime LocalMomentToUtc(const ptime& local) {
+  std::tm parts = boost::posix_time::to_tm(local);
+  parts.tm_isdst = -1;
+  return boost::posix_time::from_time_t(std::mktime(&parts));
+}
+
+// The first and last moment of a month as the computer's calendar has it,
+// in UTC: east of UTC a month starts on the last day of UTC's month before,
+// west of it it ends on the first day of UTC's next.
+std::pair<ptime, ptime> LocalMonthInUtc(int year, int month) {
+  const boost::gregorian::date first(static_cast<unsigned short>(year), static_cast<unsigned short>(month), 1);
+  return {LocalMomentToUtc(ptime(first)),
+          LocalMomentToUtc(ptime(first.end_of_month(), hours(23) + minutes(59) + seconds(59)))};
+}
 
 // An event's time as the user reads it: in its own zone's offset (in
 // milliseconds) when the server gave one, else in the computer's.
@@ -984,13 +1003,14 @@ void SchedulePresenceDialog::FetchMonth() {
     OnFetchDone(status, document);
   };
   try {
+    // The month the dialog shows is the computer's: asked for by its bounds
+    // in UTC, not by UTC's month of that number.
+    const auto [first, last] = LocalMonthInUtc(year_, month_);
     if (IsCurrentMonthShown()) {
-      const ptime now = LocalToUtc(NowLocal());
-      const auto last = now.date().end_of_month();
-      fetchConnection_ = services_.presences->GetPresences(
-          TargetUser(), now, ptime(last, hours(23) + minutes(59) + seconds(59)) - microseconds(1), done, 0);
+      fetchConnection_ = services_.presences->GetPresences(TargetUser(), LocalMomentToUtc(NowLocal()),
+                                                           last - microseconds(1), done, 0);
     } else {
-      fetchConnection_ = services_.presences->GetPresencesOfMonth(TargetUser(), year_, month_, done);
+      fetchConnection_ = services_.presences->GetPresences(TargetUser(), first, last, done, 0);
     }
   } catch (const std::exception& e) {
     BLOG_ERROR(brisol::log_channel::userinteraction) << L"Future presences not asked for: " << e.what();

@@ -124,17 +124,15 @@ TEST_F(FuturePresenceThroughTheSandbox, APresenceInAZoneIsSavedEditedUnmovedAndD
   ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
   auto& session = r.session;
   // The own presence menu ends with "Future presence...": Up from none
-  // chosen is the last entry.
-  // The activity link: alice's activity once the server has told it.
-  std::string activity;
-  ASSERT_TRUE(WaitFor([&] {
-    for (const char* label : {"Available", "Set your presence"}) {
-      activity = std::string("Live aid action \"") + label + "\"";
-      if (NewestSpot(activity)) return true;
-    }
-    return false;
-  }, 30s)) << session.Log();
+  // chosen is the last entry. The activity link reads "Set your presence"
+  // until the configuration's activity is known; the notice is built anew
+  // then, and a menu opened on the first link goes with it.
+  const std::string activity = "Live aid action \"Available\"";
+  ASSERT_TRUE(WaitFor([&] { return NewestSpot(activity).has_value(); }, 30s)) << session.Log();
+  const std::size_t shown = r.window.ShownOf(r.program->Pid()).size();
   ClickSpot(activity);
+  // The keys go to the menu once it is there, not to the window before.
+  ASSERT_TRUE(WaitFor([&] { return r.window.ShownOf(r.program->Pid()).size() > shown; })) << session.Log();
   // Away, so that the pointer chooses no entry of the menu.
   ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(r.window.Id()), "5", "5"}));
   ASSERT_TRUE(Xdotool({"key", "Up"}));
