@@ -742,6 +742,49 @@ TEST_F(WebEngineTest, APageLoadsWhenTheProgramTrustsItsServer) {
   gui::WebEngine::Configure(gui::WebEngineSettings());
 }
 
+// A page whose frame comes from a second server the program trusts (of the
+// same authority, named by another host): the frame loads too, the
+// program's judgement asked for its host; the owner sees one load. WebKit
+// tells no failure of the page for a frame it refuses, which stayed blank.
+TEST_F(WebEngineTest, AFrameOfASecondServerTheProgramTrustsLoadsToo) {
+  testsupport::TempDir pkiFolder;
+  const testsupport::TestPki pki(pkiFolder.Path());
+  const std::wstring store = W(pki.CaDir().string());
+  std::vector<std::string> asked;
+  gui::WebEngineSettings settings;
+  settings.version = L"1.0.0.0[1.0.0]";
+  settings.whyUntrusted = [&](const std::vector<std::string>& chain, const std::string& host) {
+    asked.push_back(host);
+    return mdl::WhyServerChainIsUntrusted(store, chain, host);
+  };
+  gui::WebEngine::Configure(settings);
+  testsupport::TempDir pageFolder;
+  testsupport::TempDir frameFolder;
+  testsupport::FakeServer page(pageFolder.Path(), testsupport::FakeServer::Tls{pki.ServerCert(), pki.ServerKey()});
+  testsupport::FakeServer frameServer(frameFolder.Path(),
+                                      testsupport::FakeServer::Tls{pki.ServerCert(), pki.ServerKey()});
+  const std::string frameUrl = "https://localhost:" + std::to_string(frameServer.Port()) + "/frame";
+  frameServer.Script("GET", "/frame", Html("<html><body>the frame</body></html>"));
+  page.Script("GET", "/board",
+              Html(Page("Board with a frame", "report('page');") + "<iframe src=\"" + frameUrl + "\"></iframe>"));
+  gui::BrowserPanel* panel = Panel();
+  int begins = 0;
+  int ends = 0;
+  boost::signals2::scoped_connection begin = panel->Client().ConnectOnLoadBegin([&] { ++begins; });
+  boost::signals2::scoped_connection end = panel->Client().ConnectOnLoadEnd([&](int) { ++ends; });
+  panel->LoadUrl(W(page.Url("/board")));
+  EXPECT_TRUE(PumpUntil([&] { return !frameServer.RequestsTo("/frame").empty(); }, 30s))
+      << "the frame's server was asked; the program was asked for: "
+      << (asked.empty() ? std::string("nothing") : asked.back());
+  EXPECT_TRUE(PumpUntil([&] { return ends > 0 && !panel->Client().IsLoading(); }, 30s));
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "localhost"), asked.end());
+  EXPECT_EQ(1, begins);
+  EXPECT_FALSE(panel->Client().LastLoadFailed());
+  panel->Destroy();
+  testsupport::gui::PumpIdle();
+  gui::WebEngine::Configure(gui::WebEngineSettings());
+}
+
 // What each press grants, on a clock moved by hand: "P" a press, "T" a
 // take (its result in `taken`), a number the milliseconds that pass.
 TEST(UserGestures, EachPressGrantsOneWindowForAShortWhile) {
