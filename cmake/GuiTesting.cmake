@@ -19,7 +19,7 @@
 set(VOZERUDIV_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/screenshots")
 
 function(vozerudiv_add_gui_test name)
-  cmake_parse_arguments(ARG "WINDOW_MANAGER;SESSION_BUS;OWN_NETWORK" "RESOURCE_LOCK;SCALE;TEXT_SCALE;PROGRAM;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOW_MANAGER;SESSION_BUS;OWN_NETWORK" "RESOURCE_LOCK;SCALE;TEXT_SCALE;SCREEN_HEIGHT;PROGRAM;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(ARG_PROGRAM)
     if(ARG_SOURCES OR ARG_LIBS)
       message(FATAL_ERROR "vozerudiv_add_gui_test(${name}): PROGRAM runs a program made before; it takes no SOURCES or LIBS")
@@ -50,6 +50,11 @@ function(vozerudiv_add_gui_test name)
   endif()
   if(ARG_TEXT_SCALE)
     list(APPEND launcher --text-scale ${ARG_TEXT_SCALE})
+  endif()
+  # SCREEN_HEIGHT 720: a screen of 1280 x 720 (a small laptop's) instead of
+  # 1280 x 1024.
+  if(ARG_SCREEN_HEIGHT)
+    list(APPEND launcher --screen-height ${ARG_SCREEN_HEIGHT})
   endif()
   set(suite_options)
   if(ARG_RESOURCE_LOCK)

@@ -1,6 +1,7 @@
 # vozerudiv_add_suite_tests(<target> [NAME <name>] [LAUNCHER <command...>]
 #                           [ENVIRONMENT <var=value...>] [LABELS <label...>]
-#                           [RESOURCE_LOCK <name>] [TIMEOUT <seconds>])
+#                           [RESOURCE_LOCK <name>] [TIMEOUT <seconds>]
+#                           [EXPECT_OUTPUT <regex>])
 # Registers every test suite of a GoogleTest program as one CTest test,
 # "<program>.<suite>", which runs the suite's cases in one process. A process
 # per case started the program (and, for GUI tests, an X server and the
@@ -11,9 +12,21 @@
 # left out) names the tests "<name>.<suite>": one program registered twice
 # under two names and launchers runs the same suites in two settings without
 # being compiled twice. TIMEOUT: a bound of the suite's own, above the run's
-# (scripts/test.sh gives every test 600 s), for a suite that must last long.
+# (VOZERUDIV_SUITE_TIME_LIMIT, 600 s), for a suite that must last long.
+#
+# Every suite runs under the suite watchdog (tests/support/watchdog): at its
+# bound it prints the stacks of every thread of the suite's processes, then
+# ends them, so a hang is reported with what hung; CTest's own time-out,
+# which kills without a word, is set two minutes later, for the report.
+# EXPECT_OUTPUT: the suite passes when its output matches instead of by its
+# exit code (the watchdog's own hang on purpose).
+#
+# The suites listed in cmake/SuiteDates.cmake also run once at each moment
+# of the date matrix there, as "<name>.<suite>@<moment>" (label
+# "date-matrix"; the suite itself gets the label "date").
+set(VOZERUDIV_SUITE_TIME_LIMIT 600 CACHE STRING "Seconds a test suite may run before the watchdog reports it and ends it")
 function(vozerudiv_add_suite_tests target)
-  cmake_parse_arguments(ARG "" "RESOURCE_LOCK;NAME;TIMEOUT" "LAUNCHER;ENVIRONMENT;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "RESOURCE_LOCK;NAME;TIMEOUT;EXPECT_OUTPUT" "LAUNCHER;ENVIRONMENT;LABELS" ${ARGN})
   if(NOT ARG_NAME)
     set(ARG_NAME ${target})
   endif()
@@ -21,11 +34,14 @@ function(vozerudiv_add_suite_tests target)
   if(ARG_ENVIRONMENT)
     string(APPEND properties " ENVIRONMENT \"${ARG_ENVIRONMENT}\"")
   endif()
-  if(ARG_LABELS)
-    string(APPEND properties " LABELS \"${ARG_LABELS}\"")
-  endif()
+  set(limit ${VOZERUDIV_SUITE_TIME_LIMIT})
   if(ARG_TIMEOUT)
-    string(APPEND properties " TIMEOUT ${ARG_TIMEOUT}")
+    set(limit ${ARG_TIMEOUT})
+  endif()
+  math(EXPR ctest_limit "${limit} + 120")
+  string(APPEND properties " TIMEOUT ${ctest_limit}")
+  if(ARG_EXPECT_OUTPUT)
+    string(APPEND properties " PASS_REGULAR_EXPRESSION [=[${ARG_EXPECT_OUTPUT}]=]")
   endif()
   if(ARG_RESOURCE_LOCK)
     # Suites that take turns run one after another, the longest chain of the
@@ -39,6 +55,11 @@ function(vozerudiv_add_suite_tests target)
 "set(suite_program \"$<TARGET_FILE:${target}>\")
 set(suite_name \"${ARG_NAME}\")
 set(suite_launcher \"${ARG_LAUNCHER}\")
+set(suite_watchdog \"$<TARGET_FILE:vozerudiv-suite-watchdog>\")
+set(suite_time_limit \"${limit}\")
+set(suite_build_dir \"${CMAKE_BINARY_DIR}\")
+set(suite_labels \"${ARG_LABELS}\")
+set(suite_at_date \"${PROJECT_SOURCE_DIR}/tests/support/date_matrix/at_date.py;--shim;$<TARGET_FILE:vozerudiv_monotonic_sleep>\")
 set(suite_tests_file \"${tests_file}\")
 set(suite_settings_file \"${include_file}\")
 set(suite_properties [==[${properties}]==])

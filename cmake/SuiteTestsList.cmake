@@ -1,7 +1,10 @@
 # Included by CTest (see SuiteTests.cmake): lists the suites of one GoogleTest
-# program and adds a test for each. Input: suite_program, suite_name,
-# suite_launcher, suite_tests_file, suite_settings_file (the file that sets
-# these), suite_properties.
+# program and adds a test for each, and one more for each moment of the date
+# matrix for a suite that cmake/SuiteDates.cmake lists. Input:
+# suite_program, suite_name, suite_launcher, suite_watchdog,
+# suite_time_limit, suite_build_dir, suite_labels, suite_at_date,
+# suite_tests_file, suite_settings_file (the file that sets these),
+# suite_properties.
 if(NOT EXISTS "${suite_program}")
   add_test("${suite_name}.NOT_BUILT" "${suite_program}")
   return()
@@ -9,12 +12,15 @@ endif()
 
 set(suite_costs_file "${CMAKE_CURRENT_LIST_DIR}/SuiteCosts.cmake")
 include("${suite_costs_file}")
+set(suite_dates_file "${CMAKE_CURRENT_LIST_DIR}/SuiteDates.cmake")
+include("${suite_dates_file}")
 
 # Listed again when the program or the tests' settings (launcher,
-# properties, the long suites' costs) changed.
+# properties, the long suites' costs, the date matrix) changed.
 if(NOT EXISTS "${suite_tests_file}" OR "${suite_program}" IS_NEWER_THAN "${suite_tests_file}"
    OR "${suite_settings_file}" IS_NEWER_THAN "${suite_tests_file}"
-   OR "${suite_costs_file}" IS_NEWER_THAN "${suite_tests_file}")
+   OR "${suite_costs_file}" IS_NEWER_THAN "${suite_tests_file}"
+   OR "${suite_dates_file}" IS_NEWER_THAN "${suite_tests_file}")
   execute_process(
     COMMAND ${suite_launcher} "${suite_program}" --gtest_list_tests
     OUTPUT_VARIABLE listing
@@ -42,14 +48,21 @@ if(NOT EXISTS "${suite_tests_file}" OR "${suite_program}" IS_NEWER_THAN "${suite
     endif()
   endforeach()
 
+  # add_test([==[<test>]==] <words>...)
+  function(suite_add_test out test)
+    set(line "add_test([==[${test}]==]")
+    foreach(word IN LISTS ARGN)
+      string(APPEND line " [==[${word}]==]")
+    endforeach()
+    set(${out} "${${out}}${line})\n" PARENT_SCOPE)
+  endfunction()
+
   set(script "")
   foreach(suite IN LISTS suites)
     set(name "${suite_name}.${suite}")
-    string(APPEND script "add_test([==[${name}]==]")
-    foreach(word IN LISTS suite_launcher)
-      string(APPEND script " [==[${word}]==]")
-    endforeach()
-    string(APPEND script " [==[${suite_program}]==] [==[--gtest_filter=${suite}.*]==])\n")
+    set(watched ${suite_watchdog} --limit ${suite_time_limit} --name ${name} --stacks-under ${suite_build_dir} --)
+    set(run ${suite_launcher} ${suite_program} --gtest_filter=${suite}.*)
+    suite_add_test(script "${name}" ${watched} ${run})
     set(properties "${suite_properties}")
     list(FIND vozerudiv_suite_costs "${name}" cost_at)
     if(cost_at GREATER -1)
@@ -57,8 +70,25 @@ if(NOT EXISTS "${suite_tests_file}" OR "${suite_program}" IS_NEWER_THAN "${suite
       list(GET vozerudiv_suite_costs ${cost_at} cost)
       string(APPEND properties " COST ${cost}")
     endif()
-    if(properties)
+    set(labels ${suite_labels})
+    list(FIND vozerudiv_date_suites "${name}" dated)
+    if(dated GREATER -1)
+      list(APPEND labels date)
+    endif()
+    if(labels)
+      string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES${properties} LABELS [==[${labels}]==])\n")
+    elseif(properties)
       string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES${properties})\n")
+    endif()
+    if(dated GREATER -1)
+      set(matrix_labels ${suite_labels} date-matrix)
+      foreach(moment IN LISTS vozerudiv_date_moments)
+        set(watched ${suite_watchdog} --limit ${suite_time_limit} --name ${name}@${moment} --stacks-under
+                    ${suite_build_dir} --)
+        suite_add_test(script "${name}@${moment}" ${watched} ${suite_at_date} ${moment} -- ${run})
+        string(APPEND script
+               "set_tests_properties([==[${name}@${moment}]==] PROPERTIES${properties} LABELS [==[${matrix_labels}]==])\n")
+      endforeach()
     endif()
   endforeach()
   file(WRITE "${suite_tests_file}" "${script}")

@@ -9,6 +9,9 @@ build_tools=(
   build-essential cmake ninja-build ccache pkg-config git mold
   # The include order's check (scripts/check_include_order.py, CTest include_order).
   clang-format
+  # The manual page is made from --help; the Debian package's test checks
+  # its desktop entry and installs it on a clean Debian 12 in a folder.
+  help2man desktop-file-utils debootstrap
 )
 
 # Libraries the program links against.
@@ -77,6 +80,9 @@ test_tools=(
   # The local telephony sandbox makes its certificates with the openssl tool;
   # its voicemail tests play the media player's request with curl.
   openssl curl
+  # The date matrix's faked clock (libfaketime, tests/support/date_matrix),
+  # and the stacks of a suite that hangs (tests/support/watchdog).
+  faketime gdb
   # The headset layer's end-to-end test serves a hidraw node through FUSE.
   libfuse3-dev fuse3
   # The mail-client module's run in Evolution itself (scripts/evolution-module-run.sh),
@@ -101,7 +107,9 @@ for pkg in "${wanted[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
-  echo "install-deps: all ${#wanted[@]} packages present"
+  # No count: the README shows this line, and a count there went stale
+  # with every package added.
+  echo "install-deps: every package needed is present"
   exit 0
 fi
 

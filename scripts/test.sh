@@ -14,6 +14,13 @@
 #   line naming them, so that the race is still found.
 # - The arguments go to the full ctest run; the rerun names only the
 #   suites that failed.
+# - Another instance of the program is signed in beside the suites
+#   (scripts/neighbour.sh; its lines start with "NEIGHBOUR:").
+# - The suites labelled "date" run once more at each moment of the date
+#   matrix, as a second phase (label "date-matrix"; cmake/SuiteDates.cmake).
+#   VOZERUDIV_DATE_MATRIX=0 leaves it out.
+# - A suite still running at its bound (600 s unless it has its own) has
+#   the stacks of its processes printed ("HANG:") before it is ended.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 bash "$repo_root/scripts/install-deps.sh"
@@ -30,24 +37,73 @@ fi
 rm -rf "$packager_dir"
 configure_and_build
 cd "$build_dir"
+
+# Another instance of the program, signed in beside the suites for the
+# whole run (scripts/neighbour.sh says who it runs as, and whether it
+# signed in); VOZERUDIV_NEIGHBOUR=0 runs without it.
+neighbour_dir="$build_dir/neighbour"
+if [ "${VOZERUDIV_NEIGHBOUR:-1}" != 0 ]; then
+  bash "$repo_root/scripts/neighbour.sh" start "$neighbour_dir"
+  trap 'bash "$repo_root/scripts/neighbour.sh" stop "$neighbour_dir"' EXIT
+fi
+stop_neighbour() {
+  trap - EXIT
+  [ "${VOZERUDIV_NEIGHBOUR:-1}" = 0 ] || bash "$repo_root/scripts/neighbour.sh" stop "$neighbour_dir"
+}
+
 # Most suites wait on peers, X servers and sound servers rather than compute
 # (two cores are a third busy with two at a time), so three run per core.
 failed_log=Testing/Temporary/LastTestsFailed.log
-rm -f "$failed_log"
-status=0
-ctest --output-on-failure --timeout 600 -j "${VOZERUDIV_TEST_JOBS:-$((jobs * 3))}" "$@" || status=$?
-# Suites run against real servers, X and sound servers, three to a core: a
-# suite that lost a race under that load once is run again, alone. It is
-# still named below, every time, so that the race gets found; two failures
-# in a row, or more than a few suites failing, fail the run.
-if [ "$status" -ne 0 ] && [ -s "$failed_log" ] && [ "$(wc -l < "$failed_log")" -le 3 ]; then
-  echo "Running the suites that failed once more, one at a time:"
-  sed 's/^/  /' "$failed_log"
-  again=$(cat "$failed_log")
-  if ctest --output-on-failure --timeout 600 --rerun-failed; then
-    echo "INTERMITTENT: these suites failed under the full load and passed when run again:"
-    printf '%s\n' "$again" | sed 's/^/  /'
-    status=0
+test_jobs="${VOZERUDIV_TEST_JOBS:-$((jobs * 3))}"
+# One phase: the suites the arguments select, then, when at most three of
+# them failed, those once more, one at a time.
+run_phase() {
+  local title="$1"
+  shift
+  local started=$SECONDS phase_status=0
+  rm -f "$failed_log"
+  ctest --output-on-failure --timeout 600 -j "$test_jobs" "$@" 2>&1 | tee "$phase_output" || true
+  phase_status=${PIPESTATUS[0]}
+  local counts
+  counts=$(sed -n 's/.* \([0-9]*\) tests failed out of \([0-9]*\)$/\1 \2/p' "$phase_output" | tail -n 1)
+  local failed_now="${counts% *}" total_now="${counts#* }"
+  # Suites run against real servers, X and sound servers, three to a core: a
+  # suite that lost a race under that load once is run again, alone. It is
+  # still named below, every time, so that the race gets found; two failures
+  # in a row, or more than a few suites failing, fail the run.
+  if [ "$phase_status" -ne 0 ] && [ -s "$failed_log" ] && [ "$(wc -l < "$failed_log")" -le 3 ]; then
+    echo "Running the suites that failed once more, one at a time:"
+    sed 's/^/  /' "$failed_log"
+    local again
+    again=$(cat "$failed_log")
+    if ctest --output-on-failure --timeout 600 --rerun-failed; then
+      echo "INTERMITTENT: these suites failed under the full load and passed when run again:"
+      printf '%s\n' "$again" | sed 's/^/  /'
+      phase_status=0
+    fi
   fi
+  if [ -n "$counts" ]; then
+    [ "$phase_status" -eq 0 ] && failed_now=0
+    total_failed=$((total_failed + failed_now))
+    total_passed=$((total_passed + total_now - failed_now))
+  fi
+  echo "$title: $((SECONDS - started)) s"
+  return "$phase_status"
+}
+phase_output="$(mktemp)"
+total_passed=0
+total_failed=0
+status=0
+run_phase "the test phase" -LE date-matrix "$@" || status=$?
+# The date matrix (cmake/SuiteDates.cmake): the suites whose result depends
+# on the date or the time of day, once more at each of its moments, under
+# a faked clock (tests/support/date_matrix/at_date.py).
+if [ "${VOZERUDIV_DATE_MATRIX:-1}" != 0 ]; then
+  echo "The date matrix: $(python3 "$repo_root/tests/support/date_matrix/at_date.py" --list | cut -d: -f1 | tr '\n' ' ')"
+  run_phase "the date matrix" -L date-matrix "$@" || status=$?
 fi
+stop_neighbour
+rm -f "$phase_output"
+# Both phases in one line, the last of the run.
+echo "suites: $total_passed passed, $total_failed failed"
 exit "$status"

@@ -30,6 +30,7 @@
 #include "history/history_support.h"
 #include "history/history_texts.h"
 #include "history/media_player.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/message_dialog.h"
@@ -329,6 +330,12 @@ void CommHistoryListItem::UpdateTimeText() {
     numberText_->SetLabel(item.number);
     numberText_->Show(expanded && !item.number.empty());
   }
+  // A screen reader hears the entry as the row reads: who, what, when.
+  std::wstring name = row_->label;
+  for (const std::wstring& part : {history::TypeText(item), history::RelativeDateText(now, item.startTime, false)}) {
+    if (!part.empty()) name += (name.empty() ? L"" : L", ") + part;
+  }
+  SetAccessibleName(*this, name);
 }
 
 void CommHistoryListItem::UpdateChevron() {

@@ -21,7 +21,23 @@ CommHistoryRow::~CommHistoryRow() {
 }
 
 std::wstring CompletedDestination(const mdl::commhist::HistoryItem& item, const std::wstring& domain) {
-  if (!item.destination.empty()) return item.destination;
+  if (!item.destination.empty()) {
+    resip::NameAddr parsed;
+    if (PartyNameAddr(item.destination, std::wstring(), parsed)) return item.destination;
+    // A number or user name as the server keeps what was dialled ("echo",
+    // "+4712345678"): at the account's domain, as the dial field calls it.
+    // Unparsed, the call-back button did nothing.
+    const std::wstring address = mdl::CallAddressFromText(item.destination, domain);
+    try {
+      if (!address.empty() && !domain.empty()) {
+        mdl::TransferTargetAt(address);
+        return address;
+      }
+    } catch (const std::invalid_argument&) {
+      // Kept as the server gave it.
+    }
+    return item.destination;
+  }
   if (!item.number.empty()) {
     const std::wstring address = mdl::CallAddressFromText(item.number, domain);
     try {

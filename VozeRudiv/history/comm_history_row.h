@@ -61,8 +61,9 @@ struct CommHistoryRow {
 };
 
 // The entry's destination when the server gave none: the number at the
-// account's domain, else "sip:" and the contact id; unchanged when it has
-// one or when neither gives an address.
+// account's domain, else "sip:" and the contact id; a destination that is
+// no SIP address (a number or user name as dialled) at the account's
+// domain; unchanged when it is an address or when nothing gives one.
 std::wstring CompletedDestination(const mdl::commhist::HistoryItem& item, const std::wstring& domain);
 
 // The entry's destination as a SIP name-address named by the entry's

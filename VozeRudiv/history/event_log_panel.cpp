@@ -132,6 +132,11 @@ void EventLogPanel::OnEventsChanged() {
 
 void EventLogPanel::HandleActivation() { list_->HandleActivation(); }
 
+void EventLogPanel::SetFocus() {
+  AbstractPanel::SetFocus();
+  if (list_) list_->HandleActivation();
+}
+
 void EventLogPanel::OnActivated() { list_->OnActivated(); }
 
 void EventLogPanel::OnDeactivated() { list_->OnDeactivated(); }

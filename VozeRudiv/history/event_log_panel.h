@@ -36,6 +36,8 @@ class EventLogPanel : public AbstractPanel {
   void MenuSelect(int position, const std::wstring& text);
   std::vector<MenuContent> GetFilterMenuContents() const;
   void HandleActivation();
+  // Into the page from the tab strip: on to the list's first row.
+  void SetFocus() override;
   void OnActivated();
   void OnDeactivated();
   // Shown and hidden as a page of the main window's own tabs: activated and

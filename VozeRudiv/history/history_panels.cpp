@@ -177,6 +177,11 @@ bool CommHistoryPanel::Show(bool show) {
   return wxPanel::Show(false);
 }
 
+void HistoryPanelBase::SetFocus() {
+  wxPanel::SetFocus();
+  if (list_) list_->OnTextKeyDown();
+}
+
 void CommHistoryPanel::FocusList() {
   if (list_) list_->OnTextKeyDown();
 }

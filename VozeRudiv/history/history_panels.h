@@ -34,6 +34,9 @@ class HistoryPanelBase : public wxPanel {
   MessageDialog* GetDeleteQuestion() const { return question_; }
   // Deletes, on the server, the entries of the manager's current filter.
   void ClearLog();
+  // Into the page from the tab strip (Return): the keyboard goes on to the
+  // list's first row shown, as from the dial field with Down.
+  void SetFocus() override;
 
  protected:
   HistoryPanelBase(wxWindow* parent, HistoryServices services);

@@ -119,6 +119,22 @@ std::wstring TypeIconName(const mdl::commhist::HistoryItem& item) {
   }
 }
 
+std::wstring TypeText(const mdl::commhist::HistoryItem& item) {
+  using namespace mdl::commhist;
+  const char* text = nullptr;
+  switch (item.itemType) {
+    case INCOMING_CALL: text = "Incoming call"; break;
+    case OUTGOING_CALL: text = "Outgoing call"; break;
+    case MISSED_CALL: text = "Missed call"; break;
+    case VOICEMAIL: text = "Voicemail"; break;
+    case FAX: text = "Fax"; break;
+    case RECORDING: text = "Recording"; break;
+    case IM: text = "Message"; break;
+    default: return std::wstring();
+  }
+  return wxGetTranslation(text).ToStdWstring();
+}
+
 bool NameIsBold(const mdl::commhist::HistoryItem& item) {
   if (item.isSeen) return false;
   return !(mdl::commhist::HasMedia(item.itemType) && item.isPlayed);

@@ -33,6 +33,9 @@ std::int32_t ShownDuration(const mdl::commhist::HistoryItem& item);
 // The picture of the entry's kind ("incoming_call_small.png" ...); a
 // recording takes the direction of its call while that is held.
 std::wstring TypeIconName(const mdl::commhist::HistoryItem& item);
+// The entry's kind in words, as a screen reader tells the row ("Missed
+// call"); empty for a kind the program does not know.
+std::wstring TypeText(const mdl::commhist::HistoryItem& item);
 
 // Bold until seen; a voicemail, fax or recording also not once played.
 bool NameIsBold(const mdl::commhist::HistoryItem& item);

@@ -578,33 +578,111 @@ def with_rest_tickets(layout, users):
     return users
 
 
+# The sandbox's certificates are valid from a day before they are made:
+# a program whose clock is a little behind the one that made them (another
+# process under a faked clock, a clock set back) still trusts them, where
+# one valid from the second of its making was "not valid yet" to it, and the
+# program dropped the sandbox CA from what it trusts. They are made anew at a
+# start where they are not valid now or run out within CERT_RENEW_DAYS.
+CERT_BACKDATE_S = 24 * 3600
+CA_DAYS = 3650
+SERVER_DAYS = 825
+CERT_RENEW_DAYS = 30
+
+CA_CONFIG = """[ca]
+default_ca = sandbox
+[sandbox]
+database = @DB@/index.txt
+new_certs_dir = @DB@
+serial = @DB@/serial
+default_md = sha256
+policy = names
+unique_subject = no
+email_in_dn = no
+copy_extensions = none
+[names]
+organizationName = optional
+commonName = supplied
+[ca_extensions]
+basicConstraints = critical,CA:TRUE
+keyUsage = critical,keyCertSign,cRLSign
+subjectKeyIdentifier = hash
+[server_extensions]
+basicConstraints = CA:FALSE
+keyUsage = digitalSignature,keyEncipherment
+extendedKeyUsage = serverAuth,clientAuth
+subjectAltName = DNS:127.0.0.1,DNS:localhost,IP:127.0.0.1,IP:::1
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid
+"""
+
+
+def certificates_valid(layout):
+    """Whether the sandbox CA and its server certificate are valid now (the
+    chain verifies at this moment) and for CERT_RENEW_DAYS more; why not
+    when they are not."""
+    ca_cert = os.path.join(layout.certs, "sandbox-ca.pem")
+    server_cert = os.path.join(layout.certs, "server.pem")
+    if not (os.path.exists(ca_cert) and os.path.exists(server_cert)):
+        return False, None
+    checks = [
+        (["openssl", "verify", "-CAfile", ca_cert, "-purpose", "sslserver", server_cert], "not valid now"),
+        (["openssl", "x509", "-noout", "-checkend", str(CERT_RENEW_DAYS * 86400), "-in", server_cert],
+         "the server certificate runs out within %d days" % CERT_RENEW_DAYS),
+        (["openssl", "x509", "-noout", "-checkend", str(CERT_RENEW_DAYS * 86400), "-in", ca_cert],
+         "the CA runs out within %d days" % CERT_RENEW_DAYS),
+    ]
+    for command, why in checks:
+        done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if done.returncode != 0:
+            said = " ".join(done.stdout.split())
+            return False, why + (" (" + said + ")" if said and command[1] == "verify" else "")
+    return True, None
+
+
 def make_certificates(layout):
     """The sandbox CA and the server certificate it signs, for 127.0.0.1
     (by address and, since the SIP stack reads no address names, as a DNS
-    name too) and localhost."""
-    ca_cert = os.path.join(layout.certs, "sandbox-ca.pem")
-    server_cert = os.path.join(layout.certs, "server.pem")
-    if os.path.exists(ca_cert) and os.path.exists(server_cert):
+    name too) and localhost; kept while they are valid (see CERT_BACKDATE_S)."""
+    valid, why = certificates_valid(layout)
+    if valid:
         return
     os.makedirs(layout.certs, mode=0o700, exist_ok=True)
+    ca_cert = os.path.join(layout.certs, "sandbox-ca.pem")
     ca_key = os.path.join(layout.certs, "sandbox-ca.key")
+    server_cert = os.path.join(layout.certs, "server.pem")
     server_key = os.path.join(layout.certs, "server.key")
-    request = os.path.join(layout.certs, "server.csr")
-    extensions = os.path.join(layout.certs, "server.ext")
-    with open(extensions, "w") as out:
-        out.write("basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyEncipherment\n"
-                  "extendedKeyUsage=serverAuth,clientAuth\n"
-                  "subjectAltName=DNS:127.0.0.1,DNS:localhost,IP:127.0.0.1,IP:::1\n")
+    database = os.path.join(layout.certs, "ca-db")
+    shutil.rmtree(database, ignore_errors=True)
+    now = time.time()
+
+    def stamp(seconds):
+        return time.strftime("%Y%m%d%H%M%SZ", time.gmtime(seconds))
+
     old_mask = os.umask(0o077)
     try:
+        os.makedirs(database)
+        with open(os.path.join(database, "index.txt"), "w"):
+            pass
+        with open(os.path.join(database, "serial"), "w") as out:
+            out.write(secrets.token_hex(8) + "\n")
+        config = os.path.join(database, "ca.cnf")
+        with open(config, "w") as out:
+            out.write(CA_CONFIG.replace("@DB@", database))
+        start = stamp(now - CERT_BACKDATE_S)
+        ca_request = os.path.join(database, "ca.csr")
+        server_request = os.path.join(database, "server.csr")
         steps = [
-            ["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key, "-out", ca_cert,
-             "-days", "3650", "-subj", "/O=VozeRudiv sandbox/CN=VozeRudiv sandbox CA",
-             "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"],
-            ["openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", server_key, "-out", request,
+            ["openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key, "-out", ca_request,
+             "-subj", "/O=VozeRudiv sandbox/CN=VozeRudiv sandbox CA"],
+            ["openssl", "ca", "-batch", "-notext", "-config", config, "-selfsign", "-keyfile", ca_key,
+             "-in", ca_request, "-out", ca_cert, "-startdate", start, "-enddate", stamp(now + CA_DAYS * 86400),
+             "-extensions", "ca_extensions"],
+            ["openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", server_key, "-out", server_request,
              "-subj", "/O=VozeRudiv sandbox/CN=127.0.0.1"],
-            ["openssl", "x509", "-req", "-in", request, "-CA", ca_cert, "-CAkey", ca_key, "-CAcreateserial",
-             "-out", server_cert, "-days", "825", "-extfile", extensions],
+            ["openssl", "ca", "-batch", "-notext", "-config", config, "-cert", ca_cert, "-keyfile", ca_key,
+             "-in", server_request, "-out", server_cert, "-startdate", start,
+             "-enddate", stamp(now + SERVER_DAYS * 86400), "-extensions", "server_extensions"],
         ]
         for step in steps:
             done = subprocess.run(step, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
@@ -612,7 +690,11 @@ def make_certificates(layout):
                 raise SandboxError("making the sandbox certificates failed:\n" + done.stdout)
     finally:
         os.umask(old_mask)
-    say("made the sandbox CA and server certificate in " + layout.certs)
+        shutil.rmtree(database, ignore_errors=True)
+    if why:
+        say("the sandbox's certificates were %s: made a new CA and server certificate in %s" % (why, layout.certs))
+    else:
+        say("made the sandbox CA and server certificate in " + layout.certs)
 
 
 def trust_bundle(layout):

@@ -252,6 +252,9 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   // The remote address line and the recording line, each shown while the
   // row is open and the line has a text.
   void ShowAddressLine();
+  // Keeps the keyboard in the row when `had`, the button it was on, went
+  // off (nullptr: it was elsewhere).
+  void KeepKeyboard(wxWindow* had);
   void ShowInfoMessageLine(bool shown, const std::wstring& text, const std::wstring& recipient);
   // The colleague the messages go to, made once per address: watched for
   // their presence and asked for their record, which decide the buttons
@@ -457,6 +460,7 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   wxBoxSizer* targetDetailsHeaderSizer_ = nullptr;
   wxBoxSizer* targetDetailsSizer_ = nullptr;
   wxStaticBitmap* targetDetailsChevron_ = nullptr;
+  wxWindow* targetDetailsTitle_ = nullptr;
   TargetInfoPanel* targetInfoPanel_ = nullptr;
   // Closed, open.
   std::array<wxBitmap, 2> chevronBitmaps_;
@@ -565,6 +569,9 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   wxBoxSizer* contactDetailsHeaderSizer_ = nullptr;
   wxBoxSizer* contactDetailsSizer_ = nullptr;
   wxStaticBitmap* contactDetailsChevron_ = nullptr;
+  wxWindow* contactDetailsTitle_ = nullptr;
+  // The row's button the keyboard was on when it went off (KeepKeyboard).
+  wxWindow* keyboardBack_ = nullptr;
   bool contactDetailsOpen_ = false;
   // The record the card was last made from, and what it read.
   const mdl::ContactInfo* contactCardRecord_ = nullptr;

@@ -27,6 +27,7 @@
 #include "engine/contact/icontact.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/link_button.h"
 #include "ui/lists/list_window.h"
@@ -41,12 +42,18 @@ void LocalCallListItem::BuildContactDetails() {
   contactDetailsChevron_ = new wxStaticBitmap(this, wxID_ANY, chevronBitmaps_[0], wxDefaultPosition, wxDefaultSize, 0,
                                               "ContactDetailsChevron");
   contactDetailsHeaderSizer_->Add(contactDetailsChevron_, 0, wxTOP | wxBOTTOM | wxLEFT | wxALIGN_CENTRE_VERTICAL, 5);
-  auto* title =
-      new wxStaticText(this, wxID_ANY, _("Details"), wxDefaultPosition, wxDefaultSize, 0, "ContactDetailsTitle");
-  contactDetailsHeaderSizer_->Add(title, 1, wxLEFT | wxRIGHT | wxALIGN_CENTRE_VERTICAL, 5);
-  for (wxWindow* opener : {static_cast<wxWindow*>(contactDetailsChevron_), static_cast<wxWindow*>(title)}) {
-    opener->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { ExpandContactDetails(!contactDetailsOpen_); });
-  }
+  // A stop of the row's buttons (the arrows reach it; Return or Space
+  // opens it), in the row's text colour.
+  auto* title = new LinkButton(this, _("Details"));
+  title->SetName("ContactDetailsTitle");
+  title->SetNormalColour(GetForegroundColour());
+  title->SetHoverColour(GetForegroundColour());
+  title->ConnectClicked([this] { ExpandContactDetails(!contactDetailsOpen_); });
+  SetAccessibleState(*title, AccessibleState::Expandable, true);
+  contactDetailsTitle_ = title;
+  contactDetailsHeaderSizer_->Add(title, 0, wxLEFT | wxRIGHT | wxALIGN_CENTRE_VERTICAL, 5);
+  contactDetailsHeaderSizer_->AddStretchSpacer(1);
+  contactDetailsChevron_->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { ExpandContactDetails(!contactDetailsOpen_); });
   contactDetailsSizer_ = new wxBoxSizer(wxVERTICAL);
   detailsSizer_->Add(contactDetailsSizer_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, indent);
   detailsSizer_->Show(contactDetailsHeaderSizer_, false, true);
@@ -168,6 +175,7 @@ void LocalCallListItem::ExpandContactDetails(bool open) {
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Expand/Collapse contact details";
   contactDetailsOpen_ = open && contactCardRecord_ != nullptr;
   contactDetailsChevron_->SetBitmap(chevronBitmaps_[contactDetailsOpen_ ? 1 : 0]);
+  if (contactDetailsTitle_) SetAccessibleState(*contactDetailsTitle_, AccessibleState::Expanded, contactDetailsOpen_);
   detailsSizer_->Show(contactDetailsSizer_, contactDetailsOpen_ && IsExpanded(), true);
   wxWindowUpdateLocker freeze(this);
   Layout();

@@ -19,7 +19,9 @@
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/settings/isettings_manager.h"
 #include "ui/base/imain_view.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/bitmap_button_ex.h"
+#include "ui/controls/link_button.h"
 #include "ui/lists/list_window.h"
 
 namespace gui {
@@ -72,11 +74,17 @@ void LocalCallListItem::BuildTargetDetails() {
   targetDetailsChevron_ = new wxStaticBitmap(this, wxID_ANY, chevronBitmaps_[0], wxDefaultPosition, wxDefaultSize, 0,
                                              "TargetDetailsChevron");
   targetDetailsHeaderSizer_->Add(targetDetailsChevron_, 0, wxTOP | wxBOTTOM | wxLEFT | wxALIGN_CENTRE_VERTICAL, 5);
-  auto* title = new wxStaticText(this, wxID_ANY, _("Details"), wxDefaultPosition, wxDefaultSize, 0, "staticText");
-  targetDetailsHeaderSizer_->Add(title, 1, wxLEFT | wxRIGHT | wxALIGN_CENTRE_VERTICAL, 5);
-  for (wxWindow* opener : {static_cast<wxWindow*>(targetDetailsChevron_), static_cast<wxWindow*>(title)}) {
-    opener->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { OnTargetDetailsChevron(); });
-  }
+  // A stop of the row's buttons, as the caller's "Details".
+  auto* title = new LinkButton(this, _("Details"));
+  title->SetName("TargetDetailsTitle");
+  title->SetNormalColour(GetForegroundColour());
+  title->SetHoverColour(GetForegroundColour());
+  title->ConnectClicked([this] { OnTargetDetailsChevron(); });
+  SetAccessibleState(*title, AccessibleState::Expandable, true);
+  targetDetailsTitle_ = title;
+  targetDetailsHeaderSizer_->Add(title, 0, wxLEFT | wxRIGHT | wxALIGN_CENTRE_VERTICAL, 5);
+  targetDetailsHeaderSizer_->AddStretchSpacer(1);
+  targetDetailsChevron_->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { OnTargetDetailsChevron(); });
   targetDetailsSizer_ = new wxBoxSizer(wxHORIZONTAL);
   detailsSizer_->Add(targetDetailsSizer_, 0, wxEXPAND | wxLEFT | wxRIGHT, indent);
   TargetInfoServices services;
@@ -120,6 +128,7 @@ void LocalCallListItem::ExpandTargetContactDetails(bool open) {
     targetDetailsOpen_ = false;
     targetDetailsChevron_->SetBitmap(chevronBitmaps_[0]);
   }
+  if (targetDetailsTitle_) SetAccessibleState(*targetDetailsTitle_, AccessibleState::Expanded, targetDetailsOpen_);
   {
     wxWindowUpdateLocker freeze(this);
     Layout();

@@ -114,6 +114,8 @@ void LocalCallListItem::UpdateGUI() {
   BLOG_DEBUG(brisol::log_channel::gui) << L"Update GUI - id: " << rowId_;
   if (!channel_) return;
   wxWindowUpdateLocker freeze(this);
+  wxWindow* const keyboardBefore = FindFocus();
+  const bool keyboardInRow = keyboardBefore != nullptr && keyboardBefore != this && IsDescendant(keyboardBefore);
   mdl::ILocalCallChannel& call = *channel_;
   const auto contact = call.GetContact();
 
@@ -240,11 +242,35 @@ void LocalCallListItem::UpdateGUI() {
   if (const auto placed = ServerPlacedCall()) UpdateServerPlacedMoveTo(*placed);
   UpdateAnswerPlaceMoveTo();
   UpdateOwnCtiMoveTo();
+  KeepKeyboard(keyboardInRow ? keyboardBefore : nullptr);
   headerSizer_->Layout();
   Layout();
   Refresh();
   if (ListWindow* list = GetListWindow()) list->RefreshItem(*this);
   if (IsExpanded()) LogButtonSpotsLater();
+}
+
+void LocalCallListItem::KeepKeyboard(wxWindow* had) {
+  // A button that goes off or away under the keyboard (Resume while the
+  // call is being resumed, the transfer's buttons once it started) left the
+  // keyboard nowhere, and the arrows and Return did nothing. It waits on
+  // the row, and goes back to that button once it is on again.
+  if (had != nullptr && (!had->IsEnabled() || !had->IsShown())) {
+    BLOG_DEBUG(brisol::log_channel::gui) << L"The keyboard waits on the row: its button went off";
+    keyboardBack_ = had;
+    SetFocus();
+    return;
+  }
+  wxWindow* back = keyboardBack_;
+  if (back == nullptr) return;
+  if (FindFocus() != this) {
+    if (!IsDescendant(FindFocus())) keyboardBack_ = nullptr;  // the user went elsewhere
+    return;
+  }
+  if (back->IsEnabled() && back->IsShown()) {
+    keyboardBack_ = nullptr;
+    back->SetFocus();
+  }
 }
 
 void LocalCallListItem::ShowAddressLine() {

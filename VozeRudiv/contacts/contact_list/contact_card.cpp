@@ -20,6 +20,7 @@
 #include "engine/labels/iphone_label_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/subscription/presentity.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/link_button.h"
@@ -149,6 +150,11 @@ void ContactCard::AddMenuButton(std::size_t index) {
                                       wxDefaultSize, wxBORDER_NONE, wxDefaultValidator, "fieldMenu");
   button->SetBitmapName(L"chevron_left");
   button->SetToolTip(_("More actions"));
+  // Each line has one: a screen reader hears which line it acts on.
+  if (index < lines_.size()) {
+    SetAccessibleName(*button, wxString::Format(_("More actions: %s %s"), wxString(lines_[index].label),
+                                                wxString(lines_[index].value)));
+  }
   // Known before the button is first shown: the card's width, and with it
   // the row's, is fixed from the sizes of its windows as they are made.
   button->SetMinSize(button->GetBitmap().GetSize());

@@ -140,6 +140,20 @@ ContactListItem::ContactListItem(ContactListWindow& list)
   CreateActionButtons(buttons_, buttonSizer);
   main->Add(buttons_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
   buttons_->Hide();
+  // The buttons show while the keyboard is on the row or one of them, as
+  // under the pointer: a row reached with Down shows what Return and the
+  // arrows reach. Looked at once the keyboard has moved.
+  const auto keyboardMoved = [this](wxFocusEvent& event) {
+    event.Skip();
+    CallAfter([this] {
+      if (buttons_->IsShown() == AreButtonsWanted()) return;
+      UpdateButtons();
+      Layout();
+    });
+  };
+  Bind(wxEVT_SET_FOCUS, keyboardMoved);
+  Bind(wxEVT_KILL_FOCUS, keyboardMoved);
+  for (wxWindow* button : buttons_->GetChildren()) button->Bind(wxEVT_KILL_FOCUS, keyboardMoved);
   // At the right end: it stays where it is when the buttons come and go.
   calendar_ = SmallButton(this, kCalendarId, L"calendar_busy", wxString(), "CalendarButton");
   main->Add(calendar_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
@@ -624,7 +638,7 @@ void ContactListItem::UpdateButtons() {
   sms_->Show(list_.CanSendSms(*row_->contact) && HasSmsNumber(*row_->contact));
   dial_->Show(true);
   UpdateActionButtons();
-  buttons_->Show(IsHovered() || IsSelected() || list_.IsTransferWaiting());
+  buttons_->Show(AreButtonsWanted());
   buttons_->Layout();
   buttons_->Fit();
   wxWindow* action = !list_.IsTransferWaiting() ? dial_ : campOn_->IsShown() ? campOn_ : transfer_;
@@ -653,6 +667,12 @@ wxWindow* ContactListItem::SetDefaultItem(wxWindow* window) {
 }
 
 bool ContactListItem::AreButtonsShown() const { return buttons_->IsShown(); }
+
+bool ContactListItem::AreButtonsWanted() const {
+  wxWindow* keyboard = FindFocus();
+  const bool keyboardHere = keyboard != nullptr && (keyboard == this || IsDescendant(keyboard));
+  return IsHovered() || IsSelected() || keyboardHere || list_.IsTransferWaiting();
+}
 
 void ContactListItem::UpdateChevron() {
   if (IsHovered()) {

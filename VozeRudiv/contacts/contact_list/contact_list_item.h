@@ -122,6 +122,9 @@ class ContactListItem : public ListItem {
   const std::wstring& GetStatusIconName() const { return statusIcon_; }
   int GetBadge() const { return badge_; }
   bool AreButtonsShown() const;
+  // Under the pointer, selected, with the keyboard on the row or its
+  // buttons, or while a transfer waits for its target.
+  bool AreButtonsWanted() const;
   // Whether the activity opens the contact's presence menu.
   bool IsPresenceChangeable() const;
 

@@ -21,6 +21,7 @@
 #include "messaging/chat_window/email_settings_dialog.h"
 #include "settings/desktop/call_to_manager.h"
 #include "settings/settings_operations.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/control_look.h"
 
@@ -79,13 +80,17 @@ AdvancedSettings::AdvancedSettings(wxWindow* parent, const PreferenceServices& s
     if (box) main->Add(box, 0, wxALL, 5);
 
   auto* delayGrid = new wxFlexGridSizer(2, 0, 0);
-  delayGrid->Add(MakePageText(this, _("The time (milliseconds) after typing is paused, before contact search starts:")),
-                 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+  auto* delayText = MakePageText(this, _("The time (milliseconds) after typing is paused, before contact search starts:"));
+  // One line at the usual text; two where larger text would make the page
+  // wider than the screen (twice the text cut the field at its right).
+  delayText->Wrap(FromDIP(560));
+  delayGrid->Add(delayText, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
   delay_ = new wxTextCtrl(this, wxID_ANY,
                           wxString::Format("%u", static_cast<unsigned>(
                                                      settings.GetInt(L"/general/contact-search-delay-millisecond", 200))),
                           wxDefaultPosition, wxSize(80, 25), wxTE_PROCESS_ENTER, wxTextValidator(wxFILTER_DIGITS),
                           "text");
+  SetAccessibleName(*delay_, _("Contact search delay (milliseconds)"));
   delayGrid->Add(delay_, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
   main->Add(delayGrid, 0);
 

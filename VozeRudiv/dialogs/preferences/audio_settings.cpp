@@ -14,6 +14,7 @@
 #include "engine/settings/isettings_manager.h"
 #include "platform/mixer_exception.h"
 #include "platform/wave_player.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/message_dialog.h"
@@ -99,6 +100,7 @@ AudioSettings::AudioSettings(wxWindow* parent, const PreferenceServices& service
   }
   previousRingtoneSelection_ = ringtoneChoice_->GetSelection();
   ringtoneChoice_->Bind(wxEVT_CHOICE, &AudioSettings::OnRingtoneChoice, this);
+  SetAccessibleName(*ringtoneChoice_, _("Ringtone"));
   ringRow->Add(ringtoneChoice_, 1, wxEXPAND | wxALL, 5);
 
   wxBitmap firstPicture;
@@ -160,6 +162,11 @@ wxWindow* AudioSettings::BuildProfileTab(const std::wstring& profile, const wave
   grid->Add(output.note, 0, wxLEFT, 14);
   grid->Add(MakePageText(tab, _("Ringer Device"), AudioTextColour()), 0, wxALL, 5);
   grid->Add(ringer.choice, 0, wxALL, 5);
+  // Heard by the label beside them, not by the device each shows (three
+  // were all "System default device").
+  SetAccessibleName(*input.choice, _("Input Device"));
+  SetAccessibleName(*output.choice, _("Output Device"));
+  SetAccessibleName(*ringer.choice, _("Ringer Device"));
   tab->SetSizer(grid);
   grid->Layout();
   return tab;

@@ -52,9 +52,7 @@ PreferenceDialog::PreferenceDialog(wxWindow* mainWindow, const PreferenceService
   AddPage(PageIcon(L"general.png"), _("General"), general_, _("General Settings"));
   advanced_ = new AdvancedSettings(this, services_);
   AddPage(PageIcon(L"advanced.png"), _("Advanced"), advanced_, _("Advanced Settings"));
-  Layout();
-  Fit();
-  SetMinSize(GetSize() + wxSize(30, 30));
+  FitToDisplay();
   SelectPageByLabel(_("Account"));
 
   Bind(wxEVT_BUTTON, &PreferenceDialog::OnOK, this, wxID_OK);

@@ -14,6 +14,7 @@
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
 #include "ui/base/app_commands.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/control_look.h"
 
@@ -79,6 +80,9 @@ ServerSettings::ServerSettings(wxWindow* parent, const PreferenceServices& servi
     passwordLabel->SetForegroundColour(PageTextColour());
     user_ = new wxTextCtrl(this, 2, wxString(), wxDefaultPosition, wxSize(100, -1));
     password_ = new wxTextCtrl(this, 3, wxString(), wxDefaultPosition, wxSize(100, -1), wxTE_PASSWORD);
+    // Heard by the labels beside them, which the toolkit does not tie to them.
+    SetAccessibleName(*user_, _("Exchange User ID"));
+    SetAccessibleName(*password_, _("Exchange Password"));
     grid->Add(userLabel, 1, wxALL, 5);
     grid->Add(user_, 1, wxEXPAND | wxALL, 5);
     grid->Add(passwordLabel, 1, wxALL, 5);

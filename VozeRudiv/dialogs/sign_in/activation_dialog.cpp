@@ -307,8 +307,15 @@ wxTextCtrl* ActivationDialog::AddField(wxPanel* page, wxWindowID id, const wxStr
   // usual text the toolkit's own height cut the letters' lower half.
   const wxSize hintSize = field->GetTextExtent(field->GetHint());
   const int hintWidth = field->GetSizeFromTextSize(hintSize.x + 2 * field->GetCharWidth()).x;
+  // What it is filled with shows whole too (an address prefilled showed
+  // only its end at twice the usual text, ":://127.0.0.1:..."), up to 40
+  // characters.
+  const int valueWidth =
+      field->GetSizeFromTextSize(std::min(field->GetTextExtent(value).x, 40 * field->GetCharWidth()) +
+                                 2 * field->GetCharWidth())
+          .x;
   const int height = std::max(field->GetBestSize().y, hintSize.y + 2 * FromDIP(kFieldFrame));
-  field->SetMinSize(wxSize(std::max(270, hintWidth), height));
+  field->SetMinSize(wxSize(std::max({270, hintWidth, style & wxTE_PASSWORD ? 0 : valueWidth}), height));
   field->SetToolTip(wxGetTranslation(tooltip));
   if (maxLength > 0) field->SetMaxLength(maxLength);
   if (!value.empty()) field->MarkDirty();
@@ -634,12 +641,37 @@ bool ActivationDialog::IsServerCheckShown() const { return serverCheck_->IsShown
 
 void ActivationDialog::RefocusFields() {
   for (wxTextCtrl* field : {activationServer_, mobile_, server_, user_, password_}) {
-    if (field->IsShownOnScreen() && field->IsEnabled()) {
-      field->SetFocus();
-      field->SetInsertionPointEnd();
+    if (field->IsShownOnScreen() && field->IsEnabled()) field->SetInsertionPointEnd();
+  }
+  // The keyboard stays where the user had it in the page shown; else it
+  // goes to the first field still to be filled, or the page's button (a
+  // dialog that left it on its version panel could not be typed into
+  // without the pointer). The fields' hints show while they are empty,
+  // focused or not.
+  wxWindow* page = currentPage_ == kActivationPage ? static_cast<wxWindow*>(activationPage_) : loginPage_;
+  wxWindow* focused = FindFocus();
+  for (wxWindow* at = focused; at != nullptr && at != this; at = at->GetParent()) {
+    if (at == page && focused->IsShownOnScreen() && focused->IsEnabled()) return;
+  }
+  const auto usable = [](wxWindow* window) {
+    return window->IsShownOnScreen() && window->IsEnabled() && window->CanAcceptFocusFromKeyboard();
+  };
+  wxWindow* target = nullptr;
+  for (wxWindow* window : currentPage_ == kActivationPage ? activationTabs_ : loginTabs_) {
+    auto* field = wxDynamicCast(window, wxTextCtrl);
+    if (field != nullptr && field->IsEmpty() && usable(field)) {
+      target = field;
+      break;
     }
   }
-  versionPanel_->SetFocus();
+  if (target == nullptr) {
+    // Every field filled: the page's button, which Return presses.
+    wxWindow* button = currentPage_ == kActivationPage
+                           ? (getCode_->IsShown() ? static_cast<wxWindow*>(getCode_) : activate_)
+                           : static_cast<wxWindow*>(login_);
+    target = usable(button) ? button : versionPanel_;
+  }
+  target->SetFocus();
 }
 
 void ActivationDialog::MoveFocusInActivationPage(wxWindow* from, bool forward) {

@@ -29,6 +29,7 @@
 #include "gui/screenshot.h"
 #include "history/comm_history_list_item.h"
 #include "history/comm_history_list_window.h"
+#include "history/comm_history_row.h"
 #include "history/commhist_media.h"
 #include "history/event_log_panel.h"
 #include "history/history_list_item.h"
@@ -242,6 +243,37 @@ class HistoryWindowTest : public ::testing::Test {
   std::vector<std::wstring> opened;
   wxFrame* frame = nullptr;
 };
+
+// Where a Log entry's call-back goes: a destination the server keeps as
+// dialled (no SIP address) is called at the account's domain, as the dial
+// field calls it; before, such an entry's call button did nothing.
+TEST(CommHistoryDestination, ANumberOrNameAsDialledIsCalledAtTheAccountsDomain) {
+  struct Case {
+    const wchar_t* destination;
+    const wchar_t* number;
+    const wchar_t* contactId;
+    const wchar_t* domain;
+    const wchar_t* called;
+  };
+  const Case cases[] = {
+      {L"sip:echo@127.0.0.1", L"", L"", L"127.0.0.1", L"sip:echo@127.0.0.1"},
+      {L"echo", L"", L"", L"127.0.0.1", L"sip:echo@127.0.0.1"},
+      {L"+4712345678", L"", L"", L"pbx.example", L"sip:+4712345678@pbx.example"},
+      {L"anna@pbx.example", L"", L"", L"other.example", L"sip:anna@pbx.example"},
+      // Without a domain it stays as it was (nothing better to call).
+      {L"echo", L"", L"", L"", L"echo"},
+      {L"", L"22334455", L"", L"pbx.example", L"sip:22334455@pbx.example"},
+      {L"", L"", L"bob@pbx.example", L"pbx.example", L"sip:bob@pbx.example"},
+      {L"", L"", L"", L"pbx.example", L""},
+  };
+  for (const Case& c : cases) {
+    ch::HistoryItem item;
+    item.destination = c.destination;
+    item.number = c.number;
+    item.contactId = c.contactId;
+    EXPECT_EQ(gui::CompletedDestination(item, c.domain), c.called) << testing::PrintToString(c.destination);
+  }
+}
 
 TEST_F(HistoryWindowTest, TheLogListsTheCallsNewestFirstFiltersThemAndCallsBack) {
   auto& panel = Show(new gui::CommHistoryPanel(frame, Services()));

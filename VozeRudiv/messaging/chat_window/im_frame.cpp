@@ -32,6 +32,7 @@
 #include "ui/base/urgency_hint.h"
 #include "ui/base/window_geometry.h"
 #include "ui/controls/accessibility.h"
+#include "ui/controls/escape_closes.h"
 #include "ui/controls/text_ctrl.h"
 
 namespace gui {
@@ -89,6 +90,7 @@ ImFrame::ImFrame(mdl::IImChannel* channel, const ChatServices& services, wxWindo
   SetMinSize(wxSize(400, 300));
   if (services_.presence) presence_ = services_.presence(channel_->GetContact());
   CreateControls();
+  CloseOnEscape(*this);
   UpdateFrameIcon();
   UpdateTitle();
   UpdateOlderVersionNote();

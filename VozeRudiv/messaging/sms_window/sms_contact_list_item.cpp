@@ -16,6 +16,7 @@
 #include "engine/remote_settings/iremote_settings.h"
 #include "messaging/sms_window/sms_frame.h"
 #include "messaging/sms_window/sms_numbers.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/static_bitmap_ex.h"
 
@@ -126,6 +127,11 @@ void SmsContactListItem::FillNumbers() {
     numberValues_.push_back(item.number);
   }
   numbers_->SetSelection(static_cast<int>(choices.selected));
+  // The row and its choice are heard by whom they send to (the choice would
+  // else be heard only by the number it shows).
+  const wxString who = GetRowText();
+  SetAccessibleName(*this, who);
+  SetAccessibleName(*numbers_, wxString::Format(_("Number of %s"), who));
   wxSizeEvent resize(GetSize());
   OnSize(resize);
   Layout();

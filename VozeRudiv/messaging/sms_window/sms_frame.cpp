@@ -21,8 +21,10 @@
 #include "messaging/sms_window/sms_contact_list_item.h"
 #include "ui/base/igui_services.h"
 #include "ui/base/iresource_loader2.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/drag_data_objects.h"
+#include "ui/controls/escape_closes.h"
 #include "ui/controls/text_ctrl.h"
 
 namespace gui {
@@ -67,6 +69,7 @@ SmsFrame::~SmsFrame() {
 void SmsFrame::Construct(const std::vector<boost::shared_ptr<mdl::Contact>>& contacts) {
   CreateMenuBar();
   CreateControls(contacts);
+  CloseOnEscape(*this);
   CreateFrameIcon();
   SetDropTarget(new DropTarget(*this));
 }
@@ -139,6 +142,7 @@ void SmsFrame::CreateControls(const std::vector<boost::shared_ptr<mdl::Contact>>
                                      wxDefaultValidator, "choice");
         senderSizer->Add(senderChoice_, 1, wxBOTTOM | wxALIGN_CENTER_VERTICAL, 8);
         senderChoice_->Append(_("Me"));
+        SetAccessibleName(*senderChoice_, _("From:"));
       }
       senderChoice_->Append(line.description.empty() ? line.phoneNumber : line.description);
       senderChoice_->SetSelection(0);
@@ -157,6 +161,7 @@ void SmsFrame::CreateControls(const std::vector<boost::shared_ptr<mdl::Contact>>
   sendButton_ = new wxButton(main, kSendId, _("Send"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
                              "button");
   sendButton_->SetToolTip(_("Send Message"));
+  SetAccessibleName(*text_, _("Message"));
   sendButton_->Disable();
   textRow->Add(sendButton_, 0, wxLEFT | wxRIGHT | wxALIGN_CENTER_VERTICAL, 5);
   content->Add(textRow, 0, wxEXPAND | wxLEFT, 5);

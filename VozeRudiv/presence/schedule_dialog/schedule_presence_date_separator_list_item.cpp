@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 
 #include "ui/base/translate.h"
+#include "ui/controls/accessibility.h"
 #include "ui/lists/list_window.h"
 
 namespace gui {
@@ -45,6 +46,9 @@ SchedulePresenceDateSeparatorListItem::SchedulePresenceDateSeparatorListItem(Lis
   outer->Add(row, 1, wxEXPAND | wxALL, 5);
   outer->Add(0, 7);
   ReplaceRowSizer(outer);
+  // A heading between the days' rows: heard as the day it stands for.
+  SetAccessibleRole(*this, AccessibleRole::Label);
+  SetAccessibleName(*this, GetShownText());
 }
 
 std::wstring SchedulePresenceDateSeparatorListItem::GetWeekdayText() const {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <utility>
 
 #include <boost/date_time/c_local_time_adjustor.hpp>
 #include <boost/date_time/posix_time/posix_time.hpp>
@@ -28,6 +30,7 @@
 #include "presence/schedule_dialog/schedule_presence_list_item.h"
 #include "presence/schedule_dialog/schedule_presence_list_window.h"
 #include "ui/base/translate.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/look_helpers.h"
@@ -96,6 +99,23 @@ boost::posix_time::time_duration LocalMinusUtc() {
 }
 
 ptime LocalToUtc(const ptime& local) { return local.is_special() ? local : local - LocalMinusUtc(); }
+
+// A wall-clock moment of the computer's zone in UTC, with the offset of that
+// moment, not of now: a month's bounds may lie across a summer-time change.
+ptime LocalMomentToUtc(const ptime& local) {
+  std::tm parts = boost::posix_time::to_tm(local);
+  parts.tm_isdst = -1;
+  return boost::posix_time::from_time_t(std::mktime(&parts));
+}
+
+// The first and last moment of a month as the computer's calendar has it,
+// in UTC: east of UTC a month starts on the last day of UTC's month before,
+// west of it it ends on the first day of UTC's next.
+std::pair<ptime, ptime> LocalMonthInUtc(int year, int month) {
+  const boost::gregorian::date first(static_cast<unsigned short>(year), static_cast<unsigned short>(month), 1);
+  return {LocalMomentToUtc(ptime(first)),
+          LocalMomentToUtc(ptime(first.end_of_month(), hours(23) + minutes(59) + seconds(59)))};
+}
 
 // An event's time as the user reads it: in its own zone's offset (in
 // milliseconds) when the server gave one, else in the computer's.
@@ -265,6 +285,10 @@ wxPanel* SchedulePresenceDialog::BuildWeekdayButtons(wxWindow* parent) {
     weekdays_[i] = new wxToggleButton(panel, kMondayButtonId + i, captions[i], wxDefaultPosition, wxSize(40, -1), 0,
                                       wxDefaultValidator, "check");
     weekdays_[i]->Bind(wxEVT_TOGGLEBUTTON, [this](wxCommandEvent&) { UpdateSaveButton(); });
+    // One or two letters on the button: a screen reader hears the day.
+    static const char* const kDays[7] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday",
+                                         "Sunday"};
+    SetAccessibleName(*weekdays_[i], Tr(kDays[i]));
     row->Add(weekdays_[i], 0, wxRIGHT, 2);
   }
   panel->SetSizer(row);
@@ -394,6 +418,16 @@ void SchedulePresenceDialog::BuildDetailsSide(wxBoxSizer* columns) {
   endDate_->SetRange(now, wxInvalidDateTime);
   grid->Add(endDate_, 0);
 
+  // A screen reader hears each field by the label beside it (the toolkit
+  // names a choice by the entry it shows: three said "Don't change").
+  const std::pair<wxWindow*, const char*> named[] = {
+      {nameField_, "Name"},          {activityChoice_, "Activity"}, {roleChoice_, "Role"},
+      {noteChoice_, "Note"},         {noteField_, "Note text"},     {fromDate_, "From date"},
+      {fromTime_->GetTextCtrl(), "From time"}, {fromTime_->GetSpinButton(), "From time"},
+      {toDate_, "To date"},          {toTime_->GetTextCtrl(), "To time"}, {toTime_->GetSpinButton(), "To time"},
+      {timeZoneChoice_, "Timezone"}, {repeatChoice_, "Repeat"},     {endChoice_, "End"},
+      {endDate_, "End date"}};
+  for (const auto& [window, name] : named) SetAccessibleNameWithParts(*window, Tr(name));
   form->Add(grid, 0, contactMode_ ? (wxLEFT | wxRIGHT | wxBOTTOM) : (wxALL | wxALIGN_CENTER_HORIZONTAL),
             contactMode_ ? 10 : 4);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -803,7 +837,11 @@ schedule::Form SchedulePresenceDialog::ReadForm() const {
   form.from = FormFrom();
   form.to = FormTo();
   form.endDate = FormEndDate();
-  form.now = NowLocal();
+  // Now on the form's own clock: an event opened in its zone shows that
+  // zone's wall clock, and "ends in the past" compared it with the
+  // computer's, so an event in a zone west of the computer's was refused
+  // while it still ran.
+  form.now = editedOffsetMs_ ? UtcToShown(LocalToUtc(NowLocal()), editedOffsetMs_) : NowLocal();
   form.weekdays = GetWeekdayMask();
   return form;
 }
@@ -965,13 +1003,14 @@ void SchedulePresenceDialog::FetchMonth() {
     OnFetchDone(status, document);
   };
   try {
+    // The month the dialog shows is the computer's: asked for by its bounds
+    // in UTC, not by UTC's month of that number.
+    const auto [first, last] = LocalMonthInUtc(year_, month_);
     if (IsCurrentMonthShown()) {
-      const ptime now = LocalToUtc(NowLocal());
-      const auto last = now.date().end_of_month();
-      fetchConnection_ = services_.presences->GetPresences(
-          TargetUser(), now, ptime(last, hours(23) + minutes(59) + seconds(59)) - microseconds(1), done, 0);
+      fetchConnection_ = services_.presences->GetPresences(TargetUser(), LocalMomentToUtc(NowLocal()),
+                                                           last - microseconds(1), done, 0);
     } else {
-      fetchConnection_ = services_.presences->GetPresencesOfMonth(TargetUser(), year_, month_, done);
+      fetchConnection_ = services_.presences->GetPresences(TargetUser(), first, last, done, 0);
     }
   } catch (const std::exception& e) {
     BLOG_ERROR(brisol::log_channel::userinteraction) << L"Future presences not asked for: " << e.what();

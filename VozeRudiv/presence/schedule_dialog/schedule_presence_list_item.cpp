@@ -7,6 +7,7 @@
 #include "engine/remote_settings/iremote_settings.h"
 #include "presence/schedule_dialog/schedule_rules.h"
 #include "ui/base/translate.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/control_look.h"
 #include "ui/lists/list_window.h"
 #include "ui/presence_look/presence_status_info.h"
@@ -106,6 +107,12 @@ void SchedulePresenceListItem::UpdateTexts(const boost::shared_ptr<mdl::IRemoteS
   if (event_->source == mdl::presence::Presence::Calendar) {
     pictures_[1]->SetBitmap(ControlLook().GetBitmap(L"ic_calendar_gray_small.png"));
   }
+  // A screen reader hears the row as it reads: what, when, and as what.
+  std::wstring name = title_->GetLabel().ToStdWstring();
+  for (const wxString& part : {wxString(GetTimesText()), activity_->GetLabel(), role_->GetLabel(), note_->GetLabel()}) {
+    if (!part.empty()) name += L", " + part.ToStdWstring();
+  }
+  SetAccessibleName(*this, name);
   Layout();
 }
 

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <string>
 
 #include <wx/cmdline.h>
 #include <wx/msgout.h>
+
+#include "brisolutils/text_conversions.h"
 
 namespace gui {
 namespace {
@@ -30,14 +33,38 @@ bool IsOption(const std::wstring& argument) { return !argument.empty() && argume
 
 bool IsDontStart(const std::wstring& argument) { return argument == L"-dontstart" || argument == L"--dontstart"; }
 
-// Both spellings of an option: "-name" as the parser's short form (it takes
-// names of several letters) and "--name" as the long one.
-void AddSwitch(wxCmdLineParser& parser, const char* name, const char* help) {
-  parser.AddSwitch(name, name, help);
-}
+// The options, as the parser takes them and as --help and the manual page
+// (made from --help by the build) list them. Both spellings are taken:
+// "-name" as the parser's short form (it takes names of several letters)
+// and "--name" as the long one.
+struct OptionRow {
+  const char* name;
+  const char* value;  // nullptr: a switch; else what the value is, for the help
+  wxCmdLineParamType type;
+  const char* help;
+};
 
-void AddOption(wxCmdLineParser& parser, const char* name, const char* help, wxCmdLineParamType type) {
-  parser.AddOption(name, name, help, type);
+constexpr OptionRow kOptions[] = {
+    {"background", nullptr, wxCMD_LINE_VAL_NONE, "start without showing the main window (as the autostart entry does)"},
+    {"nosingleinstancecheck", nullptr, wxCMD_LINE_VAL_NONE, "start even when the program already runs"},
+    {"dontstart", nullptr, wxCMD_LINE_VAL_NONE, "end at once without starting"},
+    {"rpcport", "N", wxCMD_LINE_VAL_NUMBER, "fixed port of the RPC server"},
+    {"disablejabra", nullptr, wxCMD_LINE_VAL_NONE, "do not start the Jabra headset integration"},
+    {"disableplantronics", nullptr, wxCMD_LINE_VAL_NONE, "do not start the Plantronics headset integration"},
+    {"configserver", "URL", wxCMD_LINE_VAL_STRING, "configuration server"},
+    {"activationhost", "HOST", wxCMD_LINE_VAL_STRING, "host of device activation"},
+    {"useactivation", "true|false", wxCMD_LINE_VAL_STRING, "offer sign-in by activation code"},
+    {"premiumattendant", nullptr, wxCMD_LINE_VAL_NONE, "offer the premium attendant view"},
+    {"paurl", "URL", wxCMD_LINE_VAL_STRING, "address of the attendant pages"},
+    {"padev", nullptr, wxCMD_LINE_VAL_NONE, "developer mode of the attendant pages"},
+    {"rudovedev", nullptr, wxCMD_LINE_VAL_NONE, "developer mode of the web widgets"},
+    {"cefremotedebug", nullptr, wxCMD_LINE_VAL_NONE, "allow remote debugging of embedded pages"},
+    {"cefremotedebugport", "N", wxCMD_LINE_VAL_NUMBER, "port of the embedded pages' remote debugging"},
+};
+
+std::string Padded(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text + " ";
 }
 
 }  // namespace
@@ -68,25 +95,19 @@ CommandLineResult ParseCommandLine(const std::vector<std::wstring>& arguments) {
   const CallArgument call = ExtractCallArgument(arguments);
   result.options.callUri = call.callUri;
 
+  // The parser's own usage text is never printed: it is a second usage line
+  // of every option's both spellings; HelpText is the one.
   wxCmdLineParser parser;
   parser.SetSwitchChars("-");
-  parser.AddUsageText("Usage: vozerudiv [options] [tel:|callto:|sip: address]");
-  parser.AddSwitch("h", "help", "show this text", wxCMD_LINE_OPTION_HELP);
-  AddSwitch(parser, "dontstart", "end at once without starting");
-  AddSwitch(parser, "nosingleinstancecheck", "start even when the program already runs");
-  AddSwitch(parser, "background", "start without showing the main window");
-  AddSwitch(parser, "disablejabra", "do not start the Jabra headset integration");
-  AddSwitch(parser, "disableplantronics", "do not start the Plantronics headset integration");
-  AddSwitch(parser, "padev", "developer mode of the attendant pages");
-  AddSwitch(parser, "rudovedev", "developer mode of the web widgets");
-  AddSwitch(parser, "cefremotedebug", "allow remote debugging of embedded pages");
-  AddSwitch(parser, "premiumattendant", "offer the premium attendant view");
-  AddOption(parser, "rpcport", "fixed port of the RPC server", wxCMD_LINE_VAL_NUMBER);
-  AddOption(parser, "cefremotedebugport", "port of the embedded pages' remote debugging", wxCMD_LINE_VAL_NUMBER);
-  AddOption(parser, "configserver", "configuration server", wxCMD_LINE_VAL_STRING);
-  AddOption(parser, "paurl", "address of the attendant pages", wxCMD_LINE_VAL_STRING);
-  AddOption(parser, "activationhost", "host of device activation", wxCMD_LINE_VAL_STRING);
-  AddOption(parser, "useactivation", "offer sign-in by activation code: true or false", wxCMD_LINE_VAL_STRING);
+  parser.AddSwitch("h", "help", "");
+  parser.AddSwitch("version", "version", "");
+  for (const OptionRow& option : kOptions) {
+    if (option.value == nullptr) {
+      parser.AddSwitch(option.name, option.name, option.help);
+    } else {
+      parser.AddOption(option.name, option.name, option.help, option.type);
+    }
+  }
 
   std::vector<std::wstring> words{L"vozerudiv"};
   words.insert(words.end(), call.rest.begin(), call.rest.end());
@@ -110,18 +131,23 @@ CommandLineResult ParseCommandLine(const std::vector<std::wstring>& arguments) {
     };
     Collect collect(errors);
     wxMessageOutput* previous = wxMessageOutput::Set(&collect);
-    const int parsed = parser.Parse(true);
+    const int parsed = parser.Parse(false);
     wxMessageOutput::Set(previous);
-    if (parsed == -1) {
-      result.exitCode = 0;
-      result.message = errors.ToStdWstring();
-      return result;
-    }
     if (parsed != 0) {
       result.exitCode = 2;
-      result.message = errors.ToStdWstring();
+      result.message = errors.ToStdWstring() + L"Try 'vozerudiv --help' for the options.\n";
       return result;
     }
+  }
+  if (parser.Found("help")) {
+    result.exitCode = 0;
+    result.message = brisol::Utf8ToWide(HelpText());
+    return result;
+  }
+  if (parser.Found("version")) {
+    result.exitCode = 0;
+    result.message = brisol::Utf8ToWide(VersionText());
+    return result;
   }
 
   AppOptions& options = result.options;
@@ -160,6 +186,35 @@ CommandLineResult ParseCommandLine(const std::vector<std::wstring>& arguments) {
   }
   return result;
 }
+
+std::string HelpText() {
+  std::string text =
+      "Usage: vozerudiv [options] [tel:|callto:|sip: address]\n"
+      "Calls, presence and chat with your company's telephony server. Given a\n"
+      "tel:, callto: or sip: address, the program calls it once you are signed\n"
+      "in; a program already running takes the address and the new start ends.\n"
+      "\n"
+      "Options:\n";
+  constexpr std::size_t kColumn = 32;
+  text += "  " + Padded("-h, --help", kColumn) + "show this text and end\n";
+  text += "  " + Padded("--version", kColumn) + "show the version and end\n";
+  for (const OptionRow& option : kOptions) {
+    std::string spelled = std::string("--") + option.name;
+    if (option.value != nullptr) spelled += std::string("=") + option.value;
+    text += "  " + Padded(spelled, kColumn) + option.help + "\n";
+  }
+  text +=
+      "\n"
+      "Each option may also be written with one dash (-background); a value\n"
+      "follows after \"=\" or as the next word.\n"
+      "\n"
+      "Files:\n"
+      "  " + Padded("~/.config/VozeRudiv/config.dat", kColumn) + "the settings\n"
+      "  " + Padded("~/.local/state/VozeRudiv/logs", kColumn) + "the log files\n";
+  return text;
+}
+
+std::string VersionText() { return std::string("vozerudiv ") + VOZERUDIV_CLIENT_VERSION + "\n"; }
 
 std::vector<std::wstring> ArgumentsOf(int argc, const char* const* argv) {
   std::vector<std::wstring> arguments;

@@ -33,7 +33,7 @@ struct AppOptions {
 
 struct CommandLineResult {
   AppOptions options;
-  // Set when the program must end now: 0 after --help, 2 for a command line
+  // Set when the program must end now: 0 after --help or --version, 2 for a command line
   // it does not understand; `message` then says why (or the usage).
   std::optional<int> exitCode;
   std::wstring message;
@@ -53,6 +53,12 @@ CallArgument ExtractCallArgument(const std::vector<std::wstring>& arguments);
 // The arguments after the program's name. With "dontstart" nothing after it
 // is read (an autostart entry switched off must never fail to parse).
 CommandLineResult ParseCommandLine(const std::vector<std::wstring>& arguments);
+
+// What --help prints: the one usage line and every option; the build makes
+// the manual page vozerudiv.1 from it.
+std::string HelpText();
+// What --version prints: "vozerudiv <version>".
+std::string VersionText();
 
 // The arguments as given to main, without the program's name.
 std::vector<std::wstring> ArgumentsOf(int argc, const char* const* argv);

@@ -261,6 +261,13 @@ const char* ActionNameOf(AccessibleAction action) {
 
 }  // namespace
 
+void SetAccessibleNameWithParts(wxWindow& window, const wxString& name) {
+  SetAccessibleName(window, name);
+  for (wxWindow* part : window.GetChildren()) {
+    if (part != nullptr) SetAccessibleNameWithParts(*part, name);
+  }
+}
+
 void SetAccessibleAction(wxWindow& window, AccessibleAction action, std::function<void()> act) {
   AtkObject* object = AccessibleOf(window);
   if (object == nullptr) return;

@@ -50,6 +50,10 @@ void SetAccessibleRole(wxWindow& window, AccessibleRole role);
 // An empty name gives the window back to its tool tip (NameAfterToolTip).
 void SetAccessibleName(wxWindow& window, const wxString& name);
 void SetAccessibleDescription(wxWindow& window, const wxString& description);
+// A control made of parts (a date picker's field and its button): the
+// control and each part take the name, since the toolkit names none of
+// them after the label beside them.
+void SetAccessibleNameWithParts(wxWindow& window, const wxString& name);
 void SetAccessibleState(wxWindow& window, AccessibleState state, bool on);
 
 // The name from the window's tool tip, unless the window was named with

@@ -1,6 +1,9 @@
 #include "ui/controls/outbar_dialog.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
@@ -82,6 +85,21 @@ void wxOutbarDialog::SelectPage(int index) {
   pages_[current_]->Layout();
   pageArea_->Show(pages_[current_]);
   headline_->SetLabelText(titles_[current_]);
+  Layout();
+}
+
+void wxOutbarDialog::FitToDisplay() {
+  Layout();
+  Fit();
+  const int display = wxDisplay::GetFromWindow(this);
+  const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  // The window manager's frame around it.
+  const wxSize room(std::max(200, screen.width - 8), std::max(200, screen.height - 40));
+  wxSize least = GetSize() + wxSize(30, 30);
+  least.DecTo(room);
+  SetMinSize(wxDefaultSize);
+  SetSize(least);
+  SetMinSize(least);
   Layout();
 }
 

@@ -16,10 +16,18 @@ class wxOutBarItem : public wxWindow {
   void SetSelected(bool selected);
   bool IsSelected() const { return selected_; }
   const wxString& GetItemLabel() const { return label_; }
+  // The bar holds the keyboard, not its items: the selected one shows it.
+  void SetFocusShown(bool shown);
+  bool AcceptsFocus() const override { return false; }
+  bool AcceptsFocusFromKeyboard() const override { return false; }
+  // What a press does: wxEVT_CHOICE up the window tree unless selected.
+  void Choose();
 
  private:
   void OnLeftDown(wxMouseEvent& event);
+  void OnPaint(wxPaintEvent& event);
 
   wxString label_;
   bool selected_ = false;
+  bool focusShown_ = false;
 };

@@ -56,6 +56,11 @@ void TimeFieldEditor::SelectField(TimeFieldText& text) {
 }
 
 void TimeFieldEditor::BeginEdit(TimeFieldText& text) {
+  if (text.value != left_.value || text.selectionStart != left_.selectionStart ||
+      text.selectionEnd != left_.selectionEnd) {
+    typedDigits_ = 0;
+    advancedByTyping_ = false;
+  }
   position_ = static_cast<int>(text.selectionStart);
   SelectField(text);
   fieldText_ = text.value.substr(static_cast<std::size_t>(text.selectionStart),
@@ -87,17 +92,57 @@ void TimeFieldEditor::CommitField(TimeFieldText& text, Outcome& outcome) {
   ++outcome.changeEvents;
 }
 
+void TimeFieldEditor::AdvanceField() {
+  if (position_ + 3 <= LastFieldPosition()) {
+    position_ += 3;
+    advancedByTyping_ = true;
+  }
+  typedDigits_ = 0;
+}
+
+void TimeFieldEditor::TypeDigit(TimeFieldText& text, Outcome& outcome, int digit) {
+  if (position_ >= 6) {
+    return;
+  }
+  const wchar_t typed = static_cast<wchar_t>(L'0' + digit);
+  // The first digit typed into a field replaces what it showed; the second
+  // shifts in beside it while the two stay in range.
+  const std::wstring shifted = (typedDigits_ == 0 ? std::wstring(L"0") : fieldText_) + typed;
+  const int value = NumberOr0(shifted.substr(shifted.size() >= 2 ? shifted.size() - 2 : 0));
+  if (value >= minimum_ && value <= maximum_) {
+    fieldText_ = TwoDigits(value);
+    ++typedDigits_;
+  } else {
+    fieldText_ = std::wstring(L"0") + typed;
+    typedDigits_ = 1;
+  }
+  const int shown = NumberOr0(fieldText_);
+  advancedByTyping_ = false;
+  CommitField(text, outcome);
+  if (typedDigits_ >= 2 || shown * 10 > maximum_) {
+    AdvanceField();
+  }
+}
+
 TimeFieldEditor::Outcome TimeFieldEditor::OnKey(TimeFieldText& text, Key key, int digit) {
   Outcome outcome;
   BeginEdit(text);
+  const int typedBefore = typedDigits_;
+  const bool advancedBefore = advancedByTyping_;
+  typedDigits_ = 0;
+  advancedByTyping_ = false;
   switch (key) {
     case Key::Digit:
-      if (position_ < 6) {
-        fieldText_ += static_cast<wchar_t>(L'0' + digit);
-        const int value = NumberOr0(fieldText_.substr(fieldText_.size() >= 2 ? fieldText_.size() - 2 : 0));
-        fieldText_ = value >= minimum_ && value <= maximum_ ? TwoDigits(value)
-                                                            : std::wstring(L"0") + static_cast<wchar_t>(L'0' + digit);
-        CommitField(text, outcome);
+      typedDigits_ = typedBefore;
+      TypeDigit(text, outcome, digit);
+      break;
+    case Key::Separator:
+      // After a field's digits: on to the next one; right after typing
+      // moved on by itself, the separator is the one already passed.
+      if (advancedBefore) {
+        advancedByTyping_ = true;
+      } else if (typedBefore > 0) {
+        AdvanceField();
       }
       break;
     case Key::Tab:
@@ -130,15 +175,19 @@ TimeFieldEditor::Outcome TimeFieldEditor::OnKey(TimeFieldText& text, Key key, in
       break;
   }
   SelectField(text);
+  left_ = text;
   return outcome;
 }
 
 TimeFieldEditor::Outcome TimeFieldEditor::Spin(TimeFieldText& text, int direction) {
   Outcome outcome;
   BeginEdit(text);
+  typedDigits_ = 0;
+  advancedByTyping_ = false;
   StepField(direction);
   CommitField(text, outcome);
   SelectField(text);
+  left_ = text;
   return outcome;
 }
 

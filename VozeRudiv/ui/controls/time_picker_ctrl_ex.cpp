@@ -23,8 +23,15 @@ Key KeyOf(const wxKeyEvent& event, int& digit) {
     digit = code - WXK_NUMPAD0;
     return Key::Digit;
   }
+  // A key press names the key, not what Shift makes of it (":" is the key
+  // of ";" on many keyboards): the character typed tells the separator.
+  const wxChar typed = event.GetUnicodeKey();
+  if (typed == ':' || typed == '.') {
+    return Key::Separator;
+  }
   switch (code) {
     case WXK_TAB: return event.ShiftDown() ? Key::ShiftTab : Key::Tab;
+    case '.': case WXK_NUMPAD_DECIMAL: return Key::Separator;
     case 'A': case 'a': return Key::A;
     case 'P': case 'p': return Key::P;
     case WXK_LEFT: case WXK_NUMPAD_LEFT: return Key::Left;

@@ -1,5 +1,6 @@
 #include "ui/dial_pad/dial_pad_panel.h"
 
+#include <wx/intl.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
@@ -7,6 +8,7 @@
 #include "brisolutils/log_channels.h"
 #include "brisolutils/timer_source.h"
 #include "engine/cti/icti_call_channel.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/message_dialog.h"
@@ -59,6 +61,8 @@ DialPadPanel::DialPadPanel(wxWindow* parent, boost::shared_ptr<mdl::ILocalCallCh
     // Typed keys reach the frame's char hook wherever the focus is: the
     // buttons need not take it.
     button->SetAcceptsFocus(false);
+    // A picture of its digit: a screen reader hears the digit it sends.
+    SetAccessibleName(*button, wxString(CharacterOf(code)));
     button->Bind(wxEVT_BUTTON, &DialPadPanel::OnButtonClicked, this);
     buttons_.push_back(button);
   }
@@ -67,6 +71,7 @@ DialPadPanel::DialPadPanel(wxWindow* parent, boost::shared_ptr<mdl::ILocalCallCh
   SetSizer(sizer);
   display_ = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(180, -1), wxTE_READONLY,
                             wxDefaultValidator, "text");
+  SetAccessibleName(*display_, _("Digits sent"));
   sizer->Add(display_, 0, wxEXPAND | wxTOP | wxLEFT | wxRIGHT, 5);
   sizer->AddSpacer(5);
   const int rows[4][3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {kStar, 0, kHash}};
@@ -116,10 +121,6 @@ bool DialPadPanel::HandleKeyEvent(const wxKeyEvent& event) {
       const wxString digits = display_->GetValue();
       if (!digits.empty()) display_->ChangeValue(digits.Left(digits.length() - 1));
     }
-    return true;
-  }
-  if (key == WXK_ESCAPE) {
-    if (!busy_) display_->ChangeValue(wxEmptyString);
     return true;
   }
   if (key >= WXK_NUMPAD0 && key <= WXK_NUMPAD9) {

@@ -98,6 +98,12 @@ void DialPadView::PlaceNearParent() {
 }
 
 void DialPadView::OnCharHook(wxKeyEvent& event) {
+  // Escape closes the pad, as it closes the program's other small windows
+  // (Backspace takes back the digits shown).
+  if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers()) {
+    Close();
+    return;
+  }
   if (!panel_->HandleKeyEvent(event)) event.Skip();
 }
 

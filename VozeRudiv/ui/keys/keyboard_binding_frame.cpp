@@ -17,6 +17,18 @@ KeyboardBindingFrame::KeyboardBindingFrame(wxWindow* parent, AcceleratorHelper& 
   sizer->AddSpacer(15);
   SetSizer(sizer);
   sizer->Fit(this);
+  // Escape is the Close button (which also saves): the dialog has no
+  // Cancel, and the toolkit's Escape closes only by one.
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    wxWindow* close = panel_->GetCloseButton();
+    if (event.GetKeyCode() != WXK_ESCAPE || event.HasAnyModifiers() || close == nullptr || !close->IsEnabled()) {
+      event.Skip();
+      return;
+    }
+    wxCommandEvent click(wxEVT_BUTTON, close->GetId());
+    click.SetEventObject(close);
+    close->GetEventHandler()->ProcessEvent(click);
+  });
   Centre(wxBOTH);
 }
 

@@ -9,6 +9,7 @@
 
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
+#include "ui/controls/accessibility.h"
 #include "ui/keys/accelerator_helper.h"
 #include "ui/keys/edit_binding_dialog.h"
 #include "ui/keys/key_binding_prompts.h"
@@ -30,6 +31,9 @@ KeyboardBindingPanel::KeyboardBindingPanel(wxWindow* parent, AcceleratorHelper& 
   content->Add(list_, 0, wxEXPAND);
   list_->AppendColumn(wxEmptyString, wxLIST_FORMAT_LEFT);
   list_->AppendColumn(wxEmptyString, wxLIST_FORMAT_LEFT);
+  // The toolkit draws this list itself, row by row: a screen reader hears
+  // the list by its name and the chosen row in its description.
+  SetAccessibleNameWithParts(*list_, _("Keyboard bindings"));
   content->AddSpacer(15);
 
   wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -87,6 +91,9 @@ void KeyboardBindingPanel::RefreshList() {
 void KeyboardBindingPanel::OnItemSelected(wxListEvent& event) {
   edit_->Enable();
   remembered_ = event.GetIndex();
+  const wxString chosen = list_->GetItemText(remembered_, 0) + ": " + list_->GetItemText(remembered_, 1);
+  for (wxWindow* part : list_->GetChildren()) SetAccessibleDescription(*part, chosen);
+  SetAccessibleDescription(*list_, chosen);
 }
 
 void KeyboardBindingPanel::OnListChar(wxKeyEvent& event) {

@@ -482,7 +482,7 @@ void NavigateFrom(wxWindow* window, int flags) {
 void ListItem::Activate() {
   // What Return does on the row: its default button pressed; a row without
   // one is clicked.
-  wxWindow* button = GetDefaultItem() != nullptr ? GetDefaultItem() : linkedWindow_;
+  wxWindow* button = GetReturnButton();
   if (button != nullptr && button->IsEnabled()) {
     wxCommandEvent click(wxEVT_BUTTON, button->GetId());
     click.SetEventObject(button);

@@ -61,6 +61,9 @@ class ListItem : public wxWindowEx, public IListRow {
   // Returns the previous default item.
   virtual wxWindow* SetDefaultItem(wxWindow* window);
   virtual wxWindow* GetDefaultItem() const { return nullptr; }
+  // What Return presses on the row: its default item, else the window it
+  // is linked with (a call-back row's call button); null: none.
+  wxWindow* GetReturnButton() const { return GetDefaultItem() != nullptr ? GetDefaultItem() : linkedWindow_; }
   bool IsFocused() const override { return focused_; }
   bool IsSelected() const override { return selected_; }
   bool IsExpanded() const override { return expanded_; }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include <wx/settings.h>
+
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
 #include "ui/controls/accessibility.h"
@@ -450,7 +452,8 @@ bool VirtualListWindow::HandleKeyEvent(wxKeyEvent& event) {
     case WXK_NUMPAD_ENTER:
       if (rows_.Focused()) {
         if (ListItem* focused = GetRowWindow(*rows_.Focused())) {
-          if (wxWindow* item = focused->GetDefaultItem()) {
+          // The row's own button: a Log row's call button calls back.
+          if (wxWindow* item = focused->GetReturnButton(); item != nullptr && item->IsEnabled()) {
             // As if the default button had been clicked, after this event.
             wxCommandEvent click(wxEVT_BUTTON, item->GetId());
             click.SetEventObject(item);
@@ -466,6 +469,13 @@ bool VirtualListWindow::HandleKeyEvent(wxKeyEvent& event) {
     default:
       return false;
   }
+}
+
+wxSize VirtualListWindow::DoGetBestSize() const {
+  int width = 0;
+  for (const auto& [key, row] : bound_) width = std::max(width, row->GetEffectiveMinSize().GetWidth());
+  const int scrollBar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+  return wxSize(width + std::max(0, scrollBar), FromDIP(3 * kLineStep));
 }
 
 bool VirtualListWindow::IsFirstRow(const ListItem& row) const {

@@ -76,6 +76,16 @@ class VirtualListWindow : public wxWindow, public IListItemHost {
   // than stopping where nothing is to be seen or done.
   bool AcceptsFocusFromKeyboard() const override { return rows_.Size() > 0 && wxWindow::AcceptsFocusFromKeyboard(); }
 
+ protected:
+  // As wide as its widest row shown needs, as high as a few rows: the
+  // toolkit's best size of a window without a sizer is its current size,
+  // so a window that had been wide could never be made narrow again (the
+  // attendant view's contacts kept the standard view's width: 1 415 pixels
+  // in all).
+  wxSize DoGetBestSize() const override;
+
+ public:
+
   // Binds the row again when it has a window (its content changed) and
   // measures it; nothing for a row out of view.
   void RefreshRow(Key key);

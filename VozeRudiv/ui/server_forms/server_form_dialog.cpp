@@ -10,6 +10,7 @@ namespace gui {
 wxBEGIN_EVENT_TABLE(ServerFormDialog, wxDialog)
   EVT_CLOSE(ServerFormDialog::OnClose)
   EVT_BUTTON(wxID_CANCEL, ServerFormDialog::OnCancel)
+  EVT_CHAR_HOOK(ServerFormDialog::OnCharHook)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -56,6 +57,17 @@ void ServerFormDialog::OnCancel(wxCommandEvent&) {
   } else {
     AskToSaveChanges();
   }
+}
+
+void ServerFormDialog::OnCharHook(wxKeyEvent& event) {
+  // Escape is the dialog's cancel, as its close box: the toolkit's own
+  // Escape finds no Cancel button in these forms.
+  if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers()) {
+    wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+    OnCancel(cancel);
+    return;
+  }
+  event.Skip();
 }
 
 void ServerFormDialog::OnClose(wxCloseEvent& event) {

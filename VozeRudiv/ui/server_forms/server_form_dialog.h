@@ -33,6 +33,7 @@ class ServerFormDialog : public wxDialog {
   void OnCancelButton(wxCommandEvent& event);
   void OnCancel(wxCommandEvent& event);
   void OnClose(wxCloseEvent& event);
+  void OnCharHook(wxKeyEvent& event);
   void OnApplyChangesCancel();
 
  private:

@@ -1,5 +1,6 @@
 #include "window/dial_field/dial_control_panel.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <wx/button.h>
@@ -48,6 +49,12 @@ void DialControlPanel::CreateControls() {
   textField_ = new TextCtrlEx(this, kTextFieldId, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                               wxDefaultValidator, "dialText", hintText_);
   textField_->SetMaxLength(kMaxLength);
+  // Never narrower or lower than its hint, which is all it says of what it
+  // is for (at twice the usual text the smallest window cut it). GTK cuts
+  // a hint two characters short of the width the toolkit reckons for it.
+  const wxSize hint = textField_->GetTextExtent(hintText_);
+  const wxSize least = textField_->GetSizeFromTextSize(hint.x + 2 * textField_->GetCharWidth());
+  textField_->SetMinSize(wxSize(least.x, std::max(textField_->GetBestSize().y, hint.y + 2 * FromDIP(3))));
   row->Add(textField_, wxSizerFlags(1).Border(wxALL, 5).Center());
   if (services_.dialButton) {
     dialButton_ = new wxButton(this, kDialButtonId, Tr("Call"), wxDefaultPosition, wxDefaultSize, 0,

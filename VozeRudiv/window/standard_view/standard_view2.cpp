@@ -432,6 +432,9 @@ void StandardView2::UpdateMinSize() {
   // minimum as well: only the shown pane counts.
   splitter_->SetMinSize(splitter_->IsSplit() ? wxDefaultSize : leftPane_->GetEffectiveMinSize());
   if (wxSizer* sizer = GetSizer()) least.IncTo(ClientToWindowSize(sizer->CalcMin()));
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Smallest window " << least.x << L"x" << least.y << L" (left pane "
+                                       << leftPane_->GetEffectiveMinSize().x << L", right pane "
+                                       << (rightPane_ ? rightPane_->GetEffectiveMinSize().x : 0) << L")";
   SetMinSize(least);
   if (IsShown() && (GetSize().x < least.x || GetSize().y < least.y)) {
     wxSize size = GetSize();

@@ -18,6 +18,7 @@
 #include <boost/filesystem.hpp>
 
 #include "support/free_port.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 
 namespace sandboxtest {
@@ -31,14 +32,8 @@ struct Outcome {
 
 // Runs a shell command to its end, stdout and stderr together.
 inline Outcome Shell(const std::string& command) {
-  Outcome run;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  while (const std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  testsupport::ShellRun done = testsupport::RunShell(command);
+  return Outcome{done.status, std::move(done.output)};
 }
 
 inline std::string Quoted(const std::string& text) { return "'" + text + "'"; }

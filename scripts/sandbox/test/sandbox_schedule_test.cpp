@@ -17,6 +17,7 @@
 #include "engine/useraccount/user_account.h"
 #include "sandbox_program.h"
 #include "support/glib_loop.h"
+#include "support/scoped_tz.h"
 
 namespace {
 
@@ -26,6 +27,9 @@ using mdl::presence::Presence;
 using mdl::presence::PresenceDocument;
 
 TEST(SandboxScheduleTest, APresenceInAZoneIsSavedAsTheMomentMeantAndListedWithItsZone) {
+  // The machine's zone is UTC whatever the run's is (the date matrix sets
+  // others): the times below are typed on it.
+  const testsupport::ScopedTz utc("UTC");
   sandboxtest::SandboxProgram program;
   program.user = "alice";
   ASSERT_TRUE(program.Start());

@@ -504,4 +504,74 @@ TEST(SandboxScript, HelpNamesEveryCommandAndAnUnknownOneIsRefused) {
   EXPECT_TRUE(RecordedGroups(sandbox.Root() / "run").empty());
 }
 
+// The sandbox's certificates beside clocks that differ from the one that
+// made them. The faked clock is libfaketime's (an offset from the real
+// clock), as the date matrix gives it, with its fix for monotonic sleeps.
+// `offset`: seconds from the clock this test runs under (itself faked in
+// the date matrix, which names its offset from the real one in FAKETIME).
+std::string ClockMoved(long offset) {
+  const char* ours = std::getenv("FAKETIME");
+  const long total = offset + (ours != nullptr ? std::atol(ours) : 0);
+  return std::string("LD_PRELOAD=") + VOZERUDIV_MONOTONIC_SLEEP +
+         ":/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 FAKETIME=" + (total < 0 ? "" : "+") +
+         std::to_string(total) + " FAKETIME_DONT_FAKE_MONOTONIC=1";
+}
+
+constexpr long kDay = 24 * 3600;
+
+struct MadeEarlier {
+  const char* what;
+  long offset;  // of the clock the certificates were made under, in seconds
+  bool madeAnew;
+};
+
+void PrintTo(const MadeEarlier& made, std::ostream* out) { *out << made.what; }
+
+class SandboxCertificates : public ::testing::TestWithParam<MadeEarlier> {};
+
+// Made under another clock, then started at the real one: certificates that
+// are not valid now, or run out within a month, are made anew (and the
+// start says so); valid ones are kept. Either way alice signs in over TLS.
+TEST_P(SandboxCertificates, AreMadeAnewWhenNotValidNowAndKeptWhenValid) {
+  Sandbox sandbox;
+  const Outcome earlier = sandbox.Start(ClockMoved(GetParam().offset));
+  ASSERT_EQ(earlier.status, 0) << earlier.output;
+  ASSERT_EQ(sandbox.Script("stop").status, 0);
+  const std::string before = ReadFile(sandbox.Root() / "certs" / "server.pem");
+  const Outcome started = sandbox.Start();
+  ASSERT_EQ(started.status, 0) << started.output;
+  const bool renewed = ReadFile(sandbox.Root() / "certs" / "server.pem") != before;
+  EXPECT_EQ(renewed, GetParam().madeAnew) << started.output;
+  EXPECT_EQ(started.output.find("the sandbox's certificates were ") != std::string::npos, GetParam().madeAnew)
+      << started.output;
+  const Outcome demo =
+      sandbox.SignIn("alice", sandbox.Password("alice"), sandbox.Env()["VOZERUDIV_SANDBOX_TRUST"], 20);
+  EXPECT_EQ(demo.status, 0) << demo.output << sandbox.Logs();
+  EXPECT_NE(demo.output.find("signed in to "), std::string::npos) << demo.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SandboxScript, SandboxCertificates,
+    ::testing::Values(MadeEarlier{"expired", -900 * kDay, true},
+                      MadeEarlier{"running_out_within_a_month", -810 * kDay, true},
+                      MadeEarlier{"not_valid_yet", 3 * kDay, true}, MadeEarlier{"valid", -10 * kDay, false}),
+    [](const ::testing::TestParamInfo<MadeEarlier>& info) { return std::string(info.param.what); });
+
+// A program whose clock is minutes behind the sandbox's (a process of a
+// faked clock that started earlier than the sandbox) trusts the sandbox's
+// certificates: they are valid from before they were made. Valid from the
+// second of their making, the program's export of what it trusts dropped
+// the CA as not valid yet, and alice was refused with "the certificate's
+// issuer is not trusted".
+TEST(SandboxScript, ItsCertificatesAreTrustedByAProgramWhoseClockIsBehind) {
+  Sandbox sandbox;
+  const Outcome started = sandbox.Start();
+  ASSERT_EQ(started.status, 0) << started.output;
+  const Outcome demo = Shell(ClockMoved(-600) + " " +
+                             sandbox.SignInCommand("alice", sandbox.Password("alice"),
+                                                   sandbox.Env()["VOZERUDIV_SANDBOX_TRUST"], 20));
+  EXPECT_EQ(demo.status, 0) << demo.output << sandbox.Logs();
+  EXPECT_NE(demo.output.find("signed in to "), std::string::npos) << demo.output;
+}
+
 }  // namespace

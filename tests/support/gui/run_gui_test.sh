@@ -2,7 +2,7 @@
 # Runs a GUI test program on an X server of its own, so that GUI tests running
 # in parallel never share a screen, a focus or a pointer:
 #
-#   run_gui_test.sh [--window-manager] [--session-bus] [--scale N] [--text-scale F] [--] program [args...]
+#   run_gui_test.sh [--window-manager] [--session-bus] [--scale N] [--text-scale F] [--screen-height H] [--] program [args...]
 #
 # The screen is fixed (1280x1024, 24 bits, 96 DPI, no key repeat), as are the locale and
 # the GTK theme, so that layouts and screenshots come out the same on every
@@ -11,7 +11,8 @@
 # a private session bus (dbus-run-session) on which no service is
 # activatable. --scale N draws every window N
 # times as large (GDK_SCALE, a high-DPI screen: the screen is then N times as
-# large too, so it holds as many logical pixels); --text-scale F makes text
+# large too, so it holds as many logical pixels); --screen-height H makes the
+# screen 1280xH (720: a small laptop's); --text-scale F makes text
 # F times as large and nothing else (GDK_DPI_SCALE, the desktop's text size).
 # Listing the tests needs no screen.
 set -euo pipefail
@@ -20,12 +21,14 @@ window_manager=0
 session_bus=0
 scale=1
 text_scale=1
+screen_height=1024
 while [ $# -gt 0 ]; do
   case "$1" in
     --window-manager) window_manager=1; shift ;;
     --session-bus) session_bus=1; shift ;;
     --scale) scale="$2"; shift 2 ;;
     --text-scale) text_scale="$2"; shift 2 ;;
+    --screen-height) screen_height="$2"; shift 2 ;;
     --) shift; break ;;
     *) break ;;
   esac
@@ -97,7 +100,7 @@ started=0
 # machine the release of a simulated key press can come late, and a repeat
 # would type the letter twice.
 for attempt in 1 2 3; do
-  Xvfb -displayfd 3 -screen 0 "$((1280 * scale))x$((1024 * scale))x24" -dpi 96 -ardelay 60000 -nolisten tcp -noreset \
+  Xvfb -displayfd 3 -screen 0 "$((1280 * scale))x$((screen_height * scale))x24" -dpi 96 -ardelay 60000 -nolisten tcp -noreset \
     3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
   xvfb_pid=$!
   if read_line_of "$scratch/display" "$xvfb_pid" 40; then

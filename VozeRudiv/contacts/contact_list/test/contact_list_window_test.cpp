@@ -75,6 +75,7 @@
 #include "test_look.h"
 #include "ui/base/command_ids.h"
 #include "ui/base/frame_services.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/drag_data_objects.h"
 #include "ui/controls/focus_look.h"
@@ -619,6 +620,14 @@ TEST_F(ContactListWindowTest, ARowCallsChatsTransfersAndOpensItsCard) {
   gui::ContactCard* card = RowOf("Bob Sandbox")->GetCard();
   Screenshot("contacts-card");
   ASSERT_FALSE(card->GetNumberLinks().empty());
+  // Each line's "More actions" is heard with the line it acts on: alike,
+  // a reader could not tell them apart.
+  ASSERT_EQ(card->GetMenuButtons().size(), card->GetLines().size());
+  for (std::size_t i = 0; i < card->GetLines().size(); ++i) {
+    const auto& line = card->GetLines()[i];
+    EXPECT_EQ(gui::GetAccessibleName(*card->GetMenuButtons()[i]),
+              wxString("More actions: ") + wxString(line.label) + " " + wxString(line.value));
+  }
   // The note coming and going with bob's presence leaves the open card
   // where it is: a click aimed at a number lands on it.
   const wxPoint numberAt = card->GetNumberLinks().front()->GetScreenPosition();

@@ -69,6 +69,15 @@ std::string Configuration(bool collaboration) {
 // A time-stamp note's time: the minute when it was scheduled.
 std::wstring Minute() { return wxDateTime::Now().Format("%Y-%m-%d %H:%M").ToStdWstring(); }
 
+// The minute read before the message and the one after it: the window
+// reads the clock between them, and a minute may turn there.
+struct Minutes {
+  std::wstring before, after;
+  bool Holds(const std::wstring& text, const std::wstring& prefix, const std::wstring& suffix) const {
+    return text == prefix + before + suffix || text == prefix + after + suffix;
+  }
+};
+
 class ChatWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -130,18 +139,19 @@ TEST_F(ChatWindowTest, TheHistoryGroupsMessagesBySender) {
   SendLine("yes");
   Channel().Fail(404, L"Unknown user");
   Channel().Fail(480, L"User unavailable");
-  const std::wstring sentAt = Minute();
+  Minutes sentAt{Minute()};
   SendLine("again");
+  sentAt.after = Minute();
   clock_.Advance(gui::ImFrame::kTimestampNoteMs);
   SendLine("later");
   // The note carries the time of the message before it, not of its showing.
-  std::wstring expected = L"\nAnna Berg: \nhi\nare you there?"
-                          L"\n\nAlice Example: \nyes"
-                          L"\n\nCouldn't deliver message: \nUnknown user\nUser unavailable"
-                          L"\n\nAlice Example: \nagain"
-                          L"\nSent on " + sentAt +
-                          L"\n\nAlice Example: \nlater";
-  EXPECT_EQ(History(frame), expected);
+  const std::wstring before = L"\nAnna Berg: \nhi\nare you there?"
+                             L"\n\nAlice Example: \nyes"
+                             L"\n\nCouldn't deliver message: \nUnknown user\nUser unavailable"
+                             L"\n\nAlice Example: \nagain"
+                             L"\nSent on ";
+  const std::wstring after = L"\n\nAlice Example: \nlater";
+  EXPECT_TRUE(sentAt.Holds(History(frame), before, after)) << History(frame);
   EXPECT_EQ(Channel().sent, (std::vector<std::wstring>{L"yes", L"again", L"later"}));
   testsupport::gui::SaveScreenshot(frame, "chat-window-history");
 }
@@ -180,18 +190,19 @@ TEST_F(ChatWindowTest, TheTypingNoteFollowsThePeer) {
 // time of receipt; a key typed meanwhile moves it 30 s on.
 TEST_F(ChatWindowTest, TheReceivedOnNoteComesThirtySecondsAfterTheLastMessage) {
   gui::ImFrame& frame = Open();
-  const std::wstring receivedAt = Minute();
+  Minutes receivedAt{Minute()};
   Channel().Receive(L"hi");
+  receivedAt.after = Minute();
   clock_.Advance(gui::ImFrame::kTimestampNoteMs - 1);
   EXPECT_EQ(History(frame), L"\nAnna Berg: \nhi");
   TypeText("x");
   clock_.Advance(gui::ImFrame::kTimestampNoteMs - 1);
   EXPECT_EQ(History(frame), L"\nAnna Berg: \nhi");
   clock_.Advance(1);
-  EXPECT_EQ(History(frame), L"\nAnna Berg: \nhi\nReceived on " + receivedAt);
+  EXPECT_TRUE(receivedAt.Holds(History(frame), L"\nAnna Berg: \nhi\nReceived on ", L"")) << History(frame);
   // Nothing more until the next message.
   clock_.Advance(10 * gui::ImFrame::kTimestampNoteMs);
-  EXPECT_EQ(History(frame), L"\nAnna Berg: \nhi\nReceived on " + receivedAt);
+  EXPECT_TRUE(receivedAt.Holds(History(frame), L"\nAnna Berg: \nhi\nReceived on ", L"")) << History(frame);
 }
 
 // Enter sends, Shift+Enter breaks the line, Enter in an empty field sends

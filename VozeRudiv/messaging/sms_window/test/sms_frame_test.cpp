@@ -18,6 +18,7 @@
 #include <wx/combobox.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
+#include <wx/weakref.h>
 
 #include "brisolutils/text_conversions.h"
 #include "chat_rig.h"
@@ -29,6 +30,7 @@
 #include "messaging/sms_window/sms_contact_list_item.h"
 #include "messaging/sms_window/sms_frame_manager.h"
 #include "test_look.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/static_bitmap_ex.h"
 
 namespace {
@@ -289,6 +291,24 @@ TEST_F(SmsWindowTest, TakingOutTheLastRecipientLeavesNothingToSend) {
   EXPECT_FALSE(frame.GetTextField().IsEnabled());
   EXPECT_EQ(frame.GetTitle(), "SMS group");
   testsupport::gui::SaveScreenshot(frame, "sms-window-no-recipient");
+}
+
+// Escape closes the window from its text, as its close box does, and a
+// screen reader hears the text field, the row and its number box by what
+// they are for.
+TEST_F(SmsWindowTest, EscapeClosesItAndItsFieldsAreNamed) {
+  SignIn();
+  manager_->OpenSmsGroupFrame({Person(L"Olga", L"+4917000000000")});
+  SmsFrame& frame = Newest();
+  EXPECT_EQ(gui::GetAccessibleName(frame.GetTextField()), "Message");
+  ASSERT_EQ(frame.GetRows().size(), 1u);
+  EXPECT_EQ(gui::GetAccessibleName(*frame.GetRows()[0]), "Olga");
+  EXPECT_EQ(gui::GetAccessibleName(frame.GetRows()[0]->GetNumberBox()), "Number of Olga");
+  TypeText("hi");
+  wxWeakRef<wxWindow> open(&frame);
+  testsupport::gui::PressKey(WXK_ESCAPE);
+  EXPECT_TRUE(PumpGui([&] { return !open || static_cast<SmsFrame*>(open.get())->IsBeingDeleted(); }))
+      << "Escape leaves the SMS window open";
 }
 
 // The user's own SMS lines offer senders besides "Me" (the line's

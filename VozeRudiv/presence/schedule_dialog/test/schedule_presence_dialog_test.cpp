@@ -5,6 +5,9 @@
 #include "presence/schedule_dialog/schedule_presence_dialog.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -213,6 +216,74 @@ TEST_F(SchedulePresenceDialogTest, TheMonthsPresencesAreRowsUnderTheirDays) {
   Click(*dialog->GetPreviousMonthButton());
   EXPECT_FALSE(dialog->GetPreviousMonthButton()->IsEnabled());
   EXPECT_FALSE(dialog->GetTodayButton()->IsEnabled());
+}
+
+// The computer's zone for one test, the one before it back after.
+class ZoneOfTheComputer {
+ public:
+  explicit ZoneOfTheComputer(const char* zone) {
+    if (const char* before = std::getenv("TZ")) before_ = before;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ZoneOfTheComputer() {
+    if (before_) setenv("TZ", before_->c_str(), 1); else unsetenv("TZ");
+    tzset();
+  }
+  ZoneOfTheComputer(const ZoneOfTheComputer&) = delete;
+  ZoneOfTheComputer& operator=(const ZoneOfTheComputer&) = delete;
+
+ private:
+  std::optional<std::string> before_;
+};
+
+// The month shown is the computer's, asked for by its own bounds in UTC:
+// UTC's month of that number lost the first hours of a month east of UTC
+// (in UTC+14 all of January but its first day was never asked for on New
+// Year's morning) and its last hours west of it.
+TEST_F(SchedulePresenceDialogTest, TheMonthAskedForIsTheComputersInAnyZone) {
+  struct Row {
+    const char* zone;
+    wxDateTime::wxDateTime_t day;  // the computer's clock, its zone's wall clock
+    wxDateTime::Month month;
+    int year;
+    wxDateTime::wxDateTime_t hour;
+    const char* start;
+    const char* end;
+    const char* nextStart;
+    const char* nextEnd;
+  };
+  const Row rows[] = {
+      {"UTC", 10, wxDateTime::Mar, 2026, 12, "2026-03-10T12:00:00Z", "2026-03-31T23:59:58Z",
+       "2026-04-01T00:00:00Z", "2026-04-30T23:59:59Z"},
+      {"Pacific/Kiritimati", 1, wxDateTime::Jan, 2027, 5, "2026-12-31T15:00:00Z",
+       "2027-01-31T09:59:58Z", "2027-01-31T10:00:00Z", "2027-02-28T09:59:59Z"},
+      {"Etc/GMT+12", 31, wxDateTime::Mar, 2026, 20, "2026-04-01T08:00:00Z",
+       "2026-04-01T11:59:58Z", "2026-04-01T12:00:00Z", "2026-05-01T11:59:59Z"},
+      // Summer time starts on 29 March: the month ends at +2, not at now's +1.
+      {"Europe/Berlin", 10, wxDateTime::Mar, 2026, 12, "2026-03-10T11:00:00Z",
+       "2026-03-31T21:59:58Z", "2026-03-31T22:00:00Z", "2026-04-30T21:59:59Z"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.zone);
+    const ZoneOfTheComputer zone(row.zone);
+    now = wxDateTime(row.day, row.month, row.year, row.hour, 0, 0);
+    server.Script("GET", kPresences, FakeAnswer(200, "<presences/>"));
+    Open(gui::LIST_STATE_EMPTY);
+    const std::string asked = server.RequestsTo(kPresences).back().query;
+    EXPECT_NE(asked.find(std::string("startDate=") + row.start), std::string::npos) << asked;
+    EXPECT_NE(asked.find(std::string("endDate=") + row.end), std::string::npos) << asked;
+    server.Script("GET", kPresences, FakeAnswer(200, "<presences/>"));
+    Click(*dialog->GetNextMonthButton());
+    Advance(gui::FetchSchedule::kFetchDelayMs);
+    ASSERT_TRUE(PumpUntil([&] { return server.RequestsTo(kPresences).back().query != asked; })) << server.Log();
+    const std::string next = server.RequestsTo(kPresences).back().query;
+    EXPECT_NE(next.find(std::string("startDate=") + row.nextStart), std::string::npos) << next;
+    EXPECT_NE(next.find(std::string("endDate=") + row.nextEnd), std::string::npos) << next;
+    dialog->Destroy();
+    dialog = nullptr;
+    testsupport::gui::PumpIdle();
+  }
 }
 
 TEST_F(SchedulePresenceDialogTest, ANewWeeklyPresenceIsCheckedThenSavedWithItsDays) {
@@ -510,6 +581,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ZoneEventRow{"in_a_zone_of_the_list", false, "Asia/Tokyo", "2026-03-11T00:00:00Z", "2026-03-11T01:30:00Z",
                      "09:00:00", false, "Japan, Tokyo"},
+        // It ends at 11:00 in New York, before the computer's 12:00, but
+        // four hours after now: it still runs, and is saved.
+        ZoneEventRow{"in_a_zone_west_of_the_computers_still_running", false, "America/New_York",
+                     "2026-03-10T13:00:00Z", "2026-03-10T15:00:00Z", "09:00:00", false, "United States, New_York"},
         ZoneEventRow{"without_a_zone_the_server_lacks_the_users", false, nullptr, "2026-03-11T09:00:00Z",
                      "2026-03-11T10:30:00Z", "09:00:00", true, nullptr},
         ZoneEventRow{"without_a_zone_the_server_has_the_users", true, nullptr, "2026-03-11T09:00:00Z",

@@ -13,89 +13,12 @@
 
 #include "accessibility_tree.h"
 #include "sandbox_program.h"
+#include "screen_reader_checks.h"
 
 namespace {
 
 using namespace callstest;
-
-struct Expected {
-  const char* role;
-  // A name ending in "*" is a beginning (a presence that the sandbox
-  // changes); names apart by "|" are each right (a caller named by the
-  // contact list once it has come, else by address).
-  std::string name;
-  // A state the control must have ("" none).
-  const char* state = "";
-  bool Matches(const AccessibleNode& node) const {
-    if (node.role != role || (*state != 0 && !node.Has(state))) return false;
-    std::size_t begin = 0;
-    while (true) {
-      const std::size_t end = std::min(name.find('|', begin), name.size());
-      const std::string one = name.substr(begin, end - begin);
-      const bool prefix = !one.empty() && one.back() == '*';
-      if (prefix ? node.name.rfind(one.substr(0, one.size() - 1), 0) == 0 : node.name == one) return true;
-      if (end == name.size()) return false;
-      begin = end + 1;
-    }
-  }
-};
-
-std::string Listing(const std::vector<AccessibleNode>& tree) {
-  std::string text;
-  for (const AccessibleNode& node : tree) text += (node.actionable ? "* " : "  ") + node.Describe() + "\n";
-  return text;
-}
-
-bool HasAll(const std::vector<AccessibleNode>& tree, const std::vector<Expected>& expected) {
-  for (const Expected& wanted : expected) {
-    if (std::none_of(tree.begin(), tree.end(), [&](const AccessibleNode& n) { return wanted.Matches(n); }))
-      return false;
-  }
-  return true;
-}
-
-// The window's tree once it holds every expected control (a window's rows
-// come as the sandbox answers), then each expected one asserted, and no
-// control the user acts on without a name.
-std::vector<AccessibleNode> ReadWhenThere(pid_t pid, const std::string& window,
-                                          const std::vector<Expected>& expected) {
-  std::vector<AccessibleNode> tree;
-  WaitFor(
-      [&] {
-        tree = ShownTreeOf(pid, window).value_or(std::vector<AccessibleNode>());
-        return HasAll(tree, expected);
-      },
-      30s);
-  for (const Expected& wanted : expected) {
-    EXPECT_TRUE(std::any_of(tree.begin(), tree.end(), [&](const AccessibleNode& n) { return wanted.Matches(n); }))
-        << wanted.role << " \"" << wanted.name << "\" " << wanted.state << " not in:\n"
-        << Listing(tree);
-  }
-  return tree;
-}
-
-// Roles a user presses, picks or opens: a screen reader does it by the
-// control's action. (Fields are typed into and sliders set: neither by an
-// action.)
-const std::set<std::string> kPressedRoles = {"push button", "toggle button", "check box",      "radio button",
-                                             "link",        "menu item",     "page tab",       "list item",
-                                             "combo box",   "check menu item", "radio menu item"};
-
-void ExpectEveryActionableNamed(const std::vector<AccessibleNode>& tree) {
-  ASSERT_FALSE(tree.empty());
-  for (const AccessibleNode& node : tree) {
-    if (node.actionable) {
-      EXPECT_FALSE(node.name.empty()) << "unnamed: " << node.Describe();
-    }
-    if (kPressedRoles.count(node.role) != 0) {
-      EXPECT_FALSE(node.actions.empty()) << "a screen reader cannot press: " << node.Describe();
-    }
-  }
-}
-
-bool HasNode(const std::vector<AccessibleNode>& tree, const Expected& wanted) {
-  return std::any_of(tree.begin(), tree.end(), [&](const AccessibleNode& n) { return wanted.Matches(n); });
-}
+using namespace screenreadertest;
 
 // The first action of the node by that role and name, its names joined.
 std::string ActionsOf(const std::vector<AccessibleNode>& tree, const std::string& role, const std::string& name) {
@@ -279,6 +202,13 @@ TEST(ScreenReader, TheSignInDialogNamesItsFieldsByTheirHintsAndItsLinks) {
       EXPECT_FALSE(node.Has("sensitive")) << node.Describe();
     }
   }
+  // It opens with the keyboard in its first field to fill (nothing filled:
+  // the server's address), so that the user can type at once.
+  std::vector<AccessibleNode> now;
+  EXPECT_TRUE(WaitFor([&] {
+    now = ShownTreeOf(program.Pid(), "Activation").value_or(std::vector<AccessibleNode>());
+    return FocusedIn(now).name == "Server address";
+  })) << "focused: " << FocusedIn(now).Describe() << "\n" << Listing(now);
   SaveStillPicture(window.Area(), "screen-reader-sign-in-dialog");
   kill(program.Pid(), SIGTERM);
   EXPECT_EQ(program.WaitForExit(), 0) << session.Log();

@@ -50,13 +50,14 @@ struct Walk {
   const std::string* wantedName = nullptr;
   AtspiAccessible* found = nullptr;
 
-  void Visit(AtspiAccessible* node, const std::string& path, int depth) {
+  void Visit(AtspiAccessible* node, const std::string& path, int depth, bool parentSelects = false) {
     if (node == nullptr || found != nullptr || depth > 60 || nodes.size() > 20000) return;
     AccessibleNode read;
     read.role = Taken(atspi_accessible_get_role_name(node, nullptr));
     read.name = Taken(atspi_accessible_get_name(node, nullptr));
     read.description = Taken(atspi_accessible_get_description(node, nullptr));
     read.path = path;
+    read.chosenByParent = parentSelects;
     if (AtspiStateSet* set = atspi_accessible_get_state_set(node)) {
       if (GArray* all = atspi_state_set_get_states(set)) {
         for (guint i = 0; i < all->len; ++i) {
@@ -68,6 +69,12 @@ struct Walk {
       g_object_unref(set);
     }
     if (!read.Has("showing")) return;
+    if (read.role == "text" || read.role == "password text" || read.role == "entry") {
+      if (AtspiText* field = atspi_accessible_get_text_iface(node)) {
+        read.text = Taken(atspi_text_get_text(field, 0, -1, nullptr));
+        g_object_unref(field);
+      }
+    }
     if (AtspiAction* action = atspi_accessible_get_action_iface(node)) {
       const gint count = atspi_action_get_n_actions(action, nullptr);
       for (gint i = 0; i < count; ++i) read.actions.push_back(Taken(atspi_action_get_action_name(action, i, nullptr)));
@@ -94,10 +101,15 @@ struct Walk {
     const bool many = read.Has("manages-descendants");
     nodes.push_back(read);
     if (many) return;
+    bool selects = false;
+    if (AtspiSelection* selection = atspi_accessible_get_selection_iface(node)) {
+      selects = true;
+      g_object_unref(selection);
+    }
     const gint children = atspi_accessible_get_child_count(node, nullptr);
     for (gint i = 0; i < children; ++i) {
       AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, nullptr);
-      Visit(child, below, depth + 1);
+      Visit(child, below, depth + 1, selects);
       if (child != nullptr) g_object_unref(child);
     }
   }

@@ -39,9 +39,13 @@ struct AccessibleNode {
   std::string role;  // as AT-SPI names it: "push button", "list item"
   std::string name;
   std::string description;
+  std::string text;  // what a field holds (its text interface), else empty
   std::set<std::string> states;  // "showing", "sensitive", "selected" ...
   bool actionable = false;       // offers an action, or a role the user acts on
   std::vector<std::string> actions;  // what a screen reader may do: "click", "activate"
+  // Chosen through its parent's selection (a native notebook's page tab),
+  // not by an action of its own.
+  bool chosenByParent = false;
   int x = 0, y = 0, width = 0, height = 0;  // on the screen
   std::string path;  // the roles and names above it, for messages
 

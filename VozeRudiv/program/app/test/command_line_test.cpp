@@ -87,4 +87,37 @@ TEST(CommandLine, HelpAndWhatIsNotUnderstoodEndTheProgram) {
   }
 }
 
+// --help is one usage line and every option the parser takes, each once;
+// the manual page is made from this text.
+TEST(CommandLine, HelpIsOneUsageAndListsEveryOptionTheParserTakes) {
+  const gui::CommandLineResult help = ParseCommandLine({L"--help"});
+  ASSERT_TRUE(help.exitCode);
+  EXPECT_EQ(*help.exitCode, 0);
+  const std::wstring& text = help.message;
+  std::size_t usages = 0;
+  for (std::size_t at = text.find(L"sage:"); at != std::wstring::npos; at = text.find(L"sage:", at + 1)) ++usages;
+  EXPECT_EQ(usages, 1u) << text;
+  EXPECT_EQ(text.rfind(L"Usage: vozerudiv [options] [tel:|callto:|sip: address]\n", 0), 0u) << text;
+  // Every option the help names is one the parser takes, and the other way
+  // round: an option left out of the table would be refused.
+  for (const wchar_t* option : {L"--background", L"--nosingleinstancecheck", L"--dontstart", L"--rpcport=N",
+                                L"--disablejabra", L"--disableplantronics", L"--configserver=URL",
+                                L"--activationhost=HOST", L"--useactivation=true|false", L"--premiumattendant",
+                                L"--paurl=URL", L"--padev", L"--rudovedev", L"--cefremotedebug",
+                                L"--cefremotedebugport=N", L"--version", L"-h, --help"}) {
+    EXPECT_NE(text.find(std::wstring(L"  ") + option + L" "), std::wstring::npos) << option << " in:\n" << text;
+  }
+  EXPECT_EQ(ParseCommandLine({L"-h"}).message, text);
+  const gui::CommandLineResult refused = ParseCommandLine({L"--no-such-option"});
+  EXPECT_EQ(refused.message.find(L"Usage"), std::wstring::npos) << "a refusal names the fault, not the usage twice";
+  EXPECT_NE(refused.message.find(L"--help"), std::wstring::npos) << refused.message;
+}
+
+TEST(CommandLine, VersionIsTheProgramsOwn) {
+  const gui::CommandLineResult version = ParseCommandLine({L"--version"});
+  ASSERT_TRUE(version.exitCode);
+  EXPECT_EQ(*version.exitCode, 0);
+  EXPECT_EQ(version.message, L"vozerudiv " VOZERUDIV_CLIENT_VERSION_W L"\n");
+}
+
 }  // namespace

@@ -9,7 +9,9 @@
 #include <csignal>
 #include <ctime>
 #include <optional>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,25 @@ class FuturePresenceThroughTheSandbox : public testing::Test {
     ASSERT_TRUE(Xdotool({"mousemove", std::to_string(spot->first), std::to_string(spot->second), "click", "1"}));
   }
   void ClickDialog(const std::string& what) { ClickSpot("Future presences " + what); }
+  // The topmost of the rows named `name` as the dialog last laid them out
+  // (each layout logs its rows top to bottom): the stand-by's running
+  // occurrence, however many more the month still holds.
+  void ClickTopmostRow(const std::string& name) {
+    const std::regex spot("Future presences row \"" + name + "\" at (-?[0-9]+),(-?[0-9]+)");
+    std::vector<std::pair<int, int>> spots;
+    ASSERT_TRUE(WaitFor([&] {
+      const std::string log = r.session.Log();
+      spots.clear();
+      for (auto it = std::sregex_iterator(log.begin(), log.end(), spot); it != std::sregex_iterator(); ++it) {
+        spots.emplace_back(std::stoi((*it)[1]), std::stoi((*it)[2]));
+      }
+      return !spots.empty();
+    })) << r.session.Log();
+    std::size_t top = spots.size() - 1;
+    while (top > 0 && spots[top - 1].second < spots[top].second) --top;
+    ASSERT_TRUE(Xdotool({"mousemove", std::to_string(spots[top].first), std::to_string(spots[top].second), "click",
+                         "1"}));
+  }
   // Into a time field: its hour, then its minute.
   void TypeTime(const std::string& field, const std::string& hour, const std::string& minute) {
     ClickDialog("field \"" + field + "\"");
@@ -103,17 +124,15 @@ TEST_F(FuturePresenceThroughTheSandbox, APresenceInAZoneIsSavedEditedUnmovedAndD
   ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
   auto& session = r.session;
   // The own presence menu ends with "Future presence...": Up from none
-  // chosen is the last entry.
-  // The activity link: alice's activity once the server has told it.
-  std::string activity;
-  ASSERT_TRUE(WaitFor([&] {
-    for (const char* label : {"Available", "Set your presence"}) {
-      activity = std::string("Live aid action \"") + label + "\"";
-      if (NewestSpot(activity)) return true;
-    }
-    return false;
-  }, 30s)) << session.Log();
+  // chosen is the last entry. The activity link reads "Set your presence"
+  // until the configuration's activity is known; the notice is built anew
+  // then, and a menu opened on the first link goes with it.
+  const std::string activity = "Live aid action \"Available\"";
+  ASSERT_TRUE(WaitFor([&] { return NewestSpot(activity).has_value(); }, 30s)) << session.Log();
+  const std::size_t shown = r.window.ShownOf(r.program->Pid()).size();
   ClickSpot(activity);
+  // The keys go to the menu once it is there, not to the window before.
+  ASSERT_TRUE(WaitFor([&] { return r.window.ShownOf(r.program->Pid()).size() > shown; })) << session.Log();
   // Away, so that the pointer chooses no entry of the menu.
   ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(r.window.Id()), "5", "5"}));
   ASSERT_TRUE(Xdotool({"key", "Up"}));
@@ -127,6 +146,10 @@ TEST_F(FuturePresenceThroughTheSandbox, APresenceInAZoneIsSavedEditedUnmovedAndD
 
   // A new one: away all of today in Tokyo (the list's second zone after
   // the computer's own, which the server does not offer).
+  // The computer's today when the form opens, and again once saved: the
+  // day may turn between them (the date matrix starts runs just before a
+  // midnight), and the form takes the one of its opening.
+  const std::pair<std::string, std::string> openedToday{UtcOfToday(-1, 15, 0), UtcOfToday(0, 14, 59)};
   ClickDialog("button \"Add\"");
   ClickDialog("field \"Name\"");
   ASSERT_TRUE(Xdotool({"type", "--delay", "30", "--", "Tokyo trip"}));
@@ -138,10 +161,11 @@ TEST_F(FuturePresenceThroughTheSandbox, APresenceInAZoneIsSavedEditedUnmovedAndD
   ClickDialog("button \"Save\"");
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Future presence saved: "); }, 30s)) << session.Log();
   EXPECT_TRUE(session.Logged("Future presence saved: 201")) << session.Log();
-  const std::string start = UtcOfToday(-1, 15, 0);
-  const std::string end = UtcOfToday(0, 14, 59);
   std::string held = HeldNamed("Tokyo trip");
   ASSERT_FALSE(held.empty()) << Held();
+  const bool turned = held.find("<dt-start>" + openedToday.first + "</dt-start>") == std::string::npos;
+  const std::string start = turned ? UtcOfToday(-1, 15, 0) : openedToday.first;
+  const std::string end = turned ? UtcOfToday(0, 14, 59) : openedToday.second;
   EXPECT_NE(held.find("<activity>away</activity>"), std::string::npos) << held;
   EXPECT_NE(held.find("<tzid>Asia/Tokyo</tzid>"), std::string::npos) << held;
   EXPECT_NE(held.find("<dt-start>" + start + "</dt-start>"), std::string::npos) << held;
@@ -180,14 +204,19 @@ TEST_F(FuturePresenceThroughTheSandbox, APresenceInAZoneIsSavedEditedUnmovedAndD
   Screenshot(dialog, "future-presence-e2e-deleted");
 
   // The weekly stand-by the server keeps but does not apply: activated, the
-  // server holds it as one it applies.
-  ClickDialog("row \"Stand-by\"");
+  // server holds it as one it applies, on the weekday it had (the sandbox
+  // starts it on the weekday of its own start).
+  const std::string standby = HeldNamed("Stand-by");
+  const std::size_t byday = standby.find("<byday>");
+  ASSERT_NE(byday, std::string::npos) << standby;
+  const std::string weekday = standby.substr(byday, standby.find("</byday>", byday) + 8 - byday);
+  ClickTopmostRow("Stand-by");
   ClickDialog("button \"Activate\"");
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Future presence activated: "); }, 30s)) << session.Log();
   EXPECT_TRUE(session.Logged("Future presence activated: 200")) << session.Log();
   held = HeldNamed("Stand-by");
   EXPECT_NE(held.find("<priority>1</priority>"), std::string::npos) << held;
-  EXPECT_NE(held.find("<byday>WE</byday>"), std::string::npos) << "still weekly: " << held;
+  EXPECT_NE(held.find(weekday), std::string::npos) << "still weekly, " << weekday << ": " << held;
   Screenshot(dialog, "future-presence-e2e-activated");
   kill(r.program->Pid(), SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();

@@ -9,6 +9,7 @@
 #include "gui/pump.h"
 #include "gui/screenshot.h"
 #include "test_look.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/outbar.h"
 #include "ui/controls/outbar_item.h"
 #include "ui/controls/outbar_panel.h"
@@ -98,6 +99,40 @@ TEST_F(OutbarDialog, clicksOnTheSideBarChangePagesAndTheSelectedItemIgnoresThem)
   PumpIdle();
   EXPECT_EQ(0, choices) << "a press on the selected item sends nothing";
   EXPECT_EQ(1, dialog_->GetCurrentPage());
+}
+
+// The side bar is one keyboard stop that Up and Down move through, as a
+// tab strip: every page is reached without the pointer, and a screen
+// reader hears the pages as page tabs it can click.
+TEST_F(OutbarDialog, theKeyboardReachesEveryPageFromTheSideBar) {
+  dialog_->SelectPageByLabel("Account");
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*dialog_));
+  wxOutBar* bar = dialog_->GetOutBar();
+  EXPECT_TRUE(bar->AcceptsFocusFromKeyboard());
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(Item(i)->AcceptsFocusFromKeyboard()) << "one stop, not one per page";
+  bar->SetFocus();
+  ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == bar; }));
+  struct Step {
+    int key;
+    int page;
+  };
+  for (const Step& step : {Step{WXK_DOWN, 1}, Step{WXK_DOWN, 2}, Step{WXK_DOWN, 3}, Step{WXK_DOWN, 3},
+                           Step{WXK_UP, 2}, Step{WXK_HOME, 0}, Step{WXK_UP, 0}, Step{WXK_END, 3}}) {
+    testsupport::gui::PressKey(step.key);
+    ASSERT_TRUE(PumpUntil([&] { return dialog_->GetCurrentPage() == step.page; }))
+        << "key " << step.key << " shows page " << dialog_->GetCurrentPage() << ", not " << step.page;
+    EXPECT_TRUE(Item(step.page)->IsSelected());
+    EXPECT_EQ(1, ShownPages());
+    EXPECT_EQ(wxWindow::FindFocus(), bar) << "the keyboard stays on the bar";
+  }
+  testsupport::gui::SaveScreenshot(*dialog_, "outbar-dialog-keyboard-advanced");
+  EXPECT_EQ("Pages", gui::GetAccessibleName(*bar));
+  EXPECT_EQ("Audio", gui::GetAccessibleName(*Item(1)));
+  EXPECT_TRUE(gui::HasAccessibleState(*Item(3), gui::AccessibleState::Selected));
+  EXPECT_FALSE(gui::HasAccessibleState(*Item(1), gui::AccessibleState::Selected));
+  const auto actions = gui::GetAccessibleActions(*Item(1));
+  ASSERT_EQ(actions.size(), 1u);
+  EXPECT_EQ(actions.front(), "click");
 }
 
 TEST_F(OutbarDialog, applyAndHelpGoToThePageShownAndASeventeenthPageIsRefused) {

@@ -123,7 +123,8 @@ class DialPadTest : public ::testing::Test {
 };
 
 // A click and typed keys take one path: each digit goes to the call and to
-// the display; Backspace and Escape only edit the display.
+// the display; Backspace only edits the display, and Escape closes the pad
+// (sending nothing).
 TEST_F(DialPadTest, ClicksAndKeysSendTheirDigitsAndEditingKeysSendNothing) {
   Open();
   ClickOn(Button(5));
@@ -144,7 +145,6 @@ TEST_F(DialPadTest, ClicksAndKeysSendTheirDigitsAndEditingKeysSendNothing) {
       {"/", 0, {L"5", L"11", L"1", L"2", L"11", L"11"}, "5#12#"},
       {"*0", 0, {L"5", L"11", L"1", L"2", L"11", L"11", L"10", L"0"}, "5#12#*0"},
       {"a", 0, {L"5", L"11", L"1", L"2", L"11", L"11", L"10", L"0"}, "5#12#*0"},
-      {nullptr, WXK_ESCAPE, {L"5", L"11", L"1", L"2", L"11", L"11", L"10", L"0"}, ""},
   };
   for (const Step& step : steps) {
     if (step.typed) {
@@ -164,6 +164,10 @@ TEST_F(DialPadTest, ClicksAndKeysSendTheirDigitsAndEditingKeysSendNothing) {
   TypeText("9");
   EXPECT_TRUE(PumpUntil([&] { return Sent().size() == 9 && Sent().back() == L"9"; }));
   EXPECT_EQ(closedCount_, 0);
+
+  PressKey(WXK_ESCAPE);
+  EXPECT_TRUE(PumpUntil([&] { return closedCount_ == 1; })) << "Escape closes the pad";
+  EXPECT_EQ(Sent().size(), 9u);
 }
 
 // A server-controlled call locks the keypad from a digit until the server

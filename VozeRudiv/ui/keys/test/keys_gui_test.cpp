@@ -296,6 +296,21 @@ TEST(KeyboardBindingEditor, CloseWritesTheFileAndReportsAFailedSave) {
   }
 }
 
+// Escape closes the editor as its Close button does (it has no Cancel),
+// from the list, where the keyboard is when it opens, and saves.
+TEST(KeyboardBindingEditor, EscapeClosesItAsCloseDoes) {
+  Editor editor;
+  editor.Open();
+  editor.List().SetFocus();
+  ASSERT_TRUE(PumpUntil([&] { return editor.frame->IsActive(); }));
+  PressKey(WXK_ESCAPE);
+  ASSERT_TRUE(PumpUntil([&] { return !editor.frame->IsShown(); })) << "Escape leaves the editor open";
+  EXPECT_TRUE(boost::filesystem::is_regular_file(editor.bindings.file)) << "saved as by Close";
+  editor.frame->Destroy();
+  PumpIdle();
+  boost::filesystem::remove_all(editor.bindings.folder);
+}
+
 // The road of a shortcut: the label carries the accelerator, and the key
 // sends the item's command.
 TEST(MenuBarLabels, TheAcceleratorInTheLabelSendsTheMenuCommand) {

@@ -69,6 +69,9 @@ std::wstring RemoteSettings::GetServerBaseUrl(const std::wstring& fallback) cons
   std::wstring scheme;
   std::wstring host;
   std::wstring rest;
+  // A configuration without the address is a server that takes presence
+  // over SIP alone: the fallback is what it means, nothing to warn of.
+  if (url.empty()) return fallback;
   if (!brisol::SplitHttpUrl(url, scheme, host, rest)) {
     if (!baseUrlUnsplitTold_.exchange(true)) {
       BLOG_WARNING(brisol::log_channel::engine) << L"Could not extract base server url from GetSetPresenceUrl:"

@@ -85,8 +85,8 @@ TEST(RemoteSettingsTest, ServerBaseUrlIsTheSetPresenceUrlsSchemeAndAuthority) {
       {"http://pbx.example.org/presence", L"http://pbx.example.org", false},
       {"https://pbx.example.org", L"https://pbx.example.org", false},
       {"ftp://pbx.example.org/presence", L"fallback", true},
-      {"", L"fallback", true},
-      {std::nullopt, L"fallback", true},
+      {"", L"fallback", false},
+      {std::nullopt, L"fallback", false},
   };
   for (const Row& row : rows) {
     const std::string body =

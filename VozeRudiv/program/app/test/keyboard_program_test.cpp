@@ -1,0 +1,419 @@
+// The program by keyboard alone, against the sandbox and under a window
+// manager, with a screen reader's view of each window it opens: the keys go
+// through the X server (xdotool), and where the keyboard is, and what each
+// window tells a screen reader, is read over the accessibility bus. Each
+// window opened is read whole: every control the user acts on has a name
+// and, where it is pressed, an action.
+//
+// - Options: opened from the Tools menu, its page list reached with Tab
+//   and walked with Down through Account, Audio, General and Advanced;
+//   "Edit keyboard bindings" opened from its page; Escape closes both.
+// - The Log: a call to echo ended, the Log tab chosen on the tab strip, its
+//   row reached with Return and Down, and Return calls echo back.
+// - A call's dial pad: digits typed reach echo, Escape closes the pad.
+// - A contact's chat: Down onto Echo's row shows its buttons, the arrows
+//   reach "Start chat", Return opens the chat, a line is sent, Escape
+//   closes it.
+// - Future presences: opened from the Tools menu, its list and a new
+//   presence's form read whole, times typed over the ones shown read as
+//   typed; Escape closes the dialog.
+#include <algorithm>
+#include <csignal>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "accessibility_tree.h"
+#include "sandbox_program.h"
+#include "screen_reader_checks.h"
+
+namespace {
+
+using namespace callstest;
+using namespace screenreadertest;
+
+// alice's program, read over the session's own accessibility bus. Each
+// test is a suite of its own (a process of its own): the accessibility
+// client stays on the bus it first found.
+class ProgramByKeyboard : public ::testing::Test {
+ protected:
+  // The desktop's text size (GDK_DPI_SCALE) the program starts with.
+  virtual std::string TextScale() const { return "1"; }
+  void SetUp() override {
+    r.session.extraEnvironment.push_back(AccessibilityBus::ProgramEnvironment());
+    r.session.extraEnvironment.push_back("GDK_DPI_SCALE=" + TextScale());
+    r.program.emplace(r.session, std::vector<std::string>{});
+    ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
+    pid = r.program->Pid();
+    ASSERT_TRUE(WaitFor([&] { return HasNode(Tree("VozeRudiv"), {"list item", "Echo, Available"}); }, 30s))
+        << Listing(Tree("VozeRudiv"));
+    ASSERT_TRUE(Xdotool({"windowactivate", "--sync", std::to_string(r.window.Id())}));
+  }
+  void TearDown() override {
+    if (!r.program) return;
+    kill(pid, SIGTERM);
+    EXPECT_EQ(r.program->WaitForExit(), 0) << r.session.Log();
+  }
+
+  std::vector<AccessibleNode> Tree(const std::string& window) {
+    return ShownTreeOf(pid, window).value_or(std::vector<AccessibleNode>());
+  }
+  bool Key(const std::string& key) { return Xdotool({"key", "--delay", "60", key}); }
+  // Where the keyboard is in the window, once it is on a node like `wanted`.
+  bool KeyboardOn(const std::string& window, const Expected& wanted, std::chrono::milliseconds timeout = 20s) {
+    return WaitFor([&] { return wanted.Matches(FocusedIn(Tree(window))); }, timeout);
+  }
+  std::string FocusText(const std::string& window) {
+    const auto tree = Tree(window);
+    // And what the program said of the keys and the focus.
+    std::string said;
+    std::istringstream log(r.session.Log());
+    for (std::string line; std::getline(log, line);) {
+      for (const char* what : {"Key down", "Focus", "focus", "Into the page", "Key to select", "Clicked on"}) {
+        if (line.find(what) != std::string::npos) {
+          said += line.substr(0, 220) + "\n";
+          break;
+        }
+      }
+    }
+    return "the keyboard is on " + FocusedIn(tree).Describe() + " of:\n" + Listing(tree) + "the program said:\n" + said;
+  }
+  // Presses `key` until the keyboard is on a node like `wanted` (at most
+  // `most` presses).
+  bool PressUntil(const std::string& window, const std::string& key, const Expected& wanted, int most) {
+    for (int i = 0; i < most; ++i) {
+      if (wanted.Matches(FocusedIn(Tree(window)))) return true;
+      if (!Key(key)) return false;
+      WaitFor([&] { return !FocusedIn(Tree(window)).role.empty(); }, 2s);
+    }
+    return KeyboardOn(window, wanted, 2s);
+  }
+  // Closed or hidden: nothing of it shown any more.
+  bool WindowGone(const std::string& title) { return WaitFor([&] { return Tree(title).empty(); }); }
+  // The window as the screen shows it, where the accessibility bus says it
+  // is (under the window manager the X window found by title would be its
+  // frame's), its title bar included.
+  void Screenshot(const std::string& title, const std::string& name) {
+    std::vector<AccessibleNode> tree;
+    ASSERT_TRUE(WaitFor([&] { return !(tree = Tree(title)).empty() && tree.front().width > 0; })) << title;
+    XWindowAttributes area{};
+    constexpr int kTitleBar = 24;
+    area.x = std::max(0, tree.front().x);
+    area.y = std::max(0, tree.front().y - kTitleBar);
+    area.width = std::min(tree.front().width, 1280 - area.x);
+    area.height = std::min(tree.front().height + kTitleBar, 720 - area.y);
+    ASSERT_TRUE(WaitForStillPicture(area));
+    SaveStillPicture(area, name);
+  }
+  // The Tools menu opened by its key, with the entry named chosen by the
+  // arrows (the menu has no key for it).
+  void ChooseInToolsMenu(const std::string& entry) {
+    ASSERT_TRUE(Key("alt+t"));
+    bool chosen = false;
+    for (int i = 0; i < 15 && !chosen; ++i) {
+      ASSERT_TRUE(Key("Up"));
+      chosen = WaitFor(
+          [&] {
+            for (const AccessibleNode& node : ShownTreeOf(pid, "").value_or(std::vector<AccessibleNode>())) {
+              if (node.role == "menu item" && node.name == entry && (node.Has("selected") || node.Has("focused")))
+                return true;
+            }
+            return false;
+          },
+          1s);
+    }
+    ASSERT_TRUE(chosen) << entry << " not reached in the Tools menu";
+    ASSERT_TRUE(Key("Return"));
+  }
+  void CallEchoFromTheDialField() {
+    ASSERT_TRUE(Key("ctrl+f"));
+    ASSERT_NO_FATAL_FAILURE(r.CallByName("echo"));
+  }
+
+  SandboxProgram r{true, std::string(), nullptr, false};
+  AccessibilityBus bus{(r.session.Scratch() / "at-spi.log").string()};
+  pid_t pid = 0;
+};
+
+class OptionsByKeyboard : public ProgramByKeyboard {};
+
+TEST_F(OptionsByKeyboard, OptionsPagesAndTheKeyBindingsByKeyboardEachNamedWhole) {
+  ASSERT_NO_FATAL_FAILURE(ChooseInToolsMenu("Options..."));
+  const auto account = ReadWhenThere(pid, "Options",
+                                     {{"page tab list", "Pages"},
+                                      {"page tab", "Account"},
+                                      {"page tab", "Audio"},
+                                      {"page tab", "General"},
+                                      {"page tab", "Advanced"}});
+  ExpectEveryActionableNamed(account, "Options");
+  // Tab reaches the page list; Down shows each page in turn.
+  ASSERT_TRUE(PressUntil("Options", "Tab", {"page tab list", "Pages"}, 30)) << FocusText("Options");
+  struct Page {
+    const char* name;
+    std::vector<Expected> shows;
+  };
+  const Page pages[] = {
+      {"Audio",
+       {{"combo box", "Input Device"}, {"combo box", "Output Device"}, {"combo box", "Ringer Device"},
+        {"combo box", "Ringtone"}}},
+      {"General", {}},
+      {"Advanced", {}},
+  };
+  // From the page shown first down to the last.
+  const auto first = FocusedIn(Tree("Options"));
+  for (const Page& page : pages) {
+    SCOPED_TRACE(page.name);
+    if (HasNode(Tree("Options"), {"page tab", page.name, "selected"})) continue;
+    ASSERT_TRUE(Key("Down"));
+    std::vector<Expected> shown = page.shows;
+    shown.push_back({"page tab", page.name, "selected"});
+    const auto tree = ReadWhenThere(pid, "Options", shown, 10s);
+    ExpectEveryActionableNamed(tree, std::string("Options, ") + page.name);
+    EXPECT_TRUE(KeyboardOn("Options", {"page tab list", "Pages"}, 2s)) << FocusText("Options");
+    Screenshot("Options", std::string("keyboard-options-") + page.name);
+  }
+  // The key bindings, from the General page's "Keyboard...": Tab to it, Return.
+  ASSERT_TRUE(Key("Up"));
+  ASSERT_TRUE(ReadWhenThere(pid, "Options", {{"page tab", "General", "selected"}}, 10s).size() > 0);
+  ASSERT_TRUE(PressUntil("Options", "Tab", {"push button", "Keyboard..."}, 30)) << FocusText("Options");
+  ASSERT_TRUE(Key("Return"));
+  const auto bindings = ReadWhenThere(pid, "Edit keyboard bindings", {{"push button", "Close"}, {"push button", "Edit"}});
+  ExpectEveryActionableNamed(bindings, "Edit keyboard bindings");
+  EXPECT_TRUE(std::any_of(bindings.begin(), bindings.end(),
+                          [](const AccessibleNode& n) { return n.name == "Keyboard bindings"; }))
+      << Listing(bindings);
+  Screenshot("Edit keyboard bindings", "keyboard-key-bindings");
+  {
+    X11Window editor;
+    ASSERT_TRUE(editor.FindOf(pid, 0, "Edit keyboard bindings"));
+    ASSERT_TRUE(Xdotool({"windowactivate", "--sync", std::to_string(editor.Id())}));
+  }
+  ASSERT_TRUE(Key("Escape"));
+  ASSERT_TRUE(WindowGone("Edit keyboard bindings")) << "Escape leaves the key bindings open";
+  ASSERT_TRUE(Key("Escape"));
+  ASSERT_TRUE(WindowGone("Options")) << "Escape leaves Options open";
+}
+
+class TheLogByKeyboard : public ProgramByKeyboard {};
+
+TEST_F(TheLogByKeyboard, TheLogsLastCallIsCalledBackByKeyboard) {
+  ASSERT_NO_FATAL_FAILURE(CallEchoFromTheDialField());
+  ASSERT_TRUE(Key("ctrl+h"));
+  ASSERT_TRUE(WaitFor([&] { return r.session.Logged("Handle Local Call Terminated: "); })) << r.session.Log();
+  const std::size_t calls = Count(r.session.Log(), "Handle Call State Changed: ");
+  // The tab strip by Tab, the Log tab by Down, into its list by Return.
+  ASSERT_TRUE(PressUntil("VozeRudiv", "Tab", {"page tab list", "*"}, 30)) << FocusText("VozeRudiv");
+  // The strip keeps the keyboard; Down chooses the next tab.
+  for (int i = 0; i < 4 && !HasNode(Tree("VozeRudiv"), {"page tab", "Log", "selected"}); ++i) {
+    ASSERT_TRUE(Key("Down"));
+    WaitFor([&] { return HasNode(Tree("VozeRudiv"), {"page tab", "Log", "selected"}); }, 2s);
+  }
+  const auto log = ReadWhenThere(pid, "VozeRudiv", {{"page tab", "Log", "selected"}, {"list item", "echo*|Echo*"}});
+  ExpectEveryActionableNamed(log, "the Log tab");
+  ASSERT_TRUE(Key("Return"));
+  ASSERT_TRUE(PressUntil("VozeRudiv", "Down", {"list item", "echo*|Echo*"}, 3)) << FocusText("VozeRudiv");
+  r.Screenshot("keyboard-log-row");
+  // Down at the last row stays in the list.
+  ASSERT_TRUE(Key("Down"));
+  EXPECT_TRUE(KeyboardOn("VozeRudiv", {"list item", "*"}, 3s)) << FocusText("VozeRudiv");
+  ASSERT_TRUE(Key("Return"));
+  ASSERT_TRUE(WaitFor([&] { return Count(r.session.Log(), "Handle Call State Changed: ") > calls; }, 30s))
+      << r.session.Log();
+  const std::regex connected("Handle Call State Changed: [0-9]+ Connected\\|");
+  ASSERT_TRUE(WaitFor([&] {
+    const std::string log = r.session.Log();
+    std::smatch found;
+    std::size_t count = 0;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), connected); it != std::sregex_iterator(); ++it) ++count;
+    return count >= 2;
+  }, 30s)) << "echo called back: " << r.session.Log();
+  ASSERT_TRUE(Key("ctrl+h"));
+}
+
+class TheDialPadByKeyboard : public ProgramByKeyboard {};
+
+TEST_F(TheDialPadByKeyboard, ACallsDialPadTakesDigitsAndEscape) {
+  ASSERT_NO_FATAL_FAILURE(CallEchoFromTheDialField());
+  const auto call = ReadWhenThere(pid, "VozeRudiv", {{"push button", "Keypad"}});
+  // Ctrl+D goes to the calls; the row's buttons by the arrows: the
+  // keypad's, pressed with Return.
+  ASSERT_TRUE(Key("ctrl+d"));
+  ASSERT_TRUE(PressUntil("VozeRudiv", "Right", {"push button", "Keypad"}, 15)) << FocusText("VozeRudiv");
+  ASSERT_TRUE(Key("Return"));
+  std::string title;
+  ASSERT_TRUE(WaitFor([&] {
+    for (const std::string& top : TopLevelsOf(pid)) {
+      if (top.find("echo") != std::string::npos || top.find("Echo") != std::string::npos) {
+        title = top.substr(top.find(": ") + 2);
+        return true;
+      }
+    }
+    return false;
+  })) << "no dial pad";
+  std::vector<Expected> keys = {{"text", "Digits sent"}};
+  for (const char* digit : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "*", "#"})
+    keys.push_back({"push button", digit});
+  const auto pad = ReadWhenThere(pid, title, keys);
+  ExpectEveryActionableNamed(pad, "the dial pad");
+  Screenshot(title, "keyboard-dial-pad");
+  ASSERT_TRUE(Xdotool({"type", "--delay", "80", "12#"}));
+  ASSERT_TRUE(WaitFor([&] { return r.session.Logged("Clicked on Button Dial 11"); })) << r.session.Log();
+  ASSERT_TRUE(Key("Escape"));
+  ASSERT_TRUE(WindowGone(title)) << "Escape leaves the dial pad open";
+  ASSERT_TRUE(Key("ctrl+h"));
+}
+
+class AChatByKeyboard : public ProgramByKeyboard {};
+
+TEST_F(AChatByKeyboard, AChatFromAContactRowByKeyboard) {
+  // Down from the dial field onto the list: Echo's row shows its buttons.
+  ASSERT_TRUE(Key("ctrl+b"));
+  ASSERT_TRUE(PressUntil("VozeRudiv", "Down", {"list item", "Echo, Available"}, 12)) << FocusText("VozeRudiv");
+  ASSERT_TRUE(WaitFor([&] { return HasNode(Tree("VozeRudiv"), {"push button", "Start chat"}); }, 5s))
+      << "no buttons on the row the keyboard is on:\n" << Listing(Tree("VozeRudiv"));
+  r.Screenshot("keyboard-contact-row");
+  ASSERT_TRUE(PressUntil("VozeRudiv", "Right", {"push button", "Start chat"}, 8)) << FocusText("VozeRudiv");
+  ASSERT_TRUE(Key("Return"));
+  const auto chat = ReadWhenThere(pid, "Echo", {{"text", "Message", "focused"}, {"push button", "Send"}});
+  ExpectEveryActionableNamed(chat, "the chat");
+  ASSERT_TRUE(Xdotool({"type", "--delay", "40", "Hello by keyboard"}));
+  ASSERT_TRUE(Key("Return"));
+  // The chat party writes the text back.
+  ASSERT_TRUE(WaitFor([&] { return r.session.Logged("ImFrame: message received"); }, 30s))
+      << r.session.Log() << r.sandbox.Logs();
+  EXPECT_NE(sandboxtest::ReadFile(r.sandbox.Root() / "logs" / "chat.log").find("Hello by keyboard"), std::string::npos)
+      << r.sandbox.Logs();
+  Screenshot("Echo", "keyboard-chat");
+  ASSERT_TRUE(Key("Escape"));
+  ASSERT_TRUE(WindowGone("Echo")) << "Escape leaves the chat open";
+}
+
+class FuturePresencesByKeyboard : public ProgramByKeyboard {};
+
+TEST_F(FuturePresencesByKeyboard, AFuturePresenceTypedAsItIsWritten) {
+  ASSERT_NO_FATAL_FAILURE(ChooseInToolsMenu("Future presence..."));
+  const auto list = ReadWhenThere(pid, "Future presences", {{"list item", "Stand-by*"}, {"push button", "Add*"}});
+  ExpectEveryActionableNamed(list, "Future presences");
+  ASSERT_TRUE(PressUntil("Future presences", "Tab", {"push button", "Add*"}, 30)) << FocusText("Future presences");
+  ASSERT_TRUE(Key("Return"));
+  const auto form = ReadWhenThere(pid, "Future presences",
+                                  {{"text", "Name"},
+                                   {"combo box", "Activity"},
+                                   {"combo box", "Role"},
+                                   {"combo box", "Note"},
+                                   {"text", "From time"},
+                                   {"text", "To time"},
+                                   {"combo box", "Timezone"},
+                                   {"combo box", "Repeat"}});
+  ExpectEveryActionableNamed(form, "the future presence's form");
+  // The From time: Tab onto it selects it whole; typed over, it reads as
+  // typed (once "16:49" over "15:49" read "09:49"), and so does the To time.
+  ASSERT_TRUE(PressUntil("Future presences", "Tab", {"text", "From time"}, 12)) << FocusText("Future presences");
+  ASSERT_TRUE(Xdotool({"type", "--delay", "80", "09:05"}));
+  ASSERT_TRUE(PressUntil("Future presences", "Tab", {"text", "To time"}, 6)) << FocusText("Future presences");
+  ASSERT_TRUE(Xdotool({"type", "--delay", "80", "2349"}));
+  const auto typed = [&](const std::string& field) {
+    for (const AccessibleNode& node : Tree("Future presences")) {
+      if (node.role == "text" && node.name == field) return node.text;
+    }
+    return std::string("(no field)");
+  };
+  EXPECT_TRUE(WaitFor([&] { return typed("From time") == "09:05"; }, 5s)) << typed("From time");
+  EXPECT_TRUE(WaitFor([&] { return typed("To time") == "23:49"; }, 5s)) << typed("To time");
+  Screenshot("Future presences", "keyboard-future-presence-typed");
+  ASSERT_TRUE(Key("Escape"));
+  ASSERT_TRUE(WindowGone("Future presences")) << "Escape leaves Future presences open";
+}
+
+// Every window the program opens fits a screen of 1280 x 720 at the usual
+// text and at one and a half times it, with what it holds shown whole (its
+// last control inside it); at twice the text it still fits, scrolling what
+// it cannot show. Read over the accessibility bus: where each window is and
+// where its controls are. Screenshots "window-fits-<window>-text-<scale>".
+class WindowsFit : public ProgramByKeyboard {
+ protected:
+  static constexpr int kScreenWidth = 1280;
+  static constexpr int kScreenHeight = 720;
+  // The window's frame within the screen, and each control it shows within
+  // the frame (a cut one reaches past its edge).
+  // `heightLeft`: the height is not asserted (see EveryWindowFitsTheScreen
+  // at twice the text).
+  void ExpectFits(const std::string& title, const std::string& picture, bool heightLeft = false) {
+    SCOPED_TRACE(title + " at text " + TextScale());
+    std::vector<AccessibleNode> tree;
+    ASSERT_TRUE(WaitFor([&] { return !(tree = Tree(title)).empty() && tree.front().width > 0; })) << title;
+    const AccessibleNode& frame = tree.front();
+    std::string said;
+    std::istringstream log(r.session.Log());
+    for (std::string line; std::getline(log, line);)
+      if (line.find("Smallest window") != std::string::npos) said = line.substr(0, 260);
+    EXPECT_LE(frame.width, kScreenWidth) << said << "\n" << Listing(tree);
+    if (!heightLeft) EXPECT_LE(frame.height, kScreenHeight) << Listing(tree);
+    for (const AccessibleNode& node : tree) {
+      if (!node.actionable || node.width <= 0 || node.height <= 0) continue;
+      if (node.path.find("scroll pane") != std::string::npos || node.path.find("viewport") != std::string::npos) continue;
+      EXPECT_LE(node.x + node.width, frame.x + frame.width + 1) << "cut at the right: " << node.Describe();
+      if (!heightLeft) EXPECT_LE(node.y + node.height, frame.y + frame.height + 1) << "cut at the bottom: " << node.Describe();
+    }
+    std::string scale = TextScale();
+    std::replace(scale.begin(), scale.end(), '.', '_');
+    Screenshot(title, "window-fits-" + picture + "-text-" + scale);
+  }
+  // At twice the text the main window's fixed parts (menus, header, notices,
+  // dial field, tab strip, audio bar) still need 744 pixels of height: its
+  // width is asserted there, its height at the usual and one and a half
+  // times the text.
+  virtual bool MainWindowHeightLeft() const { return false; }
+  void Walk() {
+    ExpectFits("VozeRudiv", "main-window", MainWindowHeightLeft());
+    ASSERT_NO_FATAL_FAILURE(ChooseInToolsMenu("Options..."));
+    ASSERT_TRUE(ReadWhenThere(pid, "Options", {{"page tab list", "Pages"}}).size() > 0);
+    for (const char* page : {"Account", "Audio", "General", "Advanced"}) {
+      ASSERT_TRUE(DoAccessibleAction(pid, "Options", "page tab", page, "click"));
+      ASSERT_TRUE(ReadWhenThere(pid, "Options", {{"page tab", page, "selected"}}, 10s).size() > 0);
+      ExpectFits("Options", std::string("options-") + page);
+    }
+    ASSERT_TRUE(Key("Escape"));
+    ASSERT_TRUE(WindowGone("Options"));
+    ASSERT_TRUE(Xdotool({"windowactivate", "--sync", std::to_string(r.window.Id())}));
+    ASSERT_NO_FATAL_FAILURE(ChooseInToolsMenu("Future presence..."));
+    ASSERT_TRUE(ReadWhenThere(pid, "Future presences", {{"push button", "Add*"}}).size() > 0);
+    ASSERT_TRUE(DoAccessibleAction(pid, "Future presences", "push button", "Add scheduled event", "click"));
+    ASSERT_TRUE(ReadWhenThere(pid, "Future presences", {{"push button", "Save"}}).size() > 0);
+    ExpectFits("Future presences", "future-presences");
+    ASSERT_TRUE(Key("Escape"));
+    ASSERT_TRUE(WindowGone("Future presences"));
+    // The attendant view: from the View menu, the entry below the first.
+    ASSERT_TRUE(Xdotool({"windowactivate", "--sync", std::to_string(r.window.Id())}));
+    const std::size_t shown = Count(r.session.Log(), "Main window shown");
+    ASSERT_TRUE(Key("alt+v"));
+    ASSERT_TRUE(Key("Down"));
+    ASSERT_TRUE(Key("Return"));
+    ASSERT_TRUE(WaitFor([&] { return Count(r.session.Log(), "Main window shown") > shown; }, 30s)) << r.session.Log();
+    ASSERT_TRUE(WaitFor([&] { return HasNode(Tree("VozeRudiv"), {"list item", "Echo, Available"}); }, 30s));
+    X11Window attendant;
+    ASSERT_TRUE(WaitFor([&] { return attendant.FindOf(pid); }));
+    ASSERT_TRUE(Xdotool({"windowactivate", "--sync", std::to_string(attendant.Id())}));
+    ExpectFits("VozeRudiv", "attendant-view", MainWindowHeightLeft());
+  }
+};
+
+class WindowsFitAtTheUsualText : public WindowsFit {};
+TEST_F(WindowsFitAtTheUsualText, EveryWindowFitsTheScreen) { Walk(); }
+
+class WindowsFitAtOneAndAHalfTimesTheText : public WindowsFit {
+  std::string TextScale() const override { return "1.5"; }
+};
+TEST_F(WindowsFitAtOneAndAHalfTimesTheText, EveryWindowFitsTheScreen) { Walk(); }
+
+class WindowsFitAtTwiceTheText : public WindowsFit {
+  std::string TextScale() const override { return "2"; }
+  bool MainWindowHeightLeft() const override { return true; }
+};
+TEST_F(WindowsFitAtTwiceTheText, EveryWindowFitsTheScreen) { Walk(); }
+
+}  // namespace

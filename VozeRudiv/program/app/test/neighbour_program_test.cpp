@@ -1,0 +1,55 @@
+// Not a test of its own: the other instance of the program that the test
+// run keeps signed in beside the suites (scripts/neighbour.sh), as on a
+// machine where a user's program runs while the tests run. alice's program
+// against a sandbox of its own, on the X server, session bus and sound
+// server of its own that run_gui_test.sh gives it, with its own profile and
+// HOME. Disabled, so CTest never lists it; run with
+// --gtest_also_run_disabled_tests, VOZERUDIV_NEIGHBOUR_STATUS naming the
+// file it tells its state in ("signed in <pid>", or "not signed in: ..."),
+// VOZERUDIV_NEIGHBOUR_STOP the file whose appearance ends it. Its result
+// says whether the program stayed up and ended cleanly when told.
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "sandbox_program.h"
+
+namespace {
+
+using namespace callstest;
+
+void Tell(const std::string& text) {
+  const char* status = std::getenv("VOZERUDIV_NEIGHBOUR_STATUS");
+  if (status == nullptr) return;
+  const std::string path = status;
+  std::ofstream(path + ".new") << text << "\n";
+  std::rename((path + ".new").c_str(), path.c_str());
+}
+
+TEST(DISABLED_Neighbour, StaysSignedInUntilTold) {
+  const char* stop = std::getenv("VOZERUDIV_NEIGHBOUR_STOP");
+  ASSERT_NE(stop, nullptr) << "VOZERUDIV_NEIGHBOUR_STOP names the file that ends the neighbour";
+  std::optional<SandboxProgram> r;
+  try {
+    r.emplace(false);
+  } catch (const std::exception& failed) {
+    Tell(std::string("not signed in: the sandbox or the sound server did not start: ") + failed.what());
+    FAIL() << failed.what();
+  }
+  if (!r->SignedIn()) {
+    const std::string log = r->session.Log();
+    Tell("not signed in: " + (log.size() > 2000 ? log.substr(log.size() - 2000) : log));
+    FAIL() << log << r->sandbox.Logs();
+  }
+  Tell("signed in " + std::to_string(r->program->Pid()));
+  // As long as the test run lasts, with a bound far above it.
+  EXPECT_TRUE(WaitFor([&] { return boost::filesystem::exists(stop) || r->program->ExitCode(); }, 6h));
+  EXPECT_FALSE(r->program->ExitCode()) << "the neighbour ended before it was told: " << r->session.Log();
+  kill(r->program->Pid(), SIGTERM);
+  EXPECT_EQ(r->program->WaitForExit(), 0) << r->session.Log();
+}
+
+}  // namespace
