@@ -259,6 +259,9 @@ struct Impl final : INativeView {
   // the program trusts has finished; that load starts unannounced (it
   // continues the one the owner knows of).
   std::string tlsRetry;
+  // Why the program refused the page's certificate: the text of the load's
+  // failure that follows (WebKit's own says only that it was unacceptable).
+  std::wstring tlsRefusal;
   bool retryStarting = false;
 
   static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -267,6 +270,7 @@ struct Impl final : INativeView {
       self->errorPageLoading = self->errorPageNext;
       self->errorPageNext = false;
       self->failed = false;
+      if (!self->errorPageLoading) self->tlsRefusal.clear();
       const bool retry = self->retryStarting;
       self->retryStarting = false;
       if (!self->errorPageLoading && !retry && self->handlers.loadStarted) self->handlers.loadStarted();
@@ -293,6 +297,8 @@ struct Impl final : INativeView {
     LoadFailure failure;
     failure.url = Wide(uri);
     failure.text = Wide(error ? error->message : nullptr);
+    if (!self->tlsRefusal.empty()) failure.text = std::move(self->tlsRefusal);
+    self->tlsRefusal.clear();
     failure.code = error ? error->code : 0;
     failure.cancelled = error && g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
     failure.download = error && g_error_matches(error, WEBKIT_POLICY_ERROR,
@@ -312,7 +318,9 @@ struct Impl final : INativeView {
     if (failure.host.empty() || failure.chainPem.empty()) return FALSE;
     const auto allowed = std::make_pair(failure.chainPem.front(), failure.host);
     // Accepted before and refused again: WebKit has its reasons, no loop.
-    if (AllowedCertificates().count(allowed) || !self->handlers.tlsFailure(failure)) return FALSE;
+    if (AllowedCertificates().count(allowed)) return FALSE;
+    if (!self->handlers.tlsFailure(failure, self->tlsRefusal)) return FALSE;
+    self->tlsRefusal.clear();
     AllowedCertificates().insert(allowed);
     webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(self->native), certificate,
                                                       failure.host.c_str());
@@ -358,7 +366,8 @@ struct Impl final : INativeView {
     failure.chainPem = ChainOf(certificate);
     if (failure.host.empty() || failure.chainPem.empty()) return;
     const auto allowed = std::make_pair(failure.chainPem.front(), failure.host);
-    if (AllowedCertificates().count(allowed) || !self->handlers.tlsFailure(failure)) return;
+    std::wstring why;
+    if (AllowedCertificates().count(allowed) || !self->handlers.tlsFailure(failure, why)) return;
     AllowedCertificates().insert(allowed);
     webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(native), certificate,
                                                       failure.host.c_str());

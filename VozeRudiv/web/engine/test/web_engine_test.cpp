@@ -696,11 +696,17 @@ TEST_F(WebEngineTest, APageLoadsWhenTheProgramTrustsItsServer) {
     boost::filesystem::path key;
     bool judged;
     bool loads;
+    // What the failure says (the page that did not load shows it): the
+    // refusal and the program's reason; it said only that the certificate
+    // was unacceptable.
+    std::wstring says;
   } rows[] = {
       // First: nothing was accepted before it.
-      {"no judgement of the program's", pki.ServerCert(), pki.ServerKey(), false, false},
-      {"an authority the program does not trust", pki.ForeignCert(), pki.ForeignKey(), true, false},
-      {"the program's own authority", pki.ServerCert(), pki.ServerKey(), true, true},
+      {"no judgement of the program's", pki.ServerCert(), pki.ServerKey(), false, false,
+       L"The certificate of 127.0.0.1 is not trusted."},
+      {"an authority the program does not trust", pki.ForeignCert(), pki.ForeignKey(), true, false,
+       L"The certificate of 127.0.0.1 is not trusted. ("},
+      {"the program's own authority", pki.ServerCert(), pki.ServerKey(), true, true, L""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -717,10 +723,14 @@ TEST_F(WebEngineTest, APageLoadsWhenTheProgramTrustsItsServer) {
     int begins = 0;
     int ends = 0;
     std::vector<long> failures;
+    std::wstring said;
     boost::signals2::scoped_connection begin = panel->Client().ConnectOnLoadBegin([&] { ++begins; });
     boost::signals2::scoped_connection end = panel->Client().ConnectOnLoadEnd([&](int) { ++ends; });
     boost::signals2::scoped_connection failed = panel->Client().ConnectOnLoadFailed(
-        [&](long code, const std::wstring&, const std::wstring&) { failures.push_back(code); });
+        [&](long code, const std::wstring& text, const std::wstring&) {
+          failures.push_back(code);
+          said = text;
+        });
     panel->LoadUrl(W(secure.Url("/board")));
     ASSERT_TRUE(PumpUntil([&] { return ends + failures.size() > 0 && !panel->Client().IsLoading(); }, 30s));
     EXPECT_EQ(row.judged ? std::vector<std::string>{"127.0.0.1"} : std::vector<std::string>{}, asked);
@@ -735,6 +745,7 @@ TEST_F(WebEngineTest, APageLoadsWhenTheProgramTrustsItsServer) {
       EXPECT_EQ(1u, secure.RequestsTo("/board").size());
     } else {
       EXPECT_TRUE(secure.RequestsTo("/board").empty()) << "nothing is sent to a server that is not trusted";
+      EXPECT_EQ(row.says, said.substr(0, row.says.size())) << brisol::WideToUtf8(said);
     }
     panel->Destroy();
     testsupport::gui::PumpIdle();
