@@ -290,7 +290,7 @@ void LocalCallListItem::ShowAddressLine() {
                                               {recordingNoticeText_, line && recordingNoticeShown_},
                                               {recordingNoticeImage_, line && recordingImageShown_}};
   for (const auto& [part, shown] : parts) {
-    if (recordingNoticeSizer_->IsShown(part) != shown) recordingNoticeSizer_->Show(part, shown);
+    if (part->IsShown() != shown) recordingNoticeSizer_->Show(part, shown, true);
   }
 }
 

@@ -52,25 +52,31 @@ void LocalCallListItem::BuildServerRecording() {
   recordingLabel_ = serverrecording::Translated(L"Recording") + L" ";
   // Grey like the address (the row's background is white).
   const wxColour grey = ControlLook().GetStyleColour(L"localcalllistitem-remoteaddress", wxColour(100, 100, 100));
-  recordingNoticeSizer_ = new wxBoxSizer(wxHORIZONTAL);
+  // Two lines: the state and time, then the notice; on one line the row
+  // was wider than the list at large text and the narrowest window.
+  recordingNoticeSizer_ = new wxBoxSizer(wxVERTICAL);
+  auto* stateLine = new wxBoxSizer(wxHORIZONTAL);
+  auto* noticeLine = new wxBoxSizer(wxHORIZONTAL);
+  recordingNoticeSizer_->Add(stateLine, 0);
+  recordingNoticeSizer_->Add(noticeLine, 0);
   // The call's own recording (the record button's): its state in a word.
   remoteAddressRightText_ =
       new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "staticText");
   remoteAddressRightText_->SetForegroundColour(grey);
-  recordingNoticeSizer_->Add(remoteAddressRightText_, 0, wxRIGHT | wxALIGN_CENTRE_VERTICAL, 12);
+  stateLine->Add(remoteAddressRightText_, 0, wxRIGHT | wxALIGN_CENTRE_VERTICAL, 12);
   ForwardClicks(remoteAddressRightText_);
   recordingTimeText_ = new wxStaticText(this, wxID_ANY, recordingLabel_ + L"00:00:00", wxDefaultPosition,
                                         wxDefaultSize, 0, "RecordingTimeText");
   recordingTimeText_->SetForegroundColour(grey);
-  recordingNoticeSizer_->Add(recordingTimeText_, 0, wxRIGHT | wxALIGN_CENTRE_VERTICAL, 12);
+  stateLine->Add(recordingTimeText_, 0, wxRIGHT | wxALIGN_CENTRE_VERTICAL, 12);
   ForwardClicks(recordingTimeText_);
   recordingNoticeText_ =
       new wxStaticText(this, wxID_ANY, serverrecording::Translated(L"To save recording, press") + L" ",
                        wxDefaultPosition, wxDefaultSize, 0, "RecordingNoticeText");
-  recordingNoticeSizer_->Add(recordingNoticeText_, 0, wxALIGN_CENTRE_VERTICAL);
+  noticeLine->Add(recordingNoticeText_, 0, wxALIGN_CENTRE_VERTICAL);
   recordingNoticeImage_ = new wxStaticBitmap(this, wxID_ANY, ScreenPicture(*this, L"recstart_small.png"),
                                              wxDefaultPosition, wxDefaultSize, 0, "RecordingNoticeImage");
-  recordingNoticeSizer_->Add(recordingNoticeImage_, 0, wxALIGN_CENTRE_VERTICAL);
+  noticeLine->Add(recordingNoticeImage_, 0, wxALIGN_CENTRE_VERTICAL);
   ForwardClicks(recordingNoticeText_);
   ForwardClicks(recordingNoticeImage_);
   // Below the line; filled by the row's buttons (all hidden until the

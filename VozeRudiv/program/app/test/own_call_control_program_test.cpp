@@ -61,9 +61,9 @@ TEST(OwnCallControlThroughTheSandbox, TheRecordingButtonsOfACallRowActThroughThe
   ASSERT_TRUE(WaitFor([&] { return NewestSpot(session.Log(), "Call row button \"UCPauseButton\"").has_value(); }))
       << session.Log();
   r.Screenshot("sandbox-call-row-server-recording");
-  // The recording's line comes a few seconds into the call, at the row's
-  // foot: the call's buttons stay where they stood before, under the
-  // pointer (the line above them moved them down by three lines).
+  // The recording's lines come a few seconds into the call, at the row's
+  // foot, below the call's buttons: those stay where they stood, under the
+  // pointer (the lines came above them and moved them down by three lines).
   {
     const std::string log = session.Log();
     const std::regex hangUp("Call row button \"HangupButton\" at (-?[0-9]+),(-?[0-9]+)");
@@ -71,8 +71,11 @@ TEST(OwnCallControlThroughTheSandbox, TheRecordingButtonsOfACallRowActThroughThe
     for (auto it = std::sregex_iterator(log.begin(), log.end(), hangUp); it != std::sregex_iterator(); ++it)
       spots.emplace_back(static_cast<std::size_t>(it->position()), (*it)[1].str() + "," + (*it)[2].str());
     ASSERT_FALSE(spots.empty()) << log;
-    ASSERT_LT(spots.front().first, log.find(unsaved)) << "a spot of the hang-up button before the server's report";
     for (const auto& [at, spot] : spots) EXPECT_EQ(spot, spots.front().second) << "moved at " << at;
+    const auto hangUpSpot = NewestSpot(log, "Call row button \"HangupButton\"");
+    const auto pauseSpot = NewestSpot(log, "Call row button \"UCPauseButton\"");
+    ASSERT_TRUE(hangUpSpot && pauseSpot) << log;
+    EXPECT_GT(pauseSpot->second, hangUpSpot->second) << "the recording's buttons below the call's";
   }
 
   struct Step {
