@@ -81,23 +81,14 @@ bool XdgAutoStartManager::StartsProgram(const fs::path& entry) {
   boost::system::error_code error;
   if (entry.empty()) return false;
   if (!fs::is_regular_file(entry, error)) throw AutoStartException(entry.string() + " is no file");
-  std::ifstream in(entry.string());
-  if (!in) throw AutoStartException("Can't read " + entry.string());
-  bool inMainGroup = false;
+  const std::optional<std::vector<std::string>> lines = desktop::MainGroupLines(entry);
+  if (!lines) throw AutoStartException("Can't read " + entry.string());
   bool hidden = false;
   bool background = false;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line.front() == '[') {
-      inMainGroup = line == "[Desktop Entry]";
-      continue;
-    }
-    if (!inMainGroup) continue;
+  for (const std::string& line : *lines) {
     if (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false") hidden = true;
     if (line.rfind("Exec=", 0) == 0 && line.find(kBackground) != std::string::npos) background = true;
   }
-  if (in.bad()) throw AutoStartException("Can't read " + entry.string());
   return background && !hidden;
 }
 

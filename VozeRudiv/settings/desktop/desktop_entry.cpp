@@ -1,6 +1,8 @@
 #include "settings/desktop/desktop_entry.h"
 
 #include <fstream>
+#include <optional>
+#include <vector>
 
 #include <boost/filesystem/operations.hpp>
 
@@ -24,8 +26,10 @@ std::string QuoteExecArgument(const std::string& argument) {
   return quoted + "\"";
 }
 
-std::string ExecProgram(const fs::path& entry) {
+std::optional<std::vector<std::string>> MainGroupLines(const fs::path& entry) {
   std::ifstream in(entry.string());
+  if (!in) return std::nullopt;
+  std::vector<std::string> lines;
   bool inMainGroup = false;
   std::string line;
   while (std::getline(in, line)) {
@@ -34,7 +38,17 @@ std::string ExecProgram(const fs::path& entry) {
       inMainGroup = line == "[Desktop Entry]";
       continue;
     }
-    if (!inMainGroup || line.rfind("Exec=", 0) != 0) continue;
+    if (inMainGroup) lines.push_back(line);
+  }
+  if (in.bad()) return std::nullopt;
+  return lines;
+}
+
+std::string ExecProgram(const fs::path& entry) {
+  const std::optional<std::vector<std::string>> lines = MainGroupLines(entry);
+  if (!lines) return std::string();
+  for (const std::string& line : *lines) {
+    if (line.rfind("Exec=", 0) != 0) continue;
     const std::string exec = line.substr(5);
     if (exec.empty() || exec.front() != '"') return exec.substr(0, exec.find(' '));
     // Quoted: the escapes QuoteExecArgument writes ("\\\\" before a

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <boost/filesystem/path.hpp>
 
@@ -15,6 +17,10 @@ std::string RunningExecutable();
 // A desktop entry's Exec value: arguments with blanks, quotes or the
 // characters desktop entries reserve go in double quotes.
 std::string QuoteExecArgument(const std::string& argument);
+
+// The lines of an entry's main group ("[Desktop Entry]"), without their
+// line ends; nullopt when the entry cannot be read.
+std::optional<std::vector<std::string>> MainGroupLines(const boost::filesystem::path& entry);
 
 // The program an entry's Exec line starts (its first argument, unquoted);
 // empty when the entry cannot be read or has no Exec line.

@@ -19,6 +19,18 @@ namespace {
 
 using namespace programtest;
 
+// The configuration server's state for alice at a registrar (`proxy`, a
+// SIP URI) with her SIP password's digest: the digest of
+// "alice:127.0.0.1:" and kamailio's password unless another is given.
+std::string AliceConfiguration(const std::string& proxy,
+                               const std::string& password = "18af59e93bb3331aac9fe77419a6ec78") {
+  const std::string document =
+      "<user-info><user-settings><user-id>alice</user-id><user-password>" + password +
+      "</user-password><display-name>Alice Example</display-name></user-settings><sip-server-settings><proxy>" +
+      proxy + "</proxy><realm>127.0.0.1</realm><domain>127.0.0.1</domain></sip-server-settings></user-info>";
+  return R"({"configuration": {"tickets": ["T-alice"], "document": )" + testsupport::JsonString(document) + "}}";
+}
+
 struct EndingRow {
   std::vector<std::string> arguments;
   int exitCode;
@@ -177,14 +189,7 @@ TEST_P(SignOut, SignsInThroughTheDialogShowsTheUserAndSignOutBringsTheDialogBack
   sipfixture::KamailioPeer kamailio;
   Session session(TheTestsBus(), false);
   testsupport::FakeServer server(session.Scratch());
-  // The SIP password is the digest of "alice:127.0.0.1:" and kamailio's.
-  const std::string document =
-      "<user-info><user-settings><user-id>alice</user-id><user-password>18af59e93bb3331aac9fe77419a6ec78"
-      "</user-password><display-name>Alice Example</display-name></user-settings>"
-      "<sip-server-settings><proxy>sip:127.0.0.1:" + std::to_string(kamailio.TcpPort()) +
-      ";transport=tcp</proxy><realm>127.0.0.1</realm><domain>127.0.0.1</domain></sip-server-settings></user-info>";
-  server.SetState(R"({"configuration": {"tickets": ["T-alice"], "document": )" + testsupport::JsonString(document) +
-                  "}}");
+  server.SetState(AliceConfiguration("sip:127.0.0.1:" + std::to_string(kamailio.TcpPort()) + ";transport=tcp"));
   server.Script("POST", "/api/device/activation/basic",
                 testsupport::FakeAnswer(200).Json(R"({"userId": "alice", "ticket": "T-alice", "baseUrl": )" +
                                                   testsupport::JsonString(server.Url("")) +
@@ -301,13 +306,7 @@ TEST_P(StartWhileEnding, WaitsForTheProgramBeforeAndIsThenTheOne) {
   sipfixture::KamailioPeer kamailio(options);
   Session session(GetParam().sessionBus ? TheTestsBus() : std::nullopt, false);
   testsupport::FakeServer server(session.Scratch());
-  const std::string document =
-      "<user-info><user-settings><user-id>alice</user-id><user-password>18af59e93bb3331aac9fe77419a6ec78"
-      "</user-password><display-name>Alice Example</display-name></user-settings><sip-server-settings><proxy>"
-      "sip:127.0.0.1:" + std::to_string(kamailio.TcpPort()) +
-      ";transport=tcp</proxy><realm>127.0.0.1</realm><domain>127.0.0.1</domain></sip-server-settings></user-info>";
-  server.SetState(R"({"configuration": {"tickets": ["T-alice"], "document": )" + testsupport::JsonString(document) +
-                  "}}");
+  server.SetState(AliceConfiguration("sip:127.0.0.1:" + std::to_string(kamailio.TcpPort()) + ";transport=tcp"));
   session.StoreAliceActivatedAt(server.Url(""));
   const auto count = [&](const std::string& text) {
     const std::string log = session.Log();
@@ -377,12 +376,7 @@ TEST(Program, SaysInTheMainWindowWhyTheRegistrationFailedAndWhenItRetries) {
     SCOPED_TRACE(c.what);
     Session session(TheTestsBus(), false);
     testsupport::FakeServer server(session.Scratch());
-    const std::string document =
-        "<user-info><user-settings><user-id>alice</user-id><user-password>" + c.password +
-        "</user-password><display-name>Alice Example</display-name></user-settings><sip-server-settings><proxy>" +
-        c.proxy + "</proxy><realm>127.0.0.1</realm><domain>127.0.0.1</domain></sip-server-settings></user-info>";
-    server.SetState(R"({"configuration": {"tickets": ["T-alice"], "document": )" + testsupport::JsonString(document) +
-                    "}}");
+    server.SetState(AliceConfiguration(c.proxy, c.password));
     session.StoreAliceActivatedAt(server.Url(""));
     Program program(session, {});
     if (c.stopRegistrar) {
