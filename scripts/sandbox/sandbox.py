@@ -1113,7 +1113,7 @@ def kamailio_config(layout, secret):
             "PRESENCE_ADDRESS": "sip:presence@%s:%d;transport=tcp" % (DOMAIN, layout.sip_tcp),
             "RLS_ADDRESS": "sip:rls@%s:%d;transport=tcp" % (DOMAIN, layout.sip_tcp),
             "REQUEST_FIXUPS": "\n".join([DTMF_RELAY_FIXUP, chat_fixup(layout), ECHO_DIRECTION_FIXUP,
-                                          program_move_request(layout)]),
+                                          program_move_request(layout), drop_request(layout)]),
             "AUTHENTICATED_ROUTES": "\n".join([
                 cti_route(layout), VOICEMAIL_SUBSCRIPTIONS.replace("VOICEMAIL_PORT", str(layout.voicemail))]),
             "SANDBOX_ROUTES": "\n".join([desk_place_route(layout), program_place_route(layout),
@@ -1122,9 +1122,11 @@ def kamailio_config(layout, secret):
                                          desk_message_route(layout)]),
             "ROUTES": "\n".join([ECHO_ANSWER_ROUTE, VOICEMAIL_BLOCKS.replace("VOICEMAIL_PORT", str(layout.voicemail)),
                                   desk_message_branch(layout), desk_place_branch(layout),
-                                  program_call_reply(secret),
+                                  program_call_reply(secret), drop_route(secret),
                                   CALL_RECORDS.replace("CALL_RECORD_TOKEN", call_record_token(secret))]),
-            "LOAD_TLS": "loadmodule \"tls.so\"\nmodparam(\"tls\", \"config\", \"%s\")" % tls_config})
+            # tcpops: the registrar drops chosen connections (registrar-certificate).
+            "LOAD_TLS": "loadmodule \"tls.so\"\nmodparam(\"tls\", \"config\", \"%s\")\nloadmodule \"tcpops.so\""
+                        % tls_config})
     path = os.path.join(folder, "kamailio.cfg")
     write_private(path, config)
     return path, run
@@ -1232,6 +1234,24 @@ def program_move_request(layout):
         return ""
     return ('    if (is_method("MESSAGE") && $Rp == %d && $rU == "sandbox-move") { route(SANDBOX_MOVE); exit; }'
             % layout.sip_internal)
+
+
+def drop_request(layout):
+    """The sandbox's own requests to drop connections (registrar-certificate)
+    reach kamailio on its internal port, with the call-records token."""
+    return ('    if (is_method("MESSAGE") && $Rp == %d && $rU == "sandbox-drop") { route(SANDBOX_DROP); exit; }'
+            % layout.sip_internal)
+
+
+def drop_route(secret):
+    """Closes the connection X-Sandbox-Connection names (its id in
+    kamailio's core.tcp_list), as a registrar does that goes away."""
+    return ('route[SANDBOX_DROP] {\n'
+            '    if ($hdr(X-Sandbox-Token) != "%s") { sl_send_reply("403", "Forbidden"); exit; }\n'
+            '    $var(connection) = $(hdr(X-Sandbox-Connection){s.int});\n'
+            '    if (!tcp_close_connection("$var(connection)")) { sl_send_reply("404", "No Such Connection"); exit; }\n'
+            '    sl_send_reply("200", "Dropped");\n'
+            '}' % call_record_token(secret))
 
 
 def cti_route(layout):
@@ -1791,6 +1811,9 @@ SANDBOX_HELP = """scripts/sandbox.sh: a telephony server of its own on 127.0.0.1
   scripts/sandbox.sh list-fault KIND     the list server in trouble from now on: silent, 481 (at each
                                          refresh), freeze (hangs with its connection up); none ends it
   scripts/sandbox.sh registrar-closes S  for S seconds the registrar closes each connection at once
+  scripts/sandbox.sh registrar-certificate KIND
+                                         the registrar's TLS port shows an expired certificate, an
+                                         untrusted one or (valid) its own, and drops its connections
   scripts/sandbox.sh serves URL          exit 0 when URL is this sandbox's configuration server
   scripts/sandbox.sh --help              this text
 
@@ -1865,6 +1888,133 @@ def registrar_closes(layout, seconds):
     return 0
 
 
+# What "registrar-certificate" gives the registrar's TLS port: a
+# certificate of the sandbox CA that ran out a day ago, one of a CA nobody
+# trusts, or the sandbox's own again.
+REGISTRAR_CERTIFICATES = ("expired", "untrusted", "valid")
+
+
+def registrar_certificate_files(layout, kind):
+    """The certificate and key of `kind`, made now (the sandbox's own for
+    "valid")."""
+    if kind == "valid":
+        return os.path.join(layout.certs, "server.pem"), os.path.join(layout.certs, "server.key")
+    cert = os.path.join(layout.certs, "registrar-%s.pem" % kind)
+    key = os.path.join(layout.certs, "registrar-%s.key" % kind)
+    database = os.path.join(layout.certs, "registrar-db")
+    shutil.rmtree(database, ignore_errors=True)
+    now = time.time()
+
+    def stamp(seconds):
+        return time.strftime("%Y%m%d%H%M%SZ", time.gmtime(seconds))
+
+    old_mask = os.umask(0o077)
+    try:
+        os.makedirs(database)
+        with open(os.path.join(database, "index.txt"), "w"):
+            pass
+        with open(os.path.join(database, "serial"), "w") as out:
+            out.write(secrets.token_hex(8) + "\n")
+        config = os.path.join(database, "ca.cnf")
+        with open(config, "w") as out:
+            out.write(CA_CONFIG.replace("@DB@", database))
+        request = os.path.join(database, "server.csr")
+        steps = []
+        if kind == "expired":
+            ca_cert = os.path.join(layout.certs, "sandbox-ca.pem")
+            ca_key = os.path.join(layout.certs, "sandbox-ca.key")
+            start, end = stamp(now - 2 * 86400), stamp(now - 86400)
+        else:
+            # A CA of its own, made for this certificate and thrown away.
+            ca_cert = os.path.join(database, "other-ca.pem")
+            ca_key = os.path.join(database, "other-ca.key")
+            start, end = stamp(now - CERT_BACKDATE_S), stamp(now + SERVER_DAYS * 86400)
+            steps += [
+                ["openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key,
+                 "-out", os.path.join(database, "other-ca.csr"), "-subj", "/O=Somebody else/CN=Somebody else's CA"],
+                ["openssl", "ca", "-batch", "-notext", "-config", config, "-selfsign", "-keyfile", ca_key,
+                 "-in", os.path.join(database, "other-ca.csr"), "-out", ca_cert, "-startdate", start,
+                 "-enddate", end, "-extensions", "ca_extensions"],
+            ]
+        steps += [
+            ["openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", request,
+             "-subj", "/O=VozeRudiv sandbox/CN=127.0.0.1"],
+            ["openssl", "ca", "-batch", "-notext", "-config", config, "-cert", ca_cert, "-keyfile", ca_key,
+             "-in", request, "-out", cert, "-startdate", start, "-enddate", end, "-extensions", "server_extensions"],
+        ]
+        for step in steps:
+            done = subprocess.run(step, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            if done.returncode != 0:
+                raise SandboxError("making the registrar's %s certificate failed:\n%s" % (kind, done.stdout))
+    finally:
+        os.umask(old_mask)
+        shutil.rmtree(database, ignore_errors=True)
+    return cert, key
+
+
+def kamailio_rpc(layout, *command):
+    run = os.path.join(layout.root, "kamailio", "run", "kamailio_ctl")
+    done = subprocess.run(["kamcmd", "-s", "unix:" + run] + list(command), stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, text=True, timeout=10)
+    if done.returncode != 0:
+        raise SandboxError("kamailio did not take %s: %s" % (command[0], done.stdout.strip()))
+    return done.stdout
+
+
+def tls_connections(layout):
+    """The ids of the connections kamailio holds on its TLS port."""
+    ids = []
+    for block in kamailio_rpc(layout, "core.tcp_list").split("}"):
+        fields = dict(re.findall(r"(\w+): (\S+)", block))
+        if fields.get("type") == "TLS" and fields.get("dst_port") == str(layout.sip_tls) and "id" in fields:
+            ids.append(fields["id"])
+    return ids
+
+
+def drop_connection(layout, secret, connection):
+    """Has kamailio close one of its connections (see drop_route); its status."""
+    lines = ["MESSAGE sip:sandbox-drop@%s:%d;transport=tcp SIP/2.0" % (DOMAIN, layout.sip_internal),
+             "Via: SIP/2.0/TCP %s;branch=z9hG4bK%s;rport" % (DOMAIN, secrets.token_hex(8)),
+             "Max-Forwards: 5", "From: <sip:sandbox@%s>;tag=%s" % (DOMAIN, secrets.token_hex(4)),
+             "To: <sip:sandbox-drop@%s>" % DOMAIN, "Call-ID: drop-%s" % secrets.token_hex(8), "CSeq: 1 MESSAGE",
+             "X-Sandbox-Token: " + call_record_token(secret), "X-Sandbox-Connection: " + connection,
+             "Content-Length: 0", "", ""]
+    with socket.create_connection((DOMAIN, layout.sip_internal), timeout=5) as link:
+        link.sendall("\r\n".join(lines).encode())
+        answer = b""
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline and b"\r\n\r\n" not in answer:
+            chunk = link.recv(65536)
+            if not chunk:
+                break
+            answer += chunk
+    match = re.match(rb"SIP/2.0 (\d{3})", answer)
+    return int(match.group(1)) if match else 0
+
+
+def registrar_certificate(layout, kind):
+    """kamailio's TLS port shows `kind` of certificate from now on (an
+    expired one, one of a CA nobody trusts, or its own again), and the
+    connections it holds there are dropped, so that whoever was connected
+    meets it at once, as when a registrar whose certificate ran out
+    restarts. A start of the sandbox has its own certificate again."""
+    if kind not in REGISTRAR_CERTIFICATES:
+        raise SandboxError("registrar-certificate takes one of: " + ", ".join(REGISTRAR_CERTIFICATES))
+    users = load_users(layout)
+    cert, key = registrar_certificate_files(layout, kind)
+    with open(os.path.join(KAMAILIO_TEMPLATES, "tls.cfg.in")) as template:
+        write_private(os.path.join(layout.root, "kamailio", "tls.cfg"),
+                      substitute(template.read(), {"CERT": cert, "KEY": key}))
+    kamailio_rpc(layout, "tls.reload")
+    dropped = 0
+    for connection in tls_connections(layout):
+        if drop_connection(layout, users["sip-secret"], connection) == 200:
+            dropped += 1
+    say("the registrar's TLS port shows %s certificate now (%s); dropped %d connection%s there"
+        % ("its own" if kind == "valid" else "an " + kind, cert, dropped, "" if dropped == 1 else "s"))
+    return 0
+
+
 def main(argv):
     # "watch" and "presence" are the sandbox's own, run by start; "serves
     # URL" tells the run script whether the program's configured server is
@@ -1887,10 +2037,12 @@ def main(argv):
         except SandboxError as error:
             sys.stderr.write("sandbox: %s\n" % error)
             return 1
-    if len(argv) == 3 and argv[1] in ("list-fault", "registrar-closes"):
+    if len(argv) == 3 and argv[1] in ("list-fault", "registrar-closes", "registrar-certificate"):
         try:
             if argv[1] == "list-fault":
                 return list_fault(Layout(), argv[2])
+            if argv[1] == "registrar-certificate":
+                return registrar_certificate(Layout(), argv[2])
             if not argv[2].isdigit():
                 raise SandboxError("registrar-closes takes a number of seconds")
             return registrar_closes(Layout(), int(argv[2]))
