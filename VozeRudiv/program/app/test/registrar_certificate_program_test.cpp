@@ -22,15 +22,21 @@ std::string EchoLog(const SandboxProgram& r) {
   return sandboxtest::ReadFile(r.sandbox.Root() / "logs" / "echo.log");
 }
 
+// The hang-up's BYE waits for a connection the program can trust: it does
+// not go over the refused one (where it went before, at once, and was
+// lost, the far end left in the call for good), and it goes as soon as the
+// registrar shows a certificate the program trusts again and the account
+// is registered. Meanwhile the user sees the call gone and why the
+// account is not signed in.
 TEST(RegistrarCertificateThroughTheSandbox, AHangUpAfterTheCertificateWasSwappedMidCallEndsTheFarEndsCall) {
   struct Row {
     const char* kind;
-    // What the program tells of the refused connection.
-    const char* refused;
+    // Why the program refuses the certificate, as the notice says.
+    const char* why;
   };
   const Row rows[] = {
-      {"expired", "certificate"},
-      {"untrusted", "certificate"},
+      {"expired", "the certificate has expired"},
+      {"untrusted", "the certificate's issuer is not trusted"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.kind);
@@ -44,28 +50,48 @@ TEST(RegistrarCertificateThroughTheSandbox, AHangUpAfterTheCertificateWasSwapped
         << EchoLog(r);
 
     const std::size_t before = session.Log().size();
+    const auto since = [&](std::size_t from) { return session.Log().substr(from); };
     const sandboxtest::Outcome swapped = r.sandbox.Script(std::string("registrar-certificate ") + row.kind);
     ASSERT_EQ(swapped.status, 0) << swapped.output;
     EXPECT_NE(swapped.output.find("dropped 1 connection"), std::string::npos) << swapped.output;
-    // The program meets the new certificate on its next connection and
-    // refuses it.
-    ASSERT_TRUE(WaitFor([&] { return session.Log().find(row.refused, before) != std::string::npos; }, 60s))
-        << session.Log().substr(before);
-    r.Screenshot(std::string("registrar-certificate-") + row.kind + "-refused");
+    // The program meets the new certificate on its next connection,
+    // refuses it, and says so.
+    const std::string notice = "Live aid notice shown: The certificate of 127.0.0.1:";
+    const auto refusals = [&](std::size_t from) {
+      std::size_t count = 0;
+      const std::string log = since(from);
+      for (std::size_t at = log.find(notice); at != std::string::npos; at = log.find(notice, at + 1)) {
+        const std::string line = log.substr(at, log.find('\n', at) - at);
+        if (line.find(row.why) != std::string::npos) ++count;
+      }
+      return count;
+    };
+    ASSERT_TRUE(WaitFor([&] { return refusals(before) > 0; }, 60s)) << since(before);
     // The call goes on meanwhile.
-    EXPECT_EQ(session.Log().find("Handle Local Call Terminated: ", before), std::string::npos)
-        << session.Log().substr(before);
+    EXPECT_EQ(since(before).find("Handle Local Call Terminated: "), std::string::npos) << since(before);
     EXPECT_EQ(EchoLog(r).find("session closed"), std::string::npos) << EchoLog(r);
 
-    // The user hangs up: the row goes at once, and the far end's call ends.
+    // The user hangs up: the row goes at once.
+    const std::size_t hungUp = session.Log().size();
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(r.window.Id())}));
     ASSERT_TRUE(Xdotool({"key", "ctrl+h"}));
-    EXPECT_TRUE(WaitFor([&] { return session.Log().find("Handle Local Call Terminated: ", before) != std::string::npos; },
+    EXPECT_TRUE(WaitFor([&] { return since(hungUp).find("Handle Local Call Terminated: ") != std::string::npos; },
                         10s))
-        << session.Log().substr(before);
-    EXPECT_TRUE(WaitFor([&] { return EchoLog(r).find("session closed") != std::string::npos; }, 90s))
-        << EchoLog(r) << "\n---- program\n" << session.Log().substr(before);
+        << since(hungUp);
+    // The account tries the registrar again and is refused again: the BYE
+    // has not gone over a refused connection, and the far end's call is up.
+    ASSERT_TRUE(WaitFor([&] { return refusals(hungUp) > 0; }, 60s)) << since(hungUp);
+    EXPECT_EQ(since(hungUp).find("nta: BYE"), std::string::npos) << since(hungUp);
+    EXPECT_EQ(EchoLog(r).find("session closed"), std::string::npos) << EchoLog(r);
     r.Screenshot(std::string("registrar-certificate-") + row.kind + "-hung-up");
+
+    // The registrar's certificate is mended: once the account is registered
+    // again the BYE goes, and the far end's call ends.
+    const sandboxtest::Outcome mended = r.sandbox.Script("registrar-certificate valid");
+    ASSERT_EQ(mended.status, 0) << mended.output;
+    EXPECT_TRUE(WaitFor([&] { return EchoLog(r).find("session closed") != std::string::npos; }, 90s))
+        << EchoLog(r) << "\n---- program\n" << since(hungUp);
+    r.Screenshot(std::string("registrar-certificate-") + row.kind + "-mended");
     kill(r.program->Pid(), SIGTERM);
     EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
   }
