@@ -624,25 +624,29 @@ def certificates_valid(layout):
     return True, None
 
 
-def make_certificates(layout):
-    """The sandbox CA and the server certificate it signs, for 127.0.0.1
-    (by address and, since the SIP stack reads no address names, as a DNS
-    name too) and localhost; kept while they are valid (see CERT_BACKDATE_S)."""
-    valid, why = certificates_valid(layout)
-    if valid:
-        return
+def cert_stamp(seconds):
+    return time.strftime("%Y%m%d%H%M%SZ", time.gmtime(seconds))
+
+
+def server_certificate_steps(config, database, ca_cert, ca_key, cert, key, start, end):
+    """The openssl steps that make a key and a server certificate for
+    127.0.0.1 signed by the CA, valid from `start` to `end`."""
+    request = os.path.join(database, "server.csr")
+    return [
+        ["openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", request,
+         "-subj", "/O=VozeRudiv sandbox/CN=127.0.0.1"],
+        ["openssl", "ca", "-batch", "-notext", "-config", config, "-cert", ca_cert, "-keyfile", ca_key,
+         "-in", request, "-out", cert, "-startdate", start, "-enddate", end, "-extensions", "server_extensions"],
+    ]
+
+
+def run_ca(layout, name, steps, what):
+    """Runs the openssl steps `steps(config, database)` gives, with a CA
+    database of its own (certs/<name>, thrown away after), files made
+    private to the user."""
     os.makedirs(layout.certs, mode=0o700, exist_ok=True)
-    ca_cert = os.path.join(layout.certs, "sandbox-ca.pem")
-    ca_key = os.path.join(layout.certs, "sandbox-ca.key")
-    server_cert = os.path.join(layout.certs, "server.pem")
-    server_key = os.path.join(layout.certs, "server.key")
-    database = os.path.join(layout.certs, "ca-db")
+    database = os.path.join(layout.certs, name)
     shutil.rmtree(database, ignore_errors=True)
-    now = time.time()
-
-    def stamp(seconds):
-        return time.strftime("%Y%m%d%H%M%SZ", time.gmtime(seconds))
-
     old_mask = os.umask(0o077)
     try:
         os.makedirs(database)
@@ -653,28 +657,41 @@ def make_certificates(layout):
         config = os.path.join(database, "ca.cnf")
         with open(config, "w") as out:
             out.write(CA_CONFIG.replace("@DB@", database))
-        start = stamp(now - CERT_BACKDATE_S)
-        ca_request = os.path.join(database, "ca.csr")
-        server_request = os.path.join(database, "server.csr")
-        steps = [
-            ["openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key, "-out", ca_request,
-             "-subj", "/O=VozeRudiv sandbox/CN=VozeRudiv sandbox CA"],
-            ["openssl", "ca", "-batch", "-notext", "-config", config, "-selfsign", "-keyfile", ca_key,
-             "-in", ca_request, "-out", ca_cert, "-startdate", start, "-enddate", stamp(now + CA_DAYS * 86400),
-             "-extensions", "ca_extensions"],
-            ["openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", server_key, "-out", server_request,
-             "-subj", "/O=VozeRudiv sandbox/CN=127.0.0.1"],
-            ["openssl", "ca", "-batch", "-notext", "-config", config, "-cert", ca_cert, "-keyfile", ca_key,
-             "-in", server_request, "-out", server_cert, "-startdate", start,
-             "-enddate", stamp(now + SERVER_DAYS * 86400), "-extensions", "server_extensions"],
-        ]
-        for step in steps:
+        for step in steps(config, database):
             done = subprocess.run(step, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
             if done.returncode != 0:
-                raise SandboxError("making the sandbox certificates failed:\n" + done.stdout)
+                raise SandboxError("making %s failed:\n%s" % (what, done.stdout))
     finally:
         os.umask(old_mask)
         shutil.rmtree(database, ignore_errors=True)
+
+
+def make_certificates(layout):
+    """The sandbox CA and the server certificate it signs, for 127.0.0.1
+    (by address and, since the SIP stack reads no address names, as a DNS
+    name too) and localhost; kept while they are valid (see CERT_BACKDATE_S)."""
+    valid, why = certificates_valid(layout)
+    if valid:
+        return
+    ca_cert = os.path.join(layout.certs, "sandbox-ca.pem")
+    ca_key = os.path.join(layout.certs, "sandbox-ca.key")
+    server_cert = os.path.join(layout.certs, "server.pem")
+    server_key = os.path.join(layout.certs, "server.key")
+    now = time.time()
+
+    def steps(config, database):
+        start = cert_stamp(now - CERT_BACKDATE_S)
+        ca_request = os.path.join(database, "ca.csr")
+        return [
+            ["openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key, "-out", ca_request,
+             "-subj", "/O=VozeRudiv sandbox/CN=VozeRudiv sandbox CA"],
+            ["openssl", "ca", "-batch", "-notext", "-config", config, "-selfsign", "-keyfile", ca_key,
+             "-in", ca_request, "-out", ca_cert, "-startdate", start, "-enddate", cert_stamp(now + CA_DAYS * 86400),
+             "-extensions", "ca_extensions"],
+        ] + server_certificate_steps(config, database, ca_cert, ca_key, server_cert, server_key, start,
+                                     cert_stamp(now + SERVER_DAYS * 86400))
+
+    run_ca(layout, "ca-db", steps, "the sandbox certificates")
     if why:
         say("the sandbox's certificates were %s: made a new CA and server certificate in %s" % (why, layout.certs))
     else:
@@ -1901,54 +1918,27 @@ def registrar_certificate_files(layout, kind):
         return os.path.join(layout.certs, "server.pem"), os.path.join(layout.certs, "server.key")
     cert = os.path.join(layout.certs, "registrar-%s.pem" % kind)
     key = os.path.join(layout.certs, "registrar-%s.key" % kind)
-    database = os.path.join(layout.certs, "registrar-db")
-    shutil.rmtree(database, ignore_errors=True)
     now = time.time()
 
-    def stamp(seconds):
-        return time.strftime("%Y%m%d%H%M%SZ", time.gmtime(seconds))
-
-    old_mask = os.umask(0o077)
-    try:
-        os.makedirs(database)
-        with open(os.path.join(database, "index.txt"), "w"):
-            pass
-        with open(os.path.join(database, "serial"), "w") as out:
-            out.write(secrets.token_hex(8) + "\n")
-        config = os.path.join(database, "ca.cnf")
-        with open(config, "w") as out:
-            out.write(CA_CONFIG.replace("@DB@", database))
-        request = os.path.join(database, "server.csr")
-        steps = []
+    def steps(config, database):
         if kind == "expired":
             ca_cert = os.path.join(layout.certs, "sandbox-ca.pem")
             ca_key = os.path.join(layout.certs, "sandbox-ca.key")
-            start, end = stamp(now - 2 * 86400), stamp(now - 86400)
-        else:
-            # A CA of its own, made for this certificate and thrown away.
-            ca_cert = os.path.join(database, "other-ca.pem")
-            ca_key = os.path.join(database, "other-ca.key")
-            start, end = stamp(now - CERT_BACKDATE_S), stamp(now + SERVER_DAYS * 86400)
-            steps += [
-                ["openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key,
-                 "-out", os.path.join(database, "other-ca.csr"), "-subj", "/O=Somebody else/CN=Somebody else's CA"],
-                ["openssl", "ca", "-batch", "-notext", "-config", config, "-selfsign", "-keyfile", ca_key,
-                 "-in", os.path.join(database, "other-ca.csr"), "-out", ca_cert, "-startdate", start,
-                 "-enddate", end, "-extensions", "ca_extensions"],
-            ]
-        steps += [
-            ["openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", request,
-             "-subj", "/O=VozeRudiv sandbox/CN=127.0.0.1"],
-            ["openssl", "ca", "-batch", "-notext", "-config", config, "-cert", ca_cert, "-keyfile", ca_key,
-             "-in", request, "-out", cert, "-startdate", start, "-enddate", end, "-extensions", "server_extensions"],
-        ]
-        for step in steps:
-            done = subprocess.run(step, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-            if done.returncode != 0:
-                raise SandboxError("making the registrar's %s certificate failed:\n%s" % (kind, done.stdout))
-    finally:
-        os.umask(old_mask)
-        shutil.rmtree(database, ignore_errors=True)
+            return server_certificate_steps(config, database, ca_cert, ca_key, cert, key,
+                                            cert_stamp(now - 2 * 86400), cert_stamp(now - 86400))
+        # A CA of its own, made for this certificate and thrown away.
+        ca_cert = os.path.join(database, "other-ca.pem")
+        ca_key = os.path.join(database, "other-ca.key")
+        ca_request = os.path.join(database, "other-ca.csr")
+        start, end = cert_stamp(now - CERT_BACKDATE_S), cert_stamp(now + SERVER_DAYS * 86400)
+        return [
+            ["openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key, "-out", ca_request,
+             "-subj", "/O=Somebody else/CN=Somebody else's CA"],
+            ["openssl", "ca", "-batch", "-notext", "-config", config, "-selfsign", "-keyfile", ca_key,
+             "-in", ca_request, "-out", ca_cert, "-startdate", start, "-enddate", end, "-extensions", "ca_extensions"],
+        ] + server_certificate_steps(config, database, ca_cert, ca_key, cert, key, start, end)
+
+    run_ca(layout, "registrar-db", steps, "the registrar's %s certificate" % kind)
     return cert, key
 
 
