@@ -2032,6 +2032,8 @@ def main(argv):
             if argv[1] == "list-fault":
                 return list_fault(Layout(), argv[2])
             if argv[1] == "registrar-certificate":
+                if argv[2] not in REGISTRAR_CERTIFICATES:
+                    raise SandboxError("registrar-certificate takes one of: " + ", ".join(REGISTRAR_CERTIFICATES))
                 return registrar_certificate(Layout(), argv[2])
             if not argv[2].isdigit():
                 raise SandboxError("registrar-closes takes a number of seconds")

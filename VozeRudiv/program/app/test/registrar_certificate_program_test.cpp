@@ -27,19 +27,23 @@ std::string EchoLog(const SandboxProgram& r) {
 // lost, the far end left in the call for good), and it goes as soon as the
 // registrar shows a certificate the program trusts again and the account
 // is registered. Meanwhile the user sees the call gone and why the
-// account is not signed in.
+// account is not signed in. A program that ends while its BYE still waits
+// ends at once all the same.
 TEST(RegistrarCertificateThroughTheSandbox, AHangUpAfterTheCertificateWasSwappedMidCallEndsTheFarEndsCall) {
   struct Row {
     const char* kind;
     // Why the program refuses the certificate, as the notice says.
     const char* why;
+    // The certificate is mended before the program ends.
+    bool mended;
   };
   const Row rows[] = {
-      {"expired", "the certificate has expired"},
-      {"untrusted", "the certificate's issuer is not trusted"},
+      {"expired", "the certificate has expired", true},
+      {"untrusted", "the certificate's issuer is not trusted", true},
+      {"expired", "the certificate has expired", false},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.kind);
+    SCOPED_TRACE(std::string(row.kind) + (row.mended ? ", mended" : ", not mended"));
     SandboxProgram r(true);
     ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
     Session& session = r.session;
@@ -83,6 +87,11 @@ TEST(RegistrarCertificateThroughTheSandbox, AHangUpAfterTheCertificateWasSwapped
     ASSERT_TRUE(WaitFor([&] { return refusals(hungUp) > 0; }, 60s)) << since(hungUp);
     EXPECT_EQ(since(hungUp).find("nta: BYE"), std::string::npos) << since(hungUp);
     EXPECT_EQ(EchoLog(r).find("session closed"), std::string::npos) << EchoLog(r);
+    if (!row.mended) {
+      kill(r.program->Pid(), SIGTERM);
+      EXPECT_EQ(r.program->WaitForExit(15s), 0) << since(hungUp);
+      continue;
+    }
     r.Screenshot(std::string("registrar-certificate-") + row.kind + "-hung-up");
 
     // The registrar's certificate is mended: once the account is registered
