@@ -459,25 +459,52 @@ class WindowsFit : public ProgramByKeyboard {
     ExpectFits("VozeRudiv", "attendant-view", true);
   }
 
-  // Two calls, echo's held by the second: at the smallest window the
-  // notices (the held call's with its Resume, the own presence's) and the
-  // ongoing call's row show whole, as the Calls tab shows them.
+  // Three calls, echo's and tone's held by the next: at the smallest window
+  // the notices (the held calls' with their Resume, the own presence's)
+  // show whole lines, and the Calls tab scrolls what it cannot show.
   void HeldCallAtTheSmallestWindow() {
     ASSERT_NO_FATAL_FAILURE(CallEchoFromTheDialField());
-    const std::size_t connected = Count(r.session.Log(), "Handle Call State Changed: ");
-    ASSERT_TRUE(Key("ctrl+f"));
-    ASSERT_TRUE(Xdotool({"type", "--delay", "40", "tone"}));
-    ASSERT_TRUE(WaitFor([&] { return r.session.Logged("Searching: tone"); }, 30s)) << r.session.Log();
-    ASSERT_TRUE(Key("Return"));
-    ASSERT_TRUE(WaitFor([&] { return Count(r.session.Log(), "Handle Call State Changed: ") > connected; }, 30s));
-    ASSERT_TRUE(WaitFor([&] { return r.session.Logged("Live aid notice shown: echo@127.0.0.1 on hold"); }, 30s))
-        << r.session.Log();
+    for (const char* party : {"tone", "echo"}) {
+      const std::size_t held = Count(r.session.Log(), " on hold");
+      ASSERT_TRUE(Key("ctrl+f"));
+      ASSERT_TRUE(Xdotool({"type", "--delay", "40", party}));
+      ASSERT_TRUE(WaitFor([&] { return r.session.Logged(std::string("Searching: ") + party); }, 30s))
+          << r.session.Log();
+      ASSERT_TRUE(Key("Return"));
+      ASSERT_TRUE(WaitFor([&] { return Count(r.session.Log(), " on hold") > held; }, 30s)) << r.session.Log();
+    }
     // The window manager keeps it at its smallest.
     ASSERT_TRUE(Xdotool({"windowsize", "--sync", std::to_string(r.window.Id()), "200", "200"}));
     ASSERT_TRUE(WaitFor([&] { return r.window.FindOf(pid) && r.window.Area().width < 1100; }));
     ExpectFits("VozeRudiv", "smallest-window-held-call", true);
-    ASSERT_TRUE(Key("ctrl+h"));
-    ASSERT_TRUE(Key("ctrl+h"));
+    // The notices' strip shows whole lines and scrolls the rest wholly out
+    // of sight: no line of a notice, nor a link in it, half shown.
+    const auto tree = Tree("VozeRudiv");
+    for (const AccessibleNode& node : tree) {
+      if (node.path.find("> notification \"") == std::string::npos || node.height <= 0 || node.shownWidth < 0) continue;
+      const int top = node.y, bottom = node.y + node.height;
+      const int shownTop = node.shownY, shownBottom = node.shownY + node.shownHeight;
+      const bool inSight = top + 1 >= shownTop && bottom <= shownBottom + 1;
+      const bool outOfSight = bottom <= shownTop + 1 || top + 1 >= shownBottom;
+      EXPECT_TRUE(inSight || outOfSight) << "half shown: " << node.Describe() << "\n" << Listing(tree);
+    }
+    // A notice wrapped onto two lines has its link after its words, beside
+    // the last line ("echo@127.0.0.1 (1 of 2) Resume" over "on hold" read
+    // as though the link were inside the sentence).
+    bool wrappedSeen = false;
+    for (const AccessibleNode& words : tree) {
+      if (words.role != "label" || words.path.find("> notification \"") == std::string::npos) continue;
+      for (const AccessibleNode& link : tree) {
+        if (link.role != "link" || link.path != words.path || words.height < link.height * 3 / 2) continue;
+        wrappedSeen = true;
+        EXPECT_GT(link.y + link.height / 2, words.y + words.height / 2)
+            << "beside the first line: " << link.Describe() << " after " << words.Describe();
+      }
+    }
+    if (TextScale() == "2") {
+      EXPECT_TRUE(wrappedSeen) << "no notice wrapped at the smallest window:\n" << Listing(tree);
+    }
+    for (int call = 0; call < 3; ++call) ASSERT_TRUE(Key("ctrl+h"));
   }
 };
 
