@@ -504,6 +504,27 @@ class WindowsFit : public ProgramByKeyboard {
     if (TextScale() == "2") {
       EXPECT_TRUE(wrappedSeen) << "no notice wrapped at the smallest window:\n" << Listing(tree);
     }
+    // The ongoing call's row is taller than the list at twice the text: the
+    // list scrolls its buttons into sight under the wheel.
+    const auto hangUpInSight = [&] {
+      for (const AccessibleNode& node : Tree("VozeRudiv")) {
+        if (node.role != "push button" || node.name != "Hang up Call" || node.shownWidth < 0) continue;
+        return node.y + 1 >= node.shownY && node.y + node.height <= node.shownY + node.shownHeight + 1;
+      }
+      return false;
+    };
+    std::optional<std::pair<int, int>> list;
+    for (const AccessibleNode& node : Tree("VozeRudiv")) {
+      if (node.role == "list item" && node.name.find(", Ongoing") != std::string::npos)
+        list = std::make_pair(node.x + 20, node.shownY + 10);
+    }
+    ASSERT_TRUE(list.has_value()) << Listing(Tree("VozeRudiv"));
+    for (int turn = 0; turn < 12 && !hangUpInSight(); ++turn) {
+      ASSERT_TRUE(Xdotool({"mousemove", std::to_string(list->first), std::to_string(list->second), "click", "5"}));
+      WaitFor(hangUpInSight, 1s);
+    }
+    EXPECT_TRUE(hangUpInSight()) << "the row's buttons stay out of sight:\n" << Listing(Tree("VozeRudiv"));
+    r.Screenshot("smallest-window-held-call-scrolled-text-" + std::string(TextScale() == "2" ? "2" : "1_5"));
     for (int call = 0; call < 3; ++call) ASSERT_TRUE(Key("ctrl+h"));
   }
 };
