@@ -223,8 +223,8 @@ void CustomActivityDialog::FitToContent() {
   forget(*this);
   const wxSize fitting = sizer->ComputeFittingWindowSize(this);
   SetMinSize(fitting);
-  // A size asked of the window manager again moves nothing, but may come
-  // back while the user clicks.
+  // Only a size that changes is asked of the window manager: its answer
+  // comes later, and the centred fields would move under the pointer.
   if (GetSize() != fitting) SetSize(fitting);
   Layout();
   Refresh();

@@ -89,8 +89,8 @@ void wxOutbarDialog::SelectPage(int index) {
 }
 
 void wxOutbarDialog::FitToDisplay() {
-  // Every page asks for room for the largest one's controls: a page that
-  // scrolls asks nothing of itself in the directions it scrolls.
+  // Every page asks for room for the largest one's controls, whichever is
+  // shown.
   wxSize largest(0, 0);
   for (int i = 0; i < count_; ++i) {
     pages_[i]->SetMinSize(wxDefaultSize);
