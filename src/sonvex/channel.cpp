@@ -702,24 +702,54 @@ void Channel::DecodeStepLocked(std::vector<std::int16_t>& out48) {
 void Channel::CutLocked() {
   // The frame to play now and the audio to leave out must both be decoded;
   // the next packet is decoded early only when it is in, never concealed.
-  const std::size_t needed = std::max(kFrameSamples, cutSamples_) + cutSamples_;
+  constexpr std::size_t kFade = kFrameSamples / 4;
+  constexpr std::size_t kMostQuietCut = 4 * kFrameSamples;
+  constexpr int kWaitForQuietFrames = 20;
+  const std::size_t n = std::min(cutSamples_, kMostQuietCut);
+  // Quiet: well under the loudest of what played lately, over the stretch
+  // that would go and the fade after it.
+  auto quiet = [&](std::size_t length) {
+    double energy = 0;
+    for (std::size_t i = 0; i < length; ++i) energy += static_cast<double>(playPcm_[i]) * playPcm_[i];
+    const double rms = std::sqrt(energy / static_cast<double>(length));
+    return rms < std::max(8.0, 0.03 * playLevel_);
+  };
+  // Decoding ahead of need empties the jitter buffer, and packets then
+  // look late to it: the next packet is decoded early only for a cut.
+  if (playPcm_.size() >= kFrameSamples && quiet(std::min(playPcm_.size(), n + kFade))) {
+    if (playPcm_.size() < kFrameSamples + n && jitter_->Peek(jitter_->PointerTimestamp())) DecodeStepLocked(playPcm_);
+    // A whole frame stays to be played after the cut.
+    const std::size_t quietCut = std::min(n, playPcm_.size() - kFrameSamples);
+    if (quietCut >= kFade && quiet(quietCut + kFade)) {
+      for (std::size_t i = 0; i < kFade; ++i) {
+        const double w = (static_cast<double>(i) + 0.5) / static_cast<double>(kFade);
+        playPcm_[i] = static_cast<std::int16_t>(std::lround((1.0 - w) * playPcm_[i] + w * playPcm_[quietCut + i]));
+      }
+      playPcm_.erase(playPcm_.begin() + static_cast<std::ptrdiff_t>(kFade),
+                     playPcm_.begin() + static_cast<std::ptrdiff_t>(kFade + quietCut));
+      LeftOutLocked(quietCut);
+      return;
+    }
+  }
+  if (framesSinceCut_ < kWaitForQuietFrames) return;
+  const std::size_t step = std::min(cutSamples_, kFrameSamples);
+  const std::size_t needed = std::max(kFrameSamples, step) + step;
   if (playPcm_.size() < needed && jitter_->Peek(jitter_->PointerTimestamp())) DecodeStepLocked(playPcm_);
   if (playPcm_.size() < needed) return;
   // Every packet is decoded (a skipped one would jolt a stateful decoder).
-  // What goes is a stretch of between half and all of the step asked for,
-  // its length chosen where the audio after it best matches the audio before
-  // it (whole periods of a voice or tone); the two are faded across, so the
-  // wave runs on in phase, with neither a gap nor a dip.
-  const std::size_t n = cutSamples_;
+  // What goes is a stretch of between half and all of the step, its length
+  // chosen where the audio after it best matches the audio before it (whole
+  // periods of a voice or tone); the two are faded across, so the wave runs
+  // on in phase, with neither a gap nor a dip.
   const std::int16_t* x = playPcm_.data();
   double nearEnergy = 0;
-  for (std::size_t i = 0; i < n; ++i) nearEnergy += static_cast<double>(x[i]) * x[i];
-  std::size_t best = n;
+  for (std::size_t i = 0; i < step; ++i) nearEnergy += static_cast<double>(x[i]) * x[i];
+  std::size_t best = step;
   double bestScore = -2;
   // From the longest down: of stretches that match as well, the longest goes.
-  for (std::size_t lag = n; lag >= n / 2 && nearEnergy > 0; --lag) {
+  for (std::size_t lag = step; lag >= step / 2 && lag > 0 && nearEnergy > 0; --lag) {
     double cross = 0, farEnergy = 0;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < step; ++i) {
       cross += static_cast<double>(x[i]) * x[lag + i];
       farEnergy += static_cast<double>(x[lag + i]) * x[lag + i];
     }
@@ -729,12 +759,21 @@ void Channel::CutLocked() {
       best = lag;
     }
   }
-  for (std::size_t i = 0; i < n; ++i) {
-    const double w = 0.5 - 0.5 * std::cos(M_PI * (static_cast<double>(i) + 0.5) / static_cast<double>(n));
+  for (std::size_t i = 0; i < step; ++i) {
+    const double w = 0.5 - 0.5 * std::cos(M_PI * (static_cast<double>(i) + 0.5) / static_cast<double>(step));
     playPcm_[i] = static_cast<std::int16_t>(std::lround((1.0 - w) * playPcm_[i] + w * playPcm_[best + i]));
   }
-  playPcm_.erase(playPcm_.begin() + static_cast<std::ptrdiff_t>(n), playPcm_.begin() + static_cast<std::ptrdiff_t>(n + best));
+  playPcm_.erase(playPcm_.begin() + static_cast<std::ptrdiff_t>(step),
+                 playPcm_.begin() + static_cast<std::ptrdiff_t>(step + best));
+  LeftOutLocked(best);
+}
+
+void Channel::LeftOutLocked(std::size_t samples) {
+  const auto units = static_cast<std::uint32_t>(samples * static_cast<std::size_t>(jitter_->RtpRate()) /
+                                                static_cast<std::size_t>(kEngineRateHz));
+  jitter_->LeftOut(units);
   cutSamples_ = 0;
+  framesSinceCut_ = 0;
 }
 
 void Channel::FeedInbandDetectorLocked(const std::int16_t* frame48) {
@@ -756,11 +795,15 @@ bool Channel::ProcessPlayout(std::int32_t* mix) {
     std::size_t take = std::min(kFrameSamples, playPcm_.size());
     std::copy_n(playPcm_.begin(), take, frame);
     playPcm_.erase(playPcm_.begin(), playPcm_.begin() + static_cast<std::ptrdiff_t>(take));
+    double energy = 0;
+    for (std::size_t i = 0; i < kFrameSamples; ++i) energy += static_cast<double>(frame[i]) * frame[i];
+    // What counts as quiet follows the loudest frame of the last seconds.
+    playLevel_ = std::max(std::sqrt(energy / kFrameSamples), playLevel_ * 0.995);
+    ++framesSinceCut_;
     std::uint32_t remaining = static_cast<std::uint32_t>(playPcm_.size() * static_cast<std::size_t>(jitter_->RtpRate()) /
                                                          static_cast<std::size_t>(kEngineRateHz));
-    if (std::uint32_t cut = jitter_->Tick(remaining))
-      cutSamples_ = static_cast<std::size_t>(cut) * static_cast<std::size_t>(kEngineRateHz) /
-                    static_cast<std::size_t>(jitter_->RtpRate());
+    cutSamples_ = static_cast<std::size_t>(jitter_->Tick(remaining)) * static_cast<std::size_t>(kEngineRateHz) /
+                  static_cast<std::size_t>(jitter_->RtpRate());
     audio = true;
   }
   if (!playing_) return false;

@@ -139,9 +139,12 @@ class Channel {
   bool SendEventPacketLocked();
   void StartNextEventLocked();
   void DecodeStepLocked(std::vector<std::int16_t>& out48);
-  // Leaves `cutSamples_` of decoded audio out, faded across, once enough is
-  // decoded: how the delay comes down after the jitter that built it.
+  // Leaves out some of the `cutSamples_` of decoded audio the jitter buffer
+  // allows, faded across: how the delay comes down after the jitter that
+  // built it. A quiet stretch (a pause, a syllable's edge) goes at once and
+  // whole; in sound it waits a little for one, then goes a step at most.
   void CutLocked();
+  void LeftOutLocked(std::size_t samples);
   void ReceivedEventLocked(const std::uint8_t* payload, std::size_t bytes, std::uint32_t timestamp);
   void FeedInbandDetectorLocked(const std::int16_t* frame48);
   ReceiveCodec* ReceiveCodecLocked(int payloadType);
@@ -212,7 +215,9 @@ class Channel {
   ReceiveCodec* lastCodec_ = nullptr;
   std::unique_ptr<Resampler> playResampler_;
   std::vector<std::int16_t> playPcm_;  // decoded, at 48 kHz
-  std::size_t cutSamples_ = 0;         // of playPcm_, still to be left out
+  std::size_t cutSamples_ = 0;         // of playPcm_, that may be left out
+  int framesSinceCut_ = 0;
+  double playLevel_ = 0;               // the loudest frame played lately (RMS)
   bool comfortNoise_ = false;
   double comfortNoiseRms_ = 0;
   std::uint32_t playoutTimestamp_ = 0;

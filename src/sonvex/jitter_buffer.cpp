@@ -35,6 +35,7 @@ void JitterBuffer::Put(const std::uint8_t* payload, std::size_t bytes, std::uint
   for (auto it = recent_.begin(); it != recent_.end();)
     it = static_cast<std::int32_t>(it->first + it->second.span - pointer) <= 0 || recent_.size() > 64 ? recent_.erase(it)
                                                                                                     : std::next(it);
+  lastSpan_ = span;
   std::uint32_t end = timestamp + span;
   if (!haveNewest_ || static_cast<std::int32_t>(end - newestEnd_) > 0) {
     newestEnd_ = end;
@@ -59,23 +60,51 @@ std::uint32_t JitterBuffer::Tick(std::uint32_t remaining) {
   jitter_buffer_remaining_span(state_, remaining);
   jitter_buffer_tick(state_);
   remaining_ = remaining;
+  ++tick_;
   if (!haveNewest_) return 0;
   // Ahead: audio held beyond the step just played. Its least over a window
   // is what could have gone without any packet of the window coming late.
   const std::int64_t ahead = static_cast<std::int32_t>(newestEnd_ - PointerTimestamp()) + std::int64_t{remaining};
   minAhead_ = std::min(minAhead_, ahead);
-  if (++ticks_ < kWindowTicks) return 0;
-  ticks_ = 0;
-  window_ = (window_ + 1) % kWindows;
-  windowLeast_[window_] = minAhead_;
-  minAhead_ = INT64_MAX;
-  windowsFilled_ = std::min(windowsFilled_ + 1, kWindows);
-  if (windowsFilled_ < kWindows) return 0;
-  const std::int64_t least = *std::min_element(windowLeast_.begin(), windowLeast_.end());
-  if (least - static_cast<std::int64_t>(step_) < static_cast<std::int64_t>(margin_)) return 0;
-  // The windows seen held that much more than what is left.
-  for (auto& w : windowLeast_) w -= step_;
-  return step_;
+  maxAhead_ = std::max(maxAhead_, ahead);
+  if (++ticks_ >= kWindowTicks) {
+    ticks_ = 0;
+    // Packets on time swing what is held by a packet less a step; a spread
+    // beyond a packet is jitter.
+    const std::int64_t spread = maxAhead_ - minAhead_;
+    if (spread > static_cast<std::int64_t>(lastSpan_)) {
+      constexpr std::int64_t kRecurWithinTicks = 1000, kMostHoldTicks = 2000, kNewBurstAfterTicks = 100;
+      const std::int64_t pause = lastJitteryTick_ < 0 ? -1 : tick_ - lastJitteryTick_;
+      if (pause >= kNewBurstAfterTicks && pause <= kRecurWithinTicks) holdTicks_ = std::min(kMostHoldTicks, 2 * pause);
+      if (pause > kRecurWithinTicks) holdTicks_ = 0;
+      if (holdTicks_ > 0) holdUntilTick_ = tick_ + holdTicks_;
+      lastJitteryTick_ = tick_;
+    }
+    if (holdUntilTick_ >= 0 && tick_ > holdUntilTick_) {
+      holdUntilTick_ = -1;
+      holdTicks_ = 0;
+    }
+    window_ = (window_ + 1) % kWindows;
+    windowLeast_[window_] = minAhead_;
+    minAhead_ = INT64_MAX;
+    maxAhead_ = INT64_MIN;
+    windowsFilled_ = std::min(windowsFilled_ + 1, kWindows);
+    excess_ = 0;
+    if (windowsFilled_ == kWindows && holdUntilTick_ < 0)
+      excess_ = *std::min_element(windowLeast_.begin(), windowLeast_.end()) - static_cast<std::int64_t>(margin_);
+  }
+  // Less than a quarter of a step is left where it is: what goes is cut from
+  // the audio, and a few samples are not worth a cut.
+  return excess_ >= static_cast<std::int64_t>(step_ / 4) ? static_cast<std::uint32_t>(excess_) : 0;
+}
+
+void JitterBuffer::LeftOut(std::uint32_t units) {
+  // What was held is that much less from now on, in the windows seen too.
+  const std::int64_t n = units;
+  for (auto& w : windowLeast_) w -= n;
+  if (minAhead_ != INT64_MAX) minAhead_ -= n;
+  if (maxAhead_ != INT64_MIN) maxAhead_ -= n;
+  excess_ = std::max<std::int64_t>(0, excess_ - n);
 }
 
 std::uint32_t JitterBuffer::PointerTimestamp() const {

@@ -34,15 +34,18 @@ class JitterBuffer {
   bool Get(Packet& packet, std::uint32_t desiredSpan);
   std::uint32_t Step() const { return step_; }
   // Ends the step; `remaining` is decoded audio not yet played, in RTP units.
-  // Returns how much of that audio the caller is to leave out (0 or one
-  // step), to bring the delay down once the jitter that built it is gone:
-  // the speex buffer grows at once on late packets but keeps what it grew to
-  // while the burst stays in its 20 s history, then drops it in one jump.
-  // Here the estimate is the least audio held ahead over the last second; a
-  // step goes when that stayed over a step above the minimum delay, at most
-  // one every quarter of a second, so a 40 ms rise is gone two seconds
-  // after the burst.
+  // Returns how much of the audio held may be left out now (0 when none),
+  // to bring the delay down once the jitter that built it is gone: the speex
+  // buffer grows at once on late packets but keeps what it grew to while the
+  // burst stays in its 20 s history, then drops it in one jump. Here the
+  // estimate is the least audio held ahead over the last second, less the
+  // minimum delay; once that is a quarter of a step or more it may go.
+  // Bursts that come back within 10 s of each other are met for longer: the
+  // headroom stays while a next one is due (twice the last pause between
+  // them, at most 20 s), so the speech is not filled in again at each.
   std::uint32_t Tick(std::uint32_t remaining);
+  // The caller left out `units` of what it holds (after Tick allowed it).
+  void LeftOut(std::uint32_t units);
 
   // Where the next step starts, in RTP units.
   std::uint32_t PointerTimestamp() const;
@@ -70,7 +73,16 @@ class JitterBuffer {
   std::size_t window_ = 0;
   std::size_t windowsFilled_ = 0;
   std::int64_t minAhead_ = INT64_MAX;
+  std::int64_t maxAhead_ = INT64_MIN;
+  std::int64_t excess_ = 0;
   int ticks_ = 0;
+  // In steps (10 ms): now, the last window whose arrivals spread more than
+  // the packets explain, and until when the headroom stays.
+  std::int64_t tick_ = 0;
+  std::int64_t lastJitteryTick_ = -1;
+  std::int64_t holdUntilTick_ = -1;
+  std::int64_t holdTicks_ = 0;
+  std::uint32_t lastSpan_ = 0;
 };
 
 }  // namespace sonvex

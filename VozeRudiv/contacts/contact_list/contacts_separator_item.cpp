@@ -1,5 +1,7 @@
 #include "contacts/contact_list/contacts_separator_item.h"
 
+#include <algorithm>
+
 #include <wx/intl.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
@@ -64,6 +66,12 @@ void ContactsSeparatorItem::ShowHeading(const std::wstring& caption, const std::
                                        << (message.empty() ? (searching ? L"searching" : L"") : message);
   SetAccessibleName(*this, caption);
   caption_->SetLabel(caption);
+  // GTK gives the label its bold font at its first style pass, once the row
+  // is on the screen: measured before that (a heading bound at sign-in) its
+  // best width is the regular font's and the caption was cut ("Favourite").
+  // The font's own measure holds either way (a pixel more for the toolkit's
+  // rounding up).
+  caption_->SetMinSize(wxSize(std::max(caption_->GetTextExtent(caption).x + 1, caption_->GetBestSize().x), -1));
   if (searching != searching_->IsRunning()) {
     if (searching) {
       searching_->Start(true);

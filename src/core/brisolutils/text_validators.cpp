@@ -1,6 +1,8 @@
 #include "brisolutils/text_validators.h"
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 
@@ -35,12 +37,30 @@ bool IsPhoneNumber(const std::wstring& text) {
   // numbers accepted until now stay accepted.
   static const boost::wregex expression(
       LR"re(^([\+\*#a-zA-Z])?([-_\(\) ]?[\d\*#]{1,20}[\+-_\(\) a-zA-Z]?[a-zA-Z]{0,4}){2,10}([\*#]?)$)re");
-  return MatchesWhole(StripNonDialCharacters(text), expression);
+  const std::wstring dial = StripNonDialCharacters(text);
+  // The common number, up to 40 digits after an optional "+", without the
+  // regular expression, which cost most of making a contact of an address
+  // book's record: it takes any such run of 2 digits or more (2 to 10
+  // groups of 1 to 21); a longer one is left to it (past 70 digits it
+  // gives up and the answer is no).
+  const std::size_t digits = dial.size() - (!dial.empty() && dial[0] == L'+' ? 1 : 0);
+  if (digits <= 40 && std::all_of(dial.end() - static_cast<std::ptrdiff_t>(digits), dial.end(),
+                                  [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
+    return digits >= 2;
+  }
+  return MatchesWhole(dial, expression);
 }
 
 std::wstring StripNonDialCharacters(const std::wstring& text) {
-  static const boost::wregex expression(LR"re([^\+\*#0-9a-zA-Z])re");
-  return boost::regex_replace(text, expression, L"");
+  // What the expression [^+*#0-9a-zA-Z] would take out (its ranges are of
+  // code points), without it.
+  std::wstring kept;
+  kept.reserve(text.size());
+  std::copy_if(text.begin(), text.end(), std::back_inserter(kept), [](wchar_t c) {
+    return c == L'+' || c == L'*' || c == L'#' || (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') ||
+           (c >= L'A' && c <= L'Z');
+  });
+  return kept;
 }
 
 bool IsPlainDialString(const std::wstring& text) {

@@ -17,6 +17,13 @@
 // first two cores it may use (the daemon, the engines' threads and the
 // loops alike), so 10 loops give each of the call's threads about a sixth of
 // a core when they want one and 20 loops about an eleventh.
+// warm: 1 when the sink has been running with a stream for 3 s before the
+// call, as a desktop's sound card does; 0 when the call's stream is the first
+// on it. The test daemon's null sink renders in blocks of 2 s until a stream
+// asks for less, so on a cold one the loudspeaker plays nothing for the
+// call's first 1-2 s and then starts (its place a step from where the
+// latencies said it was); the canceller learns the room again just before
+// the 2 s window.
 // Counters: erle_1s, erle_2s (the windows from 0.5 and 1.5 s), the lowest
 // from 2 s on, the median from 6 s on (erle_steady).
 
@@ -170,6 +177,7 @@ class MediaCores {
 
 void EchoRoomThroughTheSoundServer(benchmark::State& state) {
   const int busy = static_cast<int>(state.range(0));
+  const bool warm = state.range(1) != 0;
   MediaCores cores;
   testsupport::PulseDaemon daemon({"module-null-sink sink_name=speaker"});
   if (!daemon.Started()) {
@@ -185,6 +193,18 @@ void EchoRoomThroughTheSoundServer(benchmark::State& state) {
         load.Stop();
         state.SkipWithError("the daemon does not answer");
         return;
+      }
+      // Open (and silent) for the whole call: with no stream left the sink
+      // would go back to its long blocks.
+      std::unique_ptr<sonvex::IPlayoutDevice> warmer;
+      if (warm) {
+        warmer = layer.OpenPlayout({"", "speaker"});
+        const std::int16_t silence[kFrame] = {};
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 300 && warmer; ++i) {
+          warmer->Write(silence);
+          std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * (i + 1)));
+        }
       }
       auto measure = std::make_shared<Measure>();
       pulsebench::Engine far, near;
@@ -227,13 +247,16 @@ void EchoRoomThroughTheSoundServer(benchmark::State& state) {
   state.counters["erle_steady"] = steady.empty() ? NAN : steady[steady.size() / 2];
   std::string line;
   for (double e : erle) line += std::isnan(e) ? " -" : " " + std::to_string(static_cast<int>(std::lround(e)));
-  std::printf("EchoRoomThroughTheSoundServer/busy:%d ERLE per 0.5 s:%s\n", busy, line.c_str());
+  std::printf("EchoRoomThroughTheSoundServer/busy:%d/warm:%d ERLE per 0.5 s:%s\n", busy, warm ? 1 : 0, line.c_str());
 }
 BENCHMARK(EchoRoomThroughTheSoundServer)
-    ->ArgNames({"busy"})
-    ->Args({0})
-    ->Args({10})
-    ->Args({20})
+    ->ArgNames({"busy", "warm"})
+    ->Args({0, 0})
+    ->Args({10, 0})
+    ->Args({20, 0})
+    ->Args({0, 1})
+    ->Args({10, 1})
+    ->Args({20, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

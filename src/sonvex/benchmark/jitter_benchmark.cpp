@@ -8,7 +8,9 @@
 // delay from 5 s; printed: the audio held every half second from 4 to 22 s,
 // both buffers side by side; counters: held before, at the burst's end, and
 // the seconds from the burst's end until each is back to what it held
-// before (-1: not within 17 s).
+// before, within 2 ms (-1: not within 17 s). The argument: how much of each
+// step the buffer allows the playout leaves out, in percent (the channel
+// leaves out half a step to a step, whole periods of the sound).
 
 #include <benchmark/benchmark.h>
 
@@ -63,6 +65,7 @@ class SpeexAlone {
     remaining_ = remaining;
     return 0;
   }
+  void LeftOut(std::uint32_t) {}
   std::uint32_t PointerTimestamp() const {
     return static_cast<std::uint32_t>(jitter_buffer_get_pointer_timestamp(state_));
   }
@@ -88,16 +91,16 @@ struct Recovery {
 };
 
 template <class Buffer>
-Recovery<Buffer> Run() {
+Recovery<Buffer> Run(double cutShare) {
   Recovery<Buffer> r;
-  jittertest::PacketClock<Buffer> clock(jittertest::Bursts({{500, 700}}));
+  jittertest::PacketClock<Buffer> clock(jittertest::Bursts({{500, 700}}), cutShare);
   clock.Run(400);
   for (int tick = 400; tick < 2200; tick += 10) {
     clock.Run(10);
     const int held = clock.HeldMs();
     if (tick + 10 == 500) r.before = held;
     if (tick + 10 == 700) r.atEnd = held;
-    if (tick + 10 > 700 && r.backAfterS < 0 && held <= r.before) r.backAfterS = (tick + 10 - 700) / 100.0;
+    if (tick + 10 > 700 && r.backAfterS < 0 && held <= r.before + 2) r.backAfterS = (tick + 10 - 700) / 100.0;
     if ((tick + 10) % 50 == 0) r.trace.push_back(held);
   }
   return r;
@@ -106,11 +109,13 @@ Recovery<Buffer> Run() {
 void JitterRecovery(benchmark::State& state) {
   Recovery<sonvex::JitterBuffer> ours;
   Recovery<SpeexAlone> speex;
+  const double share = static_cast<double>(state.range(0)) / 100;
   for (auto _ : state) {
-    ours = Run<sonvex::JitterBuffer>();
-    speex = Run<SpeexAlone>();
+    ours = Run<sonvex::JitterBuffer>(share);
+    speex = Run<SpeexAlone>(share);
   }
-  std::printf("held (ms), burst of 0-40 ms jitter 5-7 s:\n  time   this buffer   speex alone\n");
+  std::printf("held (ms), burst of 0-40 ms jitter 5-7 s, %d %% of each step left out:\n  time   this buffer   speex alone\n",
+              static_cast<int>(state.range(0)));
   for (std::size_t i = 0; i < ours.trace.size(); ++i)
     std::printf("  %4.1f s %8d %13d\n", 4.5 + 0.5 * static_cast<double>(i), ours.trace[i], speex.trace[i]);
   state.counters["held_before_ms"] = ours.before;
@@ -119,6 +124,6 @@ void JitterRecovery(benchmark::State& state) {
   state.counters["speex_held_at_burst_end_ms"] = speex.atEnd;
   state.counters["speex_back_after_s"] = speex.backAfterS;
 }
-BENCHMARK(JitterRecovery)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(JitterRecovery)->ArgName("cut_percent")->Arg(100)->Arg(70)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

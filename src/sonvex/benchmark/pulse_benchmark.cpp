@@ -20,7 +20,10 @@
 // Counters: the median delay, the largest, and the median of the last five
 // bursts (growth that stays shows there); and the median of its three parts:
 // capture_ms from the mouth to the frame that engine A reads, library_ms from
-// there to the frame engine B writes, playout_ms from there to the ear.
+// there to the frame engine B writes, playout_ms from there to the ear; and
+// jitter_ms, the least B's jitter buffer held over 30 ms at the call's end
+// (its floor, the minimum delay of 10 ms, unless late packets still hold
+// it up), with the same every half second printed.
 // ServerLoopback: the peer's figure, the server's own module-loopback from
 // "mouth.monitor" to "ear" at 30 ms, measured the same way: what capture
 // and playout through the server cost without codec, network or jitter
@@ -30,6 +33,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -292,6 +296,7 @@ void ThroughTheSoundServer(benchmark::State& state) {
       break;
     }
     OnsetLog read, written;
+    int jitterMs = -1;
     {
       Engine a, b;
       a.control->SetCaptureDevice(std::make_unique<NotedCapture>(layer.OpenRecording({"", "mouth.monitor"}), read));
@@ -315,13 +320,29 @@ void ThroughTheSoundServer(benchmark::State& state) {
       streams.Listen("mouth.monitor", 0);
       streams.Listen("ear.monitor", 1);
       streams.PlayBursts("mouth");
-      std::this_thread::sleep_for(std::chrono::milliseconds(25500));
+      // What is held swings by a packet between arrivals, and a reading
+      // every half second falls at the same place of that swing for a long
+      // while: the least of readings over more than a packet's time is
+      // where it stands.
+      std::string held;
+      for (int i = 0; i < 51; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(470));
+        int least = INT_MAX;
+        for (int j = 0; j < 30; ++j) {
+          least = std::min(least, b.control->JitterDelayMs(b.channel));
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        held += " " + std::to_string(least);
+        jitterMs = least;
+      }
+      std::printf("held:%s\n", held.c_str());
     }
     load.Stop();
     Report(state, Between(streams.Onsets(0), streams.Onsets(1)));
     state.counters["capture_ms"] = Median(Between(streams.Onsets(0), read.Onsets()));
     state.counters["library_ms"] = Median(Between(read.Onsets(), written.Onsets()));
     state.counters["playout_ms"] = Median(Between(written.Onsets(), streams.Onsets(1)));
+    state.counters["jitter_ms"] = jitterMs;
   }
 }
 BENCHMARK(ThroughTheSoundServer)

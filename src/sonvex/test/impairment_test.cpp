@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <random>
 
+#include "echo_room.h"
 #include "media_harness.h"
 #include "sonvex/engine_control.h"
 #include "sonvex/rtp_packet.h"
@@ -142,18 +143,27 @@ double QuietestWindowRatio(const std::vector<std::int16_t>& wave, int fromMs, in
   return sorted.front() / std::max(1.0, sorted[sorted.size() / 2]);
 }
 
-class JitterBuffer : public ::testing::TestWithParam<double> {};
+struct BurstCase {
+  const char* codec;
+  int plfreq;
+  double frequency;
+};
+
+class JitterBuffer : public ::testing::TestWithParam<BurstCase> {};
 
 // A burst of jitter makes the buffer grow; within 3 s of its end the delay
-// is back down, and what is heard while it comes down has no gap nor dip,
-// whether or not the step left out holds whole periods of the tone.
+// is back down to what it was, and what is heard while it comes down has no
+// gap nor dip, whether or not the step left out holds whole periods of the
+// tone, with every codec.
 TEST_P(JitterBuffer, adaptsToABurstAndFallsBackAfterIt) {
   testsupport::TempDir temp;
   std::string farWave = (temp.Path() / "far.wav").string();
-  Peer a(std::make_unique<ToneCapture>(GetParam(), 0.3), "");
+  const BurstCase& c = GetParam();
+  Peer a(std::make_unique<ToneCapture>(c.frequency, 0.3), "");
   Peer b(nullptr, farWave);
   a.SendTo(b);
   b.SendTo(a);
+  ASSERT_EQ(0, a.codec->SetSendCodec(a.channel, mediatest::CodecByName(a, c.codec, c.plfreq)));
   std::mt19937 random(5);
   auto delays = std::make_shared<std::vector<int>>();
   for (int i = 0; i < 4000; ++i) delays->push_back(i >= 100 && i < 250 ? static_cast<int>(random() % 7) : 0);
@@ -169,22 +179,28 @@ TEST_P(JitterBuffer, adaptsToABurstAndFallsBackAfterIt) {
   mediatest::RunLockstep(a, b, 200);
   auto wave = mediatest::ReadWave(farWave);
   const int gaps = mediatest::CountGaps(wave, 5100, 9900);
-  const auto tone = mediatest::AnalyseTone(wave, GetParam(), 5100, 9900);
+  const auto tone = mediatest::AnalyseTone(wave, c.frequency, 5100, 9900);
   const double quietest = QuietestWindowRatio(wave, 5100, 9900);
-  std::printf("%.0f Hz: jitter buffer delay %d ms before, %d ms at the end of a 0-60 ms burst, %d ms 3 s after; "
+  std::printf("%s, %.0f Hz: jitter buffer delay %d ms before, %d ms at the end of a 0-60 ms burst, %d ms 3 s after; "
               "after the burst %d gaps, tone in %.0f %% of blocks, least SNR %.1f dB, quietest 2.5 ms at %.2f of the median\n",
-              GetParam(), before, during, after, gaps, tone.present * 100, tone.minSnrDb, quietest);
+              c.codec, c.frequency, before, during, after, gaps, tone.present * 100, tone.minSnrDb, quietest);
   EXPECT_GT(during, before);
-  // The stream before the burst came with no slack; the buffer comes back to
-  // the minimum delay (10 ms) over that, within the last cut's length.
-  EXPECT_LE(after, before + 20);
+  // Back to what it held before, within a quarter of a step (not worth a cut).
+  EXPECT_LE(after, before + 2);
   EXPECT_EQ(0, gaps);
   EXPECT_EQ(1.0, tone.present);
   EXPECT_GE(quietest, 0.8);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tones, JitterBuffer, ::testing::Values(1000.0, 440.0, 310.0),
-                         [](const auto& info) { return std::to_string(static_cast<int>(info.param)) + "Hz"; });
+INSTANTIATE_TEST_SUITE_P(Tones, JitterBuffer,
+                         ::testing::Values(BurstCase{"PCMU", 8000, 1000}, BurstCase{"PCMU", 8000, 440},
+                                           BurstCase{"PCMU", 8000, 310}, BurstCase{"G722", 16000, 440},
+                                           BurstCase{"G722", 16000, 1000}, BurstCase{"opus", 48000, 440},
+                                           BurstCase{"opus", 48000, 1000}),
+                         [](const auto& info) {
+                           return std::string(info.param.codec) + "_" +
+                                  std::to_string(static_cast<int>(info.param.frequency)) + "Hz";
+                         });
 
 }  // namespace
 
@@ -297,5 +313,126 @@ INSTANTIATE_TEST_SUITE_P(
                       SourceChange{"opus_later_timestamps", "opus", 48000, 24000000, 20000},
                       SourceChange{"opus_same_timeline", "opus", 48000, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Speech through a channel whose packets come with bursts of 0-40 ms of
+// jitter, against the same call with none: the 10 ms blocks of speech heard
+// that match what the clean call played at no shift in time, that is the
+// speech the buffer altered (filling in while it grows, leaving out while it
+// comes down). Both calls send the same packets; PCMU decodes each packet
+// the same way in both, so every block away from a fill or a cut matches.
+struct SpeechAltered {
+  int duringBurstsMs = 0;  // within a burst or 300 ms after it
+  int afterBurstsMs = 0;   // the rest: the buffer coming down
+  int heldAtEndMs = 0;     // the jitter buffer's delay at the end
+  // The same blocks by what the buffer did there: filled in (the speech
+  // after them comes later than in the clean call) or left out (it comes
+  // earlier); what neither explains (the speech after them at the same
+  // place: a fill or a cut's fade undone within the block) is in neither.
+  int filledMs = 0;
+  int cutMs = 0;
+};
+
+std::vector<std::int16_t> HeardThrough(const std::vector<std::int16_t>& voice, const char* codec, int plfreq,
+                                       const std::vector<std::pair<int, int>>& burstsMs, int frames, int* heldAtEnd) {
+  testsupport::TempDir temp;
+  const std::string farWave = (temp.Path() / "far.wav").string();
+  {
+    Peer a(mediatest::RecordingMicrophone(voice), "");
+    Peer b(nullptr, farWave);
+    a.SendTo(b);
+    b.SendTo(a);
+    EXPECT_EQ(0, a.codec->SetSendCodec(a.channel, mediatest::CodecByName(a, codec, plfreq)));
+    std::mt19937 random(5);
+    auto delays = std::make_shared<std::vector<int>>();
+    for (int n = 0; n < frames; ++n) {
+      int d = 0;
+      for (const auto& burst : burstsMs)
+        if (n * 20 >= burst.first && n * 20 < burst.second) d = static_cast<int>(random() % 5);
+      delays->push_back(d);
+    }
+    b.transport->delayFrames = [delays](std::uint64_t n) { return n < delays->size() ? (*delays)[n] : 0; };
+    a.StartAll();
+    b.StartAll();
+    mediatest::RunLockstep(a, b, frames);
+    if (heldAtEnd) *heldAtEnd = b.control->JitterDelayMs(b.channel);
+  }
+  return mediatest::ReadWave(farWave);
+}
+
+SpeechAltered MeasureSpeechAltered(const char* codec, int plfreq, const std::vector<std::pair<int, int>>& burstsMs,
+                                   int seconds) {
+  const auto voice = mediatest::ArtificialVoice(21, seconds + 1, -20);
+  const int frames = seconds * 100;
+  SpeechAltered r;
+  const auto clean = HeardThrough(voice, codec, plfreq, {}, frames, nullptr);
+  const auto heard = HeardThrough(voice, codec, plfreq, burstsMs, frames, &r.heldAtEndMs);
+  constexpr std::size_t kBlock = 480;
+  constexpr std::ptrdiff_t kMaxShift = 48 * 150;
+  std::ptrdiff_t shift = 0;  // heard[i] is clean[i - shift]
+  int pendingMs = 0;         // altered since the last block that matched
+  auto matches = [&](std::size_t from, std::ptrdiff_t s, double energy) {
+    double err = 0;
+    for (std::size_t i = 0; i < kBlock; ++i) {
+      const std::ptrdiff_t j = static_cast<std::ptrdiff_t>(from + i) - s;
+      const double d = heard[from + i] - (j >= 0 && j < static_cast<std::ptrdiff_t>(clean.size()) ? clean[j] : 0);
+      err += d * d;
+      if (err * 1000 > energy) return false;
+    }
+    return true;
+  };
+  for (std::size_t from = 48 * 1000; from + kBlock <= heard.size(); from += kBlock) {
+    double energy = 0;
+    for (std::size_t i = 0; i < kBlock; ++i) energy += static_cast<double>(heard[from + i]) * heard[from + i];
+    if (energy < kBlock * 330.0 * 330.0) continue;  // under -40 dBFS: not speech
+    if (matches(from, shift, energy)) {
+      pendingMs = 0;
+      continue;
+    }
+    bool found = false;
+    for (std::ptrdiff_t s = 0; s <= kMaxShift && !found; ++s)
+      if (matches(from, s, energy)) {
+        (s > shift ? r.filledMs : r.cutMs) += pendingMs;
+        pendingMs = 0;
+        shift = s;
+        found = true;
+      }
+    if (found) continue;
+    pendingMs += 10;
+    const int ms = static_cast<int>(from / 48);
+    bool during = false;
+    for (const auto& burst : burstsMs) during = during || (ms >= burst.first && ms < burst.second + 300);
+    (during ? r.duringBurstsMs : r.afterBurstsMs) += 10;
+  }
+  return r;
+}
+
+// Speech with pauses loses nothing of itself as the buffer comes down: what
+// goes is left out of a pause or a syllable's edge. Bursts that come back
+// are met once: the buffer stays up for the next, instead of coming down and
+// filling in again at each.
+TEST(JitterSpeech, comesDownInItsPausesAndMeetsBurstsThatComeBackOnce) {
+  const auto once = MeasureSpeechAltered("PCMU", 8000, {{2000, 4000}}, 12);
+  const auto again =
+      MeasureSpeechAltered("PCMU", 8000, {{2000, 4000}, {8000, 10000}, {14000, 16000}, {20000, 22000}}, 26);
+  std::printf("speech altered, one 2 s burst of 0-40 ms jitter: %d ms while it lasted, %d ms after it, held %d ms at "
+              "12 s; four bursts 4 s apart: %d ms while they lasted, %d ms after, held %d ms at 26 s\n",
+              once.duringBurstsMs, once.afterBurstsMs, once.heldAtEndMs, again.duringBurstsMs, again.afterBurstsMs,
+              again.heldAtEndMs);
+  std::printf("of which filled in / left out: one burst %d / %d ms, four bursts %d / %d ms\n", once.filledMs,
+              once.cutMs, again.filledMs, again.cutMs);
+  EXPECT_EQ(0, once.afterBurstsMs);
+  EXPECT_LE(once.heldAtEndMs, 22);
+  EXPECT_EQ(0, again.afterBurstsMs);
+  // What comes down goes out of pauses: a cut takes no speech with one
+  // burst, and hardly any at the bursts' edges when they come back.
+  EXPECT_EQ(0, once.cutMs);
+  EXPECT_LE(again.cutMs, 20);
+  // The first burst, and the second that shows they come back.
+  EXPECT_LE(again.duringBurstsMs, 2 * once.duringBurstsMs + 40);
+}
 
 }  // namespace

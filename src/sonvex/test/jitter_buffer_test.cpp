@@ -14,10 +14,13 @@ using jittertest::Bursts;
 using jittertest::PacketClock;
 
 // After a 2 s burst of up to 40 ms jitter the buffer comes back to what it
-// held before within 3 s, 10 ms at a time, and grows at once again on the
-// next burst.
-TEST(JitterBufferAlone, comesBackDownInStepsAfterABurstAndRisesAgainOnTheNext) {
-  PacketClock<> clock(Bursts({{500, 700}, {1500, 1700}}));
+// held before within 3 s, 10 ms at a time at most, and grows at once again
+// on the next burst; also when each cut leaves out less than the step (the
+// channel leaves out whole periods of the sound, half a step to a step).
+class JitterBufferCuts : public ::testing::TestWithParam<double> {};
+
+TEST_P(JitterBufferCuts, comeBackDownInStepsAfterABurstAndRiseAgainOnTheNext) {
+  PacketClock<> clock(Bursts({{500, 700}, {1500, 1700}}), GetParam());
   clock.Run(500);
   const int before = clock.HeldMs();
   clock.Run(200);
@@ -37,16 +40,21 @@ TEST(JitterBufferAlone, comesBackDownInStepsAfterABurstAndRisesAgainOnTheNext) {
     clock.Run(10);
     risen = std::max(risen, clock.HeldMs());
   }
-  std::printf("held: %d ms before, %d ms at the burst's end, 1/2/3 s after %d/%d/%d ms (largest fall %d ms, %d cuts), "
+  std::printf("cuts of %.0f %% of a step: held %d ms before, %d ms at the burst's end, 1/2/3 s after %d/%d/%d ms (largest fall %d ms, %d cuts), "
               "%d ms at 15 s, up to %d ms in the next burst's first 2 s\n",
-              before, during, after[9], after[19], after[29], fallsAfter, clock.Cuts(), quiet, risen);
+              GetParam() * 100, before, during, after[9], after[19], after[29], fallsAfter, clock.Cuts(), quiet, risen);
   EXPECT_GE(during, before + 20);
-  EXPECT_LE(after[29], before);
+  // Less than a quarter of a step is not worth a cut.
+  EXPECT_LE(after[29], before + 2);
   EXPECT_LE(fallsAfter, 10) << "more than one step left out at once";
-  EXPECT_EQ(before, quiet);
+  EXPECT_GE(quiet, before);
+  EXPECT_LE(quiet, before + 2);
   EXPECT_GE(risen, before + 20);
   EXPECT_GT(clock.Silences(), silencesBefore) << "the next burst's late packets were not waited for";
 }
+
+INSTANTIATE_TEST_SUITE_P(Share, JitterBufferCuts, ::testing::Values(1.0, 0.7, 0.5),
+                         [](const auto& info) { return std::to_string(static_cast<int>(info.param * 100)) + "Percent"; });
 
 // Jitter that goes on is met for good: the buffer must not come down into
 // it and then grow again, a pause each time, over and over.

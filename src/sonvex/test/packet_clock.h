@@ -25,11 +25,15 @@ constexpr std::uint32_t kStep = kRate / 100;       // 10 ms
 
 // Drives one buffer tick by tick. A packet is sent every second tick and
 // arrives `delayTicks(packetNumber)` ticks later; the playout side keeps its
-// decoded-but-unplayed audio as the channel does.
+// decoded-but-unplayed audio as the channel does and, as the channel does in
+// sound that never pauses, leaves out at most a step every 200 ms
+// of what the buffer allows: `cutShare` of it (the channel leaves out a
+// stretch of between half and all of the step, whole periods of the sound).
 template <class Buffer = sonvex::JitterBuffer>
 class PacketClock {
  public:
-  explicit PacketClock(std::function<int(int)> delayTicks) : delayTicks_(std::move(delayTicks)) {}
+  explicit PacketClock(std::function<int(int)> delayTicks, double cutShare = 1.0)
+      : delayTicks_(std::move(delayTicks)), cutShare_(cutShare) {}
 
   void Run(int ticks) {
     for (int i = 0; i < ticks; ++i) RunTick();
@@ -61,17 +65,21 @@ class PacketClock {
     }
     int guard = 0;
     while (remaining_ < kStep && guard++ < 16) Decode();
-    if (cut_ > 0) {
-      if (remaining_ < kStep + cut_ && buffer_.Peek(buffer_.PointerTimestamp())) Decode();
-      if (remaining_ >= kStep + cut_) {
-        remaining_ -= cut_;
-        cut_ = 0;
+    ++sinceCut_;
+    if (allowed_ > 0 && sinceCut_ >= 20) {
+      const auto cut = std::max<std::uint32_t>(
+          1, static_cast<std::uint32_t>(std::min(allowed_, kStep) * cutShare_ + 0.5));
+      if (remaining_ < kStep + cut && buffer_.Peek(buffer_.PointerTimestamp())) Decode();
+      if (remaining_ >= kStep + cut) {
+        remaining_ -= cut;
+        buffer_.LeftOut(cut);
+        sinceCut_ = 0;
         ++cuts_;
       }
     }
     started_ = true;
     remaining_ -= kStep;
-    cut_ = buffer_.Tick(remaining_);
+    allowed_ = buffer_.Tick(remaining_);
     recent_[static_cast<std::size_t>(tick_ % 10)] = buffer_.DelayMs();
     if (tick_ % 10 == 9) {
       const int held = HeldMs();
@@ -97,7 +105,9 @@ class PacketClock {
   std::uint32_t remaining_ = 0;
   int tick_ = 0;
   std::vector<int> recent_ = std::vector<int>(10, 0);
-  std::uint32_t cut_ = 0;
+  double cutShare_;
+  std::uint32_t allowed_ = 0;
+  int sinceCut_ = 0;
   int cuts_ = 0;
   int silences_ = 0;
   bool started_ = false;

@@ -46,6 +46,22 @@ TEST(IsPhoneNumberTest, JudgesTheTextWithoutPunctuation) {
   }
 }
 
+// Digits alone (after an optional "+") are judged without the expression
+// up to 40; the answers are the expression's at every length.
+TEST(IsPhoneNumberTest, RunsOfDigitsAtEveryLength) {
+  const std::vector<std::pair<std::size_t, bool>> lengths = {{0, false}, {1, false}, {2, true},  {3, true},
+                                                             {20, true}, {39, true}, {40, true}, {41, true},
+                                                             {70, true}, {71, false}, {211, false}};
+  for (const auto& [length, expected] : lengths) {
+    for (const std::wstring& prefix : {std::wstring(), std::wstring(L"+"), std::wstring(L"+ (")}) {
+      const std::wstring text = prefix + std::wstring(length, L'7');
+      EXPECT_EQ(brisol::IsPhoneNumber(text), expected) << Show(text);
+    }
+  }
+  EXPECT_TRUE(brisol::IsPhoneNumber(L"+4610 1100 042"));
+  EXPECT_FALSE(brisol::IsPhoneNumber(L"++46101100042")) << "a second + is no digit";
+}
+
 TEST(IsPhoneNumberTest, TextTooLongToJudgeIsFalseNotAnError) {
   EXPECT_TRUE(brisol::IsPhoneNumber(L"+" + std::wstring(40, L'5') + L"#"));
   // Boost.Regex gives up on a match this complex and throws.

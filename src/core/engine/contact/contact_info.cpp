@@ -70,14 +70,15 @@ std::wstring ContactInfo::GetPreferredNumber() const {
   return sipAddress;
 }
 
+wchar_t FoldForNameOrder(wchar_t c) {
+  return c < 256 ? static_cast<wchar_t>(std::toupper(static_cast<unsigned char>(c))) : c;
+}
+
 bool NameLess(const std::wstring& a, const std::wstring& b) {
-  const auto fold = [](wchar_t c) {
-    return c < 256 ? static_cast<wchar_t>(std::toupper(static_cast<unsigned char>(c))) : c;
-  };
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
-    const wchar_t x = fold(a[i]);
-    const wchar_t y = fold(b[i]);
+    const wchar_t x = FoldForNameOrder(a[i]);
+    const wchar_t y = FoldForNameOrder(b[i]);
     if (x != y) return x < y;
   }
   if (a.size() != b.size()) return a.size() < b.size();

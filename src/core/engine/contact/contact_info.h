@@ -81,5 +81,9 @@ struct ContactInfo {
 // Names in the order the lists show them: case folded for the first 256
 // characters, ties broken by the ordinal order ("Anna" before "anna").
 bool NameLess(const std::wstring& a, const std::wstring& b);
+// The character as `NameLess` compares it first: `NameLess` is the order of
+// the names so folded (a shorter one first where one begins the other),
+// then of the names themselves.
+wchar_t FoldForNameOrder(wchar_t c);
 
 }  // namespace mdl

@@ -45,6 +45,8 @@ constexpr unsigned kSearchRetryMs = 200;
 constexpr std::int32_t kRefreshRetryLimit = 50;
 constexpr unsigned kWatchdogMs = 10000;
 constexpr unsigned kSavedQueryMs = 1000;
+// How long a search answered stands for the same text searched again.
+constexpr unsigned kAnswerFreshMs = 1000;
 // A list that ended is asked for again after 30 s, doubling up to 10 min;
 // one that then stays up for 10 min starts the steps over.
 constexpr unsigned kListRetryFirstMs = 30000;
@@ -266,6 +268,7 @@ void ContactListManager::DoStop() {
   remoteSettingsConnection_.reset();
   presenceList_.reset();
   currentQuery_.clear();
+  freshTimer_.reset();
   RemoveDirectEntryContact();
   searchTimer_.reset();
   watchdogTimer_.reset();
@@ -311,8 +314,9 @@ void ContactListManager::SetHighlight(bool on) {
   if (on == highlight_) return;
   highlight_ = on;
   Guarded([this, on] { highlightSettingChanged_(GetRemoteContacts(), on); });
+  // The same text, searched again with the new flag.
   const std::wstring query = currentQuery_;
-  Search(query);
+  QueueSearch(query);
 }
 
 // ---- list subscriptions -----------------------------------------------------------------------
@@ -494,6 +498,23 @@ void ContactListManager::ArmSearchTimer() {
 }
 
 void ContactListManager::Search(const std::wstring& query) {
+  if (IsAnsweredAndFresh(query)) {
+    BLOG_DEBUG(contactListChannel) << L"Searching: " << query << L" (answered already)";
+    return;
+  }
+  QueueSearch(query);
+}
+
+bool ContactListManager::IsAnsweredAndFresh(const std::wstring& query) const {
+  // Return searches the text the pause before it searched already. Only a
+  // search started moments ago, with each of its parts answered and none
+  // failed, stands for the same text again: the store tells no changes, and
+  // an answer that old is as recent as one still on its way would be.
+  return IsStarted() && freshTimer_ && !currentSearchFailed_ && query == currentQuery_ && searchQueue_.empty() &&
+         savedQuery_.empty() && localSearchText_.empty() && !watchdogTimer_ && !IsRefreshPending();
+}
+
+void ContactListManager::QueueSearch(const std::wstring& query) {
   BLOG_DEBUG(contactListChannel) << L"Searching: " << query;
   savedQuery_.clear();
   savedQueryTimer_.reset();
@@ -543,6 +564,8 @@ void ContactListManager::DoSearchForNextQuery() {
     currentQuery_ = searchQueue_.front();
     searchQueue_.pop_front();
   }
+  currentSearchFailed_ = false;
+  freshTimer_ = timers_.StartOneShot(kAnswerFreshMs, [this] { freshTimer_.reset(); });
   BLOG_INFO(contactListChannel) << L"Starting search for: " << currentQuery_;
   const std::wstring text = SearchText(currentQuery_);
   localSearchText_ = text;
@@ -649,7 +672,30 @@ void ContactListManager::CommitLocalChanges(const std::vector<const ::Contact*>&
     pendingRecords_.push_back(*record);
   }
   localCount_ = count;
+  SortPendingByName();
   MakeLocalSlice(std::move(removed), true);
+}
+
+void ContactListManager::SortPendingByName() {
+  // Each name folded once: sorting by `NameLess` itself folded both names
+  // at every comparison, and picking each slice's first from what was left
+  // compared them all again (most of a turn for thousands of matches).
+  // `NameLess` is the folded names' order, then the names' own.
+  std::vector<std::pair<std::wstring, const std::wstring*>> keys(pendingRecords_.size());
+  for (std::uint32_t index : pendingOrder_) {
+    const std::wstring& name = ListedName(pendingRecords_[index]);
+    std::wstring& folded = keys[index].first;
+    folded.resize(name.size());
+    std::transform(name.begin(), name.end(), folded.begin(), FoldForNameOrder);
+    keys[index].second = &name;
+  }
+  // Last first: each slice takes the end of what is left.
+  std::sort(pendingOrder_.begin(), pendingOrder_.end(), [&keys](std::uint32_t a, std::uint32_t b) {
+    const auto& [foldedA, nameA] = keys[a];
+    const auto& [foldedB, nameB] = keys[b];
+    if (foldedA != foldedB) return foldedB < foldedA;
+    return *nameB < *nameA;
+  });
 }
 
 void ContactListManager::MakeLocalSlice(ListContacts removed, bool report) {
@@ -657,19 +703,11 @@ void ContactListManager::MakeLocalSlice(ListContacts removed, bool report) {
   // The slice is the first by name of what is left, so the list's top is
   // right from the first turn and later slices only add below it.
   const std::size_t n = std::min(kLocalSlice, pendingOrder_.size());
-  const auto byName = [this](std::uint32_t a, std::uint32_t b) {
-    return NameLess(ListedName(pendingRecords_[a]), ListedName(pendingRecords_[b]));
-  };
   const auto first = pendingOrder_.end() - static_cast<std::ptrdiff_t>(n);
-  if (n < pendingOrder_.size()) {
-    std::nth_element(pendingOrder_.begin(), first, pendingOrder_.end(),
-                     [&byName](std::uint32_t a, std::uint32_t b) { return byName(b, a); });
-  }
-  std::sort(first, pendingOrder_.end(), byName);
   ListContacts added;
   added.reserve(n);
-  for (auto it = first; it != pendingOrder_.end(); ++it) {
-    ::Contact& stored = pendingRecords_[*it];
+  for (auto it = pendingOrder_.end(); it != first;) {
+    ::Contact& stored = pendingRecords_[*--it];
     const ContactInfo record(stored);
     resip::NameAddr address;
     bool addressed = true;
@@ -712,6 +750,7 @@ void ContactListManager::DropPendingLocalContacts() {
 void ContactListManager::OnLocalFailure(const std::wstring& query, const std::wstring& error, int code) {
   RemoveLocalContacts();
   if (query != localSearchText_) return;
+  currentSearchFailed_ = true;
   Guarded([&] { localSearchFailed_(query, error, code); });
   localSearchText_.clear();
 }

@@ -135,9 +135,12 @@ class ContactListManager : public IContactListManager, public Network::ServiceMa
   void StopDialogListSubscription(bool force);
   void RemoveRemoteContacts(long code);
   void DoSearchForNextQuery();
+  void QueueSearch(const std::wstring& query);
+  bool IsAnsweredAndFresh(const std::wstring& query) const;
   void SendSearchRequest(const std::wstring& text, bool highlight);
   void OnLocalSearchResult(const std::wstring& query, unsigned int count, const std::vector<const ::Contact*>& records);
   void CommitLocalChanges(const std::vector<const ::Contact*>& records, unsigned int count);
+  void SortPendingByName();
   // Makes the next slice of the answer's new contacts (those first by
   // name) and reports it with `removed` (always with `report`, else when
   // it made any); the rest follow on later turns, as does the freeing of
@@ -198,6 +201,12 @@ class ContactListManager : public IContactListManager, public Network::ServiceMa
   boost::shared_ptr<DirectEntryListContact> directEntry_;
   std::unique_ptr<ContactSearch> contactSearch_;
   std::wstring currentQuery_;
+  // Runs for a moment from the start of `currentQuery_`'s search: while it
+  // does, that search answered stands for the same text again.
+  std::unique_ptr<IOneShotTimer> freshTimer_;
+  // The store failed `currentQuery_`'s search: the same text is searched
+  // again (the server's part fails only after the moment has passed).
+  bool currentSearchFailed_ = false;
   std::wstring localSearchText_;
   std::wstring savedQuery_;
   // The search that went unanswered once and restarted the manager: its

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -341,6 +342,94 @@ TEST_F(ContactListTest, SearchTextsAndWhatTheyStart) {
   }
   EXPECT_EQ(withStore.GetDirectEntryContact()->GetPhoneNumber(), L"+4610556");
   EXPECT_EQ(withStore.GetLocalStoreName(), L"Test contacts");
+  withStore.ForceStop();
+}
+
+// Return searches the text the pause before it searched already: the same
+// text again, moments after its search was answered in full, starts
+// nothing (once it made the window list the store's answer again before
+// the call's answer was read). Later, after a failure, with an answer
+// missing or another text waiting, after a restart or a new highlight, it
+// is searched again.
+TEST_F(ContactListTest, TheSameTextAgainStartsNothingOnlyOnceAnsweredAndMomentsAfter) {
+  WithStore rig(*this);
+  mdl::ContactListManager& withStore = rig.manager;
+  contacttest::FakeContactStore& store = rig.desktop.store;
+  Take();
+  std::vector<std::string> events;
+  const auto started = withStore.ConnectOnSearchStarted([&events] { events.push_back("search"); });
+  const auto local = withStore.ConnectOnLocalContactSearchStarted(
+      [&events](const std::wstring& text) { events.push_back("local " + brisol::WideToUtf8(text)); });
+  const auto remote = withStore.ConnectOnRemoteContactSearchStarted(
+      [&events](const std::wstring& text) { events.push_back("server " + brisol::WideToUtf8(text)); });
+  const auto answerStore = [&store] {
+    if (!store.lookups.empty()) store.Answer(store.lookups.size() - 1, {});
+  };
+  const auto answerBoth = [&] {
+    Answer();
+    answerStore();
+  };
+  const auto search = [&withStore](const wchar_t* text) { return [&withStore, text] { withStore.Search(text); }; };
+  const std::vector<std::string> runs = {"local anna", "server anna", "search"};
+  struct Step {
+    const char* what;
+    std::function<void()> before;  // what answered the search before
+    std::function<void()> act;
+    std::vector<std::string> events;
+  };
+  const Step steps[] = {
+      {"the first text", [] {}, search(L"anna"), runs},
+      {"the same, both parts answered", answerBoth, search(L"anna"), {}},
+      {"the same a second later", [&] { timers.Advance(1000); }, search(L"anna"), runs},
+      {"the same, the store not answered", [&] { Answer(); }, search(L"anna"), runs},
+      {"the same, the store failed",
+       [&] {
+         Answer();
+         store.Fail(store.lookups.size() - 1, L"the service went away");
+       },
+       search(L"anna"), runs},
+      {"answered once more, just before the second", [&] {
+         answerBoth();
+         timers.Advance(999);
+       },
+       search(L"anna"), {}},
+      {"another", [&] { timers.Advance(1); }, search(L"ann"), {"local ann", "server ann", "search"}},
+      {"the first back", answerBoth, search(L"anna"), runs},
+      // Waits for the server's answer, then runs.
+      {"the same, the server not answered", answerStore,
+       [&] {
+         withStore.Search(L"anna");
+         Answer();
+         timers.Advance(200);
+       },
+       runs},
+      // While the list refreshes, "bo" waits; the current text typed back
+      // over it must win, not be dropped for being current.
+      {"a text waiting, then the current one", answerBoth,
+       [&] {
+         List().played->pending = true;
+         withStore.Search(L"bo");
+         withStore.Search(L"anna");
+         List().played->pending = false;
+         timers.Advance(200);
+       },
+       runs},
+      {"a new highlight", answerBoth, [&] { withStore.SetHighlight(true); }, runs},
+      {"after a restart", answerBoth,
+       [&] {
+         withStore.ForceStop();
+         withStore.Start();
+         Notify(0, {});
+         withStore.Search(L"anna");
+       },
+       runs},
+  };
+  for (const Step& step : steps) {
+    step.before();
+    events.clear();
+    step.act();
+    EXPECT_EQ(events, step.events) << step.what;
+  }
   withStore.ForceStop();
 }
 
