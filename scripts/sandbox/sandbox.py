@@ -146,6 +146,10 @@ VOICEMAIL_SIP, VOICEMAIL_RTP, VOICEMAIL_RTP_PORTS = 9, 30, 8
 # A call a sandbox user does not answer within this long goes to voicemail
 # (the sandbox's tests shorten it with VOZERUDIV_SANDBOX_NO_ANSWER_S).
 NO_ANSWER_S = int(os.environ.get("VOZERUDIV_SANDBOX_NO_ANSWER_S") or 20)
+# How long the users' programs ask their subscriptions to last (their
+# refreshes come at about half of it); the tests shorten it with
+# VOZERUDIV_SANDBOX_SUBSCRIPTION_S to meet a refused refresh within seconds.
+SUBSCRIPTION_EXPIRES_S = int(os.environ.get("VOZERUDIV_SANDBOX_SUBSCRIPTION_S") or 3600)
 LISTS_OFFSET = 44
 # What the presence party publishes for bob, in turn: (activity, note).
 BOB_STATES = [("available", ""), ("busy", "in a meeting"), ("away", "back at 3"),
@@ -160,6 +164,18 @@ WATCH_PERIOD_S = 0.2
 # sandbox's proxy hands the parties the form they read.
 DTMF_RELAY_FIXUP = ('    if (is_method("INFO") && has_body("application/dtmf-relay")) '
                     '{ replace_body_all("= ", "="); }')
+
+# The trouble "dialog-fault 481" asks for: every refresh of a user's
+# subscription to the user's own dialog state (the calls on all of the
+# user's devices, which a program follows) is refused as of a dialog the
+# server lost, while the registration and the other subscriptions go on.
+DIALOG_FAULT = """\
+    if (is_method("SUBSCRIBE") && has_totag() && $hdr(Event) == "dialog" && $fU == $tU &&
+        $sht(faults=>dialog) == "481") {
+        xlog("L_INFO", "FAULT refused the refresh of a dialog subscription ci=$ci\\n");
+        sl_send_reply("481", "Subscription does not exist");
+        exit;
+    }"""
 
 # "echo" hears through a bridge of baresip's (aubridge) that pairs its
 # loudspeaker with its microphone. An offer that changes the direction (a
@@ -785,7 +801,7 @@ def user_document(layout, user, secret, ticket=""):
             "<sip-server-settings><proxy>sip:%s:%d;transport=%s</proxy><realm>%s</realm><domain>%s</domain>"
             "</sip-server-settings>"
             "<configuration-settings><registration-expires>600</registration-expires>"
-            "<subscription-expires>3600</subscription-expires><publish-expires>3600</publish-expires>"
+            "<subscription-expires>%d</subscription-expires><publish-expires>3600</publish-expires>"
             "<session-expires>1800</session-expires>"
             # The codecs the program may offer and accept: without them its
             # calls carry no codec and the parties answer 488.
@@ -801,7 +817,7 @@ def user_document(layout, user, secret, ticket=""):
             "<security-settings><tls-support>%s</tls-support><srtp-support>%s</srtp-support></security-settings>"
             "%s</user-info>"
             % (user["display"], user["name"], a1(user["name"], secret), url, user_settings(user), DOMAIN, port, user["transport"], DOMAIN,
-               DOMAIN, url, url, url, url, DOMAIN, user["name"], url, url, url, list_setting(layout, user["name"]), web_pages_setting(url),
+               DOMAIN, SUBSCRIPTION_EXPIRES_S, url, url, url, url, DOMAIN, user["name"], url, url, url, list_setting(layout, user["name"]), web_pages_setting(url),
                click_to_call_setting(layout, user, ticket) + device_id_setting(user), personal_contacts_setting(url),
                "mandatory" if user["transport"] == "tls" else "off", user["srtp"], widget_setting(url)))
 
@@ -1112,7 +1128,7 @@ def kamailio_config(layout, secret):
             "INTERNAL_PORT": str(layout.sip_internal),
             "PRESENCE_ADDRESS": "sip:presence@%s:%d;transport=tcp" % (DOMAIN, layout.sip_tcp),
             "RLS_ADDRESS": "sip:rls@%s:%d;transport=tcp" % (DOMAIN, layout.sip_tcp),
-            "REQUEST_FIXUPS": "\n".join([DTMF_RELAY_FIXUP, chat_fixup(layout), ECHO_DIRECTION_FIXUP,
+            "REQUEST_FIXUPS": "\n".join([DIALOG_FAULT, DTMF_RELAY_FIXUP, chat_fixup(layout), ECHO_DIRECTION_FIXUP,
                                           program_move_request(layout)]),
             "AUTHENTICATED_ROUTES": "\n".join([
                 cti_route(layout), VOICEMAIL_SUBSCRIPTIONS.replace("VOICEMAIL_PORT", str(layout.voicemail))]),
@@ -1790,6 +1806,8 @@ SANDBOX_HELP = """scripts/sandbox.sh: a telephony server of its own on 127.0.0.1
   scripts/sandbox.sh device-hangup       alice's desk phone hangs up
   scripts/sandbox.sh list-fault KIND     the list server in trouble from now on: silent, 481 (at each
                                          refresh), freeze (hangs with its connection up); none ends it
+  scripts/sandbox.sh dialog-fault KIND   kamailio refuses (481) every refresh of a user's subscription to
+                                         the user's own calls on all devices; none ends it
   scripts/sandbox.sh registrar-closes S  for S seconds the registrar closes each connection at once
   scripts/sandbox.sh serves URL          exit 0 when URL is this sandbox's configuration server
   scripts/sandbox.sh --help              this text
@@ -1820,6 +1838,27 @@ def list_fault(layout, kind):
         raise SandboxError("list-fault takes one of: " + ", ".join(sorted(LIST_FAULTS)))
     write_private(os.path.join(layout.root, "lists-faults.json"), json.dumps(LIST_FAULTS[kind]) + "\n")
     say("the list server: %s" % ("answering again" if kind == "none" else kind))
+    return 0
+
+
+# What "dialog-fault" has kamailio do to the subscriptions to dialog state
+# it serves (DIALOG_FAULT in its configuration).
+DIALOG_FAULTS = ("481", "none")
+
+
+def dialog_fault(layout, kind):
+    """kamailio, as the server of the users' own dialog state, in trouble from
+    now on: "481" refuses every refresh of a user's subscription to it, as a
+    server that lost the dialogs does; "none" ends the trouble."""
+    if kind not in DIALOG_FAULTS:
+        raise SandboxError("dialog-fault takes one of: " + ", ".join(DIALOG_FAULTS))
+    control = "unix:" + os.path.join(layout.root, "kamailio", "run", "kamailio_ctl")
+    command = (["htable.sets", "faults", "dialog", kind] if kind != "none" else ["htable.delete", "faults", "dialog"])
+    try:
+        subprocess.run(["kamcmd", "-s", control] + command, check=True, capture_output=True, timeout=20)
+    except (OSError, subprocess.SubprocessError) as error:
+        raise SandboxError("kamailio did not take the fault: %s" % error)
+    say("kamailio's dialog state: %s" % ("answering again" if kind == "none" else "every refresh refused " + kind))
     return 0
 
 
@@ -1887,10 +1926,12 @@ def main(argv):
         except SandboxError as error:
             sys.stderr.write("sandbox: %s\n" % error)
             return 1
-    if len(argv) == 3 and argv[1] in ("list-fault", "registrar-closes"):
+    if len(argv) == 3 and argv[1] in ("list-fault", "dialog-fault", "registrar-closes"):
         try:
             if argv[1] == "list-fault":
                 return list_fault(Layout(), argv[2])
+            if argv[1] == "dialog-fault":
+                return dialog_fault(Layout(), argv[2])
             if not argv[2].isdigit():
                 raise SandboxError("registrar-closes takes a number of seconds")
             return registrar_closes(Layout(), int(argv[2]))

@@ -84,6 +84,7 @@ LocalCallListItem::LocalCallListItem(ListWindow* list, wxWindow* parent,
   BuildHeader();
   BuildDetails();
   BuildDeviceChoices();
+  PlaceRecordingLine();
   // No spacer under the lines: the row ends 5 pixels below its last line
   // as it starts 5 above its first, collapsed or open (a spacer here stood
   // as an empty band under every row).

@@ -249,7 +249,8 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   void UpdateMetaInformation();
   // Empty: hidden.
   void ShowMetaLine(const std::wstring& text);
-  // The remote address line, shown while the row is open and the line has a text.
+  // The remote address line and the recording line, each shown while the
+  // row is open and the line has a text.
   void ShowAddressLine();
   // Keeps the keyboard in the row when `had`, the button it was on, went
   // off (nullptr: it was elsewhere).
@@ -387,6 +388,9 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
 
   // The recording the server makes of the call (local_call_row_recording.cpp).
   void BuildServerRecording();
+  // The recording line and the server's recording buttons at the row's
+  // foot, below everything else.
+  void PlaceRecordingLine();
   // Follows the server's record of the call: the dialog list's call of the
   // same Call-ID, the server-placed call's dialog, or the CTI call.
   void BindServerRecording();
@@ -494,14 +498,22 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   // The seconds recorded, as shown; the duration tick advances it.
   int ucRecordingState_ = 0;
   std::wstring recordingLabel_;
+  // The recording line: the call's own recording word, the server's
+  // recording status and time, and its notice. At the row's foot: the
+  // server's report comes a few seconds into the call, and a line that
+  // appeared above the buttons moved them under the pointer.
   wxBoxSizer* recordingNoticeSizer_ = nullptr;
-  // The server's recording buttons: a line of their own, so that a recorded
-  // call's row is no wider than another's.
+  // The server's recording buttons: a line of their own below it, so that
+  // a recorded call's row is no wider than another's.
   wxBoxSizer* ucButtonsSizer_ = nullptr;
   wxStaticText* recordingNoticeText_ = nullptr;
+  wxStaticBitmap* recordingNoticeImage_ = nullptr;
   wxStaticText* recordingTimeText_ = nullptr;
-  // Whether the server's recording time belongs on the address line.
+  // What of the server's recording the line shows: its time, its notice
+  // (to save, or a failure) and the save picture with the notice.
   bool recordingTimeShown_ = false;
+  bool recordingNoticeShown_ = false;
+  bool recordingImageShown_ = false;
   // The status and buttons of the server's recording last logged.
   std::wstring shownRecording_;
   Connection ucUpdateConnection_;

@@ -274,19 +274,23 @@ void LocalCallListItem::KeepKeyboard(wxWindow* had) {
 }
 
 void LocalCallListItem::ShowAddressLine() {
-  // Only while it says something, the address, the server's recording time
-  // or the recording word at its right: an empty line stood as a band
+  // Each line only while it says something: an empty line stood as a band
   // between the caller and the rest. The running time asks every second:
-  // only a change is shown. Showing the line shows all it holds, so the
-  // parts that may be off are set after it.
-  const bool recording = !remoteAddressRightText_->GetLabel().empty();
-  const bool line = IsExpanded() && (addressLeftShown_ || recording || recordingTimeShown_);
+  // only a change is shown. Showing a line shows all it holds, so the parts
+  // that may be off are set after it.
   const bool address = IsExpanded() && addressLeftShown_;
-  if (detailsSizer_->IsShown(addressRowSizer_) != line) detailsSizer_->Show(addressRowSizer_, line);
+  if (detailsSizer_->IsShown(addressRowSizer_) != address) detailsSizer_->Show(addressRowSizer_, address);
   if (addressRowSizer_->IsShown(addressLeftSizer_) != address) addressRowSizer_->Show(addressLeftSizer_, address);
-  const bool time = line && recordingTimeShown_;
-  if (recordingTimeText_ && addressRowSizer_->IsShown(recordingTimeText_) != time) {
-    addressRowSizer_->Show(recordingTimeText_, time);
+  if (!recordingNoticeSizer_ || !detailsSizer_->GetItem(recordingNoticeSizer_)) return;
+  const bool word = !remoteAddressRightText_->GetLabel().empty();
+  const bool line = IsExpanded() && (word || recordingTimeShown_ || recordingNoticeShown_);
+  if (detailsSizer_->IsShown(recordingNoticeSizer_) != line) detailsSizer_->Show(recordingNoticeSizer_, line);
+  const std::pair<wxWindow*, bool> parts[] = {{remoteAddressRightText_, line && word},
+                                              {recordingTimeText_, line && recordingTimeShown_},
+                                              {recordingNoticeText_, line && recordingNoticeShown_},
+                                              {recordingNoticeImage_, line && recordingImageShown_}};
+  for (const auto& [part, shown] : parts) {
+    if (part->IsShown() != shown) recordingNoticeSizer_->Show(part, shown, true);
   }
 }
 

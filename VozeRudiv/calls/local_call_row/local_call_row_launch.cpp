@@ -105,7 +105,7 @@ void LocalCallListItem::LogButtonSpotsLater() {
   buttonSpotsPending_ = true;
   CallAfter([this] {
     buttonSpotsPending_ = false;
-    std::vector<wxWindow*> buttons{launchButton_, moveToButton_};
+    std::vector<wxWindow*> buttons{launchButton_, hangupButton_, moveToButton_};
     buttons.insert(buttons.end(), ucButtons_.begin(), ucButtons_.end());
     std::wstring spots;
     for (wxWindow* button : buttons) {

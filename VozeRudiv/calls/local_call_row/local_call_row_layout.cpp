@@ -115,15 +115,6 @@ void LocalCallListItem::BuildDetails() {
   remoteAddressText_->SetForegroundColour(grey);
   addressLeftSizer_->Add(remoteAddressText_, 1, wxLEFT | wxRIGHT | wxEXPAND, 6);
   ForwardClicks(remoteAddressText_);
-  auto* addressRight = new wxBoxSizer(wxHORIZONTAL);
-  addressRowSizer_->Add(addressRight, 0);
-  // Right-aligned and never wrapped: the recording word beside the address.
-  remoteAddressRightText_ = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                             wxALIGN_RIGHT | wxST_NO_AUTORESIZE, "staticText");
-  remoteAddressRightText_->SetForegroundColour(grey);
-  addressRight->Add(remoteAddressRightText_, 0, wxALL | wxEXPAND, 5);
-  ForwardClicks(remoteAddressRightText_);
-  addressRight->AddSpacer(20);
 
   metaInfoText_ = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "staticTextEx");
   metaInfoText_->SetForegroundColour(

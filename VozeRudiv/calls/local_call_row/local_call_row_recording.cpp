@@ -50,38 +50,48 @@ bool LocalCallListItem::IsRecordingNoticeShown() const {
 
 void LocalCallListItem::BuildServerRecording() {
   recordingLabel_ = serverrecording::Translated(L"Recording") + L" ";
-  // Beside the address, at its right end; grey like the address (the
-  // row's background is white).
+  // Grey like the address (the row's background is white).
+  const wxColour grey = ControlLook().GetStyleColour(L"localcalllistitem-remoteaddress", wxColour(100, 100, 100));
+  // Two lines: the state and time, then the notice; on one line the row
+  // was wider than the list at large text and the narrowest window.
+  recordingNoticeSizer_ = new wxBoxSizer(wxVERTICAL);
+  auto* stateLine = new wxBoxSizer(wxHORIZONTAL);
+  auto* noticeLine = new wxBoxSizer(wxHORIZONTAL);
+  recordingNoticeSizer_->Add(stateLine, 0);
+  recordingNoticeSizer_->Add(noticeLine, 0);
+  // The call's own recording (the record button's): its state in a word.
+  remoteAddressRightText_ =
+      new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "staticText");
+  remoteAddressRightText_->SetForegroundColour(grey);
+  stateLine->Add(remoteAddressRightText_, 0, wxRIGHT | wxALIGN_CENTRE_VERTICAL, 12);
+  ForwardClicks(remoteAddressRightText_);
   recordingTimeText_ = new wxStaticText(this, wxID_ANY, recordingLabel_ + L"00:00:00", wxDefaultPosition,
                                         wxDefaultSize, 0, "RecordingTimeText");
-  recordingTimeText_->SetForegroundColour(
-      ControlLook().GetStyleColour(L"localcalllistitem-remoteaddress", wxColour(100, 100, 100)));
-  addressRowSizer_->Insert(1, recordingTimeText_, 0, wxLEFT | wxRIGHT | wxALIGN_CENTRE_VERTICAL, 6);
+  recordingTimeText_->SetForegroundColour(grey);
+  stateLine->Add(recordingTimeText_, 0, wxRIGHT | wxALIGN_CENTRE_VERTICAL, 12);
   ForwardClicks(recordingTimeText_);
-  recordingTimeText_->Hide();
-
-  // A line of its own, so that it shows whether or not the caller's card
-  // has its "Details" line.
-  recordingNoticeSizer_ = new wxBoxSizer(wxHORIZONTAL);
-  detailsSizer_->Add(recordingNoticeSizer_, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
   recordingNoticeText_ =
       new wxStaticText(this, wxID_ANY, serverrecording::Translated(L"To save recording, press") + L" ",
                        wxDefaultPosition, wxDefaultSize, 0, "RecordingNoticeText");
-  recordingNoticeSizer_->Add(recordingNoticeText_, 0, wxALIGN_CENTRE_VERTICAL);
-  auto* image = new wxStaticBitmap(this, wxID_ANY, ScreenPicture(*this, L"recstart_small.png"), wxDefaultPosition,
-                                   wxDefaultSize, 0, "RecordingNoticeImage");
-  recordingNoticeSizer_->Add(image, 0, wxALIGN_CENTRE_VERTICAL);
+  noticeLine->Add(recordingNoticeText_, 0, wxALIGN_CENTRE_VERTICAL);
+  recordingNoticeImage_ = new wxStaticBitmap(this, wxID_ANY, ScreenPicture(*this, L"recstart_small.png"),
+                                             wxDefaultPosition, wxDefaultSize, 0, "RecordingNoticeImage");
+  noticeLine->Add(recordingNoticeImage_, 0, wxALIGN_CENTRE_VERTICAL);
   ForwardClicks(recordingNoticeText_);
-  ForwardClicks(image);
-  detailsSizer_->Show(recordingNoticeSizer_, false, true);
-  // Below the notice; filled by the row's buttons (all hidden until the
+  ForwardClicks(recordingNoticeImage_);
+  // Below the line; filled by the row's buttons (all hidden until the
   // server offers them, which leaves the line without height).
   ucButtonsSizer_ = new wxBoxSizer(wxHORIZONTAL);
-  detailsSizer_->Add(ucButtonsSizer_, 0, wxEXPAND);
 
   if (mdl::IUserAccount* account = GetCallRowServices().account) {
     ucRecording_ = std::make_unique<mdl::UCARecordingManager>(account, *GetCallRowServices().timers);
   }
+}
+
+void LocalCallListItem::PlaceRecordingLine() {
+  detailsSizer_->Add(recordingNoticeSizer_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
+  detailsSizer_->Add(ucButtonsSizer_, 0, wxEXPAND);
+  detailsSizer_->Show(recordingNoticeSizer_, false, true);
 }
 
 void LocalCallListItem::BindServerRecording() {
@@ -163,8 +173,8 @@ void LocalCallListItem::UpdateUCAnalyticsRecordingUI(bool show) {
     const bool failed = recording->IsFailed();
     recordingNoticeText_->SetLabel(serverrecording::Translated(recording->GetHintText()) + L" ");
     // A failure shows its text without the save picture.
-    detailsSizer_->Show(recordingNoticeSizer_, canSave || failed, true);
-    if (wxSizerItem* image = recordingNoticeSizer_->GetItem(std::size_t{1})) image->Show(canSave && !failed);
+    recordingNoticeShown_ = canSave || failed;
+    recordingImageShown_ = canSave && !failed;
     const unsigned server = recording->GetDuration();
     if (static_cast<long>(server) > ucRecordingState_ + 1L) ucRecordingState_ = static_cast<int>(server);
     recordingLabel_ = serverrecording::Translated(recording->GetStatusText()) + L" ";
@@ -187,8 +197,9 @@ void LocalCallListItem::UpdateUCAnalyticsRecordingUI(bool show) {
       button->Hide();
     }
     recordingTimeShown_ = false;
+    recordingNoticeShown_ = false;
+    recordingImageShown_ = false;
     ShowAddressLine();
-    detailsSizer_->Show(recordingNoticeSizer_, false, true);
   }
   Layout();
   headerSizer_->Layout();

@@ -45,6 +45,8 @@ AdvancedSettings::AdvancedSettings(wxWindow* parent, const PreferenceServices& s
                              callToAsRead_);
   callTo_->Enable(callToAvailable);
   if (!callToAvailable) callTo_->SetToolTip(_("xdg-mime (the package xdg-utils) is not installed"));
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Advanced page: the call links box, "
+                                       << (callToAsRead_ ? L"ticked" : L"unticked");
   dialKey_ = MakePageCheckBox(this, _("Use F8 to dial the selected number"), IntIsOne(settings, L"/general/use-F8-key-to-dial", 0));
   queue_ = MakePageCheckBox(this, _("Show queue information in standard view"),
                             IntIsOne(settings, L"/general/show-queue-in-standard", 0));

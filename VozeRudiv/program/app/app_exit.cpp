@@ -83,6 +83,10 @@ void VozeRudivApp::CreateProgramExit() {
 }
 
 void VozeRudivApp::ExitPart(const std::wstring& part) {
+  // From the end's first part on a new start waits for this one to let go
+  // (the channel goes last) instead of handing its command line to a
+  // program that ends, or starting beside one that still holds the ports.
+  if (instance_) instance_->Leaving();
   if (!exitWatchdog_) {
     ExitWatchdog::Hooks hooks;
     // The log may be gone by then (the toolkit's last clean-up is watched
@@ -176,7 +180,6 @@ void VozeRudivApp::ExitCleanUp() {
   signIn_.reset();
   remoteObject_.reset();
   remote_.reset();
-  instance_.reset();
   // What follows the account's calls before the account; the headsets'
   // clients first, while the server still answers them.
   ExitPart(L"the headset connectors");
@@ -224,6 +227,8 @@ void VozeRudivApp::ExitCleanUp() {
     BLOG_INFO(brisol::log_channel::general) << L"Ended";
     logging_->Close();
   }
+  // Last: until now this is the running instance for a new start.
+  instance_.reset();
 }
 
 }  // namespace gui

@@ -7,6 +7,7 @@
 #include <boost/log/core/core.hpp>
 #include <boost/make_shared.hpp>
 #include <wx/image.h>
+#include <wx/msgdlg.h>
 #include <wx/translation.h>
 
 #include "brisolutils/log.h"
@@ -95,10 +96,7 @@ bool VozeRudivApp::OnInit() {
   InstallLoggingAssertHandler();
   BLOG_INFO(brisol::log_channel::general) << L"Starting " << applicationName_ << L" "
                                           << brisol::Utf8ToWide(settings_->GetClientVersion());
-  if (!KeepToOneInstance()) {
-    g_exitCodeOfEndedStart = 0;
-    return false;
-  }
+  if (!KeepToOneInstance()) return false;
   EnableMenuImages();
   // GTK reads PNG pictures by itself; the windows' icon file (ICO) needs
   // wx's own reader, without which every window is left without its icon.
@@ -239,7 +237,19 @@ bool VozeRudivApp::KeepToOneInstance() {
                                               << instance_->Describe() << L"); ending";
       instance_.reset();
       logging_->Close();
+      g_exitCodeOfEndedStart = 0;
       return false;
+    case IInstanceChannel::Claim::ending: {
+      BLOG_WARNING(brisol::log_channel::general) << L"The program before this start is still ending; ending";
+      instance_.reset();
+      logging_->Close();
+      // Where the user started it: nothing else of this start is on the screen.
+      const wxString name(applicationName_);
+      wxMessageBox(wxString::Format(_("%s is still ending. Start it again in a moment."), name), name,
+                   wxOK | wxICON_INFORMATION);
+      g_exitCodeOfEndedStart = 1;
+      return false;
+    }
     case IInstanceChannel::Claim::failed:
       break;
   }

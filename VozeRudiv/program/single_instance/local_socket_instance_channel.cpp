@@ -94,40 +94,51 @@ class ForwardServer : public wxServer {
 class LocalSocketInstanceChannel : public IInstanceChannel {
  public:
   Claim ClaimOrForward(const std::vector<std::wstring>& arguments, ForwardedHandler handler) override {
-    checker_ = std::make_unique<wxSingleInstanceChecker>(
-        wxString::Format("vozerudiv-instance-%u.lock", unsigned(getuid())), Folder());
-    if (!checker_->IsAnotherRunning()) {
-      // A socket left by an instance that crashed would refuse the server;
-      // mostly there is none (wxRemoveFile would log that as an error).
-      RemoveSocket();
-      server_ = std::make_unique<ForwardServer>(std::move(handler));
-      if (!server_->Create(SocketPath())) {
-        BLOG_ERROR(brisol::log_channel::general) << L"Cannot listen on " << SocketPath().ToStdWstring();
-        server_.reset();
+    // The lock is the running instance's until its process ends; one that
+    // is ending took its socket away first: asked again until it lets go.
+    return ClaimOnceTheOwnerLetsGo([&](int) -> std::optional<Claim> {
+      // The checker tells whether the lock was free when it was made.
+      checker_ = std::make_unique<wxSingleInstanceChecker>(
+          wxString::Format("vozerudiv-instance-%u.lock", unsigned(getuid())), Folder());
+      if (!checker_->IsAnotherRunning()) {
+        // A socket left by an instance that crashed would refuse the
+        // server; mostly there is none (wxRemoveFile would log that as an
+        // error).
+        RemoveSocket();
+        server_ = std::make_unique<ForwardServer>(std::move(handler));
+        if (!server_->Create(SocketPath())) {
+          BLOG_ERROR(brisol::log_channel::general) << L"Cannot listen on " << SocketPath().ToStdWstring();
+          server_.reset();
+        }
+        return Claim::owned;
       }
-      return Claim::owned;
-    }
-    wxClient client;
-    std::unique_ptr<wxConnectionBase> connection(client.MakeConnection("localhost", SocketPath(), kTopic));
-    if (!connection) {
-      BLOG_ERROR(brisol::log_channel::general) << L"The running instance does not answer on "
-                                               << SocketPath().ToStdWstring();
-      return Claim::failed;
-    }
-    const std::string joined = Join(arguments);
-    const bool sent = connection->Execute(joined.data(), joined.size(), wxIPC_PRIVATE);
-    connection->Disconnect();
-    return sent ? Claim::forwarded : Claim::failed;
+      wxClient client;
+      std::unique_ptr<wxConnectionBase> connection(client.MakeConnection("localhost", SocketPath(), kTopic));
+      if (!connection) {
+        BLOG_INFO(brisol::log_channel::general) << L"The running instance does not answer on "
+                                                << SocketPath().ToStdWstring();
+        return std::nullopt;
+      }
+      const std::string joined = Join(arguments);
+      const bool sent = connection->Execute(joined.data(), joined.size(), wxIPC_PRIVATE);
+      connection->Disconnect();
+      if (sent) return Claim::forwarded;
+      return std::nullopt;
+    });
+  }
+
+  void Leaving() override {
+    if (!server_) return;
+    // The lock stays until the process ends; without the socket a new start
+    // finds the instance running and taking no command line.
+    server_.reset();
+    RemoveSocket();
+    BLOG_INFO(brisol::log_channel::general) << L"This instance is ending: a new start waits for it";
   }
 
   std::wstring Describe() const override { return L"local socket " + SocketPath().ToStdWstring(); }
 
-  ~LocalSocketInstanceChannel() override {
-    if (server_) {
-      server_.reset();
-      RemoveSocket();
-    }
-  }
+  ~LocalSocketInstanceChannel() override { Leaving(); }
 
  private:
   static void RemoveSocket() {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <optional>
 
 #include <gio/gio.h>
@@ -49,9 +50,9 @@ class SessionBusInstanceChannel : public IInstanceChannel {
     if (!Register()) {
       return Claim::failed;
     }
-    // Two tries: an owner that ends between our request and our call leaves
-    // the name free for us.
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    // An owner that takes no command line (it is ending, its object gone)
+    // keeps the name until its process has let go: asked again until then.
+    return ClaimOnceTheOwnerLetsGo([&](int remainingMs) -> std::optional<Claim> {
       const std::optional<guint32> answer = RequestName();
       if (!answer) {
         return Claim::failed;
@@ -59,11 +60,20 @@ class SessionBusInstanceChannel : public IInstanceChannel {
       if (*answer == kPrimaryOwner || *answer == kAlreadyOwner) {
         return Claim::owned;
       }
-      if (Forward(arguments)) {
+      if (Forward(arguments, std::min(kForwardTimeoutMs, remainingMs))) {
         return Claim::forwarded;
       }
-    }
-    return Claim::failed;
+      return std::nullopt;
+    });
+  }
+
+  void Leaving() override {
+    if (registration_ == 0) return;
+    // The name stays until the process ends; a Forward now meets no object
+    // and is answered at once with an error, whatever this process does.
+    g_dbus_connection_unregister_object(connection_, registration_);
+    registration_ = 0;
+    BLOG_INFO(brisol::log_channel::general) << L"This instance is ending: a new start waits for it";
   }
 
   std::wstring Describe() const override {
@@ -109,7 +119,7 @@ class SessionBusInstanceChannel : public IInstanceChannel {
     return answer;
   }
 
-  bool Forward(const std::vector<std::wstring>& arguments) {
+  bool Forward(const std::vector<std::wstring>& arguments, int timeoutMs) {
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE("as"));
     for (const std::wstring& argument : arguments) {
@@ -118,7 +128,7 @@ class SessionBusInstanceChannel : public IInstanceChannel {
     GError* raw = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(connection_, kBusName, kObjectPath, kInterface, "Forward",
                                                   g_variant_new("(as)", &builder), nullptr, G_DBUS_CALL_FLAGS_NONE,
-                                                  kForwardTimeoutMs, nullptr, &raw);
+                                                  timeoutMs, nullptr, &raw);
     ErrorPtr error(raw);
     if (reply == nullptr) {
       BLOG_WARNING(brisol::log_channel::general) << L"Forwarding to the running instance failed: " << Text(error.get());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -14,6 +15,7 @@
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
 #include "platform/user_folders.h"
+#include "settings/desktop/desktop_entry.h"
 
 extern char** environ;
 
@@ -64,14 +66,67 @@ CommandResult RunCommand(const std::vector<std::string>& argv) {
   return result;
 }
 
+namespace {
+
+std::vector<boost::filesystem::path> ApplicationFolders() {
+  std::vector<boost::filesystem::path> folders;
+  try {
+    folders.push_back(platform::DataFolder().parent_path() / "applications");
+  } catch (const std::exception&) {
+  }
+  const char* value = std::getenv("XDG_DATA_DIRS");
+  const std::string dirs = value != nullptr && *value != '\0' ? value : "/usr/local/share:/usr/share";
+  std::istringstream parts(dirs);
+  for (std::string dir; std::getline(parts, dir, ':');) {
+    if (!dir.empty() && dir.front() == '/') folders.push_back(boost::filesystem::path(dir) / "applications");
+  }
+  return folders;
+}
+
+// A bare program name as the desktop starts it: the first on PATH.
+boost::filesystem::path OnPath(const std::string& program) {
+  if (program.find('/') != std::string::npos) return program;
+  const char* value = std::getenv("PATH");
+  std::istringstream parts(value != nullptr ? value : "");
+  for (std::string dir; std::getline(parts, dir, ':');) {
+    const boost::filesystem::path candidate = boost::filesystem::path(dir.empty() ? "." : dir) / program;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+}  // namespace
+
+boost::filesystem::path FindDesktopEntry(const std::string& name) {
+  for (const boost::filesystem::path& folder : ApplicationFolders()) {
+    boost::system::error_code error;
+    if (boost::filesystem::is_regular_file(folder / name, error)) return folder / name;
+  }
+  return {};
+}
+
+bool DesktopEntryStarts(const boost::filesystem::path& entry, const std::string& program) {
+  const boost::filesystem::path started = OnPath(desktop::ExecProgram(entry));
+  boost::system::error_code error;
+  return !started.empty() && !program.empty() && boost::filesystem::equivalent(started, program, error) && !error;
+}
+
 std::unique_ptr<CallToManager> CallToManager::Create() {
   boost::filesystem::path mimeApps;
+  boost::filesystem::path data;
   try {
     mimeApps = platform::ConfigFolder().parent_path() / "mimeapps.list";
+    data = platform::DataFolder().parent_path() / "applications";
   } catch (const std::exception& e) {
     BLOG_WARNING(brisol::log_channel::unknown) << L"CallToManager: no configuration folder: " << e.what();
   }
-  return std::make_unique<XdgMimeCallToManager>("vozerudiv.desktop", RunCommand, mimeApps);
+  const std::string program = desktop::RunningExecutable();
+  const boost::filesystem::path installed = FindDesktopEntry("vozerudiv.desktop");
+  if (!installed.empty() && DesktopEntryStarts(installed, program))
+    return std::make_unique<XdgMimeCallToManager>("vozerudiv.desktop", RunCommand, mimeApps);
+  return std::make_unique<XdgMimeCallToManager>(XdgMimeCallToManager::kOwnEntry, RunCommand, mimeApps,
+                                                data.empty() ? data : data / XdgMimeCallToManager::kOwnEntry,
+                                                program);
 }
 
 const std::vector<std::string>& XdgMimeCallToManager::Schemes() {
@@ -80,12 +135,35 @@ const std::vector<std::string>& XdgMimeCallToManager::Schemes() {
 }
 
 XdgMimeCallToManager::XdgMimeCallToManager(std::string desktopFile, CommandRunner runner,
-                                           boost::filesystem::path mimeApps)
-    : desktopFile_(std::move(desktopFile)), run_(std::move(runner)), mimeApps_(std::move(mimeApps)) {}
+                                           boost::filesystem::path mimeApps, boost::filesystem::path ownEntry,
+                                           std::string program)
+    : desktopFile_(std::move(desktopFile)),
+      run_(std::move(runner)),
+      mimeApps_(std::move(mimeApps)),
+      ownEntry_(std::move(ownEntry)),
+      program_(std::move(program)) {}
+
+std::string XdgMimeCallToManager::OwnEntryText() const {
+  std::string types;
+  for (const auto& scheme : Schemes()) types += "x-scheme-handler/" + scheme + ";";
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Name=VozeRudiv\n"
+         "Comment=Call links for " + program_ + "\n"
+         "Exec=" + desktop::QuoteExecArgument(program_) + " %u\n"
+         "Icon=vozerudiv\n"
+         "Terminal=false\n"
+         "NoDisplay=true\n"
+         "MimeType=" + types + "\n";
+}
+
+bool XdgMimeCallToManager::EntryStartsProgram() const {
+  return ownEntry_.empty() || DesktopEntryStarts(ownEntry_, program_);
+}
 
 bool XdgMimeCallToManager::Handles(const std::string& scheme) {
   const CommandResult result = run_({"xdg-mime", "query", "default", "x-scheme-handler/" + scheme});
-  return result.exitCode == 0 && Trimmed(result.output) == desktopFile_;
+  return result.exitCode == 0 && Trimmed(result.output) == desktopFile_ && EntryStartsProgram();
 }
 
 bool XdgMimeCallToManager::IsRegistered() {
@@ -97,6 +175,17 @@ bool XdgMimeCallToManager::IsRegistered() {
 bool XdgMimeCallToManager::IsAvailable() { return run_({"xdg-mime", "--version"}).exitCode != -1; }
 
 void XdgMimeCallToManager::Register(bool enable) {
+  // Without an entry that starts this program the desktop would hand the
+  // links to nobody (or to the copy the entry names): the program's own is
+  // written first, and again when the program moved.
+  if (enable && !ownEntry_.empty() && !EntryStartsProgram()) {
+    const std::string problem = desktop::WriteEntryAtomically(ownEntry_, OwnEntryText());
+    if (!problem.empty()) {
+      BLOG_WARNING(brisol::log_channel::unknown)
+          << L"CallToManager: no entry for the links, so they cannot be the program's: " << brisol::Utf8ToWide(problem);
+      return;
+    }
+  }
   std::vector<std::string> withdraw;
   for (const auto& scheme : Schemes()) {
     const std::string type = "x-scheme-handler/" + scheme;
@@ -113,6 +202,11 @@ void XdgMimeCallToManager::Register(bool enable) {
           << result.exitCode << L")";
   }
   if (!withdraw.empty()) Withdraw(withdraw);
+  // The own entry goes with the links, when it is this program's.
+  if (!enable && !ownEntry_.empty() && DesktopEntryStarts(ownEntry_, program_)) {
+    boost::system::error_code error;
+    boost::filesystem::remove(ownEntry_, error);
+  }
 }
 
 void XdgMimeCallToManager::Withdraw(const std::vector<std::string>& types) {

@@ -15,7 +15,9 @@ class CallToManager {
  public:
   virtual ~CallToManager() = default;
 
-  // The program's own, over the xdg-mime on PATH and "vozerudiv.desktop".
+  // The program's own, over the xdg-mime on PATH: "vozerudiv.desktop" where
+  // the installed entry starts the running program, else an entry of its
+  // own in the user's applications folder (XdgMimeCallToManager::kOwnEntry).
   static std::unique_ptr<CallToManager> Create();
 
   // true: makes the program the handler of each scheme it does not handle
@@ -45,10 +47,22 @@ CommandResult RunCommand(const std::vector<std::string>& argv);
 class XdgMimeCallToManager : public CallToManager {
  public:
   static const std::vector<std::string>& Schemes();
+  // The entry the program writes for itself when no installed entry starts
+  // it (a program run from its build folder, or moved): the desktop takes
+  // as a link's handler only an entry it finds in its applications folders.
+  static constexpr char kOwnEntry[] = "vozerudiv-links.desktop";
 
-  // mimeApps: the user's mimeapps.list, which unregistering edits
-  // (xdg-mime can set a default but not withdraw one).
-  XdgMimeCallToManager(std::string desktopFile, CommandRunner runner, boost::filesystem::path mimeApps);
+  // desktopFile: the entry the defaults name; mimeApps: the user's
+  // mimeapps.list, which unregistering edits (xdg-mime can set a default but
+  // not withdraw one). ownEntry: where the program writes `desktopFile`
+  // itself, starting `program` (empty: an installed entry, written by
+  // nobody here); it counts only while it starts `program`, so a program
+  // that moved registers again.
+  XdgMimeCallToManager(std::string desktopFile, CommandRunner runner, boost::filesystem::path mimeApps,
+                       boost::filesystem::path ownEntry = {}, std::string program = {});
+
+  // The own entry as it is written.
+  std::string OwnEntryText() const;
 
   void Register(bool enable) override;
   bool IsRegistered() override;
@@ -60,7 +74,21 @@ class XdgMimeCallToManager : public CallToManager {
 
   void Withdraw(const std::vector<std::string>& types);
 
+  // The own entry is there and starts the program (always true without one).
+  bool EntryStartsProgram() const;
+
   std::string desktopFile_;
   CommandRunner run_;
   boost::filesystem::path mimeApps_;
+  boost::filesystem::path ownEntry_;
+  std::string program_;
 };
+
+// The entry the desktop finds first under `name` in its applications
+// folders ($XDG_DATA_HOME, then $XDG_DATA_DIRS, each with "applications"),
+// or an empty path.
+boost::filesystem::path FindDesktopEntry(const std::string& name);
+
+// Whether the entry starts `program`: its Exec program is that file (a
+// bare name found on PATH).
+bool DesktopEntryStarts(const boost::filesystem::path& entry, const std::string& program);

@@ -31,7 +31,9 @@ WebClientHandler::WebClientHandler(wxWebView& view, PageBridge& bridge, Options 
     Fail(-1, L"The page's process ended", url);
     if (options_.showErrorPage) native_->LoadErrorPage(pagescripts::ErrorPage(url, L"The page's process ended", -1), url);
   };
-  handlers.tlsFailure = [](const webkit::TlsFailure& failure) { return WebEngine::Instance().TrustsServer(failure); };
+  handlers.tlsFailure = [](const webkit::TlsFailure& failure, std::wstring& why) {
+    return WebEngine::Instance().TrustsServer(failure, &why);
+  };
   handlers.userPressed = [this] { bridge_.UserPressed(); };
   native_ = std::make_unique<webkit::NativeView>(view_, std::move(handlers));
   view_.Bind(webkit::ViewEvent(&webkit::ViewEventTypes::titleChanged), &WebClientHandler::OnTitle, this);

@@ -55,18 +55,23 @@ void WebEngine::Configure(WebEngineSettings settings) { StoredSettings() = std::
 
 const WebEngineSettings& WebEngine::Settings() const { return StoredSettings(); }
 
-bool WebEngine::TrustsServer(const webkit::TlsFailure& failure) const {
+bool WebEngine::TrustsServer(const webkit::TlsFailure& failure, std::wstring* why) const {
   const auto& whyUntrusted = StoredSettings().whyUntrusted;
   const std::wstring host = brisol::Utf8ToWide(failure.host);
+  // What the page that did not load says: the words the sign-in uses for
+  // the same refusal.
+  const std::wstring refused = L"The certificate of " + host + L" is not trusted.";
   if (!whyUntrusted) {
     BLOG_WARNING(brisol::log_channel::gui) << L"The desktop does not trust the certificate of " << host
                                            << L": the page does not load";
+    if (why) *why = refused;
     return false;
   }
   const std::wstring problem = whyUntrusted(failure.chainPem, failure.host);
   if (!problem.empty()) {
     BLOG_WARNING(brisol::log_channel::gui) << L"The certificate of " << host << L" is not trusted (" << problem
                                            << L"): the page does not load";
+    if (why) *why = refused + L" (" + problem + L")";
     return false;
   }
   BLOG_INFO(brisol::log_channel::gui) << L"The program trusts the certificate of " << host

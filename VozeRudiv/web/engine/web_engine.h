@@ -77,7 +77,7 @@ class WebEngine {
   const WebEngineSettings& Settings() const;
   // Whether a page's server the desktop refused is one the program trusts
   // (WebEngineSettings::whyUntrusted); logs the decision.
-  bool TrustsServer(const webkit::TlsFailure& failure) const;
+  bool TrustsServer(const webkit::TlsFailure& failure, std::wstring* why = nullptr) const;
   mdl::ITimerSource& Timers() const;
 
   // The path proposed for a download: the last folder saved into when it

@@ -259,6 +259,9 @@ struct Impl final : INativeView {
   // the program trusts has finished; that load starts unannounced (it
   // continues the one the owner knows of).
   std::string tlsRetry;
+  // Why the program refused the page's certificate: the text of the load's
+  // failure that follows (WebKit's own says only that it was unacceptable).
+  std::wstring tlsRefusal;
   bool retryStarting = false;
 
   static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -267,6 +270,7 @@ struct Impl final : INativeView {
       self->errorPageLoading = self->errorPageNext;
       self->errorPageNext = false;
       self->failed = false;
+      if (!self->errorPageLoading) self->tlsRefusal.clear();
       const bool retry = self->retryStarting;
       self->retryStarting = false;
       if (!self->errorPageLoading && !retry && self->handlers.loadStarted) self->handlers.loadStarted();
@@ -293,6 +297,8 @@ struct Impl final : INativeView {
     LoadFailure failure;
     failure.url = Wide(uri);
     failure.text = Wide(error ? error->message : nullptr);
+    if (!self->tlsRefusal.empty()) failure.text = std::move(self->tlsRefusal);
+    self->tlsRefusal.clear();
     failure.code = error ? error->code : 0;
     failure.cancelled = error && g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
     failure.download = error && g_error_matches(error, WEBKIT_POLICY_ERROR,
@@ -312,7 +318,9 @@ struct Impl final : INativeView {
     if (failure.host.empty() || failure.chainPem.empty()) return FALSE;
     const auto allowed = std::make_pair(failure.chainPem.front(), failure.host);
     // Accepted before and refused again: WebKit has its reasons, no loop.
-    if (AllowedCertificates().count(allowed) || !self->handlers.tlsFailure(failure)) return FALSE;
+    if (AllowedCertificates().count(allowed)) return FALSE;
+    if (!self->handlers.tlsFailure(failure, self->tlsRefusal)) return FALSE;
+    self->tlsRefusal.clear();
     AllowedCertificates().insert(allowed);
     webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(self->native), certificate,
                                                       failure.host.c_str());
@@ -321,6 +329,56 @@ struct Impl final : INativeView {
     self->failed = true;
     self->tlsRetry = uri;
     return TRUE;
+  }
+
+  // The views' handlers by their native view: a resource may report after
+  // its view's handlers went, and then finds none.
+  static std::map<WebKitWebView*, Impl*>& Handlers() {
+    static std::map<WebKitWebView*, Impl*> handlers;
+    return handlers;
+  }
+
+  static void OnResourceLoadStarted(WebKitWebView* native, WebKitWebResource* resource, WebKitURIRequest*,
+                                    gpointer) {
+    g_signal_connect_object(resource, "failed-with-tls-errors", G_CALLBACK(OnResourceTlsErrors), native,
+                            GConnectFlags(0));
+  }
+
+  // A resource of the page from another server (a frame above all) whose
+  // certificate the desktop does not trust: WebKit says nothing of it to
+  // the page's load, and the frame stayed blank. The program's judgement is
+  // asked as for the page's own server; when it accepts, WebKit is told to
+  // accept exactly that certificate for exactly that host and the page
+  // loads again, unannounced (during the page's load: once it is in).
+  static void OnResourceTlsErrors(WebKitWebResource* resource, GTlsCertificate* certificate, GTlsCertificateFlags,
+                                  gpointer data) {
+    auto* native = static_cast<WebKitWebView*>(data);
+    const auto found = Handlers().find(native);
+    if (found == Handlers().end()) return;
+    Impl* self = found->second;
+    // The page's own failure is told by load-failed-with-tls-errors.
+    if (resource == webkit_web_view_get_main_resource(native)) return;
+    if (self->errorPageLoading || !certificate || !self->handlers.tlsFailure) return;
+    const gchar* uri = webkit_web_resource_get_uri(resource);
+    TlsFailure failure;
+    failure.url = Wide(uri);
+    failure.host = HostOf(uri);
+    failure.chainPem = ChainOf(certificate);
+    if (failure.host.empty() || failure.chainPem.empty()) return;
+    const auto allowed = std::make_pair(failure.chainPem.front(), failure.host);
+    std::wstring why;
+    if (AllowedCertificates().count(allowed) || !self->handlers.tlsFailure(failure, why)) return;
+    AllowedCertificates().insert(allowed);
+    webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(native), certificate,
+                                                      failure.host.c_str());
+    const gchar* page = webkit_web_view_get_uri(native);
+    if (!page) return;
+    if (webkit_web_view_is_loading(native)) {
+      self->tlsRetry = page;
+    } else {
+      self->retryStarting = true;
+      webkit_web_view_reload(native);
+    }
   }
 
   static gboolean OnPressed(GtkWidget*, GdkEvent*, gpointer data) {
@@ -404,6 +462,7 @@ struct Impl final : INativeView {
   Impl(wxWebView& view, NativeView::Handlers handlers)
       : view(&view), native(NativeOf(view)), handlers(std::move(handlers)) {
     Views()[native] = &view;
+    Handlers()[native] = this;
     WatchDownloads();
     signals = {
         g_signal_connect(native, "load-changed", G_CALLBACK(OnLoadChanged), this),
@@ -412,6 +471,7 @@ struct Impl final : INativeView {
         g_signal_connect(native, "authenticate", G_CALLBACK(OnAuthenticate), this),
         g_signal_connect(native, "web-process-terminated", G_CALLBACK(OnTerminated), this),
         g_signal_connect(native, "load-failed-with-tls-errors", G_CALLBACK(OnTlsErrors), this),
+        g_signal_connect(native, "resource-load-started", G_CALLBACK(OnResourceLoadStarted), nullptr),
         g_signal_connect(native, "button-press-event", G_CALLBACK(OnPressed), this),
         g_signal_connect(native, "key-press-event", G_CALLBACK(OnPressed), this),
     };
@@ -420,6 +480,7 @@ struct Impl final : INativeView {
   ~Impl() override {
     for (gulong id : signals) g_signal_handler_disconnect(native, id);
     Views().erase(native);
+    Handlers().erase(native);
   }
 
   void LoadErrorPage(const std::wstring& html, const std::wstring& url) override {

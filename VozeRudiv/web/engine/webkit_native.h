@@ -95,8 +95,9 @@ class NativeView {
     // True: the program trusts this certificate for the host. WebKit is
     // then told to accept exactly it for exactly that host, and the address
     // loads again (once: should it fail on the same certificate again, the
-    // failure is reported). False: the load fails as WebKit decided.
-    std::function<bool(const TlsFailure&)> tlsFailure;
+    // failure is reported). False: the load fails as WebKit decided, told
+    // with the reason the handler puts in `why` (when it puts one).
+    std::function<bool(const TlsFailure&, std::wstring& why)> tlsFailure;
     // The user pressed a key or a mouse button in the view.
     std::function<void()> userPressed;
   };

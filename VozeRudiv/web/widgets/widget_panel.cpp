@@ -157,7 +157,12 @@ void WidgetPanel::OnDownloadFailed(long code, const std::wstring& text) {
   ++failures_;
   reloadTimer_.reset();
   retryOnShow_ = false;
-  ShowLoadingPage(GetLoadingPageUrl());
+  // The page says what failed (a certificate the program does not trust
+  // and why, a status), as the tabs' loading page does: it said only that
+  // the page could not be loaded. Only an HTTP status is a status to show
+  // (WebKit's own error numbers say nothing to the user).
+  ShowLoadingPage(GetLoadingPageUrl() + L"?message=" + brisol::UrlEscape(text, true) + L"&status=" +
+                  std::to_wstring(code >= 100 ? code : 0));
   if (ReloadBackoff::NeedsTheUser(code)) {
     retryOnShow_ = true;
   } else if (!limitReloads_ || failures_ <= kLimitedReloads) {

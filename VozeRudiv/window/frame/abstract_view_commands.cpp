@@ -256,7 +256,10 @@ bool AbstractView::UpdateRuleFor(int id) const {
         return in && services_.ctiCalls && services_.ctiCalls->GetCTICallsCount() == 0;
       return in;
     case cmd::kOptions: return static_cast<bool>(services_.showOptions);
-    case cmd::kSignOut: return in && static_cast<bool>(services_.signOut);
+    // Signing out is the way out of an account whose sign-in keeps failing
+    // (a server given by mistake, a certificate it cannot trust): it must
+    // not wait for a sign-in that never comes.
+    case cmd::kSignOut: return static_cast<bool>(services_.signOut);
     // The branding's page, else the pages the installation ships.
     case cmd::kHelp:
       return services_.hasHelpPages ||

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,39 @@ TEST(SandboxDeskPhone, ItsCallsShowAsCallsOnAnotherDeviceAndTheServerKeepsDivers
   ASSERT_TRUE(alice.Await("line in use: Office mobile +49 170 5550 101")) << alice.Output() << sandbox.Logs();
   alice.Type("quit");
   EXPECT_TRUE(alice.Await("account: signed out")) << alice.Output();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace sandboxtest;
+
+// A call's dialog state lasts as long as the call: kamailio publishes the
+// desk phone's call for its caller for longer than an hour (it refreshes
+// it meanwhile), not for 300 s, after which every call longer than five
+// minutes left the lists of calls and the busy lamps while it went on.
+TEST(SandboxDeskPhone, ACallsDialogStateLastsAsLongAsTheCall) {
+  Sandbox sandbox;
+  const Outcome started = sandbox.Start();
+  ASSERT_EQ(started.status, 0) << started.output;
+  const Outcome call = sandbox.Script("device-call echo");
+  ASSERT_EQ(call.status, 0) << call.output;
+  const std::regex published("REQ PUBLISH sip:alice@127\\.0\\.0\\.1:[0-9]+ from [^\\n]* exp=([0-9]+)");
+  long longest = 0;
+  const auto kamailio = [&] { return ReadFile(sandbox.Root() / "logs" / "kamailio.log"); };
+  EXPECT_TRUE(testsupport::RunLoopUntil(
+      [&] {
+        const std::string log = kamailio();
+        for (auto it = std::sregex_iterator(log.begin(), log.end(), published); it != std::sregex_iterator(); ++it)
+          longest = std::max(longest, std::stol((*it)[1]));
+        return longest >= 3600;
+      },
+      20s))
+      << "the longest lifetime published: " << longest << "\n"
+      << kamailio();
+  EXPECT_EQ(sandbox.Script("device-hangup").status, 0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/wave_player.h"
 #include "settings/desktop/auto_start_manager.h"
 #include "settings/desktop/call_to_manager.h"
+#include "settings/desktop/desktop_entry.h"
 #include "settings/desktop/test/fake_xdg_mime.h"
 #include "settings/settings_manager.h"
 #include "settings/test/fake_security.h"
@@ -76,6 +77,15 @@ PreferencesTest::PreferencesTest() : config_(temp_.Path() / "VozeRudiv" / "confi
 
   desktoptest::InstallFakeXdgMime(temp_.Path() / "bin", temp_.Path() / "xdg-mime.calls",
                                   temp_.Path() / "xdg-mime.defaults");
+  // An installed entry that starts this program, as a package installs it:
+  // the call links are "vozerudiv.desktop"'s (without it the program writes
+  // an entry of its own, `call_to_manager_test`'s case).
+  setenv("XDG_DATA_HOME", (temp_.Path() / "share").c_str(), 1);
+  fs::create_directories(temp_.Path() / "share" / "applications");
+  std::ofstream(
+      (temp_.Path() / "share" / "applications" / "vozerudiv.desktop").string())
+      << "[Desktop Entry]\nType=Application\nName=VozeRudiv\nExec="
+      << desktop::QuoteExecArgument(desktop::RunningExecutable()) << " %u\n";
   // Real wave players, on a device that plays nothing.
   setenv("VOZERUDIV_AUDIO_DEVICE", "null", 1);
 

@@ -5,6 +5,7 @@
 // a recorder of the test's, first on the program's PATH.
 #include <string>
 
+#include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
 #include "sandbox_program.h"
@@ -44,6 +45,46 @@ TEST(CallLinksThroughTheProgram, AFreshAccountSeesTheBoxUntickedAndOkRegistersNo
   EXPECT_EQ(r.session.Stored(L"/general/handle-callto"), L"0");
   EXPECT_EQ(desktoptest::ReadText(calls).find("default vozerudiv.desktop"), std::string::npos)
       << desktoptest::ReadText(calls);
+}
+
+// The program run from its build folder, where no installed entry starts
+// it, with the desktop's own xdg-mime: a tick and OK make it the handler of
+// the links through an entry of its own, and the box is ticked when the
+// page opens again. It unticked itself: xdg-mime names a default only when
+// it finds its entry, and "vozerudiv.desktop" was nowhere.
+TEST(CallLinksThroughTheProgram, TheBoxTickedStaysTickedForAProgramRunFromItsBuildFolder) {
+  SandboxProgram r(true);
+  ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
+  const Window main = r.window.Id();
+  X11Window options;
+  const auto openAdvanced = [&] {
+    return Xdotool({"windowfocus", "--sync", std::to_string(main)}) && Xdotool({"key", "alt+t"}) &&
+           Xdotool({"key", "o"}) && WaitFor([&] { return options.FindOf(r.program->Pid(), main, "Options"); }) &&
+           Xdotool({"mousemove", "--window", std::to_string(options.Id()), "55", "300", "click", "1"});
+  };
+  const auto pressOk = [&] {
+    return Xdotool({"mousemove", "--window", std::to_string(options.Id()), std::to_string(options.Area().width - 64),
+                    std::to_string(options.Area().height - 26), "click", "1"}) &&
+           WaitFor([&] { return !options.FindOf(r.program->Pid(), main, "Options"); });
+  };
+  ASSERT_TRUE(openAdvanced()) << r.session.Log();
+  ASSERT_TRUE(WaitFor([&] { return r.session.Logged("Advanced page: the call links box, unticked"); }))
+      << r.session.Log();
+  // The page's first box, at its top left.
+  ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(options.Id()), "126", "62", "click", "1"}));
+  SaveStillPicture(options.Area(), "call-links-options-ticked");
+  ASSERT_TRUE(pressOk()) << r.session.Log();
+  const boost::filesystem::path entry = r.session.Scratch() / "data" / "applications" / "vozerudiv-links.desktop";
+  EXPECT_TRUE(boost::filesystem::exists(entry)) << "the program's own entry for the links";
+
+  ASSERT_TRUE(openAdvanced()) << r.session.Log();
+  EXPECT_TRUE(WaitFor([&] { return r.session.Logged("Advanced page: the call links box, ticked"); }))
+      << r.session.Log();
+  SaveStillPicture(options.Area(), "call-links-options-ticked-again");
+  ASSERT_TRUE(pressOk()) << r.session.Log();
+  kill(r.program->Pid(), SIGTERM);
+  ASSERT_EQ(r.program->WaitForExit(), 0) << r.session.Log();
+  EXPECT_EQ(r.session.Stored(L"/general/handle-callto"), L"1");
 }
 
 }  // namespace

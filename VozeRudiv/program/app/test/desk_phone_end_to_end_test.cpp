@@ -170,6 +170,38 @@ TEST(DeskPhoneThroughTheSandbox, ACallOfTheDeskPhoneIsListedAsARemoteCallWithout
   EXPECT_TRUE(WaitFor([&] { return session.Logged("Handle Remote Call Terminated"); }, 20s)) << session.Log();
 }
 
+// The list of alice's calls on her other devices is a subscription to her
+// dialog state at the server. A server that lost it refuses its refresh
+// (481): the list is gone, and the desk phone's call with it; the program
+// subscribes again by itself 30 s later, alice signed in all along, and
+// the call stands under "Remote calls" again, from the server's full
+// state. The list stayed away until the next sign-in. The subscriptions
+// last 20 s here, so that a refresh comes within seconds.
+TEST(DeskPhoneThroughTheSandbox, TheRemoteCallListComesBackByItselfAfterTheServerLostIt) {
+  DeskPhoneProgram r(L"Attendant", false, {}, "VOZERUDIV_SANDBOX_SUBSCRIPTION_S=20");
+  auto& session = r.session;
+  auto& sandbox = r.sandbox;
+  ASSERT_TRUE(r.SignedIn()) << session.Log() << sandbox.Logs();
+  const std::string listed = "CallListWindow::AddRemoteCall: Call: ";
+  const std::string gone = "Handle Remote Call Terminated: ";
+  ASSERT_EQ(sandbox.Script("device-call").status, 0);
+  ASSERT_TRUE(WaitFor([&] { return r.Count(listed) == 1; }, 30s)) << session.Log() << sandbox.Logs();
+
+  ASSERT_EQ(sandbox.Script("dialog-fault 481").status, 0);
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("The remote-call list ended (481); asked for again in 30 s"); }, 40s))
+      << session.Log() << sandbox.Logs();
+  EXPECT_TRUE(WaitFor([&] { return r.Count(gone) == 1; })) << session.Log();
+  ASSERT_EQ(sandbox.Script("dialog-fault none").status, 0);
+  r.Screenshot("sandbox-desk-phone-call-list-lost");
+
+  ASSERT_TRUE(WaitFor([&] { return r.Count(listed) == 2; }, 60s)) << session.Log() << sandbox.Logs();
+  EXPECT_FALSE(session.Logged("StoppingServices::StoppingServices::OnEntry")) << "alice stayed signed in\n"
+                                                                                << session.Log();
+  r.Screenshot("sandbox-desk-phone-call-listed-again");
+  EXPECT_EQ(sandbox.Script("device-hangup").status, 0);
+  EXPECT_TRUE(WaitFor([&] { return r.Count(gone) == 2; }, 20s)) << session.Log();
+}
+
 // With the remote-call sound on, the desk phone's call (one of another
 // device) is announced with "remote_call.wav" on the sound output.
 TEST(DeskPhoneThroughTheSandbox, ARemoteCallIsAnnouncedWithItsSoundWhenTheSettingIsOn) {

@@ -237,3 +237,41 @@ TEST(ServerOnTheCommandLineThroughTheSandbox, IsTheOneTheProgramAsksForInsteadOf
 }
 
 }  // namespace
+
+namespace {
+
+using namespace callstest;
+
+// A sign-in that keeps failing (here: the sandbox's certificate, which a
+// program that trusts only the desktop's authorities refuses, as after
+// `scripts/run.sh --server` without the sandbox's trust) leaves File >
+// Sign out on: it is the way back to the sign-in dialog, where another
+// server can be given. It was off until a sign-in succeeded.
+TEST(SignOutThroughTheSandbox, FileSignOutLeavesASignInThatKeepsFailing) {
+  SandboxProgram r(true, std::string(), nullptr, false);
+  auto& session = r.session;
+  auto& environment = session.extraEnvironment;
+  environment.erase(std::remove_if(environment.begin(), environment.end(),
+                                   [](const std::string& v) { return v.rfind("SSL_CERT_FILE=", 0) == 0; }),
+                    environment.end());
+  r.program.emplace(session, std::vector<std::string>{});
+  ASSERT_TRUE(WaitFor([&] { return r.window.FindOf(r.program->Pid()) || r.program->ExitCode(); }, 30s))
+      << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("is not trusted"); }, 30s)) << session.Log();
+  EXPECT_FALSE(session.Logged("User shown: ")) << "never signed in";
+  const Window frame = r.window.Id();
+  r.Screenshot("sign-out-e2e-sign-in-failing");
+
+  // File > Sign out, by the menu's mnemonics.
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(frame)}));
+  ASSERT_TRUE(Xdotool({"key", "alt+f"}));
+  ASSERT_TRUE(Xdotool({"key", "o"}));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Activation dialog on Logout"); }, 20s)) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return r.window.FindOf(r.program->Pid()) && r.window.Id() != frame; })) << session.Log();
+  EXPECT_EQ(session.Stored(L"/server/device-activation-info"), L"");
+  r.Screenshot("sign-out-e2e-sign-in-dialog");
+  kill(r.program->Pid(), SIGTERM);
+  EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
+}
+
+}  // namespace

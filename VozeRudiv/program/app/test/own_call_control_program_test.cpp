@@ -6,6 +6,7 @@
 // sandbox's logs and screenshots.
 #include <regex>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,22 @@ TEST(OwnCallControlThroughTheSandbox, TheRecordingButtonsOfACallRowActThroughThe
   ASSERT_TRUE(WaitFor([&] { return NewestSpot(session.Log(), "Call row button \"UCPauseButton\"").has_value(); }))
       << session.Log();
   r.Screenshot("sandbox-call-row-server-recording");
+  // The recording's lines come a few seconds into the call, at the row's
+  // foot, below the call's buttons: those stay where they stood, under the
+  // pointer (the lines came above them and moved them down by three lines).
+  {
+    const std::string log = session.Log();
+    const std::regex hangUp("Call row button \"HangupButton\" at (-?[0-9]+),(-?[0-9]+)");
+    std::vector<std::pair<std::size_t, std::string>> spots;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), hangUp); it != std::sregex_iterator(); ++it)
+      spots.emplace_back(static_cast<std::size_t>(it->position()), (*it)[1].str() + "," + (*it)[2].str());
+    ASSERT_FALSE(spots.empty()) << log;
+    for (const auto& [at, spot] : spots) EXPECT_EQ(spot, spots.front().second) << "moved at " << at;
+    const auto hangUpSpot = NewestSpot(log, "Call row button \"HangupButton\"");
+    const auto pauseSpot = NewestSpot(log, "Call row button \"UCPauseButton\"");
+    ASSERT_TRUE(hangUpSpot && pauseSpot) << log;
+    EXPECT_GT(pauseSpot->second, hangUpSpot->second) << "the recording's buttons below the call's";
+  }
 
   struct Step {
     const char* button;

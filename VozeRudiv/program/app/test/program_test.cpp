@@ -19,6 +19,18 @@ namespace {
 
 using namespace programtest;
 
+// The configuration server's state for alice at a registrar (`proxy`, a
+// SIP URI) with her SIP password's digest: the digest of
+// "alice:127.0.0.1:" and kamailio's password unless another is given.
+std::string AliceConfiguration(const std::string& proxy,
+                               const std::string& password = "18af59e93bb3331aac9fe77419a6ec78") {
+  const std::string document =
+      "<user-info><user-settings><user-id>alice</user-id><user-password>" + password +
+      "</user-password><display-name>Alice Example</display-name></user-settings><sip-server-settings><proxy>" +
+      proxy + "</proxy><realm>127.0.0.1</realm><domain>127.0.0.1</domain></sip-server-settings></user-info>";
+  return R"({"configuration": {"tickets": ["T-alice"], "document": )" + testsupport::JsonString(document) + "}}";
+}
+
 struct EndingRow {
   std::vector<std::string> arguments;
   int exitCode;
@@ -177,14 +189,7 @@ TEST_P(SignOut, SignsInThroughTheDialogShowsTheUserAndSignOutBringsTheDialogBack
   sipfixture::KamailioPeer kamailio;
   Session session(TheTestsBus(), false);
   testsupport::FakeServer server(session.Scratch());
-  // The SIP password is the digest of "alice:127.0.0.1:" and kamailio's.
-  const std::string document =
-      "<user-info><user-settings><user-id>alice</user-id><user-password>18af59e93bb3331aac9fe77419a6ec78"
-      "</user-password><display-name>Alice Example</display-name></user-settings>"
-      "<sip-server-settings><proxy>sip:127.0.0.1:" + std::to_string(kamailio.TcpPort()) +
-      ";transport=tcp</proxy><realm>127.0.0.1</realm><domain>127.0.0.1</domain></sip-server-settings></user-info>";
-  server.SetState(R"({"configuration": {"tickets": ["T-alice"], "document": )" + testsupport::JsonString(document) +
-                  "}}");
+  server.SetState(AliceConfiguration("sip:127.0.0.1:" + std::to_string(kamailio.TcpPort()) + ";transport=tcp"));
   server.Script("POST", "/api/device/activation/basic",
                 testsupport::FakeAnswer(200).Json(R"({"userId": "alice", "ticket": "T-alice", "baseUrl": )" +
                                                   testsupport::JsonString(server.Url("")) +
@@ -282,6 +287,67 @@ TEST(Program, WritesLogFilesOnlyWhileDiagnosticsAreCollected) {
   EXPECT_EQ(0u, LogFiles(session)) << session.Log();
 }
 
+// A start while the program before it is still ending (here its registrar
+// does not answer its un-REGISTER, the first only, which holds the end for
+// seconds) waits
+// for it to let go and is then the one program, with its own command line.
+// It started beside the ending program (its ports, its files, its
+// registration), or handed its command line to it, and nothing started.
+class StartWhileEnding : public testing::TestWithParam<BusRow> {};
+
+TEST_P(StartWhileEnding, WaitsForTheProgramBeforeAndIsThenTheOne) {
+  sipfixture::KamailioPeer::Options options;
+  options.requestFixups =
+      "    if (is_method(\"REGISTER\") && search(\"[Ee]xpires[:=] *0[^0-9]\") && $sht(contacts=>held) == $null) {\n"
+      "        $sht(contacts=>held) = 1;\n"
+      "        xlog(\"L_INFO\", \"UNANSWERED un-REGISTER ci=$ci\\n\");\n"
+      "        exit;\n"
+      "    }";
+  sipfixture::KamailioPeer kamailio(options);
+  Session session(GetParam().sessionBus ? TheTestsBus() : std::nullopt, false);
+  testsupport::FakeServer server(session.Scratch());
+  server.SetState(AliceConfiguration("sip:127.0.0.1:" + std::to_string(kamailio.TcpPort()) + ";transport=tcp"));
+  session.StoreAliceActivatedAt(server.Url(""));
+  const auto count = [&](const std::string& text) {
+    const std::string log = session.Log();
+    std::size_t n = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+  };
+  Program first(session, {});
+  ASSERT_TRUE(WaitFor([&] { return kamailio.Bindings("alice@127.0.0.1").size() == 1 || first.ExitCode(); }, 30s))
+      << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Start-up done"); })) << session.Log();
+  kill(first.Pid(), SIGTERM);
+  ASSERT_TRUE(WaitFor([&] { return kamailio.Log().find("UNANSWERED un-REGISTER") != std::string::npos; }, 20s))
+      << session.Log() << kamailio.Log();
+
+  Program second(session, {"tel:+4712345678"});
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("The running instance is ending: waiting for it to let go") ||
+                                   second.ExitCode() || first.ExitCode(); }, 20s))
+      << session.Log();
+  // Beside a program that still ends, no second one.
+  if (!first.ExitCode()) {
+    EXPECT_EQ(count("Start-up done"), 1u) << "a second program beside the ending one\n" << session.Log();
+    EXPECT_FALSE(second.ExitCode()) << "it waits\n" << session.Log();
+  }
+  EXPECT_TRUE(first.WaitForExit(20s)) << session.Log();
+  // Then it is the one: its own call request, and a command line handed to
+  // it reaches it.
+  EXPECT_TRUE(WaitFor([&] { return count("Start-up done") == 2 || second.ExitCode(); }, 30s)) << session.Log();
+  EXPECT_FALSE(second.ExitCode()) << session.Log();
+  EXPECT_TRUE(WaitFor([&] { return session.Logged("Call request: tel:+4712345678"); })) << session.Log();
+  Program third(session, {"tel:+4787654321"});
+  EXPECT_EQ(third.WaitForExit(), 0) << session.Log();
+  EXPECT_TRUE(WaitFor([&] { return session.Logged("Call request: tel:+4787654321"); })) << session.Log();
+  kill(second.Pid(), SIGTERM);
+  EXPECT_EQ(second.WaitForExit(30s), 0) << session.Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, StartWhileEnding,
+                         testing::Values(BusRow{"overTheSessionBus", true}, BusRow{"overALocalSocket", false}),
+                         [](const testing::TestParamInfo<BusRow>& info) { return std::string(info.param.name); });
+
 // A registration refused or lost keeps the user out: the main window's
 // live aid panel says why, naming the registrar, and when the account tries
 // again; a registrar that comes back signs the user in again.
@@ -310,12 +376,7 @@ TEST(Program, SaysInTheMainWindowWhyTheRegistrationFailedAndWhenItRetries) {
     SCOPED_TRACE(c.what);
     Session session(TheTestsBus(), false);
     testsupport::FakeServer server(session.Scratch());
-    const std::string document =
-        "<user-info><user-settings><user-id>alice</user-id><user-password>" + c.password +
-        "</user-password><display-name>Alice Example</display-name></user-settings><sip-server-settings><proxy>" +
-        c.proxy + "</proxy><realm>127.0.0.1</realm><domain>127.0.0.1</domain></sip-server-settings></user-info>";
-    server.SetState(R"({"configuration": {"tickets": ["T-alice"], "document": )" + testsupport::JsonString(document) +
-                    "}}");
+    server.SetState(AliceConfiguration(c.proxy, c.password));
     session.StoreAliceActivatedAt(server.Url(""));
     Program program(session, {});
     if (c.stopRegistrar) {

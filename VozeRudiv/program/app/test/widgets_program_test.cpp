@@ -93,6 +93,24 @@ TEST(WidgetsThroughTheSandbox, TheBoardTheProgramTrustsLoadsAndAPageNobodyTrusts
   r.Screenshot("widgets-e2e-queue-board");
   ASSERT_TRUE(r.ClickTab(6));
   r.Screenshot("widgets-e2e-untrusted-page");
+  // Its tab says why: the page that did not load shows the failure's text
+  // (it showed none; the failure said only "Unacceptable TLS certificate").
+  // The next try's page is looked at.
+  EXPECT_TRUE(WaitFor([&] {
+    return session.Logged("Message: The certificate of 127.0.0.1 is not trusted. (the certificate's issuer is not "
+                          "trusted)");
+  })) << session.Log();
+  const auto failures = [&] {
+    const std::string log = session.Log();
+    std::size_t n = 0;
+    for (std::size_t at = log.find("Handle Download Failed"); at != std::string::npos;
+         at = log.find("Handle Download Failed", at + 1))
+      ++n;
+    return n;
+  };
+  const std::size_t before = failures();
+  ASSERT_TRUE(WaitFor([&] { return failures() > before; }, 20s)) << session.Log();
+  r.Screenshot("widgets-e2e-untrusted-page-why");
 }
 
 // The program keeps the configuration it fetched for a day; a widget the

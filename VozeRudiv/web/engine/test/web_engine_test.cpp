@@ -696,11 +696,17 @@ TEST_F(WebEngineTest, APageLoadsWhenTheProgramTrustsItsServer) {
     boost::filesystem::path key;
     bool judged;
     bool loads;
+    // What the failure says (the page that did not load shows it): the
+    // refusal and the program's reason; it said only that the certificate
+    // was unacceptable.
+    std::wstring says;
   } rows[] = {
       // First: nothing was accepted before it.
-      {"no judgement of the program's", pki.ServerCert(), pki.ServerKey(), false, false},
-      {"an authority the program does not trust", pki.ForeignCert(), pki.ForeignKey(), true, false},
-      {"the program's own authority", pki.ServerCert(), pki.ServerKey(), true, true},
+      {"no judgement of the program's", pki.ServerCert(), pki.ServerKey(), false, false,
+       L"The certificate of 127.0.0.1 is not trusted."},
+      {"an authority the program does not trust", pki.ForeignCert(), pki.ForeignKey(), true, false,
+       L"The certificate of 127.0.0.1 is not trusted. ("},
+      {"the program's own authority", pki.ServerCert(), pki.ServerKey(), true, true, L""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -717,10 +723,14 @@ TEST_F(WebEngineTest, APageLoadsWhenTheProgramTrustsItsServer) {
     int begins = 0;
     int ends = 0;
     std::vector<long> failures;
+    std::wstring said;
     boost::signals2::scoped_connection begin = panel->Client().ConnectOnLoadBegin([&] { ++begins; });
     boost::signals2::scoped_connection end = panel->Client().ConnectOnLoadEnd([&](int) { ++ends; });
     boost::signals2::scoped_connection failed = panel->Client().ConnectOnLoadFailed(
-        [&](long code, const std::wstring&, const std::wstring&) { failures.push_back(code); });
+        [&](long code, const std::wstring& text, const std::wstring&) {
+          failures.push_back(code);
+          said = text;
+        });
     panel->LoadUrl(W(secure.Url("/board")));
     ASSERT_TRUE(PumpUntil([&] { return ends + failures.size() > 0 && !panel->Client().IsLoading(); }, 30s));
     EXPECT_EQ(row.judged ? std::vector<std::string>{"127.0.0.1"} : std::vector<std::string>{}, asked);
@@ -735,10 +745,54 @@ TEST_F(WebEngineTest, APageLoadsWhenTheProgramTrustsItsServer) {
       EXPECT_EQ(1u, secure.RequestsTo("/board").size());
     } else {
       EXPECT_TRUE(secure.RequestsTo("/board").empty()) << "nothing is sent to a server that is not trusted";
+      EXPECT_EQ(row.says, said.substr(0, row.says.size())) << brisol::WideToUtf8(said);
     }
     panel->Destroy();
     testsupport::gui::PumpIdle();
   }
+  gui::WebEngine::Configure(gui::WebEngineSettings());
+}
+
+// A page whose frame comes from a second server the program trusts (of the
+// same authority, named by another host): the frame loads too, the
+// program's judgement asked for its host; the owner sees one load. WebKit
+// tells no failure of the page for a frame it refuses, which stayed blank.
+TEST_F(WebEngineTest, AFrameOfASecondServerTheProgramTrustsLoadsToo) {
+  testsupport::TempDir pkiFolder;
+  const testsupport::TestPki pki(pkiFolder.Path());
+  const std::wstring store = W(pki.CaDir().string());
+  std::vector<std::string> asked;
+  gui::WebEngineSettings settings;
+  settings.version = L"1.0.0.0[1.0.0]";
+  settings.whyUntrusted = [&](const std::vector<std::string>& chain, const std::string& host) {
+    asked.push_back(host);
+    return mdl::WhyServerChainIsUntrusted(store, chain, host);
+  };
+  gui::WebEngine::Configure(settings);
+  testsupport::TempDir pageFolder;
+  testsupport::TempDir frameFolder;
+  testsupport::FakeServer page(pageFolder.Path(), testsupport::FakeServer::Tls{pki.ServerCert(), pki.ServerKey()});
+  testsupport::FakeServer frameServer(frameFolder.Path(),
+                                      testsupport::FakeServer::Tls{pki.ServerCert(), pki.ServerKey()});
+  const std::string frameUrl = "https://localhost:" + std::to_string(frameServer.Port()) + "/frame";
+  frameServer.Script("GET", "/frame", Html("<html><body>the frame</body></html>"));
+  page.Script("GET", "/board",
+              Html(Page("Board with a frame", "report('page');") + "<iframe src=\"" + frameUrl + "\"></iframe>"));
+  gui::BrowserPanel* panel = Panel();
+  int begins = 0;
+  int ends = 0;
+  boost::signals2::scoped_connection begin = panel->Client().ConnectOnLoadBegin([&] { ++begins; });
+  boost::signals2::scoped_connection end = panel->Client().ConnectOnLoadEnd([&](int) { ++ends; });
+  panel->LoadUrl(W(page.Url("/board")));
+  EXPECT_TRUE(PumpUntil([&] { return !frameServer.RequestsTo("/frame").empty(); }, 30s))
+      << "the frame's server was asked; the program was asked for: "
+      << (asked.empty() ? std::string("nothing") : asked.back());
+  EXPECT_TRUE(PumpUntil([&] { return ends > 0 && !panel->Client().IsLoading(); }, 30s));
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "localhost"), asked.end());
+  EXPECT_EQ(1, begins);
+  EXPECT_FALSE(panel->Client().LastLoadFailed());
+  panel->Destroy();
+  testsupport::gui::PumpIdle();
   gui::WebEngine::Configure(gui::WebEngineSettings());
 }
 

@@ -190,8 +190,9 @@ TEST_F(WidgetTest, AFailingWidgetBacksOffAndRecovers) {
                                                                      Html(Page("Queue", "Queue is back"))});
   auto* panel = new gui::WidgetPanel(frame, Url("/queue"), false, services);
   Add(panel);
-  const std::wstring loading = panel->GetLoadingPageUrl();
-  ASSERT_NE(std::wstring::npos, loading.find(L"/html/loading.html")) << "the file beside the program";
+  ASSERT_NE(std::wstring::npos, panel->GetLoadingPageUrl().find(L"/html/loading.html")) << "the file beside the program";
+  // With what failed: the page said only that it could not be loaded.
+  const std::wstring loading = panel->GetLoadingPageUrl() + L"?message=HTTP%20status%20503&status=503";
 
   for (int failure = 1; failure <= 3; ++failure) {
     SCOPED_TRACE(failure);
@@ -200,8 +201,10 @@ TEST_F(WidgetTest, AFailingWidgetBacksOffAndRecovers) {
     EXPECT_EQ(loading, panel->GetUrl());
     ASSERT_EQ(gui::ReloadBackoff::DelayAfter(failure), clock.NextDueIn().value_or(0));
     ASSERT_TRUE(PumpUntil([&] {
-      return PageText(panel->GetWidgetWindow()).find(L"could not be loaded") != std::wstring::npos;
-    })) << "the loading page is on the screen";
+      const std::wstring text = PageText(panel->GetWidgetWindow());
+      return text.find(L"could not be loaded") != std::wstring::npos &&
+             text.find(L"HTTP status 503") != std::wstring::npos;
+    })) << "the loading page is on the screen, with what failed";
     if (failure == 1) testsupport::gui::SaveScreenshot(*frame, "widget-panel-loading-page-after-failure");
     if (failure < 3) {
       clock.Advance(clock.NextDueIn().value_or(0) - 1);

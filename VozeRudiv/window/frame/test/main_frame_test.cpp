@@ -176,11 +176,13 @@ class MainFrameTest : public testing::Test {
   gui::StandardView2* view = nullptr;
 };
 
+// Sign out is among the entries that need no sign-in: it is the way out of
+// an account whose sign-in keeps failing.
 TEST_F(MainFrameTest, SignedOutTheMenusHoldTheirFixedEntriesAndOnlyTheLocalOnesAreOn) {
   Make();
   EXPECT_EQ(Snapshot(*view),
             "&File\n"
-            "  6690 Sign &out [off]\n"
+            "  6690 Sign &out\n"
             "  ---\n"
             "  5006 E&xit\\tAlt+X\n"
             "&Tools\n"

@@ -47,11 +47,6 @@ constexpr unsigned kWatchdogMs = 10000;
 constexpr unsigned kSavedQueryMs = 1000;
 // How long a search answered stands for the same text searched again.
 constexpr unsigned kAnswerFreshMs = 1000;
-// A list that ended is asked for again after 30 s, doubling up to 10 min;
-// one that then stays up for 10 min starts the steps over.
-constexpr unsigned kListRetryFirstMs = 30000;
-constexpr unsigned kListRetryLastMs = 600000;
-constexpr unsigned kListStableMs = kListRetryLastMs;
 // The store's new matches made into contacts in one turn of the GUI loop
 // (a screenful and more; each costs its address and its record), and the
 // pause before the next slice, in which the window paints and reads keys.
@@ -102,8 +97,8 @@ ContactListManager::ContactListManager(IUserAccount& account) : ContactListManag
 ContactListManager::ContactListManager(IUserAccount& account, ITimerSource& timers)
     : account_(account),
       timers_(timers),
-      listRetry_(kListRetryFirstMs, kListRetryLastMs),
-      dialogRetry_(kListRetryFirstMs, kListRetryLastMs) {
+      listRetry_(timers),
+      dialogRetry_(timers) {
   IEngine* engine = account_.GetEngine();
   if (IUAServices* agent = engine ? engine->GetUserAgent() : nullptr) {
     presenceListUac_ = agent->GetPresenceListUac();
@@ -140,10 +135,8 @@ std::vector<CalendarPolledContact> ContactListManager::CalendarContacts() const 
 
 ContactListManager::~ContactListManager() {
   calendarPoller_.reset();
-  listRetryTimer_.reset();
-  listStableTimer_.reset();
-  dialogRetryTimer_.reset();
-  dialogStableTimer_.reset();
+  listRetry_.Cancel();
+  dialogRetry_.Cancel();
   savedQueryTimer_.reset();
   watchdogTimer_.reset();
   searchTimer_.reset();
@@ -275,11 +268,13 @@ void ContactListManager::DoStop() {
   savedQueryTimer_.reset();
   searchQueue_.clear();
   refreshRetryCount_ = 0;
-  listRetryTimer_.reset();
-  listStableTimer_.reset();
   // A stop of the account's services (a sign-out) starts the steps over; the
   // retry's own restart keeps them.
-  if (!retryRestart_) listRetry_.Reset();
+  if (retryRestart_) {
+    listRetry_.Cancel();
+  } else {
+    listRetry_.Reset();
+  }
   dialogRetry_.Reset();
   calendarPoller_->Stop();
   BLOG_TRACE(contactListChannel) << L"ContactListManager::DoStop End";
@@ -341,8 +336,7 @@ void ContactListManager::StopDialogListSubscription(bool force) {
   }
   dialogList_.reset();
   dialogListUri_.reset();
-  dialogRetryTimer_.reset();
-  dialogStableTimer_.reset();
+  dialogRetry_.Cancel();
 }
 
 void ContactListManager::RestartDialogListSubscription() {
@@ -355,7 +349,7 @@ void ContactListManager::RestartDialogListSubscription() {
 
 void ContactListManager::OnPresenceListUpdated() {
   BLOG_TRACE(contactListChannel) << L"ContactListManager::OnPresenceListUpdated";
-  WatchListStable(listStableTimer_, listRetry_);
+  listRetry_.Answered();
   calendarPoller_->OnPresenceListUpdated();
   resip::Uri related;
   if (!presenceList_ || !presenceList_->GetSubscription()->GetRelatedUri(related)) {
@@ -373,26 +367,16 @@ void ContactListManager::OnPresenceListTerminated(long code) {
   // A dialog the server lost (0, 481, 504) has no dialog list to end politely.
   StopDialogListSubscription(code == 0 || code == 481 || code == 504);
   calendarPoller_->Stop();
-  listStableTimer_.reset();
   // Whatever ended it (silence, a lost dialog, a refusal), the list alone is
-  // subscribed again, one SUBSCRIBE a step: restarting the account's
-  // services for it signed the user out and in at every end, and a server
-  // that never notified, or lost every refresh, did that in a loop.
-  const unsigned delay = listRetry_.Next();
-  BLOG_INFO(contactListChannel) << L"The contact list ended (" << code << L"); asked for again in " << delay / 1000
-                                << L" s";
-  listRetryTimer_ = timers_.StartOneShot(delay, [this] {
-    const std::unique_ptr<IOneShotTimer> done = std::move(listRetryTimer_);
+  // subscribed again, one SUBSCRIBE a step.
+  const unsigned delay = listRetry_.Ended([this] {
     retryRestart_ = true;
     RestartService();
   });
+  BLOG_INFO(contactListChannel) << L"The contact list ended (" << code << L"); asked for again in " << delay / 1000
+                                << L" s";
   // The user is told: a list that ended shows only the last known state.
   Guarded([this, code] { presenceListTerminated_(code); });
-}
-
-void ContactListManager::WatchListStable(std::unique_ptr<IOneShotTimer>& stable, RetryBackOff& steps) {
-  if (stable) return;
-  stable = timers_.StartOneShot(kListStableMs, [&steps] { steps.Reset(); });
 }
 
 void ContactListManager::OnPresentitiesChanged(const PresentityMap& added, const PresentityMap& removed) {
@@ -471,20 +455,15 @@ void ContactListManager::OnDialogListTerminated(long code) {
   // The busy lamps come back by themselves, one SUBSCRIBE a step: a server
   // that refused each new one was asked again at once, in a loop, and one
   // that fell silent (code 0) was never asked again.
-  dialogStableTimer_.reset();
   if (!dialogList_) return;
-  const unsigned delay = dialogRetry_.Next();
+  const unsigned delay = dialogRetry_.Ended([this] { RestartDialogListSubscription(); });
   BLOG_INFO(contactListChannel) << L"The dialog list ended (" << code << L"); asked for again in " << delay / 1000
                                 << L" s";
-  dialogRetryTimer_ = timers_.StartOneShot(delay, [this] {
-    const std::unique_ptr<IOneShotTimer> done = std::move(dialogRetryTimer_);
-    RestartDialogListSubscription();
-  });
 }
 
 void ContactListManager::OnDialogListUpdated() {
   BLOG_TRACE(contactListChannel) << L"ContactListManager::OnDialogListUpdated";
-  WatchListStable(dialogStableTimer_, dialogRetry_);
+  dialogRetry_.Answered();
 }
 
 // ---- searches -----------------------------------------------------------------------------------

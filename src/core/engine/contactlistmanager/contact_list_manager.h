@@ -16,7 +16,7 @@
 #include "engine/service_manager.h"
 #include "engine/subscription/idialog_list_subscription.h"
 #include "engine/subscription/ipresence_list_subscription.h"
-#include "engine/subscription/retry_back_off.h"
+#include "engine/subscription/ended_subscription_retry.h"
 #include "resip/uri.h"
 
 namespace boost {
@@ -158,9 +158,6 @@ class ContactListManager : public IContactListManager, public Network::ServiceMa
   // The watchdog of a search sent: restarts the manager, or reports the
   // search failed when it went unanswered before.
   void OnSearchUnanswered();
-  // A list that answered: once it has stayed up long enough, an end waits
-  // the first step again.
-  void WatchListStable(std::unique_ptr<IOneShotTimer>& stable, RetryBackOff& steps);
   // The remote contacts in URI order, as the calendar polling sees them.
   std::vector<CalendarPolledContact> CalendarContacts() const;
 
@@ -228,16 +225,11 @@ class ContactListManager : public IContactListManager, public Network::ServiceMa
   std::unique_ptr<IOneShotTimer> watchdogTimer_;
   std::unique_ptr<IOneShotTimer> savedQueryTimer_;
   // A list that ended, whatever the code, is subscribed again by itself,
-  // at growing intervals; the waits start over once a list has stayed up
-  // for as long as the longest of them (`listStableTimer_`). The dialog
-  // list (the busy lamps) the same, on its own steps.
-  std::unique_ptr<IOneShotTimer> listRetryTimer_;
-  std::unique_ptr<IOneShotTimer> listStableTimer_;
-  RetryBackOff listRetry_;
+  // at growing intervals. The dialog list (the busy lamps) the same, on its
+  // own steps.
+  EndedSubscriptionRetry listRetry_;
   bool retryRestart_ = false;
-  std::unique_ptr<IOneShotTimer> dialogRetryTimer_;
-  std::unique_ptr<IOneShotTimer> dialogStableTimer_;
-  RetryBackOff dialogRetry_;
+  EndedSubscriptionRetry dialogRetry_;
   resip::Uri listUri_;
   std::unique_ptr<ContactListCalendarPoller> calendarPoller_;
 };

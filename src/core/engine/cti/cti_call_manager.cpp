@@ -13,6 +13,7 @@
 #include "engine/sip/iua_services.h"
 #include "resip/name_addr.h"
 #include "sip_manager/bodies/cti_call_info.h"
+#include "sip_manager/bodies/cti_call_info_contents.h"
 
 namespace mdl {
 
@@ -32,24 +33,27 @@ std::wstring& CachedDeviceId() {
 CTICallManager::CTICallManager(IUserAccount& account, ITimerSource& timers)
     : account_(account),
       timers_(timers),
+      retry_(timers),
       conference_(boost::make_shared<adhocconf::AdHocCTIConfChannel>(account)) {}
 
 CTICallManager::CTICallManager(IUserAccount& account) : CTICallManager(account, GlibTimerSource()) {}
 
 CTICallManager::~CTICallManager() {
-  addedConnection_.reset();
-  changedConnection_.reset();
-  removedConnection_.reset();
-  terminatedConnection_.reset();
+  retry_.Cancel();
+  DisconnectSubscription();
 }
 
 std::wstring CTICallManager::GetCachedSettingValue() { return CachedDeviceId(); }
 
 void CTICallManager::DoStart() {
   if (subscription_) DoStop();
-  const resip::NameAddr aor = account_.GetAddressOfRecord();
   const boost::shared_ptr<IRemoteSettings> remote = account_.GetRemoteSettings();
   CachedDeviceId() = remote ? remote->GetDeviceId() : std::wstring();
+  retry_.Reset();
+  Subscribe();
+}
+
+void CTICallManager::Subscribe() {
   IEngine* engine = account_.GetEngine();
   IUAServices* agent = engine ? engine->GetUserAgent() : nullptr;
   ICTICallUac* factory = agent ? agent->GetCTICallUac() : nullptr;
@@ -57,24 +61,70 @@ void CTICallManager::DoStart() {
     CTI_LOG << L"No call-state subscriptions: the user agent has no factory of them";
     return;
   }
+  const boost::shared_ptr<ICTICallSubscription> ended = std::move(subscription_);
+  DisconnectSubscription();
   subscription_ = boost::shared_ptr<ICTICallSubscription>(
-      factory->CreateCTICallSubscription(aor.uri(), account_.GetUserProfile()).release());
+      factory->CreateCTICallSubscription(account_.GetAddressOfRecord().uri(), account_.GetUserProfile()).release());
   addedConnection_ =
       subscription_->ConnectOnCallAdded([this](std::shared_ptr<CTICallInfo> info) { ProcessCTICallInfo(info); });
   changedConnection_ =
       subscription_->ConnectOnCallUpdated([this](std::shared_ptr<CTICallInfo> info) { ProcessCTICallInfo(info); });
   removedConnection_ = subscription_->ConnectOnCallRemoved([this](const std::wstring& id) { OnCTICallRemoved(id); });
-  terminatedConnection_ = subscription_->ConnectOnTerminated([](long code, const std::wstring& reason) {
-    CTI_LOG << L"The call-state subscription ended: " << code << L" " << reason;
-  });
+  answeredConnection_ =
+      subscription_->ConnectOnUpdated([this](const resip::Contents* body) { OnSubscriptionAnswered(body); });
+  terminatedConnection_ = subscription_->ConnectOnTerminated(
+      [this](long code, const std::wstring& reason) { OnSubscriptionTerminated(code, reason); });
+  // Tracked before the ended one reports its stop: the service's own stop
+  // waits for the subscription in place.
   AddStoppable(subscription_);
+  if (ended) ended->Stop();
 }
 
-void CTICallManager::DoStop() {
+void CTICallManager::OnSubscriptionTerminated(long code, const std::wstring& reason) {
+  CTI_LOG << L"The call-state subscription ended: " << code << L" " << reason;
+  // The calls known stay until the next subscription's full state says
+  // which of them are still there. Whatever ended it, the list is
+  // subscribed again by itself, on growing steps: without it the calls of
+  // the user's other devices (and their "Move here") stayed as they were
+  // until the next sign-in.
+  unconfirmed_.clear();
+  for (const auto& [id, channel] : channels_) {
+    if (id != kPendingCall) unconfirmed_.insert(id);
+  }
+  const unsigned delay = retry_.Ended([this] { Subscribe(); });
+  BLOG_INFO(brisol::log_channel::cticallmanager)
+      << L"The server's list of calls ended (" << code << L"); asked for again in " << delay / 1000 << L" s";
+}
+
+void CTICallManager::OnSubscriptionAnswered(const resip::Contents* body) {
+  retry_.Answered();
+  if (unconfirmed_.empty()) return;
+  const auto* document = dynamic_cast<const CTICallInfoContents*>(body);
+  bool full = false;
+  if (!document || !document->GetFullState(full) || !full) return;
+  // The calls the full state named were told before this signal.
+  const std::set<std::wstring> gone = std::move(unconfirmed_);
+  unconfirmed_.clear();
+  for (const std::wstring& id : gone) {
+    if (channels_.count(id) != 0) {
+      CTI_LOG << L"Not in the server's list any more: " << id;
+      OnCTICallRemoved(id);
+    }
+  }
+}
+
+void CTICallManager::DisconnectSubscription() {
   addedConnection_.reset();
   changedConnection_.reset();
   removedConnection_.reset();
+  answeredConnection_.reset();
   terminatedConnection_.reset();
+}
+
+void CTICallManager::DoStop() {
+  retry_.Reset();
+  unconfirmed_.clear();
+  DisconnectSubscription();
   subscription_.reset();
 }
 
@@ -90,6 +140,7 @@ void CTICallManager::ProcessCTICallInfo(const std::shared_ptr<CTICallInfo>& info
     CTI_LOG << L"No CTICallid information available";
     return;
   }
+  unconfirmed_.erase(id);
   const auto found = channels_.find(id);
   if (found == channels_.end()) {
     CTI_LOG << L"CTICallid not available in the channel map : " << id;

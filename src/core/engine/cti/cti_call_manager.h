@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 #include "engine/cti/icti_call_manager.h"
 #include "engine/service_manager.h"
+#include "engine/subscription/ended_subscription_retry.h"
 #include "engine/subscription/icti_call_subscription.h"
 
 namespace mdl {
@@ -67,6 +69,12 @@ class CTICallManager : public ICTICallManager, public Network::ServiceManager {
   void DoStop() override;
 
  private:
+  // A new subscription to the user's calls in place of the one before
+  // (which ended, or on a start).
+  void Subscribe();
+  void DisconnectSubscription();
+  void OnSubscriptionTerminated(long code, const std::wstring& reason);
+  void OnSubscriptionAnswered(const resip::Contents* body);
   void ProcessCTICallInfo(const std::shared_ptr<CTICallInfo>& info);
   void AddChannel(const std::shared_ptr<CTICallInfo>& info);
   void UpdateChannel(const ChannelPtr& channel, const std::shared_ptr<CTICallInfo>& info);
@@ -82,6 +90,11 @@ class CTICallManager : public ICTICallManager, public Network::ServiceManager {
   ICTICallSubscription::CallSignal::Connection changedConnection_;
   ICTICallSubscription::RemovedSignal::Connection removedConnection_;
   ICTICallSubscription::TerminatedSignal::Connection terminatedConnection_;
+  ICTICallSubscription::UpdatedSignal::Connection answeredConnection_;
+  // A subscription that ended is subscribed again on growing steps; the
+  // calls known then wait for the next full state to say they are there.
+  EndedSubscriptionRetry retry_;
+  std::set<std::wstring> unconfirmed_;
   ChannelSignal ctiCallCreatedSignal_;
   ChannelSignal ctiCallUpdatedSignal_;
   ChannelSignal ctiCallTerminatedSignal_;

@@ -49,13 +49,11 @@ struct RemoteCallManager::Item {
 };
 
 RemoteCallManager::RemoteCallManager(IUserAccount& account, IDialogUac* dialogs, ITimerSource& timers)
-    : account_(account), dialogs_(dialogs), timers_(timers) {}
+    : account_(account), dialogs_(dialogs), timers_(timers), retry_(timers) {}
 
 RemoteCallManager::~RemoteCallManager() {
-  added_.reset();
-  changed_.reset();
-  removed_.reset();
-  ended_.reset();
+  retry_.Cancel();
+  Disconnect();
   release_.reset();
   releaseCall_.reset();
   setupRequest_.reset();
@@ -75,11 +73,14 @@ void RemoteCallManager::RebuildList() {
 }
 
 void RemoteCallManager::Start(const resip::Uri& callList) {
+  callList_ = callList;
+  retry_.Reset();
+  Subscribe();
+}
+
+void RemoteCallManager::Subscribe() {
   if (subscription_) {
-    added_.reset();
-    changed_.reset();
-    removed_.reset();
-    ended_.reset();
+    Disconnect();
     TerminateAll();
     subscription_->Stop();
     subscription_.reset();
@@ -89,19 +90,26 @@ void RemoteCallManager::Start(const resip::Uri& callList) {
     return;
   }
   subscription_ = boost::shared_ptr<DialogSubscription>(
-      dialogs_->CreateDialogSubscription(callList, account_.GetUserProfile()));
+      dialogs_->CreateDialogSubscription(callList_, account_.GetUserProfile()));
   added_ = subscription_->ConnectOnDialogAdded([this](const DialogInfo& dialog) { OnDialogAdded(dialog); });
   changed_ = subscription_->ConnectOnDialogUpdated([this](const DialogInfo& dialog) { OnDialogUpdated(dialog); });
   removed_ = subscription_->ConnectOnDialogRemoved([this](const DialogInfo& dialog) { OnDialogRemoved(dialog); });
+  answered_ = subscription_->ConnectOnUpdated([this](const resip::Contents*) { retry_.Answered(); });
   ended_ = subscription_->ConnectOnTerminated(
       [this](long reason, const std::wstring&) { OnDialogSubscriptionTerminated(reason); });
 }
 
-void RemoteCallManager::Stop() {
+void RemoteCallManager::Disconnect() {
   added_.reset();
   changed_.reset();
   removed_.reset();
+  answered_.reset();
   ended_.reset();
+}
+
+void RemoteCallManager::Stop() {
+  retry_.Reset();
+  Disconnect();
   // Every listener hears of every call's end before the subscription goes.
   TerminateAll();
   if (subscription_) {
@@ -167,7 +175,16 @@ void RemoteCallManager::OnDialogRemoved(const DialogInfo& dialog) {
 
 void RemoteCallManager::OnDialogSubscriptionTerminated(long reason) {
   REMOTECALLS_LOG << L"RemoteCallManager::OnDialogSubscriptionTerminated, Reason " << reason;
+  // The list is lost: no call of it is known any more.
   TerminateAll();
+  // Whatever ended it (silence, a lost dialog or connection, a refusal), the
+  // list is subscribed again by itself, one SUBSCRIBE a step: without it
+  // the calls of the user's other devices stayed away until the next
+  // sign-in. The ended usage goes with the next one, never inside its own
+  // signal.
+  const unsigned delay = retry_.Ended([this] { Subscribe(); });
+  BLOG_INFO(brisol::log_channel::remotecall)
+      << L"The remote-call list ended (" << reason << L"); asked for again in " << delay / 1000 << L" s";
 }
 
 void RemoteCallManager::OnRemoteCallTerminated(const std::wstring& callId,

@@ -11,6 +11,8 @@
 #include "engine/mycalls/iremote_call_manager.h"
 #include "engine/mycalls/remote_call_channel.h"
 #include "engine/subscription/dialog_subscription.h"
+#include "engine/subscription/ended_subscription_retry.h"
+#include "resip/uri.h"
 
 namespace resip {
 class NameAddr;
@@ -33,7 +35,9 @@ class RemoteCallManager : public IRemoteCallManager {
   ~RemoteCallManager() override;
 
   // IRemoteCallManager: subscribes afresh; ends every call, then the
-  // subscription.
+  // subscription. A subscription that ends on its own (whatever the code)
+  // ends every call and is subscribed again by itself, on growing steps
+  // (EndedSubscriptionRetry), until Stop.
   void Start(const resip::Uri& callList) override;
   void Stop() override;
   const RemoteCalls& GetRemoteCalls() const override { return list_; }
@@ -67,6 +71,10 @@ class RemoteCallManager : public IRemoteCallManager {
   void OnDialogUpdated(const DialogInfo& dialog);
   void OnDialogRemoved(const DialogInfo& dialog);
   void OnDialogSubscriptionTerminated(long reason);
+  // A new subscription to the call list in place of the one before (whose
+  // calls end first).
+  void Subscribe();
+  void Disconnect();
   void OnRemoteCallTerminated(const std::wstring& callId, const boost::shared_ptr<RemoteCallChannel>& channel);
   void TerminateAll();
   void SetupDone(long result);
@@ -85,7 +93,10 @@ class RemoteCallManager : public IRemoteCallManager {
   DialogSubscription::DialogSignal::Connection added_;
   DialogSubscription::DialogSignal::Connection changed_;
   DialogSubscription::DialogSignal::Connection removed_;
+  ISubscriptionUsage::UpdatedSignal::Connection answered_;
   ISubscriptionUsage::TerminatedSignal::Connection ended_;
+  resip::Uri callList_;
+  EndedSubscriptionRetry retry_;
   boost::shared_ptr<MemHttpRequest> setupRequest_;
   boost::shared_ptr<MemHttpRequest> retiredRequest_;
   std::unique_ptr<IOneShotTimer> release_;

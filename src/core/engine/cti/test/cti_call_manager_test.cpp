@@ -70,6 +70,43 @@ TEST(CTICallManager, ACallIsAnnouncedOnceItRunsOnAnotherDevice) {
   EXPECT_FALSE(rig.manager.GetCTICallChannel(L"c1"));
 }
 
+// The server's list of calls that ends, whatever the code, is subscribed
+// again by itself on growing steps (30 s, then 60 s): the calls known stay
+// (and their "Move here") until the next subscription's full state, which
+// drops those it no longer names. Before, the list stayed as it was until
+// the next sign-in.
+TEST(CTICallManager, AListThatEndsIsSubscribedAgainAndItsFullStateDropsTheCallsGone) {
+  ctitest::Rig rig;
+  Announced told(rig.manager);
+  rig.Report({Call("c1", "ACTIVE", kOnDesk), Call("c2", "ACTIVE", kOnDesk)}, true);
+  told.Take();
+  for (const long code : {481L, 0L, 403L}) {
+    SCOPED_TRACE(code);
+    const ctitest::Subscription* ended = rig.engine.agent.uac.current;
+    rig.engine.agent.uac.current->End(code);
+    EXPECT_EQ(rig.manager.GetCTICalls().size(), 2u) << "kept until the next full state";
+    const unsigned step = code == 481 ? 30000u : code == 0 ? 60000u : 120000u;
+    rig.timers.Advance(step - 1);
+    EXPECT_EQ(rig.engine.agent.uac.current, ended) << "asked for again before its step";
+    rig.timers.Advance(1);
+    ASSERT_NE(rig.engine.agent.uac.current, ended);
+    EXPECT_TRUE(told.Take().empty());
+    // A partial document decides nothing; the full state drops c1, which
+    // ended meanwhile.
+    rig.Report({Call("c2", "HELD", kOnDesk)});
+    EXPECT_EQ(told.Take(), (std::vector<std::string>{"~c2", "*"}));
+    EXPECT_TRUE(rig.manager.GetCTICallChannel(L"c1"));
+    rig.Report({Call("c2", "ACTIVE", kOnDesk)}, true);
+    EXPECT_EQ(told.Take(), (std::vector<std::string>{"~c2", "*", "-c1", "*"}));
+    EXPECT_FALSE(rig.manager.GetCTICallChannel(L"c1"));
+    // c1 again, for the next round.
+    rig.Report({Call("c1", "ACTIVE", kOnDesk)});
+    told.Take();
+    ASSERT_TRUE(rig.manager.GetCTICallChannel(L"c1"));
+    testsupport::RunLoopFor(std::chrono::milliseconds(10));
+  }
+}
+
 // A call without a party waits, unseen, for one; a call first reported
 // ended never becomes a channel.
 TEST(CTICallManager, ACallWithoutAPartyWaitsForOne) {

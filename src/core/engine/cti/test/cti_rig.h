@@ -52,6 +52,12 @@ class Subscription : public mdl::ICTICallSubscription, public mdl::CTICalls {
   RemovedSignal::Connection ConnectOnCallRemoved(const RemovedSignal::Slot& slot) override {
     return CTICalls::ConnectOnCallRemoved(slot);
   }
+  // A NOTIFY's document, as the usage applies it: its calls, then the news.
+  void Feed(const mdl::CTICallInfoContents& document) {
+    Process(document);
+    updated_(&document);
+  }
+  void End(long code) { terminated_(code, L""); }
 
  private:
   StoppedSignal stopped_;
@@ -172,7 +178,7 @@ class Rig {
     const mdl::CTICallInfoContents body(resip::HeaderFieldValue(resip::Data(document)),
                                         mdl::CTICallInfoContents::getStaticType());
     body.GetVersion();
-    engine.agent.uac.current->Process(body);
+    engine.agent.uac.current->Feed(body);
   }
   // The call-control requests the server received, as "<action> <call>
   // k=v ...": the action and the call id of the path (after "/v1/" and the
