@@ -640,25 +640,29 @@ def certificates_valid(layout):
     return True, None
 
 
-def make_certificates(layout):
-    """The sandbox CA and the server certificate it signs, for 127.0.0.1
-    (by address and, since the SIP stack reads no address names, as a DNS
-    name too) and localhost; kept while they are valid (see CERT_BACKDATE_S)."""
-    valid, why = certificates_valid(layout)
-    if valid:
-        return
+def cert_stamp(seconds):
+    return time.strftime("%Y%m%d%H%M%SZ", time.gmtime(seconds))
+
+
+def server_certificate_steps(config, database, ca_cert, ca_key, cert, key, start, end):
+    """The openssl steps that make a key and a server certificate for
+    127.0.0.1 signed by the CA, valid from `start` to `end`."""
+    request = os.path.join(database, "server.csr")
+    return [
+        ["openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", request,
+         "-subj", "/O=VozeRudiv sandbox/CN=127.0.0.1"],
+        ["openssl", "ca", "-batch", "-notext", "-config", config, "-cert", ca_cert, "-keyfile", ca_key,
+         "-in", request, "-out", cert, "-startdate", start, "-enddate", end, "-extensions", "server_extensions"],
+    ]
+
+
+def run_ca(layout, name, steps, what):
+    """Runs the openssl steps `steps(config, database)` gives, with a CA
+    database of its own (certs/<name>, thrown away after), files made
+    private to the user."""
     os.makedirs(layout.certs, mode=0o700, exist_ok=True)
-    ca_cert = os.path.join(layout.certs, "sandbox-ca.pem")
-    ca_key = os.path.join(layout.certs, "sandbox-ca.key")
-    server_cert = os.path.join(layout.certs, "server.pem")
-    server_key = os.path.join(layout.certs, "server.key")
-    database = os.path.join(layout.certs, "ca-db")
+    database = os.path.join(layout.certs, name)
     shutil.rmtree(database, ignore_errors=True)
-    now = time.time()
-
-    def stamp(seconds):
-        return time.strftime("%Y%m%d%H%M%SZ", time.gmtime(seconds))
-
     old_mask = os.umask(0o077)
     try:
         os.makedirs(database)
@@ -669,28 +673,41 @@ def make_certificates(layout):
         config = os.path.join(database, "ca.cnf")
         with open(config, "w") as out:
             out.write(CA_CONFIG.replace("@DB@", database))
-        start = stamp(now - CERT_BACKDATE_S)
-        ca_request = os.path.join(database, "ca.csr")
-        server_request = os.path.join(database, "server.csr")
-        steps = [
-            ["openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key, "-out", ca_request,
-             "-subj", "/O=VozeRudiv sandbox/CN=VozeRudiv sandbox CA"],
-            ["openssl", "ca", "-batch", "-notext", "-config", config, "-selfsign", "-keyfile", ca_key,
-             "-in", ca_request, "-out", ca_cert, "-startdate", start, "-enddate", stamp(now + CA_DAYS * 86400),
-             "-extensions", "ca_extensions"],
-            ["openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", server_key, "-out", server_request,
-             "-subj", "/O=VozeRudiv sandbox/CN=127.0.0.1"],
-            ["openssl", "ca", "-batch", "-notext", "-config", config, "-cert", ca_cert, "-keyfile", ca_key,
-             "-in", server_request, "-out", server_cert, "-startdate", start,
-             "-enddate", stamp(now + SERVER_DAYS * 86400), "-extensions", "server_extensions"],
-        ]
-        for step in steps:
+        for step in steps(config, database):
             done = subprocess.run(step, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
             if done.returncode != 0:
-                raise SandboxError("making the sandbox certificates failed:\n" + done.stdout)
+                raise SandboxError("making %s failed:\n%s" % (what, done.stdout))
     finally:
         os.umask(old_mask)
         shutil.rmtree(database, ignore_errors=True)
+
+
+def make_certificates(layout):
+    """The sandbox CA and the server certificate it signs, for 127.0.0.1
+    (by address and, since the SIP stack reads no address names, as a DNS
+    name too) and localhost; kept while they are valid (see CERT_BACKDATE_S)."""
+    valid, why = certificates_valid(layout)
+    if valid:
+        return
+    ca_cert = os.path.join(layout.certs, "sandbox-ca.pem")
+    ca_key = os.path.join(layout.certs, "sandbox-ca.key")
+    server_cert = os.path.join(layout.certs, "server.pem")
+    server_key = os.path.join(layout.certs, "server.key")
+    now = time.time()
+
+    def steps(config, database):
+        start = cert_stamp(now - CERT_BACKDATE_S)
+        ca_request = os.path.join(database, "ca.csr")
+        return [
+            ["openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key, "-out", ca_request,
+             "-subj", "/O=VozeRudiv sandbox/CN=VozeRudiv sandbox CA"],
+            ["openssl", "ca", "-batch", "-notext", "-config", config, "-selfsign", "-keyfile", ca_key,
+             "-in", ca_request, "-out", ca_cert, "-startdate", start, "-enddate", cert_stamp(now + CA_DAYS * 86400),
+             "-extensions", "ca_extensions"],
+        ] + server_certificate_steps(config, database, ca_cert, ca_key, server_cert, server_key, start,
+                                     cert_stamp(now + SERVER_DAYS * 86400))
+
+    run_ca(layout, "ca-db", steps, "the sandbox certificates")
     if why:
         say("the sandbox's certificates were %s: made a new CA and server certificate in %s" % (why, layout.certs))
     else:
@@ -1129,7 +1146,7 @@ def kamailio_config(layout, secret):
             "PRESENCE_ADDRESS": "sip:presence@%s:%d;transport=tcp" % (DOMAIN, layout.sip_tcp),
             "RLS_ADDRESS": "sip:rls@%s:%d;transport=tcp" % (DOMAIN, layout.sip_tcp),
             "REQUEST_FIXUPS": "\n".join([DIALOG_FAULT, DTMF_RELAY_FIXUP, chat_fixup(layout), ECHO_DIRECTION_FIXUP,
-                                          program_move_request(layout)]),
+                                          program_move_request(layout), drop_request(layout)]),
             "AUTHENTICATED_ROUTES": "\n".join([
                 cti_route(layout), VOICEMAIL_SUBSCRIPTIONS.replace("VOICEMAIL_PORT", str(layout.voicemail))]),
             "SANDBOX_ROUTES": "\n".join([desk_place_route(layout), program_place_route(layout),
@@ -1138,9 +1155,11 @@ def kamailio_config(layout, secret):
                                          desk_message_route(layout)]),
             "ROUTES": "\n".join([ECHO_ANSWER_ROUTE, VOICEMAIL_BLOCKS.replace("VOICEMAIL_PORT", str(layout.voicemail)),
                                   desk_message_branch(layout), desk_place_branch(layout),
-                                  program_call_reply(secret),
+                                  program_call_reply(secret), drop_route(secret),
                                   CALL_RECORDS.replace("CALL_RECORD_TOKEN", call_record_token(secret))]),
-            "LOAD_TLS": "loadmodule \"tls.so\"\nmodparam(\"tls\", \"config\", \"%s\")" % tls_config})
+            # tcpops: the registrar drops chosen connections (registrar-certificate).
+            "LOAD_TLS": "loadmodule \"tls.so\"\nmodparam(\"tls\", \"config\", \"%s\")\nloadmodule \"tcpops.so\""
+                        % tls_config})
     path = os.path.join(folder, "kamailio.cfg")
     write_private(path, config)
     return path, run
@@ -1248,6 +1267,24 @@ def program_move_request(layout):
         return ""
     return ('    if (is_method("MESSAGE") && $Rp == %d && $rU == "sandbox-move") { route(SANDBOX_MOVE); exit; }'
             % layout.sip_internal)
+
+
+def drop_request(layout):
+    """The sandbox's own requests to drop connections (registrar-certificate)
+    reach kamailio on its internal port, with the call-records token."""
+    return ('    if (is_method("MESSAGE") && $Rp == %d && $rU == "sandbox-drop") { route(SANDBOX_DROP); exit; }'
+            % layout.sip_internal)
+
+
+def drop_route(secret):
+    """Closes the connection X-Sandbox-Connection names (its id in
+    kamailio's core.tcp_list), as a registrar does that goes away."""
+    return ('route[SANDBOX_DROP] {\n'
+            '    if ($hdr(X-Sandbox-Token) != "%s") { sl_send_reply("403", "Forbidden"); exit; }\n'
+            '    $var(connection) = $(hdr(X-Sandbox-Connection){s.int});\n'
+            '    if (!tcp_close_connection("$var(connection)")) { sl_send_reply("404", "No Such Connection"); exit; }\n'
+            '    sl_send_reply("200", "Dropped");\n'
+            '}' % call_record_token(secret))
 
 
 def cti_route(layout):
@@ -1809,6 +1846,9 @@ SANDBOX_HELP = """scripts/sandbox.sh: a telephony server of its own on 127.0.0.1
   scripts/sandbox.sh dialog-fault KIND   kamailio refuses (481) every refresh of a user's subscription to
                                          the user's own calls on all devices; none ends it
   scripts/sandbox.sh registrar-closes S  for S seconds the registrar closes each connection at once
+  scripts/sandbox.sh registrar-certificate KIND
+                                         the registrar's TLS port shows an expired certificate, an
+                                         untrusted one or (valid) its own, and drops its connections
   scripts/sandbox.sh serves URL          exit 0 when URL is this sandbox's configuration server
   scripts/sandbox.sh --help              this text
 
@@ -1904,6 +1944,106 @@ def registrar_closes(layout, seconds):
     return 0
 
 
+# What "registrar-certificate" gives the registrar's TLS port: a
+# certificate of the sandbox CA that ran out a day ago, one of a CA nobody
+# trusts, or the sandbox's own again.
+REGISTRAR_CERTIFICATES = ("expired", "untrusted", "valid")
+
+
+def registrar_certificate_files(layout, kind):
+    """The certificate and key of `kind`, made now (the sandbox's own for
+    "valid")."""
+    if kind == "valid":
+        return os.path.join(layout.certs, "server.pem"), os.path.join(layout.certs, "server.key")
+    cert = os.path.join(layout.certs, "registrar-%s.pem" % kind)
+    key = os.path.join(layout.certs, "registrar-%s.key" % kind)
+    now = time.time()
+
+    def steps(config, database):
+        if kind == "expired":
+            ca_cert = os.path.join(layout.certs, "sandbox-ca.pem")
+            ca_key = os.path.join(layout.certs, "sandbox-ca.key")
+            return server_certificate_steps(config, database, ca_cert, ca_key, cert, key,
+                                            cert_stamp(now - 2 * 86400), cert_stamp(now - 86400))
+        # A CA of its own, made for this certificate and thrown away.
+        ca_cert = os.path.join(database, "other-ca.pem")
+        ca_key = os.path.join(database, "other-ca.key")
+        ca_request = os.path.join(database, "other-ca.csr")
+        start, end = cert_stamp(now - CERT_BACKDATE_S), cert_stamp(now + SERVER_DAYS * 86400)
+        return [
+            ["openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key, "-out", ca_request,
+             "-subj", "/O=Somebody else/CN=Somebody else's CA"],
+            ["openssl", "ca", "-batch", "-notext", "-config", config, "-selfsign", "-keyfile", ca_key,
+             "-in", ca_request, "-out", ca_cert, "-startdate", start, "-enddate", end, "-extensions", "ca_extensions"],
+        ] + server_certificate_steps(config, database, ca_cert, ca_key, cert, key, start, end)
+
+    run_ca(layout, "registrar-db", steps, "the registrar's %s certificate" % kind)
+    return cert, key
+
+
+def kamailio_rpc(layout, *command):
+    run = os.path.join(layout.root, "kamailio", "run", "kamailio_ctl")
+    done = subprocess.run(["kamcmd", "-s", "unix:" + run] + list(command), stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, text=True, timeout=10)
+    if done.returncode != 0:
+        raise SandboxError("kamailio did not take %s: %s" % (command[0], done.stdout.strip()))
+    return done.stdout
+
+
+def tls_connections(layout):
+    """The ids of the connections kamailio holds on its TLS port."""
+    ids = []
+    for block in kamailio_rpc(layout, "core.tcp_list").split("}"):
+        fields = dict(re.findall(r"(\w+): (\S+)", block))
+        if fields.get("type") == "TLS" and fields.get("dst_port") == str(layout.sip_tls) and "id" in fields:
+            ids.append(fields["id"])
+    return ids
+
+
+def drop_connection(layout, secret, connection):
+    """Has kamailio close one of its connections (see drop_route); its status."""
+    lines = ["MESSAGE sip:sandbox-drop@%s:%d;transport=tcp SIP/2.0" % (DOMAIN, layout.sip_internal),
+             "Via: SIP/2.0/TCP %s;branch=z9hG4bK%s;rport" % (DOMAIN, secrets.token_hex(8)),
+             "Max-Forwards: 5", "From: <sip:sandbox@%s>;tag=%s" % (DOMAIN, secrets.token_hex(4)),
+             "To: <sip:sandbox-drop@%s>" % DOMAIN, "Call-ID: drop-%s" % secrets.token_hex(8), "CSeq: 1 MESSAGE",
+             "X-Sandbox-Token: " + call_record_token(secret), "X-Sandbox-Connection: " + connection,
+             "Content-Length: 0", "", ""]
+    with socket.create_connection((DOMAIN, layout.sip_internal), timeout=5) as link:
+        link.sendall("\r\n".join(lines).encode())
+        answer = b""
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline and b"\r\n\r\n" not in answer:
+            chunk = link.recv(65536)
+            if not chunk:
+                break
+            answer += chunk
+    match = re.match(rb"SIP/2.0 (\d{3})", answer)
+    return int(match.group(1)) if match else 0
+
+
+def registrar_certificate(layout, kind):
+    """kamailio's TLS port shows `kind` of certificate from now on (an
+    expired one, one of a CA nobody trusts, or its own again), and the
+    connections it holds there are dropped, so that whoever was connected
+    meets it at once, as when a registrar whose certificate ran out
+    restarts. A start of the sandbox has its own certificate again."""
+    if kind not in REGISTRAR_CERTIFICATES:
+        raise SandboxError("registrar-certificate takes one of: " + ", ".join(REGISTRAR_CERTIFICATES))
+    users = load_users(layout)
+    cert, key = registrar_certificate_files(layout, kind)
+    with open(os.path.join(KAMAILIO_TEMPLATES, "tls.cfg.in")) as template:
+        write_private(os.path.join(layout.root, "kamailio", "tls.cfg"),
+                      substitute(template.read(), {"CERT": cert, "KEY": key}))
+    kamailio_rpc(layout, "tls.reload")
+    dropped = 0
+    for connection in tls_connections(layout):
+        if drop_connection(layout, users["sip-secret"], connection) == 200:
+            dropped += 1
+    say("the registrar's TLS port shows %s certificate now (%s); dropped %d connection%s there"
+        % ("its own" if kind == "valid" else "an " + kind, cert, dropped, "" if dropped == 1 else "s"))
+    return 0
+
+
 def main(argv):
     # "watch" and "presence" are the sandbox's own, run by start; "serves
     # URL" tells the run script whether the program's configured server is
@@ -1926,12 +2066,16 @@ def main(argv):
         except SandboxError as error:
             sys.stderr.write("sandbox: %s\n" % error)
             return 1
-    if len(argv) == 3 and argv[1] in ("list-fault", "dialog-fault", "registrar-closes"):
+    if len(argv) == 3 and argv[1] in ("list-fault", "dialog-fault", "registrar-closes", "registrar-certificate"):
         try:
             if argv[1] == "list-fault":
                 return list_fault(Layout(), argv[2])
             if argv[1] == "dialog-fault":
                 return dialog_fault(Layout(), argv[2])
+            if argv[1] == "registrar-certificate":
+                if argv[2] not in REGISTRAR_CERTIFICATES:
+                    raise SandboxError("registrar-certificate takes one of: " + ", ".join(REGISTRAR_CERTIFICATES))
+                return registrar_certificate(Layout(), argv[2])
             if not argv[2].isdigit():
                 raise SandboxError("registrar-closes takes a number of seconds")
             return registrar_closes(Layout(), int(argv[2]))

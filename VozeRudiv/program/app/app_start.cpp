@@ -46,6 +46,7 @@
 #include "ui/base/menu_images.h"
 #include "ui/base/resource_loader.h"
 #include "ui/controls/program_look.h"
+#include "ui/lists/tab_round.h"
 #include "ui/live_aid/live_aid_item.h"
 #include "web/engine/web_engine.h"
 #include "web/services_browser/services_browser.h"
@@ -98,6 +99,7 @@ bool VozeRudivApp::OnInit() {
                                           << brisol::Utf8ToWide(settings_->GetClientVersion());
   if (!KeepToOneInstance()) return false;
   EnableMenuImages();
+  tabRound_ = std::make_unique<TabRound>();
   // GTK reads PNG pictures by itself; the windows' icon file (ICO) needs
   // wx's own reader, without which every window is left without its icon.
   wxInitAllImageHandlers();

@@ -59,6 +59,7 @@ class RemotePersonalCallHandler;
 class DesktopNotifier;
 class ImFrameManager;
 class SmsFrameManager;
+class TabRound;
 class PageContactActions;
 class IncomingCallNotices;
 class UnstartedCallNotice;
@@ -239,6 +240,8 @@ class VozeRudivApp : public wxApp,
   std::wstring applicationName_;
   std::unique_ptr<IInstanceChannel> instance_;
   std::unique_ptr<ResourceLoader> resources_;
+  // From before the first window on, for the program's life.
+  std::unique_ptr<TabRound> tabRound_;
   boost::shared_ptr<mdl::Engine> engine_;
   boost::shared_ptr<mdl::UserAccount> account_;
   std::unique_ptr<SignInFlow> signIn_;

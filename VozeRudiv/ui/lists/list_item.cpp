@@ -217,6 +217,20 @@ void ListItem::OnLeaveWindow(wxMouseEvent& event) {
   event.Skip();
 }
 
+void ListItem::SetPointerOver(bool over) {
+  if (over == hovered_) return;
+  hovered_ = over;
+  hoverRecheck_.reset();
+  // A crossing's settling still queued is older news.
+  ++crossings_;
+  if (over) {
+    ApplyHoverColour();
+  } else {
+    RestoreNormalColour();
+  }
+  Refresh();
+}
+
 void ListItem::SettleHover() {
   if (!hovered_) return;
   const wxPoint point = wxGetMousePosition();

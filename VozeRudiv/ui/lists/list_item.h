@@ -68,6 +68,11 @@ class ListItem : public wxWindowEx, public IListRow {
   bool IsSelected() const override { return selected_; }
   bool IsExpanded() const override { return expanded_; }
   virtual bool IsHovered() const { return hovered_; }
+  // The pointer is over the row or not, as its list placed it (a pooled
+  // window moved under the pointer, or away): the hover look follows at
+  // once, where the pointer's crossing events come later, after any check
+  // of what the rows look like.
+  void SetPointerOver(bool over);
   // Whether the row looks at the pointer on a timer (only while another
   // window covers part of it under the pointer); crossings tell it the rest.
   bool IsPollingPointer() const { return static_cast<bool>(hoverRecheck_); }

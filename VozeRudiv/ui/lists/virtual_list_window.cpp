@@ -4,6 +4,7 @@
 #include <set>
 
 #include <wx/settings.h>
+#include <wx/utils.h>
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
@@ -229,11 +230,21 @@ void VirtualListWindow::UpdateView() {
     }
     if (!changed) break;
   }
+  // Where the pointer is among the rows: a window moved away from under it
+  // kept its hover look until the pointer's leave came, and then showed
+  // its new row's shade wrong (two rows of one stripe) meanwhile.
+  // (Not before the toolkit made the list's own window.)
+  const bool onScreen = IsShownOnScreen() && GTKGetDrawingWindow() != nullptr;
+  const wxPoint pointer = onScreen ? ScreenToClient(wxGetMousePosition()) : wxPoint(-1, -1);
+  const bool pointerHere = onScreen && GetClientRect().Contains(pointer);
   for (std::size_t i = range.first; i < range.last; ++i) {
     ListItem* row = bound_[rows_.At(i).key];
     ApplyShade(*row, i);
     const wxRect place(0, static_cast<int>(rows_.Top(i) - offset_), width, rows_.Height(i));
-    if (row->GetRect() != place) row->SetSize(place);
+    if (row->GetRect() != place) {
+      row->SetSize(place);
+      if (row->UsesHoverHighlight()) row->SetPointerOver(pointerHere && place.Contains(pointer));
+    }
     if (!row->IsShown()) row->Show();
   }
   if (pinned) {

@@ -29,8 +29,9 @@ WebClientHandler::WebClientHandler(wxWebView& view, PageBridge& bridge, Options 
     if (Settle()) return;
     const std::wstring url = view_.GetCurrentURL().ToStdWstring();
     Fail(-1, L"The page's process ended", url);
-    if (options_.showErrorPage) native_->LoadErrorPage(pagescripts::ErrorPage(url, L"The page's process ended", -1), url);
+    if (options_.showErrorPage) ShowErrorPage(pagescripts::ErrorPage(url, L"The page's process ended", -1), url);
   };
+  handlers.errorPageEnded = [this] { Settle(); };
   handlers.tlsFailure = [](const webkit::TlsFailure& failure, std::wstring& why) {
     return WebEngine::Instance().TrustsServer(failure, &why);
   };
@@ -70,13 +71,22 @@ void WebClientHandler::Load(const std::wstring& url) {
   Navigate(url);
 }
 
-void WebClientHandler::Navigate(const std::wstring& url) {
+void WebClientHandler::AwaitOwnLoad() {
   ownLoadUnderWay_ = true;
   settleTimer_ = WebEngine::Instance().Timers().StartOneShot(kLoadSettleMs, [this] {
     BLOG_INFO(brisol::log_channel::gui) << L"The load under way has had its time: the newer address loads";
     Settle();
   });
+}
+
+void WebClientHandler::Navigate(const std::wstring& url) {
+  AwaitOwnLoad();
   view_.LoadURL(url);
+}
+
+void WebClientHandler::ShowErrorPage(const std::wstring& html, const std::wstring& url) {
+  AwaitOwnLoad();
+  native_->LoadErrorPage(html, url);
 }
 
 bool WebClientHandler::Settle() {
@@ -120,7 +130,7 @@ bool WebClientHandler::OnLoadFailed(const webkit::LoadFailure& failure) {
     // load as cancelled: the page is not shown, so it failed.
     Fail(401, L"Authentication refused", failure.url);
     if (!options_.showErrorPage) return false;
-    native_->LoadErrorPage(pagescripts::ErrorPage(failure.url, L"Authentication refused", 401), failure.url);
+    ShowErrorPage(pagescripts::ErrorPage(failure.url, L"Authentication refused", 401), failure.url);
     return true;
   }
   if (failure.cancelled || failure.download) {
@@ -131,7 +141,7 @@ bool WebClientHandler::OnLoadFailed(const webkit::LoadFailure& failure) {
   }
   Fail(failure.code, failure.text, failure.url);
   if (!options_.showErrorPage) return false;
-  native_->LoadErrorPage(pagescripts::ErrorPage(failure.url, failure.text, failure.code), failure.url);
+  ShowErrorPage(pagescripts::ErrorPage(failure.url, failure.text, failure.code), failure.url);
   return true;
 }
 

@@ -68,12 +68,14 @@ class WebClientHandler {
   boost::signals2::connection ConnectOnLoadFailed(const FailedSignal::slot_type& slot) { return failed_.connect(slot); }
   boost::signals2::connection ConnectOnTitleChange(const TitleSignal::slot_type& slot) { return title_.connect(slot); }
 
-  // Loads the address. While an earlier load of ours is under way the
-  // address waits (the newest one asked for) until that load ends, fails or
-  // has had kLoadSettleMs, and the earlier load then ends unreported, as a
-  // load superseded by a newer one does: a navigation sent while WebKit
-  // still starts the previous one's web process can be lost, and the view
-  // then shows nothing for good.
+  // Loads the address. While an earlier load of ours is under way (the
+  // program's error page's too) the address waits (the newest one asked
+  // for) until that load ends, fails or has had kLoadSettleMs, and the
+  // earlier load then ends unreported, as a load superseded by a newer one
+  // does: a navigation sent while WebKit still starts the previous one's
+  // web process can be lost, and the view then shows nothing for good (an
+  // address loaded again at once after the page's process had ended was
+  // lost while the error page's load started a new one).
   void Load(const std::wstring& url);
   static constexpr unsigned kLoadSettleMs = 10000;
 
@@ -96,6 +98,10 @@ class WebClientHandler {
   std::optional<webkit::Credentials> OnAuthenticate(const webkit::AuthChallenge& challenge);
   void Fail(long code, const std::wstring& text, const std::wstring& url);
   void Navigate(const std::wstring& url);
+  // The program's own page for a failure, a load of ours under way.
+  void ShowErrorPage(const std::wstring& html, const std::wstring& url);
+  // A load of ours is under way from now on.
+  void AwaitOwnLoad();
   // The load under way is over: true when a waiting address now loads.
   bool Settle();
   void OnTitle(wxWebViewEvent& event);

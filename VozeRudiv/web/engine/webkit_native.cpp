@@ -277,6 +277,7 @@ struct Impl final : INativeView {
     } else if (event == WEBKIT_LOAD_FINISHED) {
       if (self->errorPageLoading) {
         self->errorPageLoading = false;
+        if (self->handlers.errorPageEnded) self->handlers.errorPageEnded();
         return;
       }
       if (!self->tlsRetry.empty()) {

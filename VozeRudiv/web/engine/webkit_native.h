@@ -92,6 +92,9 @@ class NativeView {
     // Empty: the request is cancelled.
     std::function<std::optional<Credentials>(const AuthChallenge&)> authenticate;
     std::function<void()> webProcessTerminated;
+    // The program's own page for a failure (LoadErrorPage) has loaded, or
+    // its load ended otherwise.
+    std::function<void()> errorPageEnded;
     // True: the program trusts this certificate for the host. WebKit is
     // then told to accept exactly it for exactly that host, and the address
     // loads again (once: should it fail on the same certificate again, the

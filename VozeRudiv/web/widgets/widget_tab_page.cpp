@@ -101,7 +101,7 @@ void WidgetTabPage::SetFocus() {
   }
 }
 
-void WidgetTabPage::OnDownloadBegin() {}
+void WidgetTabPage::OnDownloadBegin() { titleOfLoad_.clear(); }
 
 void WidgetTabPage::OnDownloadFailed(long code, const std::wstring& text) {
   if (failures_ == 0) failedUrl_ = panel_->GetFailedUrl();
@@ -150,15 +150,21 @@ void WidgetTabPage::OnDownloadEnd() {
     failures_ = 0;
     failedUrl_.clear();
     retryOnActivate_ = false;
+    // Told while the page still counted as failing: the tab kept
+    // "Loading..." over the page that came back.
+    if (!titleOfLoad_.empty()) SetTabText(titleOfLoad_);
   }
   Layout();
 }
 
 void WidgetTabPage::OnTitleChange(const std::wstring& title) {
-  if (failures_ >= 1 || TitleStartsWith(title, L"https://") || TitleStartsWith(title, L"http://") || title == L"about:blank" ||
+  if (TitleStartsWith(title, L"https://") || TitleStartsWith(title, L"http://") || title == L"about:blank" ||
       title.empty()) {
     return;
   }
+  titleOfLoad_ = title;
+  // No failure's title (the loading page's, or the failed page's own).
+  if (failures_ >= 1) return;
   SetTabText(title);
 }
 

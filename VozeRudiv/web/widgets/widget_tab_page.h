@@ -61,6 +61,9 @@ class WidgetTabPage : public TabPage {
   WidgetPanel* panel_ = nullptr;
   int failures_ = 0;
   std::wstring failedUrl_;
+  // The title the page of the load under way told: it comes before the
+  // load's end, while a page that failed before still counts as failing.
+  std::wstring titleOfLoad_;
   WidgetWindow::DownloadBeginSignal::Connection connections_[4];
   std::unique_ptr<mdl::IOneShotTimer> reloadTimer_;
   bool retryOnActivate_ = false;

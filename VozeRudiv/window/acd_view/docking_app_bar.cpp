@@ -103,6 +103,10 @@ void DockingAppBar::SetNativeSizeLimits(wxTopLevelWindow& frame, const wxSize& l
   setHints(frame.GetHandle(), nullptr, &geometry, kHintMinSize | kHintMaxSize);
 }
 
+bool DockingAppBar::ReleasedByWindowManager(wxTopLevelWindow& frame) {
+  return platform::ReleasedByWindowManager(XDisplay(), XidOf(frame));
+}
+
 bool DockingAppBar::Register() {
   const wxRect now = NativeRect(frame_);
   width_ = now.width;

@@ -63,6 +63,9 @@ class DockingAppBar {
   static wxRect NativeRect(wxTopLevelWindow& frame);
   static void SetNativeRect(wxTopLevelWindow& frame, const wxRect& rect);
   static void SetNativeSizeLimits(wxTopLevelWindow& frame, const wxSize& least, const wxSize& most);
+  // The window manager has let the hidden frame go (see
+  // platform::ReleasedByWindowManager): it may be shown again.
+  static bool ReleasedByWindowManager(wxTopLevelWindow& frame);
 
  private:
   // The strip within the free space, at the thickness `rect` has along the

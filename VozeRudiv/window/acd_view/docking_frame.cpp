@@ -7,6 +7,9 @@
 #include <wx/menu.h>
 #include <wx/sizer.h>
 
+#include "brisolutils/async_exec.h"
+#include "brisolutils/log.h"
+#include "brisolutils/log_channels.h"
 #include "window/acd_view/docking_app_bar.h"
 
 namespace gui {
@@ -18,6 +21,7 @@ wxDockingFrame::wxDockingFrame(FrameServices services, int orientation, int grow
 }
 
 wxDockingFrame::~wxDockingFrame() {
+  showing_.reset();
   // No reservation outlives the window (the bar drops it; undocking would
   // show the frame again while it goes).
   appBar_.reset();
@@ -93,18 +97,19 @@ void wxDockingFrame::Dock(int position) {
   dockPosition_ = position;
   if (position < DockLeft || position > DockBottom) return;
   appBar_->ExpectLateReport(DockingAppBar::NativeRect(*this).GetSize());
-  if (!placed_) {
+  // An undock still waiting to show the frame has put its floating place
+  // back already; hidden, the toolkit would answer its default size.
+  if (!placed_ && !showing_) {
     // Docking from the floating state: that place comes back at Undock.
     // As the toolkit has them (the frame's own sizes count a border that a
-    // docked frame loses), and read while shown: hidden, the toolkit
-    // answers its default size.
+    // docked frame loses), and read while shown.
     const wxRect floating = DockingAppBar::NativeRect(*this);
     floatingX_ = floating.x;
     floatingY_ = floating.y;
     floatingWidth_ = floating.width;
     floatingHeight_ = floating.height;
   }
-  Hide();
+  HideForChange();
   if (!placed_) {
     SetWindowStyleFlag(wxSTAY_ON_TOP | wxRESIZE_BORDER | wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR);
     SetDecorated(false);
@@ -115,17 +120,19 @@ void wxDockingFrame::Dock(int position) {
   appBar_->SetEdge(position);
   const int minHeight = GetSizer() ? GetSizer()->GetMinSize().y : GetMinSize().y;
   DockingAppBar::SetNativeSizeLimits(*this, wxSize(work.width, minHeight), wxSize(work.width, work.height));
-  Show();
-  SetDecorated(false);
-  // The window is mapped now: its place is the strip's.
-  appBar_->UpdatePosition();
-  PlaceMenusAtTheirTitles();
+  ShowOnceReleased([this] {
+    Show();
+    SetDecorated(false);
+    // The window is mapped now: its place is the strip's.
+    appBar_->UpdatePosition();
+    PlaceMenusAtTheirTitles();
+  });
 }
 
 void wxDockingFrame::Undock() {
   dockPosition_ = DockNone;
   if (!placed_) return;
-  Hide();
+  HideForChange();
   appBar_->Unregister();
   placed_ = false;
   SetWindowStyleFlag(wxDEFAULT_FRAME_STYLE & ~wxCLIP_CHILDREN);
@@ -134,14 +141,55 @@ void wxDockingFrame::Undock() {
   DockingAppBar::SetNativeSizeLimits(*this, wxSize(100, 200), wxSize(work.width, work.height));
   const wxRect floating(floatingX_, floatingY_, floatingWidth_, floatingHeight_);
   DockingAppBar::SetNativeRect(*this, floating);
-  // Not the view's Show: it puts back the size the frame last knew, the
-  // bar's.
-  wxFrame::Show(true);
-  // Said again on the mapped window: a window manager that missed the unmap
-  // (it may take it for one of its own) reads the type when it changes.
-  SetDecorated(true);
-  DockingAppBar::SetNativeRect(*this, floating);
-  PlaceMenusAtTheirTitles();
+  ShowOnceReleased([this, floating] {
+    // Not the view's Show: it puts back the size the frame last knew, the
+    // bar's.
+    wxFrame::Show(true);
+    SetDecorated(true);
+    DockingAppBar::SetNativeRect(*this, floating);
+    PlaceMenusAtTheirTitles();
+  });
+}
+
+void wxDockingFrame::HideForChange() {
+  Hide();
+  // The toolkit takes the window manager's report of a mapping as the
+  // frame's being shown, and one that comes late, after Hide, makes it
+  // believe the hidden frame shown: its Show then does nothing, and the
+  // frame stayed hidden for good. Hidden as the toolkit's widget is, the
+  // frame is told so.
+  using Visible = int (*)(void*);
+  static const auto visible = reinterpret_cast<Visible>(dlsym(RTLD_DEFAULT, "gtk_widget_get_visible"));
+  if (visible && GetHandle() && !visible(GetHandle()) && IsShown()) wxFrame::Show(false);
+}
+
+void wxDockingFrame::ShowOnceReleased(std::function<void()> show) {
+  showing_.reset();
+  if (DockingAppBar::ReleasedByWindowManager(*this)) {
+    HideForChange();
+    show();
+    return;
+  }
+  // Polled: the toolkit tells the frame nothing of the manager's doings.
+  // A manager that never lets go is not waited for long.
+  constexpr int kPollMs = 10;
+  constexpr int kMostPolls = 300;
+  auto polls = std::make_shared<int>(0);
+  showing_ = std::make_unique<mdl::AsyncExec>(
+      [this, show = std::move(show), polls] {
+        if (!DockingAppBar::ReleasedByWindowManager(*this)) {
+          if (++*polls < kMostPolls) return;
+          BLOG_WARNING(brisol::log_channel::gui)
+              << L"The window manager did not let the hidden bar go within " << kPollMs * kMostPolls
+              << L" ms: it is shown again all the same";
+        }
+        HideForChange();
+        // Kept while it runs: resetting showing_ destroys this function.
+        const auto run = show;
+        showing_.reset();
+        run();
+      },
+      kPollMs, false);
 }
 
 void wxDockingFrame::OnSize(wxSizeEvent& event) {

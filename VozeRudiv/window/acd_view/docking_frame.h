@@ -1,8 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "window/frame/abstract_view.h"
+
+namespace mdl {
+class AsyncExec;
+}
 
 namespace gui {
 
@@ -36,6 +41,15 @@ class wxDockingFrame : public AbstractView {
   // a bar's own strip: a bar at the top would have its menus pushed below
   // itself, far from their titles. There they stay at their titles.
   void PlaceMenusAtTheirTitles();
+  // Docking and undocking change the window's type, which a window manager
+  // reads when the window is mapped: the hidden frame is shown again (by
+  // `show`) only once the manager has let it go, as it does in its own
+  // time. A frame shown before that stayed on the screen unmanaged, without
+  // title bar and strut, when the machine was busy. A later dock or undock
+  // takes the place of one still waiting.
+  void ShowOnceReleased(std::function<void()> show);
+  // Hides the frame for a change of its type, the toolkit's belief in step.
+  void HideForChange();
 
   int floatingX_ = 0;
   int floatingY_ = 0;
@@ -45,6 +59,7 @@ class wxDockingFrame : public AbstractView {
   // been refused).
   bool placed_ = false;
   std::unique_ptr<DockingAppBar> appBar_;
+  std::unique_ptr<mdl::AsyncExec> showing_;
   int dockPosition_ = DockNone;
 };
 

@@ -501,6 +501,12 @@ TEST(SandboxScript, HelpNamesEveryCommandAndAnUnknownOneIsRefused) {
   const Outcome unknown = sandbox.Script("begin");
   EXPECT_EQ(unknown.status, 2) << unknown.output;
   EXPECT_NE(unknown.output.find("usage: scripts/sandbox.sh"), std::string::npos) << unknown.output;
+  // A certificate the registrar cannot be given is refused before anything changes.
+  const Outcome certificate = sandbox.Script("registrar-certificate revoked");
+  EXPECT_EQ(certificate.status, 1) << certificate.output;
+  EXPECT_NE(certificate.output.find("registrar-certificate takes one of: expired, untrusted, valid"),
+            std::string::npos)
+      << certificate.output;
   EXPECT_TRUE(RecordedGroups(sandbox.Root() / "run").empty());
 }
 

@@ -90,23 +90,34 @@ read_line_of() {
   return 1
 }
 
-# Xvfb picks a free display number itself and tells it on the descriptor
-# once it accepts clients. With many servers starting at once one has been
-# seen to lose the race for display numbers and then never answer: it gets
-# 40 s (a start under full load takes some 20), then a fresh one is started.
+# The display number is one picked at random far above the low ones, and
+# Xvfb tells on the descriptor once it accepts clients. An X server started
+# in another network namespace on this machine (a sandbox, another test
+# run's) finds every display free and takes the lowest, :0 up: it takes over
+# that display's socket file in /tmp/.X11-unix and removes it when it ends.
+# The display's own server still answers over its abstract socket, but the
+# web engine's sandboxed processes, which have a network namespace of their
+# own, reach it only by that file: "cannot open display", and the test
+# program aborts. A number that is taken here makes Xvfb end at once, and
+# another is tried. With many servers starting at once one has been seen to
+# lose the race and then never answer: it gets 40 s (a start under full
+# load takes some 20), then a fresh one is started.
 mkfifo "$scratch/display"
 started=0
 # The keyboard repeats a key only once it has been held a minute: on a busy
 # machine the release of a simulated key press can come late, and a repeat
 # would type the letter twice.
-for attempt in 1 2 3; do
-  Xvfb -displayfd 3 -screen 0 "$((1280 * scale))x$((screen_height * scale))x24" -dpi 96 -ardelay 60000 -nolisten tcp -noreset \
-    3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+for attempt in 1 2 3 4 5 6; do
+  why=
+  number=$((1000 + RANDOM % 30000))
+  Xvfb ":$number" -displayfd 3 -screen 0 "$((1280 * scale))x$((screen_height * scale))x24" -dpi 96 -ardelay 60000 \
+    -nolisten tcp -noreset 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
   xvfb_pid=$!
-  if read_line_of "$scratch/display" "$xvfb_pid" 40; then
+  if read_line_of "$scratch/display" "$xvfb_pid" 40 && [ -S "/tmp/.X11-unix/X$number" ]; then
     started=1
     break
   fi
+  [ -n "$why" ] || why="its socket file is not there"
   echo "run_gui_test: Xvfb did not start ($why), attempt $attempt:" >&2
   cat "$scratch/xvfb.log" >&2
   kill "$xvfb_pid" 2>/dev/null || true
@@ -155,5 +166,9 @@ if [ "$session_bus" = 1 ]; then
 else
   # No bus at all rather than the user's: a test must not meet the desktop.
   DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/no-bus" "$@" || status=$?
+fi
+if [ "$status" -ne 0 ] && [ ! -S "/tmp/.X11-unix/X$display" ]; then
+  echo "run_gui_test: the socket file of display :$display was taken away while the tests ran (by an X server of" \
+    "another network namespace): the web engine's processes could not reach the screen" >&2
 fi
 exit "$status"

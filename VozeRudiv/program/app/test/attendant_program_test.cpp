@@ -1,8 +1,8 @@
 // The attendant page in the program's attendant layout: a stand-in
 // attendant application from the fake server asks for its load-time
 // events, places a call to baresip through the page bridge, sees the call's
-// events as it starts and ends, opens the call's dial pad, and hangs it up
-// when the test says so.
+// events as it starts and ends, opens the call's dial pad, and hangs it up,
+// each when the test says so.
 // What the page received it reports back to the fake server.
 #include <string>
 #include <vector>
@@ -24,7 +24,7 @@ const char kAttendantApp[] = R"(<!doctype html><html><head><meta charset="utf-8"
 <h2>Attendant console</h2><p id="who"></p><ul id="events"></ul><script>
 var q=new URLSearchParams(location.search);
 document.getElementById('who').textContent='Signed in as '+q.get('uniqueId');
-var callId='',placed=false,hungUp=false,seen=[];
+var callId='',loaded=false,placed=false,hungUp=false,seen=[];
 function report(t){fetch('/report?e='+encodeURIComponent(t));}
 function show(t){var li=document.createElement('li');li.textContent=t;document.getElementById('events').appendChild(li);
   requestAnimationFrame(function(){requestAnimationFrame(function(){report('painted '+t);});});}
@@ -36,11 +36,11 @@ window.vozerudivEventService={vozerudivEvent:function(text){var e=JSON.parse(tex
   if(e.eventType==='callStatus'&&e.callId)callId=e.callId;
   if(e.eventType==='keyboardShortcutsEvent')report('shortcuts '+(e.keyboardShortcuts||[]).map(function(k){
     return k.name+':'+k.flag+':'+k.keyCode;}).join(','));
-  if(e.eventType==='ctiConfigDetailsEvent'&&!placed){placed=true;report('order '+seen.join(','));
-    ask({eventType:'keyboardShortcutsAPI',requestType:'GetKeyboardShortcuts'});
-    ask({eventType:'callAPI',requestType:'Post',event:{remoteParty:'carol'}});}}};
+  if(e.eventType==='ctiConfigDetailsEvent'&&!loaded){loaded=true;report('order '+seen.join(','));
+    ask({eventType:'keyboardShortcutsAPI',requestType:'GetKeyboardShortcuts'});}}};
 var padAsked=false;
 setInterval(function(){fetch('/command').then(function(r){return r.text();}).then(function(c){
+  if(c==='call'&&!placed){placed=true;ask({eventType:'callAPI',requestType:'Post',event:{remoteParty:'carol'}});}
   if(c==='dialpad'&&!padAsked){padAsked=true;ask({eventType:'dialPadAPI',requestType:'OpenDialPad'});}
   if(c==='hangup'&&callId&&!hungUp){hungUp=true;
     ask({eventType:'callAPI',requestType:'Put',event:{callId:callId,action:'terminate'}});}});},300);
@@ -72,6 +72,18 @@ class AttendantProgram : public callstest::CallsEndToEnd {
     }
     return false;
   }
+  // The page the program loaded last has loaded (the one it loaded while
+  // signing in is loaded again once signed in, and any action of the first
+  // is lost with it): after the newest load of its address, a load ended for
+  // it and for each load it waited for.
+  bool PageSettled() const {
+    const std::string log = session.Log();
+    const std::size_t asked = log.rfind("Load URL: (stripped) " + server.Url("/pa/index.html"));
+    if (asked == std::string::npos) return false;
+    const std::string after = log.substr(asked);
+    return callstest::Count(after, "Load End. StatusCode=200") >
+           callstest::Count(after, "The load under way ends first");
+  }
   std::string AllReports() const {
     std::string all;
     for (const std::string& report : Reports()) all += report + "\n";
@@ -83,23 +95,35 @@ TEST_F(AttendantProgram, ThePagePlacesACallSeesItStartAndEndAndHangsItUp) {
   sipfixture::BaresipPeer carol(kamailio.TcpPort(), sipfixture::KamailioPeer::Password());
   ASSERT_TRUE(WaitFor([&] { return kamailio.Bindings("carol@127.0.0.1").size() == 1; })) << carol.Log();
   ASSERT_TRUE(WaitFor([&] { return Reported("ctiConfigDetailsEvent"); }, 60s)) << AllReports() << session.Log();
-  // No calls yet: voicemail, queues, CTI configuration, in that order.
+  // No calls yet: voicemail, queues, CTI configuration, in that order (the
+  // page's reports are requests of their own and come in any order).
   ASSERT_TRUE(WaitFor([&] { return Reported("answer eventAPI ok"); })) << AllReports();
-  EXPECT_TRUE(Reported("order voicemailConfiguredEvent,queueEvent,ctiConfigDetailsEvent")) << AllReports();
+  EXPECT_TRUE(WaitFor([&] { return Reported("order voicemailConfiguredEvent,queueEvent,ctiConfigDetailsEvent"); }))
+      << AllReports();
   const std::string query = server.RequestsTo("/pa/index.html").back().query;
   EXPECT_NE(std::string::npos, query.find("uniqueId=alice%40127.0.0.1")) << query;
   EXPECT_NE(std::string::npos, query.find("&t=")) << query;
 
+  // The call is the signed-in page's: placed by a page the program then
+  // loaded again, it was placed once more by the new page and refused
+  // ("answer callAPI failed 1 Internal error"), while the first page's
+  // answer went with it.
+  ASSERT_TRUE(WaitFor([&] { return PageSettled(); })) << session.Log();
+  server.Script("GET", "/command", testsupport::FakeAnswer(200, "call"));
+
   ASSERT_TRUE(WaitFor([&] { return carol.Log().find("Call established") != std::string::npos; }, 30s))
       << carol.Log() << AllReports();
   ASSERT_TRUE(WaitFor([&] { return Reported("callStatus created"); })) << AllReports();
-  EXPECT_TRUE(Reported("answer callAPI ok")) << AllReports();
+  // The call's first event runs in the page before the answer to the query
+  // that made it comes, and each report is a request of its own.
+  EXPECT_TRUE(WaitFor([&] { return Reported("answer callAPI ok"); })) << AllReports();
+  EXPECT_FALSE(Reported("answer callAPI failed")) << AllReports();
   // The page's text as the user sees it, the call's events listed.
   ASSERT_TRUE(WaitFor([&] { return Reported("painted callStatus Connected"); })) << AllReports();
   Screenshot("attendant-page-call-connected");
   // The main window's own key bindings, those for calls and the attendant.
-  EXPECT_TRUE(Reported("call-answer:2:65")) << AllReports();
-  EXPECT_TRUE(Reported("pa-blind-transfer:")) << AllReports();
+  EXPECT_TRUE(WaitFor([&] { return Reported("call-answer:2:65"); })) << AllReports();
+  EXPECT_TRUE(WaitFor([&] { return Reported("pa-blind-transfer:"); })) << AllReports();
 
   // The page opens the connected call's dial pad: a window of the program
   // named after the call's other party (xdotool's criteria all at once: by

@@ -143,6 +143,7 @@ TEST_F(CallsEndToEnd, ACallOverTheLogTabReturnsToTheLogTab) {
   // The Log button, third in the tab strip (where the screenshots show it,
   // below the 85-pixel live aid strip).
   ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(window.Id()), "22", "303", "click", "1"}));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("New selected tab: 3"); })) << session.Log();
   sipfixture::SippPeer caller("uac_call_declined.xml", {"-s", "alice", "127.0.0.1:" + std::to_string(kamailio.TcpPort())});
   ASSERT_TRUE(WaitForRinging()) << caller.Messages() << caller.Errors();
   Key("ctrl+h");
@@ -186,21 +187,33 @@ TEST_F(CallsEndToEnd, ACallIsPlacedHeldAndHungUpByKeyboardAlone) {
   Dial("carol");
   ASSERT_TRUE(WaitFor([&] { return carol.Messages().find("ACK sip:") != std::string::npos; }))
       << carol.Messages() << session.Log();
-  // Each key is sent once the program has logged what the one before did
-  // (on two loaded cores the line can take seconds to reach the log: a
-  // shorter wait sent the next Tab while the row had the keyboard).
+  // Each key is sent once the program has logged what the one before did:
+  // where the keyboard went ("Keyboard focus on", every window it reaches).
   const auto press = [&](const std::string& key, const std::string& logged) {
     const std::size_t before = Count(session.Log(), logged);
     Key(key);
     return WaitFor([&] { return Count(session.Log(), logged) > before; }, 20s);
   };
+  const std::string focus = "Keyboard focus on ";
+  const auto focused = [&] {
+    const std::string log = session.Log();
+    const std::size_t at = log.rfind(focus);
+    if (at == std::string::npos) return std::string();
+    const std::size_t name = at + focus.size();
+    return log.substr(name, log.find('|', name) - name);
+  };
   // From the dial field on with Tab until the call's row has the keyboard
-  // (a notice that comes up meanwhile, as on a loaded machine, is one more
-  // stop on the way).
+  // (the tab strip, and a notice that comes up meanwhile, are stops on the
+  // way). Before, the row was never reached when the window's focus chains
+  // had been made while the call list was still empty.
   Key("ctrl+f");
-  bool onRow = false;
-  for (int i = 0; i < 8 && !onRow; ++i) onRow = press("Tab", "Focus on row LocalCallListItem");
-  ASSERT_TRUE(onRow) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return focused() == "dialText"; })) << session.Log();
+  std::vector<std::string> stops;
+  for (int i = 0; i < 8 && (stops.empty() || stops.back() != "LocalCallListItem"); ++i) {
+    ASSERT_TRUE(press("Tab", focus)) << session.Log();
+    stops.push_back(focused());
+  }
+  ASSERT_EQ(stops.back(), "LocalCallListItem") << ::testing::PrintToString(stops) << session.Log();
   // Right until the last control the row logged is the button.
   const auto walkTo = [&](const std::string& button) {
     for (int i = 0; i < 8; ++i) {

@@ -96,8 +96,11 @@ TEST(ContactsThroughTheSandbox, TheListShowsPresenceSearchesAsTypedAndLightsTheB
   // Typed over the Calls tab, a name is looked for where its matches show:
   // the Contacts tab comes forward, the typing stays in the dial field
   // (before, the matches were listed on a tab nobody saw).
+  const std::size_t hungUp = session.Log().size();
   ASSERT_TRUE(r.ClickTab(2));
-  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "New selected tab: 2", many); })) << session.Log();
+  // This click's (the call brought the tab forward too, and its end took it
+  // back).
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "New selected tab: 2", hungUp); })) << session.Log();
   const std::size_t overCalls = session.Log().size();
   ASSERT_TRUE(Xdotool({"key", "ctrl+f"}));
   ASSERT_TRUE(Xdotool({"type", "--delay", "40", "bob"}));

@@ -580,18 +580,18 @@ TEST_F(ToolsEndToEnd, AddContactOpensTheContactEditorAndTheOwnPresenceMenuTheFut
   ASSERT_TRUE(WaitFor([&] { return editor.FindOf(program->Pid(), window.Id(), "Add contact"); })) << session.Log();
   ASSERT_TRUE(WaitForStillPicture(editor.Area()));
   SaveStillPicture(editor.Area(), "tools-e2e-add-contact");
-  ASSERT_TRUE(Xdotool({"windowclose", std::to_string(editor.Id())}));
+  // As the close box does (xdotool's windowclose destroys the window under
+  // the toolkit's feet, which ended the program with an X error when the
+  // toolkit looked at the window again).
+  editor.Close();
+  ASSERT_TRUE(WaitFor([&] { return !editor.FindOf(program->Pid(), window.Id(), "Add contact"); })) << session.Log();
 
-  // Up from none chosen is the menu's last entry. The activity link: the
-  // configuration's activity once the server has told it.
-  std::string activity;
-  ASSERT_TRUE(WaitFor([&] {
-    for (const char* label : {"Available", "Set your presence"}) {
-      if (SpotOf(activity = label)) return true;
-    }
-    return false;
-  }, 30s)) << session.Log();
-  ClickLink(activity);
+  // Up from none chosen is the menu's last entry. The activity link reads
+  // "Set your presence" until the configuration's activity is known; the
+  // notice is built anew then, and a menu opened on the first link goes
+  // with it.
+  ASSERT_TRUE(WaitFor([&] { return SpotOf("Available").has_value(); }, 30s)) << session.Log();
+  ClickLink("Available");
   ASSERT_TRUE(Xdotool({"key", "Up"}));
   ASSERT_TRUE(Xdotool({"key", "Return"}));
   X11Window dialog;

@@ -155,6 +155,23 @@ class Session {
 
   bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
 
+  // A run that failed under load is judged from what the program logged:
+  // with VOZERUDIV_KEEP_PROGRAM_LOGS=<folder> each session's log and crash
+  // reports are kept there, as the session's own folder goes with it.
+  ~Session() {
+    const char* keep = std::getenv("VOZERUDIV_KEEP_PROGRAM_LOGS");
+    if (keep == nullptr || *keep == '\0') return;
+    static int sessions = 0;
+    const std::string stem = std::to_string(getpid()) + "-" + std::to_string(++sessions);
+    boost::system::error_code error;
+    fs::create_directories(keep, error);
+    std::ofstream((fs::path(keep) / (stem + ".log")).string()) << Log();
+    for (fs::directory_iterator it(dir_.Path() / "state" / "VozeRudiv" / "crashes", error), end; !error && it != end;
+         it.increment(error)) {
+      boost::system::error_code ignored;
+      fs::copy_file(it->path(), fs::path(keep) / (stem + "-" + it->path().filename().string()), ignored);
+    }
+  }
   bool withDisplay = true;
   // "NAME=value" entries the program gets besides the session's.
   std::vector<std::string> extraEnvironment;

@@ -78,10 +78,13 @@ struct SandboxProgram {
   }
   std::string VoicemailLog() const { return sandboxtest::ReadFile(sandbox.Root() / "logs" / "voicemail.log"); }
   // A tab of the strip at the window's left, by its place from the top (1
-  // Contacts ... 4 Voicemail), where the screenshots show it.
+  // Contacts ... 4 Voicemail), where the screenshots show it; the pointer
+  // moves away again, or the tab's tool tip comes up over the tab below it
+  // and takes the next click on that one.
   bool ClickTab(int place) {
     return Xdotool({"mousemove", "--window", std::to_string(window.Id()), "22", std::to_string(220 + 41 * (place - 1)),
-                    "click", "1"});
+                    "click", "1"}) &&
+           Xdotool({"mousemove", "--window", std::to_string(window.Id()), "5", "5"});
   }
   void Screenshot(const std::string& name) {
     ASSERT_TRUE(window.FindOf(program->Pid()));

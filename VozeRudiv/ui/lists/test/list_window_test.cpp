@@ -1,6 +1,7 @@
 // A list window on a screen, driven from the keyboard and the mouse.
 #include "ui/lists/list_window.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "ui/controls/static_text.h"
 #include "ui/lists/empty_list_item.h"
 #include "ui/lists/list_item.h"
+#include "ui/lists/tab_round.h"
 
 namespace {
 
@@ -307,6 +309,77 @@ TEST(ListWindowRemove, RowsNotInTheListAreLeftAlone) {
   EXPECT_EQ(destroyed, 0);
   EXPECT_EQ(ui.Keys(), std::vector<int>{2});
   stranger->Destroy();
+}
+
+// A window that takes the keyboard while `stop` says so, as a list of rows
+// does while it has rows.
+class Stop : public wxWindow {
+ public:
+  Stop(wxWindow* parent, bool stop) : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(80, 20)), stop(stop) {}
+  bool AcceptsFocus() const override { return true; }
+  bool AcceptsFocusFromKeyboard() const override { return stop; }
+  bool stop;
+};
+
+// Tab from a button goes to the next window that takes the keyboard when
+// the key is pressed, whatever could take it when the window's focus chain
+// was made: GTK kept the chain of that moment, and the row of a call placed
+// from the dial field was never reached (the call list had been empty).
+TEST(TabRound, TabGoesToTheWindowsThatTakeTheKeyboardNowNotWhenTheChainWasMade) {
+  struct Row {
+    const char* what;
+    std::function<wxWindow*(wxWindow*)> make;  // as the chain is made
+    std::function<void(wxWindow&)> change;     // afterwards
+    bool reached;                              // by Tab from the button before it
+  };
+  const Row rows[] = {
+      {"a button shown later",
+       [](wxWindow* parent) {
+         auto* button = new wxButton(parent, wxID_ANY, "Shown later");
+         button->Hide();
+         return button;
+       },
+       [](wxWindow& w) { w.Show(); }, true},
+      {"a button enabled later",
+       [](wxWindow* parent) {
+         auto* button = new wxButton(parent, wxID_ANY, "Enabled later");
+         button->Disable();
+         return button;
+       },
+       [](wxWindow& w) { w.Enable(); }, true},
+      {"a list given its first row", [](wxWindow* parent) { return new Stop(parent, false); },
+       [](wxWindow& w) { static_cast<Stop&>(w).stop = true; }, true},
+      {"a list that lost its last row", [](wxWindow* parent) { return new Stop(parent, true); },
+       [](wxWindow& w) { static_cast<Stop&>(w).stop = false; }, false},
+  };
+  testlook::TestLook look;
+  gui::TabRound round;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Tab round", wxPoint(40, 40), wxSize(300, 200));
+    auto* panel = new wxPanel(frame);
+    auto* before = new wxButton(panel, wxID_ANY, "Before");
+    wxWindow* changed = row.make(panel);
+    auto* after = new wxButton(panel, wxID_ANY, "After");
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    for (wxWindow* w : {static_cast<wxWindow*>(before), changed, static_cast<wxWindow*>(after)}) {
+      sizer->Add(w, 0, wxALL, 4);
+    }
+    panel->SetSizer(sizer);
+    ASSERT_TRUE(testsupport::gui::ShowAndActivate(*frame));
+    // The toolkit makes the chains in its idle time.
+    PumpIdle();
+    row.change(*changed);
+    sizer->Layout();
+    before->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return before->HasFocus(); }));
+    PressKey(WXK_TAB);
+    wxWindow* const wanted = row.reached ? changed : after;
+    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == wanted; }))
+        << "on " << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetName() : wxString("nothing"));
+    frame->Destroy();
+    PumpIdle();
+  }
 }
 
 // A row whose control sits in a panel of its own (a grandchild of the

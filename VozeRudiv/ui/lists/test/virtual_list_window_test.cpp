@@ -12,6 +12,7 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/utils.h>
 
 #include "gui/input.h"
 #include "gui/pump.h"
@@ -220,6 +221,9 @@ TEST(VirtualList, ScrollingKeepsTheStripesWithoutRecolouringThePooledWindows) {
   ui.list->SetZebraMode(true);
   ui.Fill(3000);
   ASSERT_TRUE(testsupport::gui::ShowAndActivate(*ui.frame));
+  // Off the rows: the row under the pointer takes the hover look at each
+  // step, which is no shade of a stripe.
+  testsupport::gui::MovePointerTo(ui.before->GetScreenRect().GetPosition() + wxPoint(5, 5));
   const auto recoloured = [&] {
     int n = 0;
     for (gui::ListItem* row : ui.list->GetVisibleRowWindows()) n += static_cast<TestRow*>(row)->recoloured;
@@ -243,6 +247,33 @@ TEST(VirtualList, ScrollingKeepsTheStripesWithoutRecolouringThePooledWindows) {
   // headings are a kind of their own): less than one a step, where every
   // window of every step changed shade.
   EXPECT_LT(recoloured() - first, 30);
+}
+
+// The pointer rests on a row while the list scrolls under it: the window
+// moved away shows its new row's shade at once and the one moved under the
+// pointer the hover look, before the pointer's crossing events, which come
+// later (a look at the rows in between found two of one stripe).
+TEST(VirtualList, TheHoverLookFollowsThePointerAsTheRowsScrollUnderIt) {
+  testlook::TestLook look;
+  ListFrame ui;
+  ui.list->SetZebraMode(true);
+  ui.Fill(3000);
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*ui.frame));
+  TestRow* under = ui.Window(5);
+  ASSERT_NE(under, nullptr);
+  testsupport::gui::MovePointerTo(under->GetScreenRect().GetPosition() + wxPoint(20, under->GetSize().GetHeight() / 2));
+  ASSERT_TRUE(PumpUntil([&] { return under->IsHovered(); }));
+  const wxPoint pointer = ui.list->ScreenToClient(wxGetMousePosition());
+  // A row's height: every window moves one place up, another under the
+  // pointer; no event is handled between the steps and the looks.
+  const int step = under->GetSize().GetHeight();
+  for (int i = 0; i < 5; ++i) {
+    ui.list->ScrollToOffset(ui.list->GetScrollOffset() + step);
+    for (gui::ListItem* row : ui.list->GetVisibleRowWindows()) {
+      if (!row->UsesHoverHighlight()) continue;
+      EXPECT_EQ(row->IsHovered(), row->GetRect().Contains(pointer)) << static_cast<TestRow*>(row)->Label();
+    }
+  }
 }
 
 TEST(VirtualList, SelectionAndExpansionFollowTheRowAcrossScrollingAndNewOrders) {

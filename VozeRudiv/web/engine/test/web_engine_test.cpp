@@ -567,29 +567,49 @@ TEST_F(WebEngineTest, ADownloadLandsInTheFolderOrIsToldAsFailed) {
 }
 
 // A page whose process is killed says so on the view, and the next load
-// brings it back.
+// brings it back: its end is told (it was not while the error page's own
+// load was still to come), whether it is asked for once the error page is
+// shown or at once.
 TEST_F(WebEngineTest, APageWhoseProcessIsKilledSaysSoAndLoadsAgain) {
   server.Script("GET", "/fine", Html(Page("Fine", "")));
-  gui::BrowserPanel* panel = Panel();
-  std::vector<std::wstring> failures;
-  boost::signals2::scoped_connection failed = panel->Client().ConnectOnLoadFailed(
-      [&](long, const std::wstring& text, const std::wstring&) { failures.push_back(text); });
-  const auto text = [&] { return Eval(*panel->GetWebView(), L"document.body ? document.body.textContent : ''"); };
-  panel->LoadUrl(W(server.Url("/fine")));
-  ASSERT_TRUE(PumpUntil([&] { return text().find(L"Fine") != std::wstring::npos; }, 30s));
-  const std::vector<pid_t> web = testsupport::DescendantsNamed(::getpid(), "WebKitWebProces");
-  ASSERT_FALSE(web.empty()) << "no web process of this program";
-  for (const pid_t pid : web) ::kill(pid, SIGKILL);
-  ASSERT_TRUE(PumpUntil([&] { return !failures.empty(); }, 30s));
-  EXPECT_EQ(failures[0], L"The page's process ended");
-  EXPECT_TRUE(panel->Client().LastLoadFailed());
-  std::wstring shown;
-  EXPECT_TRUE(PumpUntil([&] { return (shown = text()).find(L"The page's process ended") != std::wstring::npos; }, 30s))
-      << brisol::WideToUtf8(shown);
-  testsupport::gui::SaveScreenshot(*frame, "web-engine-process-killed");
-  panel->LoadUrl(W(server.Url("/fine")));
-  EXPECT_TRUE(PumpUntil([&] { return text().find(L"Fine") != std::wstring::npos; }, 30s));
-  EXPECT_FALSE(panel->Client().LastLoadFailed());
+  const struct {
+    const char* name;
+    bool errorPageShownFirst;
+  } rows[] = {{"once the error page is shown", true}, {"at once", false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    gui::BrowserPanel* panel = Panel();
+    std::vector<std::wstring> failures;
+    int ends = 0;
+    boost::signals2::scoped_connection failed = panel->Client().ConnectOnLoadFailed(
+        [&](long, const std::wstring& text, const std::wstring&) { failures.push_back(text); });
+    boost::signals2::scoped_connection end = panel->Client().ConnectOnLoadEnd([&](int) { ++ends; });
+    const auto text = [&] { return Eval(*panel->GetWebView(), L"document.body ? document.body.textContent : ''"); };
+    panel->LoadUrl(W(server.Url("/fine")));
+    // The page's text is there a moment before its load ends.
+    ASSERT_TRUE(PumpUntil([&] { return ends == 1; }, 30s));
+    ASSERT_NE(text().find(L"Fine"), std::wstring::npos);
+    const std::vector<pid_t> web = testsupport::DescendantsNamed(::getpid(), "WebKitWebProces");
+    ASSERT_FALSE(web.empty()) << "no web process of this program";
+    for (const pid_t pid : web) ::kill(pid, SIGKILL);
+    ASSERT_TRUE(PumpUntil([&] { return !failures.empty(); }, 30s));
+    EXPECT_EQ(failures[0], L"The page's process ended");
+    EXPECT_TRUE(panel->Client().LastLoadFailed());
+    if (row.errorPageShownFirst) {
+      std::wstring shown;
+      EXPECT_TRUE(
+          PumpUntil([&] { return (shown = text()).find(L"The page's process ended") != std::wstring::npos; }, 30s))
+          << brisol::WideToUtf8(shown);
+      testsupport::gui::SaveScreenshot(*frame, "web-engine-process-killed");
+    }
+    panel->LoadUrl(W(server.Url("/fine")));
+    EXPECT_TRUE(PumpUntil([&] { return ends == 2; }, 30s)) << "the new load's end is told";
+    EXPECT_FALSE(panel->Client().LastLoadFailed());
+    EXPECT_FALSE(panel->Client().IsLoading());
+    EXPECT_NE(text().find(L"Fine"), std::wstring::npos);
+    panel->Destroy();
+    testsupport::gui::PumpIdle();
+  }
 }
 
 // An address asked for while an earlier load is under way is loaded once

@@ -141,7 +141,8 @@ TEST_F(DockingFrameTest, TheHeightTheUserGivesTheBarIsKeptAtTheOtherEdge) {
   ASSERT_TRUE(PumpUntil([&] {
     const acdtest::Area a = acdtest::ScreenArea(*bar_);
     return a.y == 0 && a.width == screen.width && a.height == bar_->GetAppBar().GetRect().height;
-  })) << Where();
+  })) << Where() << ", the bar's strip " << bar_->GetAppBar().GetRect().height << " high, its thickness "
+      << bar_->GetAppBar().GetHeight();
   // As the window manager resizes it when its lower border is dragged.
   gui::DockingAppBar::SetNativeRect(*bar_, wxRect(0, 0, screen.width, 230));
   ASSERT_TRUE(Settled(wxRect(0, 0, screen.width, 230))) << Where();

@@ -97,6 +97,10 @@ class IUserAccountFsmHost {
   // before the next registration keeps its BYE until then (ResumeCalls…
   // lets it go, EndCalls… too).
   virtual void HoldCallEndsUntilRegistered() = 0;
+  // The account no longer signs in (signed out): what HoldCallEnds… holds
+  // goes as it can. Its own restart after a lost registration lets go of
+  // nothing.
+  virtual void LetCallEndsGo() = 0;
 
   // The account's app-config-data subscription lives as long as its
   // registration: Subscribe starts it (one already on its way stays), End

@@ -78,17 +78,22 @@ void NetworkLossCallKeeper::Resume(const std::string& address) {
 }
 
 void NetworkLossCallKeeper::GiveUp() {
-  // No registration is awaited any more: what is held goes as it can.
-  if (awaitingRegistration_) {
-    awaitingRegistration_ = false;
-    UpdateHold();
-  }
+  // A registration still awaited keeps what it holds (the account restarts
+  // its sign-in after a lost registration through here): let go, the BYE
+  // of a call hung up just then went over the connection that had just
+  // been refused, and the far end stayed in the call.
   if (!keeping_) return;
   const bool callsKept = bound_ != nullptr;
   bound_.reset();
   keeping_ = false;
   // Ended while the way is gone: their BYEs wait for it.
   if (callsKept && calls_.hangUpAll) Guarded(L"ending the calls", calls_.hangUpAll);
+  UpdateHold();
+}
+
+void NetworkLossCallKeeper::StopAwaitingRegistration() {
+  if (!awaitingRegistration_) return;
+  awaitingRegistration_ = false;
   UpdateHold();
 }
 

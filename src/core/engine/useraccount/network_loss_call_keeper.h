@@ -53,8 +53,13 @@ class NetworkLossCallKeeper {
   // The account is registered again, from `address`.
   void Resume(const std::string& address);
   // The account stops waiting for the network (signed out, stopped,
-  // suspended, reconfigured): the calls it kept end.
+  // suspended, reconfigured): the calls it kept end. Ends held for the next
+  // registration stay held: the account's own restart after a lost
+  // registration passes through here on its way to that registration.
   void GiveUp();
+  // The account no longer signs in (signed out): the ends held for its
+  // next registration go as they can.
+  void StopAwaitingRegistration();
 
   bool IsKeeping() const { return keeping_; }
   bool AreEndsHeld() const { return held_; }

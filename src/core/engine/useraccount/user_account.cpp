@@ -147,6 +147,7 @@ class UserAccount::FsmHost : public IUserAccountFsmHost {
   }
   void EndCallsKeptThroughNetworkLoss() override { a_.callKeeper_->GiveUp(); }
   void HoldCallEndsUntilRegistered() override { a_.callKeeper_->HoldEndsUntilRegistered(); }
+  void LetCallEndsGo() override { a_.callKeeper_->StopAwaitingRegistration(); }
   void SubscribeApplicationConfiguration() override { a_.SubscribeApplicationConfiguration(); }
   void EndApplicationConfiguration() override {
     if (a_.appConfigWatch_) a_.appConfigWatch_->Stop();

@@ -32,9 +32,9 @@ brisol::LogChannel s_log(L"httpserver");
 constexpr std::size_t kRequestThreads = 4;
 constexpr std::size_t kWorkers = HttpServer::kMaxWebSocketClients + kRequestThreads;
 
-// civetweb waits this long for the headers, and up to three times as long
-// for a body that does not come.
-constexpr const char* kIoTimeoutMs = "2000";
+// civetweb waits kIoTimeoutMs for the headers, and up to three times as
+// long for a body that does not come.
+const std::string kIoTimeout = std::to_string(HttpServer::kIoTimeoutMs);
 
 const char* ReasonText(int status) {
   switch (status) {
@@ -160,7 +160,7 @@ std::uint16_t HttpServer::Start() {
                                         // headers, each wait for more of a body, and a WebSocket
                                         // frame to a client that does not read. Over the loopback
                                         // a program that means to talk writes at once.
-                                        "request_timeout_ms", kIoTimeoutMs,
+                                        "request_timeout_ms", kIoTimeout.c_str(),
                                         // An idle WebSocket is pinged; one that does not answer is closed.
                                         "websocket_timeout_ms", "30000",
                                         "enable_websocket_ping_pong", "yes",

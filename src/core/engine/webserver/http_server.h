@@ -58,6 +58,9 @@ class HttpServer : public IHttpServer,
   static constexpr std::size_t kMaxConnectionsPerPeer = kMaxWebSocketClients + 2;
   static constexpr std::size_t kMaxQueuedMessages = 1024;
   static constexpr std::size_t kMaxQueuedBytes = 8 * 1024 * 1024;
+  // How long a connection's headers, and each wait for more of its body,
+  // may take; a silent connection holds a worker that long.
+  static constexpr int kIoTimeoutMs = 2000;
 
   explicit HttpServer(HttpServerSettings settings);
   ~HttpServer() override;

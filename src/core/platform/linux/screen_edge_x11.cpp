@@ -63,6 +63,31 @@ void MoveResizeWindow(void* display, unsigned long window, int left, int top, in
   XFlush(x);
 }
 
+bool ReleasedByWindowManager(void* display, unsigned long window) {
+  Display* x = X(display);
+  if (!x || !window) return true;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(x, window, &root, &parent, &children, &count)) return true;
+  if (children) XFree(children);
+  if (parent != root) return false;
+  const Atom wmState = XInternAtom(x, "WM_STATE", True);
+  if (wmState == None) return true;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(x, window, wmState, 0, 2, False, wmState, &type, &format, &items, &after, &data) !=
+      Success) {
+    return true;
+  }
+  constexpr long kWithdrawn = 0;
+  const bool released = !data || format != 32 || items == 0 || reinterpret_cast<const long*>(data)[0] == kWithdrawn;
+  if (data) XFree(data);
+  return released;
+}
+
 bool ScreenSize(void* display, long& width, long& height) {
   Display* x = X(display);
   if (!x) return false;

@@ -3,8 +3,10 @@
 // for, and one that ends first fails the run at once with what it said.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <boost/filesystem/operations.hpp>
@@ -77,6 +79,52 @@ TEST_F(LauncherTest, AProcessStillWritingInTheRunsFolderDoesNotFailIt) {
     if (folder.rfind("/tmp/vozerudiv-gui.", 0) == 0) fs::remove_all(fs::path(folder).parent_path());
   }
   std::fclose(in);
+}
+
+// The display's socket file is what the web engine's sandboxed processes
+// reach the screen by (they have a network namespace of their own, where
+// the server's abstract socket is not seen). An X server started in another
+// network namespace finds every display free and takes the lowest, :0 up:
+// it takes that display's socket file over and removes it as it ends. The
+// run's display is far above those, and a number taken is left for another.
+TEST_F(LauncherTest, TheDisplayIsNoneThatServersOfOtherNetworkNamespacesTake) {
+  if (geteuid() != 0 || std::system("unshare -m -n true 2>/dev/null") != 0) {
+    GTEST_SKIP() << "namespaces of its own are needed: run the tests as root to include this";
+  }
+  const fs::path foreign = dir_.Path() / "foreign";
+  // What the run's tests do: a server of another network namespace comes
+  // and goes, then a process of a network namespace of its own (as the web
+  // engine's are) opens the run's display.
+  StandIn("tests.sh", "unshare -n sh -c 'ip link set lo up; Xvfb -displayfd 3 -nolisten tcp 3>" + foreign.string() +
+                          " >/dev/null 2>&1 & pid=$!; while [ ! -s " + foreign.string() +
+                          " ]; do sleep 0.1; done; kill $pid; wait'\n"
+                          "unshare -n xdpyinfo >/dev/null 2>&1 && echo reached \"$DISPLAY\"");
+  // In a mount namespace of its own with a folder of sockets of its own:
+  // the server of the other network namespace takes nobody else's file.
+  StandIn("run.sh", "ip link set lo up\nmount -t tmpfs tmpfs /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix\n"
+                    "exec bash '" VOZERUDIV_GUI_LAUNCHER "' -- '" + (dir_.Path() / "tests.sh").string() + "'");
+  Outcome run;
+  if (std::FILE* pipe = popen(("unshare -m -n '" + (dir_.Path() / "run.sh").string() + "' 2>&1").c_str(), "r")) {
+    char chunk[4096];
+    while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) run.output.append(chunk, n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("reached :"), std::string::npos)
+      << "a process of another network namespace reaches the run's display by its file\n" << run.output;
+}
+
+// An Xvfb that ends at once, as one does whose display number is taken:
+// another number is tried.
+TEST_F(LauncherTest, ADisplayNumberTakenIsLeftForAnother) {
+  const fs::path tried = dir_.Path() / "tried";
+  StandIn("Xvfb", "if [ ! -e '" + tried.string() + "' ]; then echo \"$1\" > '" + tried.string() +
+                      "'; echo 'Cannot establish any listening sockets' >&2; exit 1; fi\nexec /usr/bin/Xvfb \"$@\"");
+  const Outcome run = Launch("", "xdpyinfo >/dev/null && echo on \"$DISPLAY\"");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("on :"), std::string::npos) << run.output;
+  EXPECT_TRUE(fs::exists(tried)) << run.output;
 }
 
 struct Ending {

@@ -188,6 +188,7 @@ NotSignedIn::NotSignedIn(my_context ctx) : my_base(ctx) {
   machine.quickLosses = 0;
   machine.signInHoldMs = 0;
   machine.Fire(UserAccountEvent::SignedOut);
+  machine.account.LetCallEndsGo();
   machine.account.CloseConnections();
   machine.account.ResetHttpTransport();
   machine.account.RestartNetworkCheck();
@@ -370,6 +371,7 @@ Idle::Idle(my_context ctx) : my_base(ctx) {
                                                << static_cast<int>(machine.lastSignOut->reason);
   machine.pendingSignOut.reset();
   machine.account.EndCallsKeptThroughNetworkLoss();
+  machine.account.LetCallEndsGo();
   machine.account.ResetHttpTransport();
   const auto info = boost::make_shared<UserAccountEventInfo>();
   info->signOutReason = machine.lastSignOut->reason;

@@ -15,7 +15,7 @@ using mdl::NetworkLossCallKeeper;
 // One thing that happens to the account: a check of the monitor, a step
 // of its sign-in machine, or time passing.
 struct Step {
-  enum Kind { Check, Keep, Resume, GiveUp, Wait } kind;
+  enum Kind { Check, Keep, Resume, GiveUp, StopAwaiting, Wait } kind;
   bool reachable = true;
   std::string address;
   unsigned ms = 0;
@@ -26,6 +26,7 @@ Step Down() { return {Step::Check, false, "", 0}; }
 Step Keep() { return {Step::Keep, true, "", 0}; }
 Step Registered(const std::string& address) { return {Step::Resume, true, address, 0}; }
 Step GiveUp() { return {Step::GiveUp, true, "", 0}; }
+Step StopAwaiting() { return {Step::StopAwaiting, true, "", 0}; }
 Step Wait(unsigned ms) { return {Step::Wait, true, "", ms}; }
 
 const unsigned kBound = NetworkLossCallKeeper::kBoundMs;
@@ -47,6 +48,7 @@ struct Rig {
       case Step::Keep: keeper->KeepCalls(); break;
       case Step::Resume: keeper->Resume(step.address); break;
       case Step::GiveUp: keeper->GiveUp(); break;
+      case Step::StopAwaiting: keeper->StopAwaitingRegistration(); break;
       case Step::Wait: timers.Advance(step.ms); break;
     }
   }
@@ -111,18 +113,25 @@ TEST(NetworkLossCallKeeperTest, KeepsCallsThroughALossAndMakesSureTheirEndsReach
 // The registration's connection lost while the network stays (the
 // registrar closed it; a new one is refused, its certificate expired
 // mid-call): the calls go on, untouched, and the BYE of one ended before
-// the next registration waits for it and goes over the new connection;
-// when the account gives up instead, what is held goes as it can. Before,
-// the BYE went at once over no connection, and the far end stayed in the call.
+// the next registration waits for it and goes over the new connection,
+// also when the account restarts its sign-in on the way there (it gives up
+// waiting for the network as it does, which let the ends go: the BYE of a
+// call hung up then went over the refused connection, and the far end
+// stayed in the call); only an account that no longer signs in lets go
+// without one. Before, the BYE went at once over no connection.
 TEST(NetworkLossCallKeeperTest, AfterALostRegistrationTheEndsWaitForTheNextOne) {
   struct Row {
     const char* what;
-    bool registered;  // else the account gives up
+    std::vector<Step> steps;
     std::vector<std::string> done;
+    bool held;
   };
   const Row rows[] = {
-      {"registered again", true, {"hold", "let go"}},
-      {"given up", false, {"hold", "let go"}},
+      {"registered again", {Registered("10.0.0.5")}, {"hold", "let go"}, false},
+      {"the sign-in restarted", {GiveUp()}, {"hold"}, true},
+      {"the sign-in restarted, then registered", {GiveUp(), GiveUp(), Registered("10.0.0.5")}, {"hold", "let go"},
+       false},
+      {"signed out", {GiveUp(), StopAwaiting()}, {"hold", "let go"}, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -133,9 +142,9 @@ TEST(NetworkLossCallKeeperTest, AfterALostRegistrationTheEndsWaitForTheNextOne) 
     EXPECT_TRUE(rig.keeper->AreEndsHeld());
     rig.Play(Wait(10 * kBound));
     EXPECT_EQ(rig.done, std::vector<std::string>{"hold"}) << "the calls go on, however long";
-    rig.Play(row.registered ? Registered("10.0.0.5") : GiveUp());
+    for (const Step& step : row.steps) rig.Play(step);
     EXPECT_EQ(rig.done, row.done);
-    EXPECT_FALSE(rig.keeper->AreEndsHeld());
+    EXPECT_EQ(rig.keeper->AreEndsHeld(), row.held);
   }
 }
 

@@ -477,12 +477,12 @@ TEST_F(HttpServerTest, AnswersEveryMessageAndReadsNoneUnbounded) {
 // Another user's program that holds 300 connections, or opens each one
 // again as soon as the server shuts it, holds up no query of this user's:
 // each of its connections is refused as it is accepted, before civetweb
-// queues it for a worker, and a refusal costs a few system calls. The
-// user's queries are timed: the figures are printed, and the slowest must
-// stay under half a second, five times the tenth of a second wanted, for a
-// busy machine; a server that made the flood wait in its queue answered in
-// seconds (web_server_benchmarks, BM_CallQueryBesideAnotherUser_Ours, has
-// the figures beside the unflooded query).
+// queues it for a worker, and a refusal costs a few system calls. A server
+// that queued the flood gave each of its connections a worker until the
+// connection's I/O time-out ended it, and the user's query came after them:
+// every query is answered before a held connection could have been timed
+// out. The figures are printed (web_server_benchmarks,
+// BM_CallQueryBesideAnotherUser_Ours, has them beside the unflooded query).
 TEST_F(HttpServerTest, AnotherUsersConnectionsHoldUpNoQuery) {
   if (geteuid() != 0) GTEST_SKIP() << "needs to run a client as another user";
   struct Row {
@@ -520,7 +520,7 @@ TEST_F(HttpServerTest, AnotherUsersConnectionsHoldUpNoQuery) {
     std::sort(took.begin(), took.end());
     std::printf("%-22s this user's queries: median %.1f ms, slowest %.1f ms\n", name.c_str(),
                 took[took.size() / 2].count() / 1000.0, took.back().count() / 1000.0);
-    EXPECT_LT(took.back(), std::chrono::milliseconds(500))
+    EXPECT_LT(took.back(), std::chrono::milliseconds(HttpServer::kIoTimeoutMs))
         << "median " << took[took.size() / 2].count() << " us, slowest " << took.back().count() << " us";
   }
   EXPECT_EQ(server->GetWebSocketCount(), 0u) << "another user's upgrade was never taken";

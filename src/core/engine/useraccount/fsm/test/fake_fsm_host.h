@@ -205,6 +205,7 @@ class FakeFsmHost : public mdl::IUserAccountFsmHost {
   void ResumeCallsAfterNetworkLoss() override { Note("ResumeCallsAfterNetworkLoss"); }
   void EndCallsKeptThroughNetworkLoss() override { Note("EndCallsKeptThroughNetworkLoss"); }
   void HoldCallEndsUntilRegistered() override { Note("HoldCallEndsUntilRegistered"); }
+  void LetCallEndsGo() override { Note("LetCallEndsGo"); }
   void SubscribeApplicationConfiguration() override { Note("SubscribeApplicationConfiguration"); }
   void EndApplicationConfiguration() override { Note("EndApplicationConfiguration"); }
   std::int32_t GetFlowKey() const override { return flowKey; }

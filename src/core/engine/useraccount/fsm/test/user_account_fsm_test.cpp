@@ -652,8 +652,37 @@ TEST_F(UserAccountFsmTest, ALostRegistrationSaysWhy) {
     ASSERT_EQ(rig.host.events.front().kind, UserAccountEvent::SigningOut);
     EXPECT_EQ(rig.host.events.front().info->failure.problem, row.problem);
     EXPECT_EQ(rig.host.events.front().info->failure.retryInSeconds, row.retry);
-    // A lost one keeps the BYEs of calls ended meanwhile for the next.
+    // A lost one keeps the BYEs of calls ended meanwhile for the next,
+    // through the sign-in's restart on the way there (which let them go:
+    // the BYE of a call hung up then went over the refused connection).
     EXPECT_EQ(rig.host.Count("HoldCallEndsUntilRegistered"), row.problem == SignInProblem::None ? 0 : 1);
+    EXPECT_EQ(rig.host.Count("LetCallEndsGo"), 0);
+  }
+}
+
+// An account that no longer signs in lets go of the BYEs kept for its next
+// registration, which will not come: they go as they can.
+TEST_F(UserAccountFsmTest, ASignOutAfterALostRegistrationLetsTheHeldEndsGo) {
+  struct Row {
+    const char* what;
+    SignOutReason reason;
+    const char* end;
+  };
+  const Row rows[] = {
+      {"the user signs out", SignOutUserLogout, "NotSignedIn"},
+      {"the server signs the user out", SignOutPasswordExpired, "Idle"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Rig rig;
+    rig.ToRegistered();
+    rig.host.Clear();
+    rig.Submit(EvFlowTerminated());
+    ASSERT_TRUE(rig.Drive("GettingConfiguration"));
+    EXPECT_EQ(rig.host.Count("LetCallEndsGo"), 0);
+    rig.Submit(EvSignOut(row.reason));
+    ASSERT_TRUE(rig.Drive(row.end));
+    EXPECT_GE(rig.host.Count("LetCallEndsGo"), 1);
   }
 }
 
