@@ -1,6 +1,8 @@
 #include "presence/custom_activity_dialog/custom_activity_dialog.h"
 
 #include <exception>
+#include <functional>
+#include <utility>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <wx/button.h>
@@ -23,6 +25,7 @@
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
 #include "ui/base/translate.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/time_picker_ctrl_ex.h"
@@ -173,6 +176,18 @@ CustomActivityDialog::CustomActivityDialog(wxWindow* parent, const wxString& tit
     }
   }
 
+  // A screen reader hears each field by the label beside it (the toolkit
+  // names a choice by the entry it shows, a field by nothing).
+  const std::pair<wxWindow*, const char*> named[] = {{activityChoice_, "Activity"},
+                                                     {availabilityChoice_, "Availability"},
+                                                     {timeField_ ? timeField_->GetTextCtrl() : nullptr, "End time"},
+                                                     {timeField_ ? timeField_->GetSpinButton() : nullptr, "End time"},
+                                                     {dateField_, "End date"},
+                                                     {diversionChoice_, "Activity diversion"},
+                                                     {numberField_, "Diversion number"}};
+  for (const auto& [window, name] : named)
+    if (window) SetAccessibleNameWithParts(*window, Tr(name));
+
   panelSizer->Add(grid, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 10);
   auto* buttons = new wxStdDialogButtonSizer();
   buttons->AddButton(new wxButton(mainPanel_, wxID_OK, Tr("&OK"), wxDefaultPosition, wxDefaultSize, 0,
@@ -190,6 +205,29 @@ CustomActivityDialog::CustomActivityDialog(wxWindow* parent, const wxString& tit
   CentreOnScreen();
   Show();
   HideNumberWhenIgnored();
+  // Once on the screen the toolkit measures its fields anew.
+  CallAfter([this] { FitToContent(); });
+}
+
+// As large as what it holds now: at twice the text the time and date fields
+// measured taller once shown than at the first fit, and OK and Cancel were
+// squeezed to slivers below them; a field shown or hidden since changes it
+// too.
+void CustomActivityDialog::FitToContent() {
+  wxSizer* sizer = GetSizer();
+  if (!sizer) return;
+  const std::function<void(wxWindow&)> forget = [&forget](wxWindow& window) {
+    window.InvalidateBestSize();
+    for (wxWindow* child : window.GetChildren()) forget(*child);
+  };
+  forget(*this);
+  const wxSize fitting = sizer->ComputeFittingWindowSize(this);
+  SetMinSize(fitting);
+  // Only a size that changes is asked of the window manager: its answer
+  // comes later, and the centred fields would move under the pointer.
+  if (GetSize() != fitting) SetSize(fitting);
+  Layout();
+  Refresh();
 }
 
 CustomActivityDialog::~CustomActivityDialog() {
@@ -220,9 +258,7 @@ wxString CustomActivityDialog::GetInfoText() const { return infoText_->GetLabel(
 void CustomActivityDialog::ShowInfo(const wxString& text) {
   GetSizer()->Show(infoSizer_, true, true);
   infoText_->SetLabel(text);
-  GetSizer()->Layout();
-  Fit();
-  Refresh();
+  FitToContent();
 }
 
 void CustomActivityDialog::FillActivities(const std::wstring& activityId) {
@@ -325,15 +361,13 @@ void CustomActivityDialog::UpdateDiversionControls(bool userAction) {
     if (userAction) numberField_->Hide();
     numberField_->Disable();
   }
-  Layout();
-  Refresh();
+  FitToContent();
 }
 
 void CustomActivityDialog::HideNumberWhenIgnored() {
   if (diversionChoice_ && SelectedDiversionMode() == kIgnoreDefault) {
     numberField_->Hide();
-    Layout();
-    Refresh();
+    FitToContent();
   }
 }
 

@@ -105,6 +105,7 @@ class CustomActivityDialog : public wxDialog, public ICustomActivityDialog {
   void SelectDiversionMode();
   void UpdateDiversionControls(bool userAction);
   void HideNumberWhenIgnored();
+  void FitToContent();
   void FetchMappings();
   void OnQueryDiversionRequestStatusChanged(mdl::diversion::RequestStatus status,
                                             const mdl::diversion::OperationResult& result);

@@ -89,13 +89,33 @@ void wxOutbarDialog::SelectPage(int index) {
 }
 
 void wxOutbarDialog::FitToDisplay() {
+  // Every page asks for room for the largest one's controls, whichever is
+  // shown.
+  wxSize largest(0, 0);
+  for (int i = 0; i < count_; ++i) {
+    pages_[i]->SetMinSize(wxDefaultSize);
+    wxSizer* sizer = pages_[i]->GetSizer();
+    largest.IncTo(sizer ? sizer->CalcMin() : pages_[i]->GetBestSize());
+  }
+  for (int i = 0; i < count_; ++i) pages_[i]->SetMinSize(largest);
   Layout();
   Fit();
   const int display = wxDisplay::GetFromWindow(this);
   const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
   // The window manager's frame around it.
   const wxSize room(std::max(200, screen.width - 8), std::max(200, screen.height - 40));
-  wxSize least = GetSize() + wxSize(30, 30);
+  const wxSize slack(30, 30);
+  const wxSize excess(std::max(0, GetSize().x + slack.x - room.x), std::max(0, GetSize().y + slack.y - room.y));
+  if (excess.x > 0 || excess.y > 0) {
+    // The pages give way and scroll; the side bar, OK and Cancel stay whole.
+    wxSize page = largest - excess;
+    page.IncTo(FromDIP(wxSize(160, 120)));
+    for (int i = 0; i < count_; ++i) pages_[i]->SetMinSize(page);
+    pageArea_->SetMinSize(wxSize(std::min(kMinPageWidth, page.x), std::min(kMinPageHeight, page.y)));
+    Layout();
+    Fit();
+  }
+  wxSize least = GetSize() + slack;
   least.DecTo(room);
   SetMinSize(wxDefaultSize);
   SetSize(least);

@@ -31,11 +31,11 @@ class wxOutbarDialog : public wxDialog {
   bool AddPage(const wxBitmap& icon, const wxString& label, wxOutbarPanel* page,
                const wxString& headline = wxString());
   void SelectPage(int index);
-  // Fits what it holds, a little larger where the screen allows, but never
-  // larger than the screen's work area (twice the usual text made Options
-  // 1 325 pixels wide, its OK off the screen): there the page gives way and
-  // OK and Cancel stay on screen. The smallest size the user may give it
-  // is that too.
+  // Fits the largest page whole, a little larger where the screen allows,
+  // but never larger than the screen's work area (twice the usual text made
+  // Options 1 325 pixels wide, its OK off the screen): there the pages give
+  // way and scroll, and the side bar, OK and Cancel stay on screen. The
+  // smallest size the user may give it is that too.
   void FitToDisplay();
   void SelectPageByLabel(const wxString& label);
 

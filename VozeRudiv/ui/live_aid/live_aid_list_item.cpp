@@ -327,9 +327,13 @@ void LiveAidListItem::FitToWidth(int width) {
     excess -= now - label->GetBestSize().GetWidth();
     wrapped = true;
   }
-  // A row of several lines has its picture, time, links and close button
-  // beside its first line, where they are on the screen even when the row
-  // is taller than the strip; a row of one line has them in its middle.
+  // A row of several lines has its picture, time and close button beside
+  // its first line; what follows a wrapped text (a link) stands beside the
+  // text's last line, where it reads after the text ("echo@127.0.0.1 on
+  // Resume hold" it read beside the first). A row of one line has them in
+  // its middle.
+  bool afterWrapped = false;
+  int lineOfText = 0;
   for (wxSizerItem* entry : content_->GetChildren()) {
     wxWindow* window = entry->GetWindow();
     if (!window || (entry->GetFlag() & wxEXPAND)) continue;
@@ -340,8 +344,17 @@ void LiveAidListItem::FitToWidth(int width) {
     }
     const bool text = std::any_of(labels_.begin(), labels_.end(), [&](const auto& l) { return l.first == window; });
     const int height = text ? window->GetTextExtent("Ag").GetHeight() : window->GetBestSize().GetHeight();
-    entry->SetFlag(wxALIGN_TOP | wxTOP);
-    entry->SetBorder(std::max(0, (LineHeight(*this) - height) / 2));
+    if (afterWrapped && window != close_) {
+      entry->SetFlag(wxALIGN_BOTTOM | wxBOTTOM);
+      entry->SetBorder(std::max(0, (lineOfText - height) / 2));
+    } else {
+      entry->SetFlag(wxALIGN_TOP | wxTOP);
+      entry->SetBorder(std::max(0, (LineHeight(*this) - height) / 2));
+    }
+    if (text && !afterWrapped && static_cast<wxStaticText*>(window)->GetLabelText().Contains("\n")) {
+      afterWrapped = true;
+      lineOfText = height;
+    }
   }
   // Texts wrapped anew may leave the row as high as it was: no size event
   // would lay it out again.

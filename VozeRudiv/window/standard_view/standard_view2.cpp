@@ -432,9 +432,21 @@ void StandardView2::UpdateMinSize() {
   // minimum as well: only the shown pane counts.
   splitter_->SetMinSize(splitter_->IsSplit() ? wxDefaultSize : leftPane_->GetEffectiveMinSize());
   if (wxSizer* sizer = GetSizer()) least.IncTo(ClientToWindowSize(sizer->CalcMin()));
+  const wxSize right = rightPane_ ? rightPane_->GetEffectiveMinSize() : wxSize(0, 0);
   BLOG_DEBUG(brisol::log_channel::gui) << L"Smallest window " << least.x << L"x" << least.y << L" (left pane "
-                                       << leftPane_->GetEffectiveMinSize().x << L", right pane "
-                                       << (rightPane_ ? rightPane_->GetEffectiveMinSize().x : 0) << L")";
+                                       << leftPane_->GetEffectiveMinSize().x << L"x"
+                                       << leftPane_->GetEffectiveMinSize().y << L", right pane " << right.x << L"x"
+                                       << right.y << L")";
+  // Which parts take the height, from the top down.
+  if (wxSizer* parts = GetContentPanel() ? GetContentPanel()->GetSizer() : nullptr) {
+    std::wstring heights;
+    for (wxSizerItem* part : parts->GetChildren()) {
+      if (!part->IsShown()) continue;
+      const wxString name = part->GetWindow() ? part->GetWindow()->GetName() : wxString("sizer");
+      heights += L" " + name.ToStdWstring() + L" " + std::to_wstring(part->CalcMin().y);
+    }
+    BLOG_DEBUG(brisol::log_channel::gui) << L"Smallest window's heights:" << heights;
+  }
   SetMinSize(least);
   if (IsShown() && (GetSize().x < least.x || GetSize().y < least.y)) {
     wxSize size = GetSize();
@@ -458,7 +470,10 @@ void StandardView2::BuildAttendantPane() {
   if (wxWindow* calls = tabControl_->RemoveTab(TabCalls)) {
     calls->Reparent(rightPane_);
     calls->Show();
-    calls->SetMinSize(FromDIP(wxSize(100, 200)));
+    // A row or so: the list scrolls. More, and at twice the text the
+    // pane's minimum (the list, "Groups", the queues) made the window 744
+    // pixels high, taller than a 720 pixel screen.
+    calls->SetMinSize(FromDIP(wxSize(100, 120)));
     rightPane_->GetSizer()->Add(calls, 1, wxEXPAND | wxRIGHT, FromDIP(6));
   }
   auto* groups = new LabelPanel(rightPane_);

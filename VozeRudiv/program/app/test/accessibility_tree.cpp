@@ -1,5 +1,6 @@
 #include "accessibility_tree.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -39,6 +40,11 @@ const std::set<std::string> kActedOnRoles = {
     "page tab",    "list item",     "combo box",  "entry",        "password text", "spin button",
     "slider",      "check menu item", "radio menu item"};
 
+// Of the screen: -1 wide and high is the whole of it.
+struct Area {
+  int x = 0, y = 0, width = -1, height = -1;
+};
+
 struct Walk {
   std::vector<AccessibleNode> nodes;
   GEnumClass* states = static_cast<GEnumClass*>(g_type_class_ref(ATSPI_TYPE_STATE_TYPE));
@@ -50,7 +56,8 @@ struct Walk {
   const std::string* wantedName = nullptr;
   AtspiAccessible* found = nullptr;
 
-  void Visit(AtspiAccessible* node, const std::string& path, int depth, bool parentSelects = false) {
+  void Visit(AtspiAccessible* node, const std::string& path, int depth, bool parentSelects = false,
+             Area shown = {0, 0, -1, -1}) {
     if (node == nullptr || found != nullptr || depth > 60 || nodes.size() > 20000) return;
     AccessibleNode read;
     read.role = Taken(atspi_accessible_get_role_name(node, nullptr));
@@ -97,6 +104,22 @@ struct Walk {
       found = static_cast<AtspiAccessible*>(g_object_ref(node));
       return;
     }
+    read.shownX = shown.x;
+    read.shownY = shown.y;
+    read.shownWidth = shown.width;
+    read.shownHeight = shown.height;
+    Area inside = shown;
+    // A page tab's extents are its tab's, not its page's below it.
+    if (read.width > 0 && read.height > 0 && read.role != "page tab") {
+      if (inside.width < 0) {
+        inside = {read.x, read.y, read.width, read.height};
+      } else {
+        const int left = std::max(inside.x, read.x), top = std::max(inside.y, read.y);
+        const int right = std::min(inside.x + inside.width, read.x + read.width);
+        const int bottom = std::min(inside.y + inside.height, read.y + read.height);
+        inside = {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+      }
+    }
     const std::string below = path + " > " + read.role + " \"" + read.name + "\"";
     const bool many = read.Has("manages-descendants");
     nodes.push_back(read);
@@ -109,7 +132,7 @@ struct Walk {
     const gint children = atspi_accessible_get_child_count(node, nullptr);
     for (gint i = 0; i < children; ++i) {
       AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, nullptr);
-      Visit(child, below, depth + 1, selects);
+      Visit(child, below, depth + 1, selects, inside);
       if (child != nullptr) g_object_unref(child);
     }
   }

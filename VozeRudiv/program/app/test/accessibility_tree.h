@@ -47,6 +47,10 @@ struct AccessibleNode {
   // not by an action of its own.
   bool chosenByParent = false;
   int x = 0, y = 0, width = 0, height = 0;  // on the screen
+  // What its containers leave of the screen to it (their extents
+  // intersected, those of no size left out): a control reaching past it is
+  // cut, unless a scroll pane above it scrolls it into view.
+  int shownX = 0, shownY = 0, shownWidth = 0, shownHeight = 0;
   std::string path;  // the roles and names above it, for messages
 
   bool Has(const std::string& state) const { return states.count(state) != 0; }

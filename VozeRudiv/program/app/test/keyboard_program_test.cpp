@@ -21,6 +21,7 @@
 #include <csignal>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -338,38 +339,76 @@ class WindowsFit : public ProgramByKeyboard {
  protected:
   static constexpr int kScreenWidth = 1280;
   static constexpr int kScreenHeight = 720;
+  // The least height of a control with a line of text at the usual text
+  // (a line is some 17 pixels), the text's scale times it at another.
+  static constexpr int kLeastControlHeight = 12;
   // The window's frame within the screen, and each control it shows within
-  // the frame (a cut one reaches past its edge).
-  // `heightLeft`: the height is not asserted (see EveryWindowFitsTheScreen
-  // at twice the text).
-  void ExpectFits(const std::string& title, const std::string& picture, bool heightLeft = false) {
+  // the frame and within the panels that hold it (a cut one reaches past
+  // their edge). At twice the text a control may lie beyond what its
+  // scroll pane shows, where the pane has a scroll bar that brings it into
+  // view; so may the rows of the main window's lists at any text.
+  void ExpectFits(const std::string& title, const std::string& picture, bool listsScroll = false) {
     SCOPED_TRACE(title + " at text " + TextScale());
     std::vector<AccessibleNode> tree;
     ASSERT_TRUE(WaitFor([&] { return !(tree = Tree(title)).empty() && tree.front().width > 0; })) << title;
     const AccessibleNode& frame = tree.front();
     std::string said;
     std::istringstream log(r.session.Log());
-    for (std::string line; std::getline(log, line);)
-      if (line.find("Smallest window") != std::string::npos) said = line.substr(0, 260);
+    std::string heights;
+    for (std::string line; std::getline(log, line);) {
+      if (line.find("Smallest window's heights") != std::string::npos) {
+        heights = line.substr(0, 400);
+      } else if (line.find("Smallest window") != std::string::npos) {
+        said = line.substr(0, 260);
+      }
+    }
+    said += "\n" + heights;
     EXPECT_LE(frame.width, kScreenWidth) << said << "\n" << Listing(tree);
-    if (!heightLeft) EXPECT_LE(frame.height, kScreenHeight) << Listing(tree);
+    EXPECT_LE(frame.height, kScreenHeight) << said << "\n" << Listing(tree);
+    const bool mayScroll = listsScroll || TextScale() == "2";
+    // The scroll panes that scroll: those with a scroll bar shown.
+    std::set<std::string> scrolling;
+    for (const AccessibleNode& node : tree)
+      if (node.role == "scroll bar") scrolling.insert(node.path);
     for (const AccessibleNode& node : tree) {
-      if (!node.actionable || node.width <= 0 || node.height <= 0) continue;
-      if (node.path.find("scroll pane") != std::string::npos || node.path.find("viewport") != std::string::npos) continue;
-      EXPECT_LE(node.x + node.width, frame.x + frame.width + 1) << "cut at the right: " << node.Describe();
-      if (!heightLeft) EXPECT_LE(node.y + node.height, frame.y + frame.height + 1) << "cut at the bottom: " << node.Describe();
+      // A control out of sight is not shown at all: the label beside it,
+      // cut in its turn, tells of it.
+      if (!(node.actionable || node.role == "label") || node.width <= 0 || node.height <= 0) continue;
+      // Squeezed to a sliver: no line of text fits in it.
+      if (node.role == "push button" || node.role == "combo box" || node.role == "check box") {
+        EXPECT_GE(node.height, kLeastControlHeight * std::stod(TextScale())) << "squeezed: " << node.Describe();
+      }
+      const std::size_t pane = node.path.rfind(" > scroll pane \"");
+      const bool scrolled = pane != std::string::npos || node.path.find("viewport") != std::string::npos;
+      if (!scrolled) {
+        EXPECT_LE(node.x + node.width, frame.x + frame.width + 1) << "cut at the right: " << node.Describe();
+        EXPECT_LE(node.y + node.height, frame.y + frame.height + 1) << "cut at the bottom: " << node.Describe();
+      }
+      if (node.shownWidth < 0) continue;
+      const bool whole = node.x + 1 >= node.shownX && node.y + 1 >= node.shownY &&
+                         node.x + node.width <= node.shownX + node.shownWidth + 1 &&
+                         node.y + node.height <= node.shownY + node.shownHeight + 1;
+      if (whole) continue;
+      if (scrolled && mayScroll) {
+        if (pane == std::string::npos) continue;
+        // The pane's own children are at the path up to it and itself.
+        const std::size_t end = node.path.find(" > ", pane + 3);
+        const std::string panePath = node.path.substr(0, end);
+        EXPECT_TRUE(scrolling.count(panePath) != 0)
+            << "beyond its scroll pane, which has no scroll bar: " << node.Describe();
+        continue;
+      }
+      // Inside the window, but cut by the panel that holds it: a page
+      // squeezed below what it needs, with no scroll bar to reach the rest.
+      ADD_FAILURE() << "cut by its panel (it has " << node.shownX << "," << node.shownY << " " << node.shownWidth
+                    << "x" << node.shownHeight << "): " << node.Describe();
     }
     std::string scale = TextScale();
     std::replace(scale.begin(), scale.end(), '.', '_');
     Screenshot(title, "window-fits-" + picture + "-text-" + scale);
   }
-  // At twice the text the main window's fixed parts (menus, header, notices,
-  // dial field, tab strip, audio bar) still need 744 pixels of height: its
-  // width is asserted there, its height at the usual and one and a half
-  // times the text.
-  virtual bool MainWindowHeightLeft() const { return false; }
   void Walk() {
-    ExpectFits("VozeRudiv", "main-window", MainWindowHeightLeft());
+    ExpectFits("VozeRudiv", "main-window", true);
     ASSERT_NO_FATAL_FAILURE(ChooseInToolsMenu("Options..."));
     ASSERT_TRUE(ReadWhenThere(pid, "Options", {{"page tab list", "Pages"}}).size() > 0);
     for (const char* page : {"Account", "Audio", "General", "Advanced"}) {
@@ -387,6 +426,25 @@ class WindowsFit : public ProgramByKeyboard {
     ExpectFits("Future presences", "future-presences");
     ASSERT_TRUE(Key("Escape"));
     ASSERT_TRUE(WindowGone("Future presences"));
+    // The custom activity dialog, from the own presence's menu on its
+    // activity link: the menu's entry above "No end time" (off without an
+    // end) and "Future presence...".
+    ASSERT_TRUE(Xdotool({"windowactivate", "--sync", std::to_string(r.window.Id())}));
+    const std::size_t menus = r.window.ShownOf(pid).size();
+    ASSERT_TRUE(ClickNewestSpot(r.session, r.window, "Live aid action \"Available\""));
+    ASSERT_TRUE(WaitFor([&] { return r.window.ShownOf(pid).size() > menus; })) << r.session.Log();
+    ASSERT_TRUE(Key("Up"));
+    ASSERT_TRUE(Key("Up"));
+    ASSERT_TRUE(Key("Return"));
+    const auto custom = ReadWhenThere(pid, "Custom activity",
+                                      {{"combo box", "Activity"},
+                                       {"check box", "Set end time"},
+                                       {"push button", "OK"},
+                                       {"push button", "Cancel"}});
+    ExpectEveryActionableNamed(custom, "Custom activity");
+    ExpectFits("Custom activity", "custom-activity");
+    ASSERT_TRUE(Key("Escape"));
+    ASSERT_TRUE(WindowGone("Custom activity"));
     // The attendant view: from the View menu, the entry below the first.
     ASSERT_TRUE(Xdotool({"windowactivate", "--sync", std::to_string(r.window.Id())}));
     const std::size_t shown = Count(r.session.Log(), "Main window shown");
@@ -398,7 +456,76 @@ class WindowsFit : public ProgramByKeyboard {
     X11Window attendant;
     ASSERT_TRUE(WaitFor([&] { return attendant.FindOf(pid); }));
     ASSERT_TRUE(Xdotool({"windowactivate", "--sync", std::to_string(attendant.Id())}));
-    ExpectFits("VozeRudiv", "attendant-view", MainWindowHeightLeft());
+    ExpectFits("VozeRudiv", "attendant-view", true);
+  }
+
+  // Three calls, echo's and tone's held by the next: at the smallest window
+  // the notices (the held calls' with their Resume, the own presence's)
+  // show whole lines, and the Calls tab scrolls what it cannot show.
+  void HeldCallAtTheSmallestWindow() {
+    ASSERT_NO_FATAL_FAILURE(CallEchoFromTheDialField());
+    for (const char* party : {"tone", "echo"}) {
+      const std::size_t held = Count(r.session.Log(), " on hold");
+      ASSERT_TRUE(Key("ctrl+f"));
+      ASSERT_TRUE(Xdotool({"type", "--delay", "40", party}));
+      ASSERT_TRUE(WaitFor([&] { return r.session.Logged(std::string("Searching: ") + party); }, 30s))
+          << r.session.Log();
+      ASSERT_TRUE(Key("Return"));
+      ASSERT_TRUE(WaitFor([&] { return Count(r.session.Log(), " on hold") > held; }, 30s)) << r.session.Log();
+    }
+    // The window manager keeps it at its smallest.
+    ASSERT_TRUE(Xdotool({"windowsize", "--sync", std::to_string(r.window.Id()), "200", "200"}));
+    ASSERT_TRUE(WaitFor([&] { return r.window.FindOf(pid) && r.window.Area().width < 1100; }));
+    ExpectFits("VozeRudiv", "smallest-window-held-call", true);
+    // The notices' strip shows whole lines and scrolls the rest wholly out
+    // of sight: no line of a notice, nor a link in it, half shown.
+    const auto tree = Tree("VozeRudiv");
+    for (const AccessibleNode& node : tree) {
+      if (node.path.find("> notification \"") == std::string::npos || node.height <= 0 || node.shownWidth < 0) continue;
+      const int top = node.y, bottom = node.y + node.height;
+      const int shownTop = node.shownY, shownBottom = node.shownY + node.shownHeight;
+      const bool inSight = top + 1 >= shownTop && bottom <= shownBottom + 1;
+      const bool outOfSight = bottom <= shownTop + 1 || top + 1 >= shownBottom;
+      EXPECT_TRUE(inSight || outOfSight) << "half shown: " << node.Describe() << "\n" << Listing(tree);
+    }
+    // A notice wrapped onto two lines has its link after its words, beside
+    // the last line ("echo@127.0.0.1 (1 of 2) Resume" over "on hold" read
+    // as though the link were inside the sentence).
+    bool wrappedSeen = false;
+    for (const AccessibleNode& words : tree) {
+      if (words.role != "label" || words.path.find("> notification \"") == std::string::npos) continue;
+      for (const AccessibleNode& link : tree) {
+        if (link.role != "link" || link.path != words.path || words.height < link.height * 3 / 2) continue;
+        wrappedSeen = true;
+        EXPECT_GT(link.y + link.height / 2, words.y + words.height / 2)
+            << "beside the first line: " << link.Describe() << " after " << words.Describe();
+      }
+    }
+    if (TextScale() == "2") {
+      EXPECT_TRUE(wrappedSeen) << "no notice wrapped at the smallest window:\n" << Listing(tree);
+    }
+    // The ongoing call's row is taller than the list at twice the text: the
+    // list scrolls its buttons into sight under the wheel.
+    const auto hangUpInSight = [&] {
+      for (const AccessibleNode& node : Tree("VozeRudiv")) {
+        if (node.role != "push button" || node.name != "Hang up Call" || node.shownWidth < 0) continue;
+        return node.y + 1 >= node.shownY && node.y + node.height <= node.shownY + node.shownHeight + 1;
+      }
+      return false;
+    };
+    std::optional<std::pair<int, int>> list;
+    for (const AccessibleNode& node : Tree("VozeRudiv")) {
+      if (node.role == "list item" && node.name.find(", Ongoing") != std::string::npos)
+        list = std::make_pair(node.x + 20, node.shownY + 10);
+    }
+    ASSERT_TRUE(list.has_value()) << Listing(Tree("VozeRudiv"));
+    for (int turn = 0; turn < 12 && !hangUpInSight(); ++turn) {
+      ASSERT_TRUE(Xdotool({"mousemove", std::to_string(list->first), std::to_string(list->second), "click", "5"}));
+      WaitFor(hangUpInSight, 1s);
+    }
+    EXPECT_TRUE(hangUpInSight()) << "the row's buttons stay out of sight:\n" << Listing(Tree("VozeRudiv"));
+    r.Screenshot("smallest-window-held-call-scrolled-text-" + std::string(TextScale() == "2" ? "2" : "1_5"));
+    for (int call = 0; call < 3; ++call) ASSERT_TRUE(Key("ctrl+h"));
   }
 };
 
@@ -409,11 +536,16 @@ class WindowsFitAtOneAndAHalfTimesTheText : public WindowsFit {
   std::string TextScale() const override { return "1.5"; }
 };
 TEST_F(WindowsFitAtOneAndAHalfTimesTheText, EveryWindowFitsTheScreen) { Walk(); }
+class HeldCallAtOneAndAHalfTimesTheText : public WindowsFitAtOneAndAHalfTimesTheText {};
+TEST_F(HeldCallAtOneAndAHalfTimesTheText, TheSmallestWindowShowsTheNoticesAndTheCallWhole) {
+  HeldCallAtTheSmallestWindow();
+}
 
 class WindowsFitAtTwiceTheText : public WindowsFit {
   std::string TextScale() const override { return "2"; }
-  bool MainWindowHeightLeft() const override { return true; }
 };
 TEST_F(WindowsFitAtTwiceTheText, EveryWindowFitsTheScreen) { Walk(); }
+class HeldCallAtTwiceTheText : public WindowsFitAtTwiceTheText {};
+TEST_F(HeldCallAtTwiceTheText, TheSmallestWindowShowsTheNoticesAndTheCallWhole) { HeldCallAtTheSmallestWindow(); }
 
 }  // namespace
