@@ -45,7 +45,7 @@ Tuple sourceOf(msg_t* msg) {
 
 // The start line as sofia read it, its parts one blank apart: sofia takes
 // one with extra blanks between them, which the program's stricter reader
-// would refuse. Empty when the received text is not at hand or its parts
+// would refuse. Not taken when the received text is not at hand or its parts
 // are not plain, or when line ends came before the line: sofia then keeps
 // the line from its first line end on, cut short by as many characters, and
 // only what it parsed (the stack mends the cut) tells the line. Appended
