@@ -242,10 +242,12 @@ const bool registered = [] {
       benchmark::RegisterBenchmark("BM_RequestsInFlight", &BM_RequestsInFlight)
           ->Args({kind, inFlight})
           ->ArgNames({"server", "in_flight"})
+          ->MeasureProcessCPUTime()
           ->UseRealTime();
       benchmark::RegisterBenchmark("BM_PlainCurlInFlight", &BM_PlainCurlInFlight)
           ->Args({kind, inFlight})
           ->ArgNames({"server", "in_flight"})
+          ->MeasureProcessCPUTime()
           ->UseRealTime();
     }
   }
