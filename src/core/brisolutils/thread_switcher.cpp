@@ -92,17 +92,20 @@ ThreadSwitcher::Impl::Impl()
 
 bool ThreadSwitcher::Impl::Post(const Function& function) {
   Function copy(function);  // copying may allocate; keep that outside the lock
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (closed_) {
-    return false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closed_) {
+      return false;
+    }
+    queue_.push_back(std::move(copy));
+    if (g_atomic_int_get(ArmedFlag(source_.get())) != 0) {
+      return true;
+    }
+    g_atomic_int_set(ArmedFlag(source_.get()), 1);
   }
-  queue_.push_back(std::move(copy));
-  if (g_atomic_int_get(ArmedFlag(source_.get())) != 0) {
-    return true;
-  }
-  g_atomic_int_set(ArmedFlag(source_.get()), 1);
-  // On the owner thread, inside its loop, the loop's next prepare sees the flag; any other thread
-  // must wake the loop, which may sleep in poll.
+  // Outside the lock: the loop woken takes it at once to run the work. On the owner thread, inside
+  // its loop, the loop's next prepare sees the flag; any other thread must wake the loop, which may
+  // sleep in poll.
   if (!g_main_context_is_owner(context_.get())) {
     g_main_context_wakeup(context_.get());
   }
