@@ -190,20 +190,39 @@ TEST(ThreadSwitcherTest, FunctionsRunOnTheOwnerThreadInTheOrderEachThreadPostedT
   }
 }
 
+// A five-second timer on the thread's default context, so that a loop waiting for a wake-up that
+// never comes ends.
+class GiveUp {
+ public:
+  GiveUp() : source_(g_timeout_source_new_seconds(5)) {
+    g_source_set_callback(
+        source_,
+        [](gpointer flag) -> gboolean {
+          *static_cast<bool*>(flag) = true;
+          return G_SOURCE_REMOVE;
+        },
+        &fired_, nullptr);
+    g_source_attach(source_, nullptr);
+  }
+  ~GiveUp() {
+    g_source_destroy(source_);
+    g_source_unref(source_);
+  }
+  GiveUp(const GiveUp&) = delete;
+  GiveUp& operator=(const GiveUp&) = delete;
+
+  bool Fired() const { return fired_; }
+
+ private:
+  GSource* const source_;
+  bool fired_ = false;
+};
+
 TEST(ThreadSwitcherTest, APostFromAnotherThreadWakesTheSleepingLoop) {
   ThreadSwitcher switcher;
   bool ran = false;
-  bool gaveUp = false;
   // The only other source: without a wake-up the loop would sleep in poll until it fires.
-  GSource* guard = g_timeout_source_new_seconds(5);
-  g_source_set_callback(
-      guard,
-      [](gpointer flag) -> gboolean {
-        *static_cast<bool*>(flag) = true;
-        return G_SOURCE_REMOVE;
-      },
-      &gaveUp, nullptr);
-  g_source_attach(guard, nullptr);
+  const GiveUp gaveUp;
 
   std::latch iterating(2);
   std::thread worker([&] {
@@ -211,15 +230,13 @@ TEST(ThreadSwitcherTest, APostFromAnotherThreadWakesTheSleepingLoop) {
     switcher.Post([&] { ran = true; });
   });
   iterating.arrive_and_wait();
-  while (!ran && !gaveUp) {
+  while (!ran && !gaveUp.Fired()) {
     g_main_context_iteration(nullptr, TRUE);
   }
   worker.join();
-  g_source_destroy(guard);
-  g_source_unref(guard);
 
   EXPECT_TRUE(ran);
-  EXPECT_FALSE(gaveUp);
+  EXPECT_FALSE(gaveUp.Fired());
 }
 
 // Counts the polls of the thread's default context that found a descriptor ready, for as long as it lives.
@@ -269,26 +286,15 @@ TEST(ThreadSwitcherTest, APostWakesTheLoopOnceAndLeavesNoStrayWakeUp) {
         switcher.Post([&] { chain(); });
       }
     };
-    bool gaveUp = false;
-    GSource* guard = g_timeout_source_new_seconds(5);
-    g_source_set_callback(
-        guard,
-        [](gpointer flag) -> gboolean {
-          *static_cast<bool*>(flag) = true;
-          return G_SOURCE_REMOVE;
-        },
-        &gaveUp, nullptr);
-    g_source_attach(guard, nullptr);
+    const GiveUp gaveUp;
     ReadyPolls polls;
 
     std::thread worker([&] { switcher.Post([&] { chain(); }); });
-    while (ran <= c.ownerPosts && !gaveUp) {
+    while (ran <= c.ownerPosts && !gaveUp.Fired()) {
       g_main_context_iteration(nullptr, TRUE);
     }
     worker.join();
     DispatchPending();
-    g_source_destroy(guard);
-    g_source_unref(guard);
 
     EXPECT_EQ(ran, c.ownerPosts + 1);
     EXPECT_EQ(polls.Count(), 1);
