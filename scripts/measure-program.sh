@@ -137,11 +137,15 @@ measure() {
     echo "  shared libraries mapped: $(wc -l <<<"$maps"), GL driver mapped: $gl"
   }
   # Each thread's wake-ups so far (the context switches it took, voluntary
-  # and not): "<tid> <name> <count>" a line.
+  # and not): "<tid> <name> <count>" a line. The GUI thread is named
+  # "GUI" (its name is the program's, as is that of the threads that were
+  # given none).
   switches() {
-    local task
+    local task name
     for task in /proc/"$pid"/task/*; do
-      awk -v tid="${task##*/}" -v name="$(tr ' ' _ < "$task/comm" 2>/dev/null)" \
+      name="$(tr ' ' _ < "$task/comm" 2>/dev/null)"
+      [ "${task##*/}" != "$pid" ] || name=GUI
+      awk -v tid="${task##*/}" -v name="$name" \
         '/^(non)?voluntary_ctxt_switches:/ {n += $2} END {if (name != "") print tid, name, n}' \
         "$task/status" 2>/dev/null || true
     done
