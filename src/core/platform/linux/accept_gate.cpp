@@ -48,7 +48,7 @@ int StopDescriptorFor(int listener) {
   std::shared_lock<std::shared_mutex> lock(all.mutex);
   for (IAcceptGate* gate : all.gates) {
     const int stop = gate->StopDescriptor();
-    if (stop >= 0 && IsListener(listener) && gate->Guards(listener)) return stop;
+    if (stop >= 0 && gate->Guards(listener) && IsListener(listener)) return stop;
   }
   return -1;
 }
