@@ -145,21 +145,29 @@ class ListSubscription : public SubscriptionUsageBase<I> {
     std::unordered_map<std::string, const resip::Contents*> parts;
     parts.reserve(multipart.parts().size());
     for (const auto& part : multipart.parts()) {
-      if (part->exists(resip::h_ContentId)) parts.emplace(resip::Data::from(part->header(resip::h_ContentId)).str(), part.get());
+      if (!part->exists(resip::h_ContentId)) continue;
+      // The value as written, without a stream unless it has parameters.
+      const auto& contentId = part->header(resip::h_ContentId);
+      parts.emplace(contentId.parameters().empty() ? contentId.value().str() : resip::Data::from(contentId).str(),
+                    part.get());
     }
 
+    // Each set below is filled in URI order, the order of its own keys: each
+    // entry goes in at its end without a search.
     Entries notified;
+    std::string key;  // reused for each Content-ID looked up
     for (const auto& [uri, resource] : rlmi.GetResources()) {
       for (const auto& [id, instance] : resource.GetInstances()) {
         std::wstring cid;
         if (!instance.GetCid(cid)) continue;
-        const auto found = parts.find("<" + brisol::WideToUtf8(cid) + ">");
+        key.assign(1, '<').append(brisol::WideToUtf8(cid)).push_back('>');
+        const auto found = parts.find(key);
         if (found == parts.end()) continue;
         ResourceEntry entry;
         resource.GetName(entry.name);
         entry.state = instance.GetState();
         entry.body = Keep(*found->second);
-        notified.emplace(uri, std::move(entry));
+        notified.emplace_hint(notified.end(), uri, std::move(entry));
         break;
       }
     }
@@ -175,7 +183,7 @@ class ListSubscription : public SubscriptionUsageBase<I> {
       Entries old = std::move(resources_);
       resources_.clear();
       for (auto& [uri, entry] : notified) {
-        const auto known = old.find(uri);
+        const auto known = old.empty() ? old.end() : old.find(uri);
         if (entry.state == RlmiInstance::terminated) {
           removed.emplace_hint(removed.end(), uri, entry);
         } else {

@@ -83,7 +83,8 @@ class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
     // The whole text directly inside the element, however the parser cut it
     // up and wherever its child elements stand.
     if (depth_ == 0) return;  // the parser never ends more elements than it started
-    const std::wstring text = XMLSAX::TrimWhiteSpace(texts_[--depth_]);
+    std::wstring& text = texts_[--depth_];  // cleared when the next element at its level starts
+    XMLSAX::TrimWhiteSpaceInPlace(text);
     if (XMLSAX::Is(namespaceUri, kDialogInfoNamespace)) {
       EndDialogInfoElement(name, text);
     } else if (XMLSAX::Is(namespaceUri, kHistory)) {
@@ -167,7 +168,7 @@ class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
       in_.dialogInfo = false;
     } else if (name == L"dialog"sv) {
       in_.dialog = false;
-      if (dialog_) document_.dialogs.emplace(dialog_->id, *dialog_);
+      if (dialog_) document_.dialogs.emplace(dialog_->id, std::move(*dialog_));
       dialog_.reset();
     } else if (name == L"state"sv) {
       if (in_.state && dialog_ && !text.empty()) {

@@ -153,25 +153,32 @@ class NameTable {
     const ElementName* element;
   };
 
+  // `dictionary`: the context's, which keeps every string it holds as long
+  // as the context lives.
+  explicit NameTable(xmlDictPtr dictionary) : dictionary_(dictionary) {}
+
   void StartParse() { ++parse_; }
 
   // The names of an element at a level of the document, `level` counting
   // from 0 for the document element. A document repeats its structure (one
-  // tuple after another), so an element's names are mostly among the few
+  // tuple after another), and a reader reads one document after another of
+  // the same vocabulary, so an element's names are mostly among the few
   // last seen at its level: libxml2 keeps each name once in its dictionary,
   // so there they are compared by pointer, with no hashing and no look-up.
-  // A namespace's pointer is only sure within one parse.
+  // A pointer the dictionary does not own (a string the parser may free and
+  // reuse once the parse is over) is only sure within one parse.
   Names At(std::size_t level, const xmlChar* local, const xmlChar* prefix, const xmlChar* uri) {
     Level& seen = levels_[level];
     for (const Seen& entry : seen.entries) {
       if (entry.element != nullptr && entry.local == local && entry.prefix == prefix && entry.uriText == uri &&
-          entry.parse == parse_) {
+          (entry.parse == parse_ || entry.lasting)) {
         return {entry.namespaceUri, entry.element};
       }
     }
     Seen& entry = seen.entries[seen.next];
     seen.next = (seen.next + 1) % seen.entries.size();
-    entry = Seen{local, prefix, uri, parse_, &Element(local, prefix), &Uri(uri)};
+    entry = Seen{local, prefix, uri, parse_, Owned(local) && Owned(prefix) && Owned(uri), &Element(local, prefix),
+                 &Uri(uri)};
     return {entry.namespaceUri, entry.element};
   }
 
@@ -200,11 +207,14 @@ class NameTable {
   template <class Value>
   using Table = std::unordered_map<std::string, Value, Hash, std::equal_to<>>;
 
+  bool Owned(const xmlChar* text) const { return text == nullptr || xmlDictOwns(dictionary_, text) == 1; }
+
   struct Seen {
     const xmlChar* local = nullptr;
     const xmlChar* prefix = nullptr;
     const xmlChar* uriText = nullptr;
     std::uint64_t parse = 0;
+    bool lasting = false;  // every pointer is the dictionary's: sure in later parses too
     const ElementName* element = nullptr;  // null: nothing here
     const std::wstring* namespaceUri = nullptr;
   };
@@ -214,6 +224,7 @@ class NameTable {
     std::size_t next = 0;  // the entry replaced next
   };
 
+  xmlDictPtr dictionary_;
   Table<ElementName> elements_;
   Table<std::wstring> uris_;
   std::string key_;  // reused for each look-up by qualified name
@@ -484,7 +495,7 @@ class SecureReader {
     if (!context_ || context_->sax == nullptr) throw InternalException("The XML parser cannot be set up");
     *context_->sax = callbacks;
     context_->userData = context_.get();  // libxml2's own handlers expect their context
-    names_ = std::make_unique<NameTable>();
+    names_ = std::make_unique<NameTable>(context_->dict);
   }
 
   Context context_;
