@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <boost/shared_ptr.hpp>
 #include <boost/throw_exception.hpp>
@@ -152,9 +154,12 @@ class ListSubscription : public SubscriptionUsageBase<I> {
                     part.get());
     }
 
-    // Each set below is filled in URI order, the order of its own keys: each
-    // entry goes in at its end without a search.
-    Entries notified;
+    // The resources named, in URI order (the document's own map's), each
+    // with its URI where the document keeps it. Each set below is filled in
+    // that order, the order of its own keys: each entry goes in at its end
+    // without a search.
+    std::vector<std::pair<const resip::Uri*, ResourceEntry>> notified;
+    notified.reserve(rlmi.GetResources().size());
     std::string key;  // reused for each Content-ID looked up
     for (const auto& [uri, resource] : rlmi.GetResources()) {
       for (const auto& [id, instance] : resource.GetInstances()) {
@@ -167,7 +172,7 @@ class ListSubscription : public SubscriptionUsageBase<I> {
         resource.GetName(entry.name);
         entry.state = instance.GetState();
         entry.body = Keep(*found->second);
-        notified.emplace_hint(notified.end(), uri, std::move(entry));
+        notified.emplace_back(&uri, std::move(entry));
         break;
       }
     }
@@ -182,7 +187,8 @@ class ListSubscription : public SubscriptionUsageBase<I> {
       // Who it does not name is gone.
       Entries old = std::move(resources_);
       resources_.clear();
-      for (auto& [uri, entry] : notified) {
+      for (auto& [named, entry] : notified) {
+        const resip::Uri& uri = *named;
         const auto known = old.empty() ? old.end() : old.find(uri);
         if (entry.state == RlmiInstance::terminated) {
           removed.emplace_hint(removed.end(), uri, entry);
@@ -196,7 +202,8 @@ class ListSubscription : public SubscriptionUsageBase<I> {
       for (auto& [uri, entry] : old) removed.emplace(uri, std::move(entry));
     } else {
       // A partial notification tells what it names, with its news.
-      for (auto& [uri, entry] : notified) {
+      for (auto& [named, entry] : notified) {
+        const resip::Uri& uri = *named;
         const auto known = resources_.find(uri);
         if (entry.state == RlmiInstance::terminated) {
           removed.emplace_hint(removed.end(), uri, entry);

@@ -33,6 +33,9 @@ constexpr unsigned kEntityExpansionLimit = 10000;
 // grow for ever.
 constexpr std::size_t kMaxNames = 4096;
 
+// The most characters of text the thread's reader keeps room for between parses.
+constexpr std::size_t kMaxKeptChunk = 16384;
+
 std::string_view View(const xmlChar* text) {
   return text == nullptr ? std::string_view() : std::string_view(reinterpret_cast<const char*>(text));
 }
@@ -262,9 +265,16 @@ void InitialiseLibrary() {
 // exception stops the parser and is thrown again once it has returned.
 class Bridge {
  public:
-  Bridge(XMLSAX::ContentHandler& handler, NameTable& names, xmlParserCtxtPtr context)
-      : handler_(handler), names_(names), context_(context) {
-    open_.reserve(kMaxDepth);
+  // What a parse works in, kept by the reader from one parse to the next.
+  struct Buffers {
+    Buffers() { open.reserve(kMaxDepth); }
+    std::vector<NameTable::Names> open;
+    std::wstring chunk;  // reused for every chunk of text
+  };
+
+  Bridge(XMLSAX::ContentHandler& handler, NameTable& names, xmlParserCtxtPtr context, Buffers& buffers)
+      : handler_(handler), names_(names), context_(context), open_(buffers.open), chunk_(buffers.chunk) {
+    open_.clear();
   }
 
   static Bridge& Of(void* context) { return *static_cast<Bridge*>(static_cast<xmlParserCtxtPtr>(context)->_private); }
@@ -400,8 +410,8 @@ class Bridge {
   XMLSAX::ContentHandler& handler_;
   NameTable& names_;
   xmlParserCtxtPtr context_;
-  std::vector<NameTable::Names> open_;
-  std::wstring chunk_;  // reused for every chunk of text
+  std::vector<NameTable::Names>& open_;
+  std::wstring& chunk_;
   std::optional<std::string> error_;
   std::exception_ptr exception_;
   unsigned expansions_ = 0;
@@ -472,9 +482,11 @@ class SecureReader {
       ~Release() {
         owner.busy_ = false;
         owner.context_->_private = nullptr;
+        // A huge text (a CDATA section comes whole) is not kept for the thread's life.
+        if (owner.buffers_.chunk.capacity() > kMaxKeptChunk) std::wstring().swap(owner.buffers_.chunk);
       }
     } release{*this};
-    Bridge bridge(handler, *names_, context_.get());
+    Bridge bridge(handler, *names_, context_.get(), buffers_);
     names_->StartParse();
     context_->_private = &bridge;  // kept by the reset the read begins with
     const std::unique_ptr<xmlDoc, DocFree> doc(xmlCtxtReadMemory(
@@ -500,6 +512,7 @@ class SecureReader {
 
   Context context_;
   std::unique_ptr<NameTable> names_;  // pointers into context_'s dictionary
+  Bridge::Buffers buffers_;
   bool busy_ = false;
 };
 
