@@ -287,7 +287,7 @@ std::unique_ptr<resip::Contents> DialogInfoContents::clone() const {
 void DialogInfoContents::parse(resip::ParseBuffer& pb) {
   DialogInfoContentsHandler handler(document_);
   ParseXmlBodyOrThrow<XMLSAX::ParseException, XMLSAX::InternalException>(
-      {L"DialogInfoContents", L"DialogInfoContents::parse, Parsing ", brisol::log_channel::subscription}, pb.takeRest(),
+      {L"DialogInfoContents", L"DialogInfoContents::parse, Parsing ", brisol::log_channel::subscription}, pb.takeRestView(),
       handler);
   if (!document_.entity || !document_.state || !document_.version) {
     throw XMLSAX::ParseException("DialogInfoContents::parse, invalid dialog-info document!");

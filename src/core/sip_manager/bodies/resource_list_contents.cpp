@@ -133,7 +133,7 @@ void ResourceListContents::parse(resip::ParseBuffer& pb) {
   ResourceListContentsHandler handler(document_);
   ParseXmlBodyOrThrow<XMLSAX::ParseException, XMLSAX::InternalException>(
       {L"ResourceListContents", L"ResourceListContents::parse, Parsing ", brisol::log_channel::sipmanager},
-      pb.takeRest(), handler);
+      pb.takeRestView(), handler);
   if (!document_.uri || !document_.version || !document_.stateKind) {
     throw XMLSAX::ParseException("ResourceListContents::parse, invalid resource list document!");
   }

@@ -77,6 +77,12 @@ std::wstring ToWide(std::string_view text) {
 
 // Whether the wide text is the UTF-8 text, compared without converting it.
 bool SameText(std::wstring_view wide, std::string_view utf8) {
+  // Each character is one to four bytes; most names asked for differ from
+  // the others in their length or their first letter.
+  if (utf8.size() < wide.size() || utf8.size() > 4 * wide.size()) return false;
+  if (!wide.empty() && static_cast<char32_t>(wide[0]) < 0x80 && static_cast<unsigned char>(utf8[0]) != wide[0]) {
+    return false;
+  }
   std::size_t i = 0;
   for (const wchar_t c : wide) {
     const auto cp = static_cast<char32_t>(c);
