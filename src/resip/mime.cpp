@@ -42,11 +42,17 @@ namespace {
 
 // ASCII case-insensitive three-way comparison, without copies: the content
 // type table compares types on every look-up.
+// Types and subtypes are ASCII tokens (RFC 2045): their case is ASCII's,
+// whatever the program's locale says of other bytes.
 int compareNoCase(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u;
+  };
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
-    const int x = std::tolower(static_cast<unsigned char>(a[i]));
-    const int y = std::tolower(static_cast<unsigned char>(b[i]));
+    const int x = lower(a[i]);
+    const int y = lower(b[i]);
     if (x != y) return x < y ? -1 : 1;
   }
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);

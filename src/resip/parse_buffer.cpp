@@ -73,12 +73,14 @@ Data ParseBuffer::data(const char* from) const {
   return Data(from, static_cast<std::size_t>(position_ - from));
 }
 
-Data ParseBuffer::takeRest() {
+Data ParseBuffer::takeRest() { return Data(takeRestView()); }
+
+std::string_view ParseBuffer::takeRestView() {
   const char* from = position_;
   const void* nul = std::memchr(from, '\0', static_cast<std::size_t>(end_ - from));
   const char* stop = nul ? static_cast<const char*>(nul) : end_;
   position_ = end_;
-  return Data(from, static_cast<std::size_t>(stop - from));
+  return std::string_view(from, static_cast<std::size_t>(stop - from));
 }
 
 std::uint32_t ParseBuffer::uInt32() {

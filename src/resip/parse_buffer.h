@@ -67,6 +67,8 @@ class ParseBuffer {
   Data data(const char* from) const;
   // The rest up to its first NUL byte (or its end); the cursor moves to the end.
   Data takeRest();
+  // The same without a copy: valid while the parsed buffer is.
+  std::string_view takeRestView();
   // Decimal digits (at least one) as an unsigned 32-bit number; throws on
   // none or on overflow.
   std::uint32_t uInt32();

@@ -362,7 +362,10 @@ std::strong_ordering CompareLowered(const Data& a, const Data& b) {
 // unless every field before them is equal.
 bool operator<(const Uri& a, const Uri& b) {
   if (const auto c = a.scheme_ <=> b.scheme_; c != 0) return c < 0;
-  if (const auto c = CompareLowered(a.host_, b.host_); c != 0) return c < 0;
+  // The members of one list mostly share a host, written alike.
+  if (a.host_.view() != b.host_.view()) {
+    if (const auto c = CompareLowered(a.host_, b.host_); c != 0) return c < 0;
+  }
   if (const auto c = a.user_ <=> b.user_; c != 0) return c < 0;
   if (a.port_ != b.port_) return a.port_ < b.port_;
   if (const auto c = a.password_ <=> b.password_; c != 0) return c < 0;

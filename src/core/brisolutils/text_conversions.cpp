@@ -29,6 +29,11 @@ constexpr char32_t CodeOf(wchar_t c) { return static_cast<char32_t>(c); }
 void AppendWideAsUtf8(std::string& out, const std::wstring& text, std::size_t begin, std::size_t end) {
   for (std::size_t i = begin; i < end; ++i) {
     char32_t cp = CodeOf(text[i]);
+    // Most text is ASCII (URIs, names, tags): one byte each, nothing to check.
+    if (cp - 1 < 0x7F) {
+      out.push_back(static_cast<char>(cp));
+      continue;
+    }
     if (cp == 0) continue;
     if (IsHighSurrogate(cp) && i + 1 < end && IsLowSurrogate(CodeOf(text[i + 1]))) {
       cp = CombineSurrogates(cp, CodeOf(text[++i]));

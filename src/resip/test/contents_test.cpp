@@ -157,6 +157,16 @@ TEST(ContentsFactory, ARegistrationFromStaticInitialisationIsInForce) {
   EXPECT_NE(dynamic_cast<StaticBody*>(body.get()), nullptr);
 }
 
+TEST(ContentsFactory, TypesAreFoundWhateverTheirCase) {
+  for (const auto& [type, subType] : {std::pair{"APPLICATION", "X-STATIC"}, std::pair{"Application", "X-Static"},
+                                      std::pair{"application", "x-statiC"}}) {
+    auto body = Contents::createContents(Mime(type, subType), "s");
+    EXPECT_NE(dynamic_cast<StaticBody*>(body.get()), nullptr) << type << "/" << subType;
+  }
+  // A type that differs in more than case is another type.
+  EXPECT_EQ(dynamic_cast<StaticBody*>(Contents::createContents(Mime("application", "x-statics"), "s").get()), nullptr);
+}
+
 TEST(PlainContents, CarriesAnyTextualType) {
   PlainContents dtmf("Signal= d\r\nDuration= 100\r\n", Mime("application", "dtmf-relay"));
   EXPECT_EQ(dtmf.getType(), Mime("application", "dtmf-relay"));

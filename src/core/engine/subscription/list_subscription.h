@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <boost/shared_ptr.hpp>
 #include <boost/throw_exception.hpp>
@@ -145,21 +147,32 @@ class ListSubscription : public SubscriptionUsageBase<I> {
     std::unordered_map<std::string, const resip::Contents*> parts;
     parts.reserve(multipart.parts().size());
     for (const auto& part : multipart.parts()) {
-      if (part->exists(resip::h_ContentId)) parts.emplace(resip::Data::from(part->header(resip::h_ContentId)).str(), part.get());
+      if (!part->exists(resip::h_ContentId)) continue;
+      // The value as written, without a stream unless it has parameters.
+      const auto& contentId = part->header(resip::h_ContentId);
+      parts.emplace(contentId.parameters().empty() ? contentId.value().str() : resip::Data::from(contentId).str(),
+                    part.get());
     }
 
-    Entries notified;
+    // The resources named, in URI order (the document's own map's), each
+    // with its URI where the document keeps it. Each set below is filled in
+    // that order, the order of its own keys: each entry goes in at its end
+    // without a search.
+    std::vector<std::pair<const resip::Uri*, ResourceEntry>> notified;
+    notified.reserve(rlmi.GetResources().size());
+    std::string key;  // reused for each Content-ID looked up
     for (const auto& [uri, resource] : rlmi.GetResources()) {
       for (const auto& [id, instance] : resource.GetInstances()) {
         std::wstring cid;
         if (!instance.GetCid(cid)) continue;
-        const auto found = parts.find("<" + brisol::WideToUtf8(cid) + ">");
+        key.assign(1, '<').append(brisol::WideToUtf8(cid)).push_back('>');
+        const auto found = parts.find(key);
         if (found == parts.end()) continue;
         ResourceEntry entry;
         resource.GetName(entry.name);
         entry.state = instance.GetState();
         entry.body = Keep(*found->second);
-        notified.emplace(uri, std::move(entry));
+        notified.emplace_back(&uri, std::move(entry));
         break;
       }
     }
@@ -174,8 +187,9 @@ class ListSubscription : public SubscriptionUsageBase<I> {
       // Who it does not name is gone.
       Entries old = std::move(resources_);
       resources_.clear();
-      for (auto& [uri, entry] : notified) {
-        const auto known = old.find(uri);
+      for (auto& [named, entry] : notified) {
+        const resip::Uri& uri = *named;
+        const auto known = old.empty() ? old.end() : old.find(uri);
         if (entry.state == RlmiInstance::terminated) {
           removed.emplace_hint(removed.end(), uri, entry);
         } else {
@@ -188,7 +202,8 @@ class ListSubscription : public SubscriptionUsageBase<I> {
       for (auto& [uri, entry] : old) removed.emplace(uri, std::move(entry));
     } else {
       // A partial notification tells what it names, with its news.
-      for (auto& [uri, entry] : notified) {
+      for (auto& [named, entry] : notified) {
+        const resip::Uri& uri = *named;
         const auto known = resources_.find(uri);
         if (entry.state == RlmiInstance::terminated) {
           removed.emplace_hint(removed.end(), uri, entry);

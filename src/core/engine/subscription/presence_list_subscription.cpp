@@ -89,13 +89,17 @@ void PresenceListSubscription::processSubscriptions(const ResourceListContents& 
     removedOut.emplace(uri, presentity);
     presentity->Terminate(0, std::wstring());
   };
+  // The sets come in URI order: a presentity added goes in at the place
+  // found when it was looked for, and at the end of what is told.
   const auto add = [&](const resip::Uri& uri, const ResourceEntry& entry) {
-    if (presentities_.count(uri) || !dynamic_cast<const PidfContents*>(entry.body.get())) return;
+    const auto place = presentities_.lower_bound(uri);
+    if (place != presentities_.end() && !(uri < place->first)) return;
+    if (!dynamic_cast<const PidfContents*>(entry.body.get())) return;
     auto presentity = boost::make_shared<Presentity>(uri);
     presentity->SetName(entry.name);
     if (!Apply(*presentity, entry)) return;
-    presentities_.emplace(uri, presentity);
-    addedOut.emplace(uri, presentity);
+    presentities_.emplace_hint(place, uri, presentity);
+    addedOut.emplace_hint(addedOut.end(), uri, std::move(presentity));
   };
 
   for (const auto& [uri, entry] : removed) drop(uri);

@@ -28,7 +28,7 @@ std::unique_ptr<resip::Contents> AdHocConfEvent::clone() const { return std::mak
 void AdHocConfEvent::parse(resip::ParseBuffer& pb) {
   SaxTokenHandler handler(std::make_unique<xml::conferenceinfo::XmlDocumentToken>(*this));
   ParseXmlBodyOrThrow<XMLSAX::ParseException, XMLSAX::InternalException>(
-      {L"AdHocConfEvent", L"AdHocConfEvent::parse, Parsing ", brisol::log_channel::subscription}, pb.takeRest(),
+      {L"AdHocConfEvent", L"AdHocConfEvent::parse, Parsing ", brisol::log_channel::subscription}, pb.takeRestView(),
       handler);
 }
 

@@ -83,7 +83,8 @@ class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
     // The whole text directly inside the element, however the parser cut it
     // up and wherever its child elements stand.
     if (depth_ == 0) return;  // the parser never ends more elements than it started
-    const std::wstring text = XMLSAX::TrimWhiteSpace(texts_[--depth_]);
+    std::wstring& text = texts_[--depth_];  // cleared when the next element at its level starts
+    XMLSAX::TrimWhiteSpaceInPlace(text);
     if (XMLSAX::Is(namespaceUri, kDialogInfoNamespace)) {
       EndDialogInfoElement(name, text);
     } else if (XMLSAX::Is(namespaceUri, kHistory)) {
@@ -167,7 +168,7 @@ class DialogInfoContentsHandler final : public XMLSAX::ContentHandler {
       in_.dialogInfo = false;
     } else if (name == L"dialog"sv) {
       in_.dialog = false;
-      if (dialog_) document_.dialogs.emplace(dialog_->id, *dialog_);
+      if (dialog_) document_.dialogs.emplace(dialog_->id, std::move(*dialog_));
       dialog_.reset();
     } else if (name == L"state"sv) {
       if (in_.state && dialog_ && !text.empty()) {
@@ -286,7 +287,7 @@ std::unique_ptr<resip::Contents> DialogInfoContents::clone() const {
 void DialogInfoContents::parse(resip::ParseBuffer& pb) {
   DialogInfoContentsHandler handler(document_);
   ParseXmlBodyOrThrow<XMLSAX::ParseException, XMLSAX::InternalException>(
-      {L"DialogInfoContents", L"DialogInfoContents::parse, Parsing ", brisol::log_channel::subscription}, pb.takeRest(),
+      {L"DialogInfoContents", L"DialogInfoContents::parse, Parsing ", brisol::log_channel::subscription}, pb.takeRestView(),
       handler);
   if (!document_.entity || !document_.state || !document_.version) {
     throw XMLSAX::ParseException("DialogInfoContents::parse, invalid dialog-info document!");

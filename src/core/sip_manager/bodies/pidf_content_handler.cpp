@@ -166,8 +166,14 @@ void PidfContentHandler::StartVozerudiv(const std::wstring& name, const XMLSAX::
 
 void PidfContentHandler::EndElement(const std::wstring& namespaceUri, const std::wstring& localName,
                                     const std::wstring&) {
-  const std::wstring text = XMLSAX::TrimWhiteSpace(text_);
-  text_.clear();
+  // Trimmed where it stands: the text is read here and cleared before the
+  // next element's.
+  XMLSAX::TrimWhiteSpaceInPlace(text_);
+  const struct Clear {
+    std::wstring& text;
+    ~Clear() { text.clear(); }
+  } clear{text_};
+  const std::wstring& text = text_;
   if (XMLSAX::Is(namespaceUri, pidf::kPidf)) {
     EndPidf(localName, text);
   } else if (XMLSAX::Is(namespaceUri, pidf::kDataModel)) {
@@ -196,7 +202,7 @@ void PidfContentHandler::EndElement(const std::wstring& namespaceUri, const std:
 
 void PidfContentHandler::EndPidf(const std::wstring& name, const std::wstring& text) {
   if (name == L"tuple"sv) {
-    if (tuple_) body_.tuples_.emplace(tuple_->GetId(), *tuple_);
+    if (tuple_) body_.tuples_.emplace(tuple_->GetId(), std::move(*tuple_));
     tuple_.reset();
   } else if (name == L"status"sv) {
     inside_.status = false;
@@ -218,7 +224,7 @@ void PidfContentHandler::EndDataModel(const std::wstring& name, const std::wstri
     }
     inside_.deviceId = false;
   } else if (name == L"device"sv) {
-    if (device_) body_.devices_.emplace(device_->GetId(), *device_);
+    if (device_) body_.devices_.emplace(device_->GetId(), std::move(*device_));
     device_.reset();
   } else if (name == L"person"sv) {
     inside_.person = false;
@@ -275,7 +281,7 @@ void PidfContentHandler::EndVozerudiv(const std::wstring& name, const std::wstri
   } else if (name == L"field"sv) {
     if (inside_.field && match_) {
       match_->SetText(text);
-      body_.searchMatches_.emplace(match_->GetId(), *match_);
+      body_.searchMatches_.emplace(match_->GetId(), std::move(*match_));
       match_.reset();
     }
     inside_.field = false;

@@ -115,7 +115,7 @@ std::unique_ptr<PidfContents> PidfContents::TakeParsed() {
 void PidfContents::parse(resip::ParseBuffer& pb) {
   PidfContentHandler handler(*this);
   ParseXmlBodyOrThrow<ParseException, InternalException>(
-      {L"PidfContents", L"PidfContents::parse, Parsing ", brisol::log_channel::sipmanager}, pb.takeRest(), handler);
+      {L"PidfContents", L"PidfContents::parse, Parsing ", brisol::log_channel::sipmanager}, pb.takeRestView(), handler);
 }
 
 std::ostream& PidfContents::encodeParsed(std::ostream& out) const {

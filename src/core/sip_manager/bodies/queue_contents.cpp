@@ -139,7 +139,7 @@ std::unique_ptr<resip::Contents> QueueContents::clone() const { return std::make
 void QueueContents::parse(resip::ParseBuffer& pb) {
   QueueContentsHandler handler(document_);
   ParseXmlBodyOrThrow<Exception, Exception>(
-      {L"QueueContents", L"QueueContents::parse, ", brisol::log_channel::sipmanager}, pb.takeRest(), handler);
+      {L"QueueContents", L"QueueContents::parse, ", brisol::log_channel::sipmanager}, pb.takeRestView(), handler);
 }
 
 std::vector<QueueInfo> QueueContents::GetQueues() const {

@@ -45,7 +45,11 @@ class ResourceListContentsHandler final : public XMLSAX::ContentHandler {
     if (localName == L"list"sv) {
       inList_ = false;
     } else if (localName == L"resource"sv && inResource_) {
-      if (resource_) document_.resources.emplace(resource_->GetUri(), *resource_);
+      // A server lists its resources mostly in URI order: then each goes in
+      // at the end without a search.
+      if (resource_) {
+        document_.resources.emplace_hint(document_.resources.end(), resource_->GetUri(), std::move(*resource_));
+      }
       resource_.reset();
       inResource_ = false;
     } else if (localName == L"name"sv) {
@@ -129,7 +133,7 @@ void ResourceListContents::parse(resip::ParseBuffer& pb) {
   ResourceListContentsHandler handler(document_);
   ParseXmlBodyOrThrow<XMLSAX::ParseException, XMLSAX::InternalException>(
       {L"ResourceListContents", L"ResourceListContents::parse, Parsing ", brisol::log_channel::sipmanager},
-      pb.takeRest(), handler);
+      pb.takeRestView(), handler);
   if (!document_.uri || !document_.version || !document_.stateKind) {
     throw XMLSAX::ParseException("ResourceListContents::parse, invalid resource list document!");
   }

@@ -8,12 +8,12 @@
 
 namespace mdl {
 
-std::optional<XmlBodyFailure> ParseXmlBody(const XmlBodyParse& how, const resip::Data& body,
+std::optional<XmlBodyFailure> ParseXmlBody(const XmlBodyParse& how, std::string_view body,
                                            XMLSAX::ContentHandler& handler) {
-  BLOG_TRACE(how.traceChannel) << how.traceText << brisol::Utf8ToWide(brisol::MaskCredentials(body.view()));
+  BLOG_TRACE(how.traceChannel) << how.traceText << brisol::Utf8ToWide(brisol::MaskCredentials(body));
   std::optional<std::string> error;
   try {
-    error = XMLSAX::Parse(body.view(), handler);
+    error = XMLSAX::Parse(body, handler);
   } catch (const XMLSAX::InternalException& e) {
     BLOG_ERROR(brisol::log_channel::sipmanager)
         << how.className << L"::parse, Can't configure SAX parser: SAXException " << brisol::Utf8ToWide(e.what());
@@ -22,7 +22,7 @@ std::optional<XmlBodyFailure> ParseXmlBody(const XmlBodyParse& how, const resip:
   if (!error) return std::nullopt;
   BLOG_ERROR(brisol::log_channel::sipmanager)
       << how.className << L"::parse, Got SAXParseException: " << brisol::Utf8ToWide(*error) << L"\nWhen parsing:\n"
-      << brisol::Utf8ToWide(brisol::MaskCredentials(body.view()));
+      << brisol::Utf8ToWide(brisol::MaskCredentials(body));
   return XmlBodyFailure{XmlBodyFailure::malformed, *error};
 }
 

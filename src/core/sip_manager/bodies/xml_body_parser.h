@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "resip/data.h"
 #include "sip_manager/xml/sax_content_handler.h"
@@ -29,12 +30,16 @@ struct XmlBodyFailure {
 
 // Parses the body with the handler. A failure has been logged on "sipmanager"
 // when it is returned. Exceptions thrown by the handler pass through.
-std::optional<XmlBodyFailure> ParseXmlBody(const XmlBodyParse& how, const resip::Data& body,
+std::optional<XmlBodyFailure> ParseXmlBody(const XmlBodyParse& how, std::string_view body,
                                            XMLSAX::ContentHandler& handler);
+inline std::optional<XmlBodyFailure> ParseXmlBody(const XmlBodyParse& how, const resip::Data& body,
+                                                  XMLSAX::ContentHandler& handler) {
+  return ParseXmlBody(how, body.view(), handler);
+}
 
 // The same, raising SetupError or MalformedError with the parser's message.
 template <class MalformedError, class SetupError>
-void ParseXmlBodyOrThrow(const XmlBodyParse& how, const resip::Data& body, XMLSAX::ContentHandler& handler) {
+void ParseXmlBodyOrThrow(const XmlBodyParse& how, std::string_view body, XMLSAX::ContentHandler& handler) {
   if (const auto failure = ParseXmlBody(how, body, handler)) {
     if (failure->kind == XmlBodyFailure::setup) throw SetupError(failure->message);
     throw MalformedError(failure->message);

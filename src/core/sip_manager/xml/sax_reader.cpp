@@ -33,6 +33,9 @@ constexpr unsigned kEntityExpansionLimit = 10000;
 // grow for ever.
 constexpr std::size_t kMaxNames = 4096;
 
+// The most characters of text the thread's reader keeps room for between parses.
+constexpr std::size_t kMaxKeptChunk = 16384;
+
 std::string_view View(const xmlChar* text) {
   return text == nullptr ? std::string_view() : std::string_view(reinterpret_cast<const char*>(text));
 }
@@ -74,6 +77,12 @@ std::wstring ToWide(std::string_view text) {
 
 // Whether the wide text is the UTF-8 text, compared without converting it.
 bool SameText(std::wstring_view wide, std::string_view utf8) {
+  // Each character is one to four bytes; most names asked for differ from
+  // the others in their length or their first letter.
+  if (utf8.size() < wide.size() || utf8.size() > 4 * wide.size()) return false;
+  if (!wide.empty() && static_cast<char32_t>(wide[0]) < 0x80 && static_cast<unsigned char>(utf8[0]) != wide[0]) {
+    return false;
+  }
   std::size_t i = 0;
   for (const wchar_t c : wide) {
     const auto cp = static_cast<char32_t>(c);
@@ -153,25 +162,32 @@ class NameTable {
     const ElementName* element;
   };
 
+  // `dictionary`: the context's, which keeps every string it holds as long
+  // as the context lives.
+  explicit NameTable(xmlDictPtr dictionary) : dictionary_(dictionary) {}
+
   void StartParse() { ++parse_; }
 
   // The names of an element at a level of the document, `level` counting
   // from 0 for the document element. A document repeats its structure (one
-  // tuple after another), so an element's names are mostly among the few
+  // tuple after another), and a reader reads one document after another of
+  // the same vocabulary, so an element's names are mostly among the few
   // last seen at its level: libxml2 keeps each name once in its dictionary,
   // so there they are compared by pointer, with no hashing and no look-up.
-  // A namespace's pointer is only sure within one parse.
+  // A pointer the dictionary does not own (a string the parser may free and
+  // reuse once the parse is over) is only sure within one parse.
   Names At(std::size_t level, const xmlChar* local, const xmlChar* prefix, const xmlChar* uri) {
     Level& seen = levels_[level];
     for (const Seen& entry : seen.entries) {
       if (entry.element != nullptr && entry.local == local && entry.prefix == prefix && entry.uriText == uri &&
-          entry.parse == parse_) {
+          (entry.parse == parse_ || entry.lasting)) {
         return {entry.namespaceUri, entry.element};
       }
     }
     Seen& entry = seen.entries[seen.next];
     seen.next = (seen.next + 1) % seen.entries.size();
-    entry = Seen{local, prefix, uri, parse_, &Element(local, prefix), &Uri(uri)};
+    entry = Seen{local, prefix, uri, parse_, Owned(local) && Owned(prefix) && Owned(uri), &Element(local, prefix),
+                 &Uri(uri)};
     return {entry.namespaceUri, entry.element};
   }
 
@@ -200,11 +216,14 @@ class NameTable {
   template <class Value>
   using Table = std::unordered_map<std::string, Value, Hash, std::equal_to<>>;
 
+  bool Owned(const xmlChar* text) const { return text == nullptr || xmlDictOwns(dictionary_, text) == 1; }
+
   struct Seen {
     const xmlChar* local = nullptr;
     const xmlChar* prefix = nullptr;
     const xmlChar* uriText = nullptr;
     std::uint64_t parse = 0;
+    bool lasting = false;  // every pointer is the dictionary's: sure in later parses too
     const ElementName* element = nullptr;  // null: nothing here
     const std::wstring* namespaceUri = nullptr;
   };
@@ -214,6 +233,7 @@ class NameTable {
     std::size_t next = 0;  // the entry replaced next
   };
 
+  xmlDictPtr dictionary_;
   Table<ElementName> elements_;
   Table<std::wstring> uris_;
   std::string key_;  // reused for each look-up by qualified name
@@ -251,9 +271,16 @@ void InitialiseLibrary() {
 // exception stops the parser and is thrown again once it has returned.
 class Bridge {
  public:
-  Bridge(XMLSAX::ContentHandler& handler, NameTable& names, xmlParserCtxtPtr context)
-      : handler_(handler), names_(names), context_(context) {
-    open_.reserve(kMaxDepth);
+  // What a parse works in, kept by the reader from one parse to the next.
+  struct Buffers {
+    Buffers() { open.reserve(kMaxDepth); }
+    std::vector<NameTable::Names> open;
+    std::wstring chunk;  // reused for every chunk of text
+  };
+
+  Bridge(XMLSAX::ContentHandler& handler, NameTable& names, xmlParserCtxtPtr context, Buffers& buffers)
+      : handler_(handler), names_(names), context_(context), open_(buffers.open), chunk_(buffers.chunk) {
+    open_.clear();
   }
 
   static Bridge& Of(void* context) { return *static_cast<Bridge*>(static_cast<xmlParserCtxtPtr>(context)->_private); }
@@ -389,8 +416,8 @@ class Bridge {
   XMLSAX::ContentHandler& handler_;
   NameTable& names_;
   xmlParserCtxtPtr context_;
-  std::vector<NameTable::Names> open_;
-  std::wstring chunk_;  // reused for every chunk of text
+  std::vector<NameTable::Names>& open_;
+  std::wstring& chunk_;
   std::optional<std::string> error_;
   std::exception_ptr exception_;
   unsigned expansions_ = 0;
@@ -461,9 +488,11 @@ class SecureReader {
       ~Release() {
         owner.busy_ = false;
         owner.context_->_private = nullptr;
+        // A huge text (a CDATA section comes whole) is not kept for the thread's life.
+        if (owner.buffers_.chunk.capacity() > kMaxKeptChunk) std::wstring().swap(owner.buffers_.chunk);
       }
     } release{*this};
-    Bridge bridge(handler, *names_, context_.get());
+    Bridge bridge(handler, *names_, context_.get(), buffers_);
     names_->StartParse();
     context_->_private = &bridge;  // kept by the reset the read begins with
     const std::unique_ptr<xmlDoc, DocFree> doc(xmlCtxtReadMemory(
@@ -484,11 +513,12 @@ class SecureReader {
     if (!context_ || context_->sax == nullptr) throw InternalException("The XML parser cannot be set up");
     *context_->sax = callbacks;
     context_->userData = context_.get();  // libxml2's own handlers expect their context
-    names_ = std::make_unique<NameTable>();
+    names_ = std::make_unique<NameTable>(context_->dict);
   }
 
   Context context_;
   std::unique_ptr<NameTable> names_;  // pointers into context_'s dictionary
+  Bridge::Buffers buffers_;
   bool busy_ = false;
 };
 

@@ -2,10 +2,13 @@
 
 #include <locale>
 #include <optional>
+#include <utility>
 
 namespace XMLSAX {
+namespace {
 
-std::wstring TrimWhiteSpace(const std::wstring& text) {
+// Where the text stands without its white space: [begin, end).
+std::pair<std::size_t, std::size_t> Trimmed(const std::wstring& text) {
   // Every element's text comes this way, most of it ASCII. Every locale puts
   // the six C white-space characters into the space class and no printable
   // ASCII character (POSIX), so only other characters need the locale's
@@ -22,7 +25,20 @@ std::wstring TrimWhiteSpace(const std::wstring& text) {
   std::size_t end = text.size();
   while (begin < end && isSpace(text[begin])) ++begin;
   while (end > begin && isSpace(text[end - 1])) --end;
+  return {begin, end};
+}
+
+}  // namespace
+
+std::wstring TrimWhiteSpace(const std::wstring& text) {
+  const auto [begin, end] = Trimmed(text);
   return text.substr(begin, end - begin);
+}
+
+void TrimWhiteSpaceInPlace(std::wstring& text) {
+  const auto [begin, end] = Trimmed(text);
+  text.erase(end);
+  text.erase(0, begin);
 }
 
 }  // namespace XMLSAX

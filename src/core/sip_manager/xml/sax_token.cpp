@@ -37,7 +37,10 @@ void SaxTokenHandler::EndElement(const std::wstring&, const std::wstring&, const
   }
   if (stack_.size() < 2) return;  // the parser never ends more elements than it started
   SaxToken& token = *stack_.back();
-  token.OnText(XMLSAX::TrimWhiteSpace(texts_[stack_.size() - 1]));
+  // Trimmed where it stands: the next element at this level clears it.
+  std::wstring& text = texts_[stack_.size() - 1];
+  XMLSAX::TrimWhiteSpaceInPlace(text);
+  token.OnText(text);
   token.OnEnd();
   stack_.pop_back();
 }

@@ -1,7 +1,8 @@
 // What reading and writing a body costs: a presence list NOTIFY carries one
 // presence document per list member, all read on the GUI thread. Beside the
 // program's readers, libxml2's SAX parser reads the same documents with
-// handlers that only count what they are given (the Libxml2 rows), and the
+// handlers that only count what they are given (the Libxml2 rows: a new
+// context each parse; the Libxml2Kept rows: one context kept), and the
 // program's own parser with a handler that does nothing (the Bridge rows),
 // and Xerces alone (the Xerces rows): the reader rows over the libxml2 rows
 // are what reading costs beyond parsing.
@@ -224,6 +225,40 @@ void BM_Libxml2(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document.size()));
 }
 BENCHMARK(BM_Libxml2)->Apply(Name)->DenseRange(kPresence1, kDialogs100);
+
+// The same parser keeping one context for every parse, as the program's
+// reader does (and with its options): what a reader that keeps its context
+// can come down to.
+void BM_Libxml2Kept(benchmark::State& state) {
+  struct ContextFree {
+    void operator()(xmlParserCtxtPtr context) const { xmlFreeParserCtxt(context); }
+  };
+  const std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlNewParserCtxt());
+  xmlSAXHandler& sax = *context->sax;
+  sax = xmlSAXHandler{};
+  sax.initialized = XML_SAX2_MAGIC;
+  sax.startElementNs = [](void* parser, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**,
+                          int attributes, int, const xmlChar**) {
+    auto& counts = *static_cast<Counts*>(static_cast<xmlParserCtxtPtr>(parser)->_private);
+    ++counts.elements;
+    counts.attributes += static_cast<std::size_t>(attributes);
+  };
+  sax.endElementNs = [](void*, const xmlChar*, const xmlChar*, const xmlChar*) {};
+  sax.characters = [](void* parser, const xmlChar*, int length) {
+    static_cast<Counts*>(static_cast<xmlParserCtxtPtr>(parser)->_private)->text += static_cast<std::size_t>(length);
+  };
+  context->userData = context.get();
+  const std::string& document = Document(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    Counts counts;
+    context->_private = &counts;
+    benchmark::DoNotOptimize(xmlCtxtReadMemory(context.get(), document.data(), static_cast<int>(document.size()),
+                                               nullptr, nullptr, XML_PARSE_NOENT | XML_PARSE_DTDATTR | XML_PARSE_NONET));
+    benchmark::DoNotOptimize(counts);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document.size()));
+}
+BENCHMARK(BM_Libxml2Kept)->Apply(Name)->DenseRange(kPresence1, kDialogs100);
 
 void BM_ReadTypingNotice(benchmark::State& state) {
   for (auto _ : state) {

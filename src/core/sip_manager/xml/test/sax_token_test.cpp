@@ -65,11 +65,19 @@ TEST(SaxTextTest, WhiteSpaceIsWhatTheGlobalLocaleSaysItIs) {
       {"C.UTF-8", L"\u3000\u2003x y\u3000 ", L"x y"},
       {"C.UTF-8", L"\u00E9\u3000", L"\u00E9"},
       {"C.UTF-8", L"\u00A0x", L"\u00A0x"},  // no-break space is no white space to glibc
+      {"C", L"", L""},
+      {"C", L" \n\t ", L""},
+      {"C", L"x", L"x"},
   };
   const std::locale before = std::locale::global(std::locale::classic());
   for (const auto& c : cases) {
     std::locale::global(std::locale(c.locale));
     EXPECT_EQ(XMLSAX::TrimWhiteSpace(c.text), c.trimmed) << c.locale << " " << brisol::WideToUtf8(c.text);
+    // In place, the same, from a buffer that held a longer text before.
+    std::wstring buffer = L"a longer text than any of the cases' texts";
+    buffer = c.text;
+    XMLSAX::TrimWhiteSpaceInPlace(buffer);
+    EXPECT_EQ(buffer, c.trimmed) << c.locale << " " << brisol::WideToUtf8(c.text);
   }
   std::locale::global(before);
 }
