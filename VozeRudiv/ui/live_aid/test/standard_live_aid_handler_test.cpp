@@ -70,6 +70,18 @@ boost::shared_ptr<UserAccountEventInfo> Info(std::function<void(UserAccountEvent
   return info;
 }
 
+// What a handler of `account`'s notices is given, with an empty user-info.
+gui::StandardLiveAidServices AccountServices(mdl::IUserAccount& account,
+                                             const std::shared_ptr<mdl::LiveAidManager>& manager) {
+  gui::StandardLiveAidServices services;
+  services.manager = manager;
+  services.account = &account;
+  services.remoteSettings = []() -> boost::shared_ptr<const mdl::IRemoteSettings> {
+    return boost::make_shared<mdl::RemoteSettings>("<user-info/>");
+  };
+  return services;
+}
+
 void HandlerRig::FailSignIn(int status, const wchar_t* reason, mdl::SignInProblem problem, int retryInSeconds) {
   handler->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(UserAccountEvent::SignInFailed, Info([&](auto& i) {
     i.statusCode = status;
@@ -223,13 +235,7 @@ TEST(StandardLiveAidHandler, AWaitOfMinutesSaysWhenTheNextTryIsAndOffersToTryNow
     httptest::FakeSettings settings;
     CountingAccount account(settings);
     auto manager = std::make_shared<mdl::LiveAidManager>();
-    gui::StandardLiveAidServices services;
-    services.manager = manager;
-    services.account = &account;
-    services.remoteSettings = []() -> boost::shared_ptr<const mdl::IRemoteSettings> {
-      return boost::make_shared<mdl::RemoteSettings>("<user-info/>");
-    };
-    gui::StandardLiveAidHandler handler(std::move(services));
+    gui::StandardLiveAidHandler handler(AccountServices(account, manager));
     // The minute the next try falls in, read before and after the notice.
     const auto nextTry = [&row] {
       return (wxDateTime::Now() + wxTimeSpan::Seconds(row.retry)).Format(L"%H:%M").ToStdWstring();
@@ -463,13 +469,7 @@ TEST(StandardLiveAidHandler, ACallEndedHereButNotToldToTheFarEndIsToldUntilItsBy
   doubles::AccountDouble account(settings);
   account.untoldCount = 1;
   auto manager = std::make_shared<mdl::LiveAidManager>();
-  gui::StandardLiveAidServices services;
-  services.manager = manager;
-  services.account = &account;
-  services.remoteSettings = []() -> boost::shared_ptr<const mdl::IRemoteSettings> {
-    return boost::make_shared<mdl::RemoteSettings>("<user-info/>");
-  };
-  gui::StandardLiveAidHandler handler(std::move(services));
+  gui::StandardLiveAidHandler handler(AccountServices(account, manager));
   const mdl::LiveAidItem& item = handler.GetUntoldCallEndsItem();
   EXPECT_TRUE(item.IsShown());
   EXPECT_EQ(item.GetText(), one);
