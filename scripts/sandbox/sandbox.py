@@ -1486,7 +1486,7 @@ def start_services(layout, users):
                       [sys.executable, "-u", "-B", VOICEMAIL, "--port", str(layout.voicemail),
                        "--proxy-port", str(layout.sip_tcp), "--mailboxes", layout.mailboxes,
                        "--rtp-ports", "%d-%d" % (layout.port + VOICEMAIL_RTP, layout.port + VOICEMAIL_RTP + VOICEMAIL_RTP_PORTS - 1),
-                       "--agents", layout.queue_agents],
+                       "--agents", layout.queue_agents, "--storm", os.path.join(layout.root, "storm.json")],
                       layout.root)
     wait_until(lambda: accepts(layout.voicemail), voicemail, "the voicemail", log)
 
@@ -1849,6 +1849,7 @@ SANDBOX_HELP = """scripts/sandbox.sh: a telephony server of its own on 127.0.0.1
   scripts/sandbox.sh registrar-certificate KIND
                                          the registrar's TLS port shows an expired certificate, an
                                          untrusted one or (valid) its own, and drops its connections
+  scripts/sandbox.sh notify-storm N S    N message-summary NOTIFYs over S seconds to every user subscribed
   scripts/sandbox.sh serves URL          exit 0 when URL is this sandbox's configuration server
   scripts/sandbox.sh --help              this text
 
@@ -1868,6 +1869,17 @@ LIST_FAULTS = {
     "freeze": [{"event": "presence", "on": on, "answer": "freeze", "times": 1000000} for on in ("initial", "refresh")],
     "none": [],
 }
+
+
+def notify_storm(layout, count, seconds):
+    """Has the voicemail send `count` message-summary NOTIFYs over
+    `seconds` to the users subscribed (a voicemail server in trouble)."""
+    if not count.isdigit() or not seconds.isdigit() or int(count) == 0 or int(seconds) == 0:
+        raise SandboxError("notify-storm takes a number of NOTIFYs and a number of seconds")
+    write_private(os.path.join(layout.root, "storm.json"),
+                  json.dumps({"notifies": int(count), "seconds": int(seconds), "asked": time.time()}) + "\n")
+    say("the voicemail sends %s NOTIFYs over %s s" % (count, seconds))
+    return 0
 
 
 def list_fault(layout, kind):
@@ -2063,6 +2075,12 @@ def main(argv):
             if argv[1] == "device-hangup":
                 return device_hangup(Layout())
             return device_call(Layout(), *argv[2:])
+        except SandboxError as error:
+            sys.stderr.write("sandbox: %s\n" % error)
+            return 1
+    if len(argv) == 4 and argv[1] == "notify-storm":
+        try:
+            return notify_storm(Layout(), argv[2], argv[3])
         except SandboxError as error:
             sys.stderr.write("sandbox: %s\n" % error)
             return 1

@@ -32,7 +32,12 @@ sandbox's kamailio (Python's standard library only).
 kamailio relays these requests here (see sandbox.py) and takes our NOTIFYs
 and BYEs back to the user over its record-route.
 
-  voicemail.py --port P --proxy-port K --mailboxes DIR --rtp-ports A-B [--agents FILE]
+  - a storm of NOTIFYs, for measuring what the program does under one:
+    when the storm file (--storm, which "sandbox.sh notify-storm N S"
+    writes) changes, N message-summary NOTIFYs go over S seconds, evenly,
+    to the message-summary subscriptions in turn (the counts as they are).
+
+  voicemail.py --port P --proxy-port K --mailboxes DIR --rtp-ports A-B [--agents FILE] [--storm FILE]
 """
 
 import argparse
@@ -56,6 +61,9 @@ QUEUE_ID = "support"
 QUEUE_DESCRIPTION = "Sandbox support line"
 QUEUE_MEMBERS = ("alice",)
 POLL_S = 0.3
+# How often a storm's NOTIFYs are sent while one goes on.
+STORM_POLL_S = 0.02
+STORM_ANSWERS_S = 30
 SUBSCRIPTION_MAX_S = 3600
 
 COMPACT = {"i": "call-id", "f": "from", "t": "to", "v": "via", "m": "contact", "l": "content-length",
@@ -172,8 +180,11 @@ class Connection:
 
 
 class Service:
-    def __init__(self, port, proxy_port, mailboxes, rtp_first, rtp_last, agents_file=None):
+    def __init__(self, port, proxy_port, mailboxes, rtp_first, rtp_last, agents_file=None, storm_file=None):
         self.port = port
+        self.storm_file = storm_file
+        self.storm_stamp = self.stamp_of(storm_file)
+        self.storm = None
         self.agents_file = agents_file
         self.agents = self.read_agents()
         self.proxy = (DOMAIN, proxy_port)
@@ -255,7 +266,7 @@ class Service:
         log("voicemail and queue on %s:%d, mailboxes in %s" % (DOMAIN, self.port, self.mailboxes))
         next_poll = time.monotonic()
         while True:
-            for key, _ in self.selector.select(timeout=POLL_S):
+            for key, _ in self.selector.select(timeout=STORM_POLL_S if self.storm else POLL_S):
                 kind, item = key.data
                 if kind == "listen":
                     sock, _ = self.listener.accept()
@@ -265,6 +276,8 @@ class Service:
                     self.read_stream(item)
                 elif kind == "rtp":
                     self.read_rtp(item)
+            if self.storm:
+                self.storm_step()
             if time.monotonic() >= next_poll:
                 next_poll = time.monotonic() + POLL_S
                 self.tick()
@@ -413,6 +426,8 @@ class Service:
 
     def on_response(self, response):
         number, method = response.cseq()
+        if method == "NOTIFY" and self.storm and response.status >= 200:
+            self.storm["answered"] += 1
         if method == "NOTIFY" and response.status in (404, 408, 481, 489):
             dropped = self.subscriptions.pop(response.get("call-id"), None)
             if dropped:
@@ -420,14 +435,59 @@ class Service:
 
     # ---- notifications -----------------------------------------------------------
 
-    def notify(self, subscription, terminated=False):
+    @staticmethod
+    def stamp_of(path):
+        try:
+            return os.stat(path).st_mtime_ns if path else None
+        except OSError:
+            return None
+
+    def check_storm(self):
+        stamp = self.stamp_of(self.storm_file)
+        if stamp == self.storm_stamp:
+            return
+        self.storm_stamp = stamp
+        try:
+            with open(self.storm_file) as given:
+                asked = json.load(given)
+            count, seconds = int(asked["notifies"]), float(asked["seconds"])
+        except (OSError, ValueError, KeyError, TypeError) as error:
+            log("storm file not read: %s" % error)
+            return
+        targets = [s for s in self.subscriptions.values() if s["event"] == "message-summary"]
+        if not targets or count <= 0 or seconds <= 0:
+            log("storm of %d NOTIFYs not started: %d message-summary subscription(s)" % (count, len(targets)))
+            return
+        log("storm: %d NOTIFYs over %g s to %d subscription(s)" % (count, seconds, len(targets)))
+        self.storm = {"count": count, "seconds": seconds, "start": time.monotonic(), "sent": 0, "answered": 0,
+                      "done": None}
+
+    def storm_step(self):
+        storm = self.storm
+        elapsed = time.monotonic() - storm["start"]
+        due = min(storm["count"], int(elapsed * storm["count"] / storm["seconds"]) + 1)
+        targets = [s for s in self.subscriptions.values() if s["event"] == "message-summary"]
+        while storm["sent"] < due and targets:
+            self.notify(targets[storm["sent"] % len(targets)], quiet=True)
+            storm["sent"] += 1
+        if storm["done"] is None and (storm["sent"] >= storm["count"] or not targets):
+            storm["done"] = time.monotonic()
+        # Over once every NOTIFY is answered, or 30 s after the last went.
+        if storm["done"] is not None and (storm["answered"] >= storm["sent"] or
+                                          time.monotonic() - storm["done"] > STORM_ANSWERS_S):
+            log("storm over: %d NOTIFYs sent in %.1f s, %d answered" % (storm["sent"], storm["done"] - storm["start"],
+                                                                       storm["answered"]))
+            self.storm = None
+
+    def notify(self, subscription, terminated=False, quiet=False):
         left = max(0, int(subscription.get("until", 0) - time.monotonic()))
         state = "terminated;reason=timeout" if terminated else "active;expires=%d" % left
         if subscription["event"] == "message-summary":
             counts = self.counts(subscription["user"])
             subscription["told"] = counts
             new, old, missed, missed_seen = counts
-            log("%s's message summary: %d new, %d old, %d missed" % (subscription["user"], new, old, missed))
+            if not quiet:
+                log("%s's message summary: %d new, %d old, %d missed" % (subscription["user"], new, old, missed))
             body = ("Messages-Waiting: %s\r\nMessage-Account: sip:%s@%s\r\nVoice-Message: %d/%d (0/0)\r\n"
                     "Missed-Calls-Message: %d/%d (0/0)\r\n"
                     % ("yes" if new else "no", subscription["user"], DOMAIN, new, old, missed, missed_seen))
@@ -560,6 +620,7 @@ class Service:
             if now > subscription["until"]:
                 self.notify(subscription, terminated=True)
                 del self.subscriptions[call_id]
+        self.check_storm()
         agents = self.read_agents()
         if agents != self.agents:
             self.agents = agents
@@ -616,12 +677,13 @@ def main(argv):
     parser.add_argument("--mailboxes", required=True)
     parser.add_argument("--rtp-ports", required=True)
     parser.add_argument("--agents", help="the file of the queue's agents logged in (endpoints/acd.py writes it)")
+    parser.add_argument("--storm", help="the file that asks for a storm of NOTIFYs (sandbox.sh notify-storm)")
     args = parser.parse_args(argv[1:])
     first, _, last = args.rtp_ports.partition("-")
     # Messages are the user's own: nobody else on the machine reads them.
     os.umask(0o077)
     os.makedirs(args.mailboxes, mode=0o700, exist_ok=True)
-    Service(args.port, args.proxy_port, args.mailboxes, int(first), int(last or first), args.agents).run()
+    Service(args.port, args.proxy_port, args.mailboxes, int(first), int(last or first), args.agents, args.storm).run()
 
 
 if __name__ == "__main__":

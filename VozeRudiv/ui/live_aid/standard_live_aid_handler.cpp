@@ -50,6 +50,8 @@ StandardLiveAidHandler::StandardLiveAidHandler(StandardLiveAidServices services)
   deviceSelectionItem_->SetIcon(LiveAidItem::ExclamationIcon);
   deviceInfoItem_ = make(mdl::ILiveAidItem::NormalType, LiveAidItem::AlwaysClosable);
   deviceInfoItem_->SetIcon(LiveAidItem::ExclamationIcon);
+  untoldCallEndsItem_ = make(mdl::ILiveAidItem::NormalType, LiveAidItem::AlwaysClosable);
+  untoldCallEndsItem_->SetIcon(LiveAidItem::ExclamationIcon);
   if (services_.ctiDevices) {
     deviceValidityConnection_ =
         services_.ctiDevices->ConnectOnSelectedDeviceValidity([this](bool valid) { OnCheckCTIDeviceSelectionValidity(valid); });
@@ -60,6 +62,9 @@ StandardLiveAidHandler::StandardLiveAidHandler(StandardLiveAidServices services)
     accountConnection_ =
         services_.account->ConnectOnEvent([this](const mdl::UserAccountEventPtr& event) { OnUserAccountEvent(event); });
     OnUserAccountEvent(services_.account->GetLastEvent());
+    untoldCallEndsConnection_ =
+        services_.account->ConnectOnUntoldCallEnds([this](std::size_t count) { OnUntoldCallEnds(count); });
+    OnUntoldCallEnds(services_.account->GetUntoldCallEnds());
   }
   mdl::presence::IPersonalPresenceManager* presence = services_.personalPresence;
   if (!presence && services_.account) presence = services_.account->GetPersonalPresenceManager();
@@ -122,6 +127,7 @@ StandardLiveAidHandler::~StandardLiveAidHandler() {
   presenceItem_.reset();
   dialogListConnection_.reset();
   presenceListConnection_.reset();
+  untoldCallEndsConnection_.reset();
   deviceFetchConnection_.reset();
   deviceValidityConnection_.reset();
   publicationConnection_.reset();
@@ -576,6 +582,24 @@ void StandardLiveAidHandler::OnDeviceInfoFetchStatus(bool ok) {
   UpdateDeviceNotice(*deviceInfoItem_, ok, "Failed to fetch information about available devices for call management.");
 }
 
+void StandardLiveAidHandler::OnUntoldCallEnds(std::size_t count) {
+  untoldCallEndsItem_->ClearMembers();
+  if (count == 0) {
+    untoldCallEndsItem_->Hide();
+    return;
+  }
+  // The row of the call is gone (the call is over here); this is the one
+  // place that says the other side may not know yet. Its hang-up is not
+  // sent over a connection the program refused.
+  untoldCallEndsItem_->AddMember(
+      count == 1 ? NoticeText("The call was ended here, but the other party may still be connected until the "
+                              "connection to the server works and is trusted again.")
+                 : NoticeFormat("%1% calls were ended here, but the other parties may still be connected until the "
+                                "connection to the server works and is trusted again.",
+                                count));
+  untoldCallEndsItem_->Show();
+}
+
 void StandardLiveAidHandler::UpdateDeviceNotice(LiveAidItem& item, bool fine, const char* text) {
   item.ClearMembers();
   if (!services_.account || !services_.account->IsSignedIn() || fine) {
@@ -587,7 +611,8 @@ void StandardLiveAidHandler::UpdateDeviceNotice(LiveAidItem& item, bool fine, co
 }
 
 void StandardLiveAidHandler::OnMWIUpdated() {
-  BLOG_DEBUG(gui) << L"Handle MWI Updated";
+  // Once for every message-summary NOTIFY.
+  BLOG_DEBUG_PER_MESSAGE(gui) << L"Handle MWI Updated";
   UpdateMessagesLiveAidItem();
 }
 

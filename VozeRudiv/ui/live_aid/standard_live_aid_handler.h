@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -107,6 +108,8 @@ class StandardLiveAidHandler : public ILiveAidHandler {
   // report clears it, or the user closes it; signed out, none is shown.
   void OnCheckCTIDeviceSelectionValidity(bool valid);
   void OnDeviceInfoFetchStatus(bool ok);
+  // `count` calls ended here whose far end has not been told (0: none).
+  void OnUntoldCallEnds(std::size_t count);
 
   const mdl::LiveAidItem& GetNetworkStateItem() const { return *networkStateItem_; }
   const mdl::LiveAidItem& GetNetworkDetailItem() const { return *networkDetailItem_; }
@@ -115,6 +118,7 @@ class StandardLiveAidHandler : public ILiveAidHandler {
   const mdl::LiveAidItem& GetPasswordExpiryItem() const { return *passwordExpiryItem_; }
   const mdl::LiveAidItem& GetDeviceSelectionItem() const { return *deviceSelectionItem_; }
   const mdl::LiveAidItem& GetDeviceInfoItem() const { return *deviceInfoItem_; }
+  const mdl::LiveAidItem& GetUntoldCallEndsItem() const { return *untoldCallEndsItem_; }
   // Null without a personal presence manager.
   PresenceLiveAidItem* GetPresenceItem() const { return presenceItem_.get(); }
 
@@ -151,6 +155,7 @@ class StandardLiveAidHandler : public ILiveAidHandler {
   std::unique_ptr<mdl::LiveAidItem> passwordExpiryItem_;
   std::unique_ptr<mdl::LiveAidItem> deviceSelectionItem_;
   std::unique_ptr<mdl::LiveAidItem> deviceInfoItem_;
+  std::unique_ptr<mdl::LiveAidItem> untoldCallEndsItem_;
   std::unique_ptr<PresenceLiveAidItem> presenceItem_;
   mdl::ILiveAidItemMember::ClickedSignal::Connection moreInfoConnection_;
   mdl::ILiveAidItemMember::ClickedSignal::Connection inboxConnection_;
@@ -162,6 +167,7 @@ class StandardLiveAidHandler : public ILiveAidHandler {
   Signal<void(const mdl::UserAccountEventPtr&)>::Connection accountConnection_;
   Signal<void(bool)>::Connection deviceValidityConnection_;
   Signal<void(bool)>::Connection deviceFetchConnection_;
+  Signal<void(std::size_t)>::Connection untoldCallEndsConnection_;
   Signal<void(long)>::Connection publicationConnection_;
   Signal<void(long)>::Connection dialogListConnection_;
   Signal<void(long)>::Connection presenceListConnection_;

@@ -791,15 +791,16 @@ void StandardView2::OnMWIUpdated() {
 }
 
 void StandardView2::UpdateMessageBadges() {
+  // Once for every message-summary NOTIFY: a storm of them is summarised.
   if (logTab_) {
     const MessageCounts counts = viewServices_.missedCalls ? viewServices_.missedCalls() : MessageCounts();
-    BLOG_DEBUG(eventhandler) << L"Missed calls count badge updated : old count :" << counts.oldCount
+    BLOG_DEBUG_PER_MESSAGE(eventhandler) << L"Missed calls count badge updated : old count :" << counts.oldCount
                              << L", new count : " << counts.newCount;
     logTab_->SetBadge(counts.newCount);
   }
   if (voicemailTab_) {
     const MessageCounts counts = viewServices_.voicemails ? viewServices_.voicemails() : MessageCounts();
-    BLOG_DEBUG(eventhandler) << L"Voicemail count badge updated : old count :" << counts.oldCount
+    BLOG_DEBUG_PER_MESSAGE(eventhandler) << L"Voicemail count badge updated : old count :" << counts.oldCount
                              << L", new count : " << counts.newCount;
     voicemailTab_->SetBadge(counts.newCount);
   }

@@ -1085,9 +1085,40 @@ void DialogUsageManager::holdSessionEnds(bool hold) {
   for (InviteSessionHandle session : held) {
     if (session.isValid() && session->byeHeld_) session->sendBye();
   }
+  d.reportHeldEnds();
 }
 
 bool DialogUsageManager::sessionEndsHeld() const { return impl_->sessionEndsHeld; }
+
+std::size_t DialogUsageManager::heldSessionEnds() const { return impl_->countHeldEnds(); }
+
+void DialogUsageManager::setHeldSessionEndsHandler(std::function<void(std::size_t)> told) {
+  impl_->heldEndsHandler = std::move(told);
+  impl_->heldEndsTold = impl_->countHeldEnds();
+}
+
+namespace dum {
+
+std::size_t Manager::countHeldEnds() const {
+  std::size_t held = 0;
+  for (const auto& set : dialogSets()) {
+    for (const auto& usage : set->usages()) {
+      const auto* session = dynamic_cast<const InviteSession*>(usage.get());
+      if (session && session->byeHeld_) ++held;
+    }
+  }
+  return held;
+}
+
+void Manager::reportHeldEnds() {
+  const std::size_t held = countHeldEnds();
+  if (held == heldEndsTold) return;
+  heldEndsTold = held;
+  // A copy: the handler may replace itself.
+  if (const std::function<void(std::size_t)> told = heldEndsHandler) told(held);
+}
+
+}  // namespace dum
 
 int DialogUsageManager::refreshSessions(const Data& from, const Data& to) {
   std::vector<InviteSessionHandle> sessions;
@@ -1111,6 +1142,9 @@ bool DialogUsageManager::process() {
     d.applyKeepAliveTime();
   }
   const bool handled = d.agent().started() && d.agent().step() > 0;
+  // A session that kept its BYE back may have ended meanwhile (the peer's
+  // own BYE): its end is no longer untold.
+  if (d.heldEndsTold > 0 && d.state == dum::Manager::Running) d.reportHeldEnds();
   if (d.state == dum::Manager::ShuttingDown && (!d.agent().started() || d.agent().shutdownDone())) {
     d.finish();
     // The handler may delete this manager: nothing is touched afterwards.

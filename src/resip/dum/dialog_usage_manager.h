@@ -143,6 +143,12 @@ class DialogUsageManager : public HandleManager {
   // peer); letting go sends the BYEs kept. Shutting down sends them anyway.
   void holdSessionEnds(bool hold);
   bool sessionEndsHeld() const;
+  // The sessions ended whose BYE is kept back: their peers have not
+  // learnt of the end. `told` hears each change of that number: from
+  // `end`, from letting go, and when such a session ends otherwise (the
+  // peer's own BYE).
+  std::size_t heldSessionEnds() const;
+  void setHeldSessionEndsHandler(std::function<void(std::size_t)> told);
   // Re-INVITEs every connected session without an open exchange with its
   // current SDP, version raised, `from` made `to` where it is our address
   // in the origin or connection line (`from` empty: no address changes).

@@ -253,6 +253,12 @@ class Manager : public sofia::EventSink {
 
   // Set while there is no way to the peers (DialogUsageManager::holdSessionEnds).
   bool sessionEndsHeld = false;
+  // Who hears how many sessions keep their BYE back, and what it heard last.
+  std::function<void(std::size_t)> heldEndsHandler;
+  std::size_t heldEndsTold = 0;
+  std::size_t countHeldEnds() const;
+  // Tells the handler when the number changed since it was told.
+  void reportHeldEnds();
 
   // Requests made but not sent yet, and who sends them.
   std::map<const SipMessage*, BaseUsage*> pending;

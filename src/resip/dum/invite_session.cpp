@@ -261,6 +261,7 @@ void InviteSession::end() {
         // No way to the peer now: a BYE sent would be lost, and the peer
         // left in the call. It goes once the hold is let go.
         byeHeld_ = true;
+        mDum.manager().reportHeldEnds();
         return;
       }
       sendBye();
@@ -361,6 +362,9 @@ void InviteSession::terminate(InviteSessionHandler::TerminatedReason reason, con
   if (ended_) return;
   ended_ = true;
   state_ = Terminated;
+  // Ended otherwise (the peer's own BYE, an error): no BYE of ours is left
+  // to send, and its end is no longer untold.
+  if (std::exchange(byeHeld_, false)) mDum.manager().reportHeldEnds();
   const InviteSessionHandle self = getSessionHandle();
   if (InviteSessionHandler* h = handler()) h->onTerminated(self, reason, related);
   if (!self.isValid()) return;

@@ -34,6 +34,15 @@ struct AccountDouble : httptest::FakeAccount {
   bool IsSignedIn() override { return signedIn; }
   mdl::UserAccountEventPtr GetLastEvent() override { return lastEvent; }
   mdl::IUserTicketManager* GetUserTicketManager() override { return &tickets; }
+  UntoldCallEndsSignal::Connection ConnectOnUntoldCallEnds(const UntoldCallEndsSignal::Slot& slot) override {
+    return untoldCallEnds.Connect(slot);
+  }
+  std::size_t GetUntoldCallEnds() override { return untoldCount; }
+  // As the account tells calls ended here whose far end was not told.
+  void TellUntoldCallEnds(std::size_t count) {
+    untoldCount = count;
+    untoldCallEnds(count);
+  }
 
   // Fires the event as the account's machine does.
   void Fire(mdl::UserAccountEvent::Kind kind) {
@@ -44,6 +53,8 @@ struct AccountDouble : httptest::FakeAccount {
 
   httptest::FakeEngine engine{nullptr};
   EventSignal events;
+  UntoldCallEndsSignal untoldCallEnds;
+  std::size_t untoldCount = 0;
   bool signedIn = false;
   mdl::UserAccountEventPtr lastEvent;
   TicketsDouble tickets;

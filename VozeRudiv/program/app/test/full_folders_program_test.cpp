@@ -89,30 +89,48 @@ std::size_t SandboxLogged(const SandboxProgram& r, const std::string& pattern) {
       std::distance(std::sregex_iterator(logs.begin(), logs.end(), expression), std::sregex_iterator()));
 }
 
-// Ten runs in the same folders, as a user's sessions follow each other:
-// whatever one run's failed writes leave behind, the next one starts with.
-// The crash this stands against came once in three runs.
-constexpr int kRuns = 10;
+// When the session ends the program: signed in and in the call, while the
+// call is being set up (the INVITE is out, echo has not answered), or
+// while it is still signing in (its window is up, no INVITE yet).
+enum class Moment { InCall, CallSetUp, SigningIn };
 
-class FullFoldersProgram : public ::testing::TestWithParam<const char*> {};
+struct FullRow {
+  const char* name;
+  // tmpfs options of the state folder; full from the start unless `stateRoom`.
+  const char* state;
+  bool stateRoom;
+  // The configuration folder: full from the start, else filled during the
+  // call (or, when `configRoom`, never).
+  bool configFullAtStart;
+  bool configRoom;
+  Moment moment;
+  // Runs in the same folders, as a user's sessions follow each other:
+  // whatever one run's failed writes leave behind, the next one starts
+  // with. The crash this stands against came once in three runs.
+  int runs;
+};
+
+class FullFoldersProgram : public ::testing::TestWithParam<FullRow> {};
 
 TEST_P(FullFoldersProgram, EndsAtSigtermAfterACallWithItsFoldersFull) {
   if (geteuid() != 0) GTEST_SKIP() << "mounts small file systems of its own";
+  const FullRow& row = GetParam();
   std::unique_ptr<SmallFolder> config;
   std::unique_ptr<SmallFolder> state;
   SandboxProgram r(
       true, std::string(),
       [&](const Session& session) {
         config = std::make_unique<SmallFolder>(session.Scratch() / "config", "size=4m");
-        state = std::make_unique<SmallFolder>(session.StateFolder(), GetParam());
-        state->Fill();
+        state = std::make_unique<SmallFolder>(session.StateFolder(), row.state);
+        if (!row.stateRoom) state->Fill();
+        if (row.configFullAtStart) config->Fill();
       },
       false);
   ASSERT_TRUE(config->Mounted() && state->Mounted());
   // A failure ends the runs, not the test: the mounts go before the
   // session's folders.
   [&] {
-    for (int run = 1; run <= kRuns; ++run) {
+    for (int run = 1; run <= row.runs; ++run) {
       SCOPED_TRACE("run " + std::to_string(run));
       const std::size_t calls = SandboxLogged(r, "REQ INVITE sip:echo@");
       const std::size_t answered = SandboxLogged(r, "Call established: sip:alice@");
@@ -120,10 +138,16 @@ TEST_P(FullFoldersProgram, EndsAtSigtermAfterACallWithItsFoldersFull) {
       r.program.emplace(r.session, std::vector<std::string>{"sip:echo@127.0.0.1"});
       ASSERT_TRUE(WaitFor([&] { return r.window.FindOf(r.program->Pid()) || r.program->ExitCode(); }, 30s));
       ASSERT_FALSE(r.program->ExitCode()) << *r.program->ExitCode();
-      EXPECT_TRUE(WaitFor([&] { return SandboxLogged(r, "REQ INVITE sip:echo@") > calls; }, 60s)) << r.sandbox.Logs();
-      // Answered (echo says so): the call is on as the session ends.
-      EXPECT_TRUE(WaitFor([&] { return SandboxLogged(r, "Call established: sip:alice@") > answered; }, 30s)) << r.sandbox.Logs();
-      config->Fill();
+      if (row.moment != Moment::SigningIn) {
+        EXPECT_TRUE(WaitFor([&] { return SandboxLogged(r, "REQ INVITE sip:echo@") > calls; }, 60s))
+            << r.sandbox.Logs();
+      }
+      if (row.moment == Moment::InCall) {
+        // Answered (echo says so): the call is on as the session ends.
+        EXPECT_TRUE(WaitFor([&] { return SandboxLogged(r, "Call established: sip:alice@") > answered; }, 30s))
+            << r.sandbox.Logs();
+        if (!row.configFullAtStart && !row.configRoom) config->Fill();
+      }
       kill(r.program->Pid(), SIGTERM);
       EXPECT_EQ(r.program->WaitForExit(60s), 0);
       r.program.reset();
@@ -135,7 +159,18 @@ TEST_P(FullFoldersProgram, EndsAtSigtermAfterACallWithItsFoldersFull) {
 }
 
 // The state folder out of space (the log file is made, nothing written to
-// it), or out of names too (not even the log folder can be made).
-INSTANTIATE_TEST_SUITE_P(StateFolders, FullFoldersProgram, ::testing::Values("size=1m", "size=1m,nr_inodes=64"));
+// it), or out of names too (not even the log folder can be made); and the
+// neighbours: one folder full only, the configuration folder full from
+// the start, the end during the call's set-up and during the sign-in.
+INSTANTIATE_TEST_SUITE_P(
+    StateFolders, FullFoldersProgram,
+    ::testing::Values(FullRow{"StateOutOfSpace", "size=1m", false, false, false, Moment::InCall, 10},
+                      FullRow{"StateOutOfNames", "size=1m,nr_inodes=64", false, false, false, Moment::InCall, 10},
+                      FullRow{"StateOnly", "size=1m", false, false, true, Moment::InCall, 3},
+                      FullRow{"ConfigurationOnlyFromTheStart", "size=64m", true, true, false, Moment::InCall, 3},
+                      FullRow{"BothFromTheStart", "size=1m", false, true, false, Moment::InCall, 3},
+                      FullRow{"DuringTheCallsSetUp", "size=1m", false, true, false, Moment::CallSetUp, 3},
+                      FullRow{"DuringTheSignIn", "size=1m", false, true, false, Moment::SigningIn, 3}),
+    [](const ::testing::TestParamInfo<FullRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -7,11 +7,15 @@
 // program is another process: what it shows and sends is read from its log,
 // the far end's from the party's log.
 #include <csignal>
+#include <fstream>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "child_descriptors.h"
 #include "sandbox_program.h"
 
 namespace {
@@ -22,13 +26,37 @@ std::string EchoLog(const SandboxProgram& r) {
   return sandboxtest::ReadFile(r.sandbox.Root() / "logs" / "echo.log");
 }
 
+// The local UDP ports of the process's sockets: while one is open the
+// process can send from it; once closed, nothing of it is on the wire.
+std::set<unsigned> UdpPorts(pid_t pid) {
+  std::set<std::string> inodes;
+  for (const auto& [fd, target] : programtest::DescriptorTargets(pid)) {
+    if (target.rfind("socket:[", 0) == 0) inodes.insert(target.substr(8, target.size() - 9));
+  }
+  std::set<unsigned> ports;
+  for (const char* table : {"/proc/net/udp", "/proc/net/udp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+      if (!inodes.count(inode)) continue;
+      ports.insert(static_cast<unsigned>(std::stoul(local.substr(local.find(':') + 1), nullptr, 16)));
+    }
+  }
+  return ports;
+}
+
 // The hang-up's BYE waits for a connection the program can trust: it does
 // not go over the refused one (where it went before, at once, and was
 // lost, the far end left in the call for good), and it goes as soon as the
 // registrar shows a certificate the program trusts again and the account
-// is registered. Meanwhile the user sees the call gone and why the
-// account is not signed in. A program that ends while its BYE still waits
-// ends at once all the same.
+// is registered. Meanwhile the user sees the call gone, why the account is
+// not signed in, and that the other party may still be connected; the
+// call's media stops at once. A program that ends while its BYE still
+// waits ends at once all the same.
 TEST(RegistrarCertificateThroughTheSandbox, AHangUpAfterTheCertificateWasSwappedMidCallEndsTheFarEndsCall) {
   struct Row {
     const char* kind;
@@ -49,9 +77,16 @@ TEST(RegistrarCertificateThroughTheSandbox, AHangUpAfterTheCertificateWasSwapped
     Session& session = r.session;
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(r.window.Id())}));
     ASSERT_TRUE(Xdotool({"key", "ctrl+f"}));
+    const std::set<unsigned> beforeCall = UdpPorts(r.program->Pid());
     ASSERT_NO_FATAL_FAILURE(r.CallByName("echo"));
     ASSERT_TRUE(WaitFor([&] { return EchoLog(r).find("Call established: sip:alice@") != std::string::npos; }, 30s))
         << EchoLog(r);
+    // The call's media sockets (RTP, RTCP).
+    std::set<unsigned> media;
+    for (const unsigned port : UdpPorts(r.program->Pid())) {
+      if (!beforeCall.count(port)) media.insert(port);
+    }
+    ASSERT_FALSE(media.empty()) << "no media socket of the call found";
 
     const std::size_t before = session.Log().size();
     const auto since = [&](std::size_t from) { return session.Log().substr(from); };
@@ -87,6 +122,25 @@ TEST(RegistrarCertificateThroughTheSandbox, AHangUpAfterTheCertificateWasSwapped
     ASSERT_TRUE(WaitFor([&] { return refusals(hungUp) > 0; }, 60s)) << since(hungUp);
     EXPECT_EQ(since(hungUp).find("nta: BYE"), std::string::npos) << since(hungUp);
     EXPECT_EQ(EchoLog(r).find("session closed"), std::string::npos) << EchoLog(r);
+    // What does reach the far end at once: silence. The call's media
+    // sockets are closed, so nothing more of the call is sent (a far end
+    // with an RTP time-out ends its call by itself).
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          const std::set<unsigned> open = UdpPorts(r.program->Pid());
+          for (const unsigned port : media) {
+            if (open.count(port)) return false;
+          }
+          return true;
+        },
+        10s))
+        << "a media socket of the call is still open";
+    // The user is told, where the call's row was, that the far end may not
+    // know: the row went with the hang-up.
+    const std::string untold = "Live aid notice shown: The call was ended here, but the other party may still be "
+                               "connected until the connection to the server works and is trusted again.";
+    EXPECT_TRUE(WaitFor([&] { return since(hungUp).find(untold) != std::string::npos; }, 10s)) << since(hungUp);
+    r.Screenshot(std::string("registrar-certificate-") + row.kind + (row.mended ? "-untold" : "-never-mended"));
     if (!row.mended) {
       kill(r.program->Pid(), SIGTERM);
       EXPECT_EQ(r.program->WaitForExit(15s), 0) << since(hungUp);
@@ -100,6 +154,11 @@ TEST(RegistrarCertificateThroughTheSandbox, AHangUpAfterTheCertificateWasSwapped
     ASSERT_EQ(mended.status, 0) << mended.output;
     EXPECT_TRUE(WaitFor([&] { return EchoLog(r).find("session closed") != std::string::npos; }, 90s))
         << EchoLog(r) << "\n---- program\n" << since(hungUp);
+    // The BYE went: the notice goes with it.
+    EXPECT_TRUE(WaitFor([&] { return since(hungUp).find("Calls ended whose far end has not been told: 0") !=
+                                     std::string::npos; },
+                        10s))
+        << since(hungUp);
     r.Screenshot(std::string("registrar-certificate-") + row.kind + "-mended");
     kill(r.program->Pid(), SIGTERM);
     EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();

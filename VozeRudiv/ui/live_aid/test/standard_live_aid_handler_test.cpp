@@ -70,6 +70,18 @@ boost::shared_ptr<UserAccountEventInfo> Info(std::function<void(UserAccountEvent
   return info;
 }
 
+// What a handler of `account`'s notices is given, with an empty user-info.
+gui::StandardLiveAidServices AccountServices(mdl::IUserAccount& account,
+                                             const std::shared_ptr<mdl::LiveAidManager>& manager) {
+  gui::StandardLiveAidServices services;
+  services.manager = manager;
+  services.account = &account;
+  services.remoteSettings = []() -> boost::shared_ptr<const mdl::IRemoteSettings> {
+    return boost::make_shared<mdl::RemoteSettings>("<user-info/>");
+  };
+  return services;
+}
+
 void HandlerRig::FailSignIn(int status, const wchar_t* reason, mdl::SignInProblem problem, int retryInSeconds) {
   handler->OnUserAccountEvent(boost::make_shared<UserAccountEvent>(UserAccountEvent::SignInFailed, Info([&](auto& i) {
     i.statusCode = status;
@@ -223,13 +235,7 @@ TEST(StandardLiveAidHandler, AWaitOfMinutesSaysWhenTheNextTryIsAndOffersToTryNow
     httptest::FakeSettings settings;
     CountingAccount account(settings);
     auto manager = std::make_shared<mdl::LiveAidManager>();
-    gui::StandardLiveAidServices services;
-    services.manager = manager;
-    services.account = &account;
-    services.remoteSettings = []() -> boost::shared_ptr<const mdl::IRemoteSettings> {
-      return boost::make_shared<mdl::RemoteSettings>("<user-info/>");
-    };
-    gui::StandardLiveAidHandler handler(std::move(services));
+    gui::StandardLiveAidHandler handler(AccountServices(account, manager));
     // The minute the next try falls in, read before and after the notice.
     const auto nextTry = [&row] {
       return (wxDateTime::Now() + wxTimeSpan::Seconds(row.retry)).Format(L"%H:%M").ToStdWstring();
@@ -441,6 +447,37 @@ TEST(StandardLiveAidHandler, DestroyingTheHandlerTakesItsNoticesOffTheList) {
   EXPECT_FALSE(rig.Shown().empty());
   rig.handler.reset();
   EXPECT_TRUE(rig.Shown().empty());
+}
+
+// A call hung up while its BYE must wait for a connection the program can
+// trust: its row is gone, and this notice is what says the other side may
+// still be in the call; it goes once the BYE went or was let go. A handler
+// made while such an end waits shows it from the start.
+TEST(StandardLiveAidHandler, ACallEndedHereButNotToldToTheFarEndIsToldUntilItsByeGoes) {
+  const std::wstring one =
+      L"The call was ended here, but the other party may still be connected until the connection to the server "
+      L"works and is trusted again.";
+  const std::wstring two =
+      L"2 calls were ended here, but the other parties may still be connected until the connection to the server "
+      L"works and is trusted again.";
+  struct Row {
+    std::size_t count;
+    std::wstring shown;  // empty: no notice
+  };
+  const Row rows[] = {{1, one}, {2, two}, {1, one}, {0, L""}, {0, L""}, {1, one}};
+  httptest::FakeSettings settings;
+  doubles::AccountDouble account(settings);
+  account.untoldCount = 1;
+  auto manager = std::make_shared<mdl::LiveAidManager>();
+  gui::StandardLiveAidHandler handler(AccountServices(account, manager));
+  const mdl::LiveAidItem& item = handler.GetUntoldCallEndsItem();
+  EXPECT_TRUE(item.IsShown());
+  EXPECT_EQ(item.GetText(), one);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.count);
+    account.TellUntoldCallEnds(row.count);
+    EXPECT_EQ(item.IsShown() ? item.GetText() : L"", row.shown);
+  }
 }
 
 // A failed publication of the user's presence is told for 30 s with its

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -92,6 +93,11 @@ class ITimeZoneManager;
 class IUserAccount : public IStoppable {
  public:
   typedef Signal<void(const UserAccountEventPtr&)> EventSignal;
+  // How many calls ended here whose far end has not learnt of it: their BYE
+  // waits for a connection the account can trust (the registrar's
+  // certificate was refused, the network is gone). 0 once every such BYE
+  // went or was let go with the account's sign-out.
+  typedef Signal<void(std::size_t)> UntoldCallEndsSignal;
 
   // Stop asks the sign-in state machine to stop the account; ForceStop is not
   // supported (IStoppable's default).
@@ -145,6 +151,8 @@ class IUserAccount : public IStoppable {
   virtual boost::shared_ptr<moxtra::IMoxtra> GetMoxtra() = 0;
 
   virtual EventSignal::Connection ConnectOnEvent(const EventSignal::Slot& slot) = 0;
+  virtual UntoldCallEndsSignal::Connection ConnectOnUntoldCallEnds(const UntoldCallEndsSignal::Slot& slot) = 0;
+  virtual std::size_t GetUntoldCallEnds() = 0;
   virtual void NoOperation() = 0;
   virtual void SignIn() = 0;
   virtual void SignOut(const SignOutReason& reason) = 0;

@@ -88,7 +88,8 @@ void MwiManager::Subscribe() {
 }
 
 void MwiManager::OnMessagesUpdated() {
-  BLOG_DEBUG(brisol::log_channel::engine) << L"MwiManager::OnMessagesUpdated";
+  // Once for every NOTIFY: a storm of them is summarised.
+  BLOG_DEBUG_PER_MESSAGE(brisol::log_channel::engine) << L"MwiManager::OnMessagesUpdated";
   retry_.Succeeded();
   if (!counts_) Zero();
   subscription_->GetVoiceMessages((*counts_)[Voice]);

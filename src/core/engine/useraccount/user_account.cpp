@@ -297,6 +297,14 @@ UserAccount::UserAccount(IEngine& engine, const boost::shared_ptr<IAlertHandler>
   // Last: until here a failed construction leaves nothing in the dialog
   // usage manager that points to this account.
   ua.GetDum()->registerForConnectionTermination(this);
+  // A call the user ended whose BYE must wait (no connection the account
+  // can trust) looks over here; the far end is still in it.
+  ua.GetDum()->setHeldSessionEndsHandler([this](std::size_t held) {
+    if (held == untoldCallEndsCount_) return;
+    untoldCallEndsCount_ = held;
+    BLOG_INFO(brisol::log_channel::useraccount) << L"Calls ended whose far end has not been told: " << held;
+    untoldCallEnds_(held);
+  });
   postableRegistered_ = true;
 }
 
@@ -421,7 +429,10 @@ timezone::ITimeZoneManager* UserAccount::GetTimeZoneManager() { return timeZoneM
 UserAccount::~UserAccount() {
   BLOG_INFO(brisol::log_channel::useraccount) << L"UserAccount::~UserAccount()";
   IUAServices* ua = engine_.GetUserAgent();
-  if (postableRegistered_ && ua && ua->GetDum()) ua->GetDum()->unRegisterForConnectionTermination(this);
+  if (postableRegistered_ && ua && ua->GetDum()) {
+    ua->GetDum()->unRegisterForConnectionTermination(this);
+    ua->GetDum()->setHeldSessionEndsHandler(nullptr);
+  }
   fsm_.reset();
   // The conversations still open are cut loose before the rest goes.
   imManager_.reset();

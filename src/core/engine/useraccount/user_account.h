@@ -166,6 +166,10 @@ class UserAccount : public IUserAccount,
   boost::shared_ptr<moxtra::IMoxtra> GetMoxtra() override;
 
   EventSignal::Connection ConnectOnEvent(const EventSignal::Slot& slot) override { return events_.Connect(slot); }
+  UntoldCallEndsSignal::Connection ConnectOnUntoldCallEnds(const UntoldCallEndsSignal::Slot& slot) override {
+    return untoldCallEnds_.Connect(slot);
+  }
+  std::size_t GetUntoldCallEnds() override { return untoldCallEndsCount_; }
   void NoOperation() override {}
   void SignIn() override;
   void SignOut(const SignOutReason& reason) override;
@@ -319,6 +323,8 @@ class UserAccount : public IUserAccount,
   StoppedSignal stopped_;
   UserAccountEventSignal events_;
   UserAccountEventPtr lastEvent_;
+  UntoldCallEndsSignal untoldCallEnds_;
+  std::size_t untoldCallEndsCount_ = 0;
   std::wstring userInfoUrl_;
   std::wstring userName_;
   std::wstring password_;

@@ -69,9 +69,15 @@ struct NetworkLossTest : ::testing::Test {
 TEST_F(NetworkLossTest, ACallEndedWhileEndsAreHeldSendsItsByeWhenTheHoldIsLetGo) {
   sipfixture::SippPeer sipp("uas_answer.xml");
   Call(sipp);
+  std::vector<std::size_t> told;
+  rig.dum.setHeldSessionEndsHandler([&told](std::size_t held) { told.push_back(held); });
   rig.dum.holdSessionEnds(true);
   EXPECT_TRUE(rig.dum.sessionEndsHeld());
+  EXPECT_TRUE(told.empty()) << "nothing is held before a call ends";
   watcher.call->end();
+  // What the user is told: the peer has not learnt of the end.
+  EXPECT_EQ(rig.dum.heldSessionEnds(), 1u);
+  EXPECT_EQ(told, std::vector<std::size_t>{1});
   EXPECT_TRUE(watcher.call.isValid()) << "the session stays until its BYE is answered";
   EXPECT_FALSE(watcher.call->isConnected());
   // A BYE sent would be answered at once; none is.
@@ -81,10 +87,33 @@ TEST_F(NetworkLossTest, ACallEndedWhileEndsAreHeldSendsItsByeWhenTheHoldIsLetGo)
   EXPECT_EQ(sipp.Messages().find("BYE sip:"), std::string::npos) << sipp.Messages();
 
   rig.dum.holdSessionEnds(false);
+  EXPECT_EQ(rig.dum.heldSessionEnds(), 0u);
+  EXPECT_EQ(told, (std::vector<std::size_t>{1, 0}));
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !watcher.terminations.empty(); }, 10s)) << sipp.Messages();
   EXPECT_EQ(watcher.terminations, std::vector<InviteSessionHandler::TerminatedReason>{InviteSessionHandler::LocalBye});
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages();
+}
+
+// The peer hangs up itself while our BYE is kept back: it knows the call
+// is over, and the end is no longer untold.
+TEST_F(NetworkLossTest, APeersOwnByeEndsAnEndHeldBack) {
+  sipfixture::SippPeer sipp("uas_recorder_hangs_up.xml");
+  Call(sipp);
+  std::vector<std::size_t> told;
+  rig.dum.setHeldSessionEndsHandler([&told](std::size_t held) { told.push_back(held); });
+  rig.dum.holdSessionEnds(true);
+  watcher.call->end();
+  EXPECT_EQ(told, std::vector<std::size_t>{1});
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return told.size() == 2; }, 10s))
+      << "terminations " << watcher.terminations.size() << ", held " << rig.dum.heldSessionEnds() << "\n"
+      << sipp.Messages();
+  EXPECT_EQ(told, (std::vector<std::size_t>{1, 0}));
+  EXPECT_EQ(rig.dum.heldSessionEnds(), 0u);
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 5s));
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages();
+  rig.dum.holdSessionEnds(false);
+  EXPECT_EQ(told.size(), 2u) << "a session that is gone is not told again";
 }
 
 TEST_F(NetworkLossTest, ACallEndedWithoutAHoldSendsItsByeAtOnce) {

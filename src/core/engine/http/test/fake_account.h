@@ -146,6 +146,10 @@ class FakeAccount : public mdl::IUserAccount {
   boost::shared_ptr<mdl::orvelapi::IApiRequestQueue> GetApiRequestQueue() override { return nullptr; }
   boost::shared_ptr<mdl::moxtra::IMoxtra> GetMoxtra() override { return nullptr; }
   EventSignal::Connection ConnectOnEvent(const EventSignal::Slot&) override { return EventSignal::Connection(); }
+  UntoldCallEndsSignal::Connection ConnectOnUntoldCallEnds(const UntoldCallEndsSignal::Slot&) override {
+    return UntoldCallEndsSignal::Connection();
+  }
+  std::size_t GetUntoldCallEnds() override { return 0; }
   void NoOperation() override {}
   void SignIn() override {}
   void SignOut(const mdl::SignOutReason&) override {}
