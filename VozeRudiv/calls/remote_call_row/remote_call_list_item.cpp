@@ -75,6 +75,30 @@ RemoteCallListItem::RemoteCallListItem(ICallListHost* host, wxWindow* parent,
   ctiInitialCallId_ = Param(local, L"brisol-cti-initial-callid");
   Bind(wxEVT_CONTEXT_MENU, &RemoteCallListItem::OnContextMenu, this);
   Bind(wxEVT_MENU, &RemoteCallListItem::OnMenuPickupCall, this, kPickupMenuId);
+  const auto placed = [this](wxEvent& event) {
+    event.Skip();
+    LogPickupSpotLater();
+  };
+  Bind(wxEVT_SIZE, placed);
+  Bind(wxEVT_MOVE, placed);
+}
+
+void RemoteCallListItem::LogPickupSpotLater() {
+  if (pickupSpotPending_) return;
+  pickupSpotPending_ = true;
+  CallAfter([this] {
+    pickupSpotPending_ = false;
+    std::wstring spot;
+    if (pickupButton_->IsShownOnScreen() && pickupButton_->IsEnabled()) {
+      const wxRect area = pickupButton_->GetScreenRect();
+      spot = L"Remote call row button \"PickupButton\" at " + std::to_wstring(area.x + area.width / 2) + L"," +
+             std::to_wstring(area.y + area.height / 2) + L" (call " + channel_->GetCallId() + L")";
+    }
+    if (spot == loggedPickupSpot_) return;
+    loggedPickupSpot_ = spot;
+    BLOG_DEBUG(brisol::log_channel::gui)
+        << (spot.empty() ? L"Remote call row without pick-up: " + channel_->GetCallId() : spot);
+  });
 }
 
 RemoteCallListItem::~RemoteCallListItem() {
@@ -252,6 +276,7 @@ void RemoteCallListItem::UpdateGUI() {
   CheckCampOn();
   Layout();
   if (GetParent() != nullptr) GetParent()->Layout();
+  LogPickupSpotLater();
 }
 
 void RemoteCallListItem::CheckCampOn() {

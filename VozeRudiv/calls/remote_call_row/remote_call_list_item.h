@@ -90,6 +90,10 @@ class RemoteCallListItem : public CallListItem {
   void OnContextMenu(wxContextMenuEvent& event);
   void OnMenuPickupCall(wxCommandEvent& event);
   void Forward(wxWindow* child);
+  // Where the pick-up button stands on the screen, logged a turn after the
+  // row was laid out or moved: what a test of the whole program clicks.
+  // Only a change is logged.
+  void LogPickupSpotLater();
 
   ICallListHost* host_;
   mdl::IRemoteCallChannel::Ptr channel_;
@@ -114,6 +118,8 @@ class RemoteCallListItem : public CallListItem {
   std::wstring ctiInitialCallId_;
   bool flashing_ = false;
   bool leaving_ = false;
+  bool pickupSpotPending_ = false;
+  std::wstring loggedPickupSpot_;
 };
 
 }  // namespace gui

@@ -175,8 +175,11 @@ TEST(DeskPhoneThroughTheSandbox, ACallOfTheDeskPhoneIsListedAsARemoteCallWithout
 // (481): the list is gone, and the desk phone's call with it; the program
 // subscribes again by itself 30 s later, alice signed in all along, and
 // the call stands under "Remote calls" again, from the server's full
-// state. The list stayed away until the next sign-in. The subscriptions
-// last 20 s here, so that a refresh comes within seconds.
+// state, with its pick-up button: kamailio names the dialog's tags only
+// while it rings, and the call came back without its pick-up. Pressing it
+// calls the call's target (the desk phone, its caller) with a Replaces of
+// the desk phone's dialog. The list stayed away until the next sign-in.
+// The subscriptions last 20 s here, so that a refresh comes within seconds.
 TEST(DeskPhoneThroughTheSandbox, TheRemoteCallListComesBackByItselfAfterTheServerLostIt) {
   DeskPhoneProgram r(L"Attendant", false, {}, "VOZERUDIV_SANDBOX_SUBSCRIPTION_S=20");
   auto& session = r.session;
@@ -184,9 +187,13 @@ TEST(DeskPhoneThroughTheSandbox, TheRemoteCallListComesBackByItselfAfterTheServe
   ASSERT_TRUE(r.SignedIn()) << session.Log() << sandbox.Logs();
   const std::string listed = "CallListWindow::AddRemoteCall: Call: ";
   const std::string gone = "Handle Remote Call Terminated: ";
+  const std::string pickUp = "Remote call row button \"PickupButton\"";
   ASSERT_EQ(sandbox.Script("device-call").status, 0);
   ASSERT_TRUE(WaitFor([&] { return r.Count(listed) == 1; }, 30s)) << session.Log() << sandbox.Logs();
+  ASSERT_TRUE(WaitFor([&] { return NewestSpot(session.Log(), pickUp).has_value(); }, 20s)) << session.Log();
+  r.Screenshot("sandbox-desk-phone-call-listed-first");
 
+  const std::size_t lost = session.Log().size();
   ASSERT_EQ(sandbox.Script("dialog-fault 481").status, 0);
   ASSERT_TRUE(WaitFor([&] { return session.Logged("The remote-call list ended (481); asked for again in 30 s"); }, 40s))
       << session.Log() << sandbox.Logs();
@@ -197,7 +204,51 @@ TEST(DeskPhoneThroughTheSandbox, TheRemoteCallListComesBackByItselfAfterTheServe
   ASSERT_TRUE(WaitFor([&] { return r.Count(listed) == 2; }, 60s)) << session.Log() << sandbox.Logs();
   EXPECT_FALSE(session.Logged("StoppingServices::StoppingServices::OnEntry")) << "alice stayed signed in\n"
                                                                                 << session.Log();
+  // The row that came back has its pick-up button on screen.
+  std::optional<std::pair<int, int>> button;
+  ASSERT_TRUE(WaitFor([&] { return (button = NewestSpot(session.Log().substr(lost), pickUp)).has_value(); }, 20s))
+      << "the call came back without its pick-up\n"
+      << session.Log().substr(lost);
   r.Screenshot("sandbox-desk-phone-call-listed-again");
+
+  // Pressed: the program calls the desk phone with a Replaces of the desk
+  // phone's own dialog (its Call-ID, its tag as to-tag), as the dialog
+  // named them while it rang.
+  const std::size_t pressed = session.Log().size();
+  ASSERT_TRUE(Xdotool({"mousemove", std::to_string(button->first), std::to_string(button->second), "click", "1"}));
+  ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(r.window.Id()), "5", "5"}));
+  const std::regex picked("RemoteCallChannel::PickUp: (\\S+) \\(early only: no\\)");
+  std::smatch call;
+  std::string since;
+  ASSERT_TRUE(WaitFor([&] {
+    since = session.Log().substr(pressed);
+    return std::regex_search(since, call, picked);
+  })) << session.Log().substr(pressed);
+  const std::string callId = call[1];
+  const auto desk = [&] { return sandboxtest::ReadFile(sandbox.Root() / "logs" / "desk.log"); };
+  // The header as the desk phone got it, its parameters in any order.
+  const std::string named = "Replaces: " + callId + ";";
+  std::string deskLog;
+  ASSERT_TRUE(WaitFor([&] { return (deskLog = desk()).find(named) != std::string::npos; }, 20s))
+      << session.Log().substr(pressed) << deskLog;
+  const std::size_t at = deskLog.find(named);
+  const std::string parameters =
+      deskLog.substr(at + named.size() - 1, deskLog.find_first_of("\r\n", at) - (at + named.size() - 1));
+  const auto tag = [&](const std::string& name) {
+    std::smatch value;
+    return std::regex_search(parameters, value, std::regex(";" + name + "=([^;\\s]+)")) ? value[1].str() : "";
+  };
+  // The desk phone finds its own dialog by its own tag in to-tag: the From
+  // tag of the INVITE it sent to tone, whose tag is the from-tag.
+  ASSERT_FALSE(tag("to-tag").empty()) << parameters;
+  ASSERT_FALSE(tag("from-tag").empty()) << parameters;
+  EXPECT_LT(deskLog.find(">;tag=" + tag("to-tag")), at) << "the desk phone's own tag\n" << deskLog;
+  EXPECT_LT(deskLog.find("To: <sip:tone@127.0.0.1;transport=tcp>;tag=" + tag("from-tag")), at)
+      << "tone's tag\n" << deskLog;
+  EXPECT_EQ(parameters.find("early-only"), std::string::npos) << "the call talks: " << parameters;
+  EXPECT_TRUE(WaitFor([&] { return session.Log().find("Handle Local Call Created: ", pressed) != std::string::npos; }))
+      << session.Log().substr(pressed);
+  r.Screenshot("sandbox-desk-phone-call-picked-up");
   EXPECT_EQ(sandbox.Script("device-hangup").status, 0);
   EXPECT_TRUE(WaitFor([&] { return r.Count(gone) == 2; }, 20s)) << session.Log();
 }

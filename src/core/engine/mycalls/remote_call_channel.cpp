@@ -85,6 +85,13 @@ std::optional<long long> WholeNumber(const std::wstring& text) {
 
 }  // namespace
 
+void KeepWhatTheDialogNamedBefore(DialogInfo& fresh, const DialogInfo& known) {
+  if (!fresh.localTag) fresh.localTag = known.localTag;
+  if (!fresh.remoteTag) fresh.remoteTag = known.remoteTag;
+  if (!fresh.local.target) fresh.local.target = known.local.target;
+  if (!fresh.remote.target) fresh.remote.target = known.remote.target;
+}
+
 RemoteCallChannel::RemoteCallChannel(IUserAccount& account, const DialogInfo& first)
     : account_(account), current_(first.id), lastUpdate_(std::chrono::steady_clock::now()) {
   const unsigned live = ++liveChannels;
@@ -179,15 +186,10 @@ void RemoteCallChannel::AddDialog(const DialogInfo& dialog) {
 void RemoteCallChannel::UpdateDialog(const DialogInfo& dialog) {
   const auto found = dialogs_.find(dialog.id);
   if (found != dialogs_.end()) {
-    // A dialog's tags and its parties' targets never change: a server that
-    // says them only while the call rings (kamailio) leaves them out later,
-    // and the call could no longer be picked up.
+    // Without what the ringing dialog named, the call could no longer be
+    // picked up once it talks.
     DialogInfo merged = dialog;
-    const DialogInfo& known = found->second;
-    if (!merged.localTag) merged.localTag = known.localTag;
-    if (!merged.remoteTag) merged.remoteTag = known.remoteTag;
-    if (!merged.local.target) merged.local.target = known.local.target;
-    if (!merged.remote.target) merged.remote.target = known.remote.target;
+    KeepWhatTheDialogNamedBefore(merged, found->second);
     found->second = std::move(merged);
   }
   Update();

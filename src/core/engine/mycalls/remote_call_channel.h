@@ -95,6 +95,8 @@ class RemoteCallChannel : public IRemoteCallChannel {
   // The history's first entry (its kind, its party).
   bool GetHistoryReason(int& out) const;
   std::size_t GetDialogCount() const { return dialogs_.size(); }
+  // The Call-ID's dialogs as known now, by dialog id.
+  const std::map<std::wstring, DialogInfo>& GetDialogs() const { return dialogs_; }
 
   // The manager's intake of the Call-ID's dialogs.
   void AddDialog(const DialogInfo& dialog);
@@ -134,5 +136,10 @@ class RemoteCallChannel : public IRemoteCallChannel {
   ILocalCallManager::ChannelSignal::Connection callAdded_;
   ILocalCallManager::ChannelSignal::Connection callRemoved_;
 };
+
+// A dialog's tags and its sides' targets never change, but a server may
+// say them only while the call rings (kamailio): what `fresh` leaves out
+// is taken from what was `known` of the same dialog.
+void KeepWhatTheDialogNamedBefore(DialogInfo& fresh, const DialogInfo& known);
 
 }  // namespace mdl

@@ -75,6 +75,7 @@ void RemoteCallManager::RebuildList() {
 void RemoteCallManager::Start(const resip::Uri& callList) {
   callList_ = callList;
   retry_.Reset();
+  lostDialogs_.clear();
   Subscribe();
 }
 
@@ -94,7 +95,12 @@ void RemoteCallManager::Subscribe() {
   added_ = subscription_->ConnectOnDialogAdded([this](const DialogInfo& dialog) { OnDialogAdded(dialog); });
   changed_ = subscription_->ConnectOnDialogUpdated([this](const DialogInfo& dialog) { OnDialogUpdated(dialog); });
   removed_ = subscription_->ConnectOnDialogRemoved([this](const DialogInfo& dialog) { OnDialogRemoved(dialog); });
-  answered_ = subscription_->ConnectOnUpdated([this](const resip::Contents*) { retry_.Answered(); });
+  answered_ = subscription_->ConnectOnUpdated([this](const resip::Contents*) {
+    retry_.Answered();
+    // The document's dialogs have taken what was known of them (its
+    // signals come first); the others ended while the list was away.
+    lostDialogs_.clear();
+  });
   ended_ = subscription_->ConnectOnTerminated(
       [this](long reason, const std::wstring&) { OnDialogSubscriptionTerminated(reason); });
 }
@@ -109,6 +115,7 @@ void RemoteCallManager::Disconnect() {
 
 void RemoteCallManager::Stop() {
   retry_.Reset();
+  lostDialogs_.clear();
   Disconnect();
   // Every listener hears of every call's end before the subscription goes.
   TerminateAll();
@@ -126,11 +133,20 @@ void RemoteCallManager::TerminateAll() {
   RebuildList();
 }
 
-void RemoteCallManager::OnDialogAdded(const DialogInfo& dialog) {
+void RemoteCallManager::OnDialogAdded(const DialogInfo& told) {
   REMOTECALLS_LOG << L"RemoteCallManager::OnDialogAdded";
-  if (!dialog.callId || dialog.callId->empty()) {
+  if (!told.callId || told.callId->empty()) {
     REMOTECALLS_LOG << L"RemoteCallManager::OnDialogAdded, no CallID";
     return;
+  }
+  DialogInfo dialog = told;
+  const auto lost = lostDialogs_.find(dialog.id);
+  if (lost != lostDialogs_.end() && lost->second.callId == dialog.callId) {
+    // The same dialog of the call the lost list had: what it named then
+    // still holds.
+    KeepWhatTheDialogNamedBefore(dialog, lost->second);
+    lostDialogs_.erase(lost);
+    REMOTECALLS_LOG << L"RemoteCallManager::OnDialogAdded, listed again: " << dialog.id;
   }
   const auto found = calls_.find(*dialog.callId);
   if (found == calls_.end()) {
@@ -175,6 +191,11 @@ void RemoteCallManager::OnDialogRemoved(const DialogInfo& dialog) {
 
 void RemoteCallManager::OnDialogSubscriptionTerminated(long reason) {
   REMOTECALLS_LOG << L"RemoteCallManager::OnDialogSubscriptionTerminated, Reason " << reason;
+  // What the dialogs named stays for the next list (a list lost again
+  // before it answered keeps the older ones too).
+  for (const auto& [id, item] : calls_) {
+    for (const auto& [dialogId, dialog] : item->channel->GetDialogs()) lostDialogs_.insert_or_assign(dialogId, dialog);
+  }
   // The list is lost: no call of it is known any more.
   TerminateAll();
   // Whatever ended it (silence, a lost dialog or connection, a refusal), the

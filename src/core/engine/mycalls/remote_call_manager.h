@@ -96,6 +96,11 @@ class RemoteCallManager : public IRemoteCallManager {
   ISubscriptionUsage::UpdatedSignal::Connection answered_;
   ISubscriptionUsage::TerminatedSignal::Connection ended_;
   resip::Uri callList_;
+  // The dialogs of the calls a lost list had reported, by dialog id, until
+  // the next list's first document: kamailio names a dialog's tags only
+  // while it rings, so a talking call that list re-lists comes without
+  // them, and without them it cannot be picked up.
+  std::map<std::wstring, DialogInfo> lostDialogs_;
   EndedSubscriptionRetry retry_;
   boost::shared_ptr<MemHttpRequest> setupRequest_;
   boost::shared_ptr<MemHttpRequest> retiredRequest_;

@@ -79,6 +79,26 @@ std::string DeskPhoneCall(int version) {
          "</identity><target uri=\"sip:bob@192.0.2.2\"/></remote></dialog></dialog-info>";
 }
 
+// The desk phone's call as kamailio tells it: the dialog `id` of Call-ID
+// `callId` names its tags (and the sides' devices) only while it rings;
+// once it talks, neither tag and the far side by its address of record.
+std::string KamailioDocument(int version, const std::string& id, const std::string& callId, bool ringing) {
+  const std::string tags = ringing ? " local-tag=\"l-" + id + "\" remote-tag=\"r-" + id + "\"" : "";
+  return "<?xml version=\"1.0\"?><dialog-info xmlns=\"urn:ietf:params:xml:ns:dialog-info\" version=\"" +
+         std::to_string(version) + "\" state=\"full\" entity=\"sip:ann@example.org\"><dialog id=\"" + id +
+         "\" call-id=\"" + callId + "\"" + tags + " direction=\"initiator\"><state>" +
+         (ringing ? "early" : "confirmed") +
+         "</state><remote><identity>sip:bob@example.org</identity><target uri=\"" +
+         (ringing ? "sip:bob-phone@192.0.2.2" : "sip:bob@example.org") +
+         "\"/></remote><local><identity>sip:ann@example.org</identity><target uri=\"sip:ann-desk@192.0.2.1\"/>"
+         "</local></dialog></dialog-info>";
+}
+
+std::string EmptyDocument(int version) {
+  return "<?xml version=\"1.0\"?><dialog-info xmlns=\"urn:ietf:params:xml:ns:dialog-info\" version=\"" +
+         std::to_string(version) + "\" state=\"full\" entity=\"sip:ann@example.org\"/>";
+}
+
 class RemoteCallListLife : public ::testing::Test {
  protected:
   RemoteCallListLife() {
@@ -182,6 +202,71 @@ TEST_F(RemoteCallListLife, OneSubscriptionAtATime) {
   std::size_t live = 0;
   for (const auto& made : dialogs.made) live += *made.alive ? 1 : 0;
   EXPECT_EQ(live, 1u);
+}
+
+// A talking call the next list re-lists without its tags (kamailio names
+// them only while a call rings) keeps the pick-up of the same dialog the
+// lost list had named them for: the pick-up stayed away until the next
+// sign-in. Nothing is made up for another dialog, another Call-ID or a
+// dialog that ended while the list was away, nor after a sign-out.
+TEST_F(RemoteCallListLife, ACallListedAgainKeepsThePickUpItsDialogHadBefore) {
+  struct Case {
+    const char* what;
+    const char* id;      // the dialog the next list re-lists
+    const char* callId;  // its Call-ID
+    int losses;          // lists lost before one answers
+    bool signedOutBetween;
+    bool pickUp;
+  };
+  for (const Case& c : {Case{"the same dialog", "d1", "c1", 1, false, true},
+                        Case{"the same dialog after a second loss", "d1", "c1", 2, false, true},
+                        Case{"another dialog of the call", "d2", "c1", 1, false, false},
+                        Case{"the dialog id of another call", "d1", "c2", 1, false, false},
+                        Case{"the same dialog after a sign-out", "d1", "c1", 1, true, false}}) {
+    SCOPED_TRACE(c.what);
+    manager.Start(resip::Uri(resip::Data("sip:ann@example.org")));
+    dialogs.List()->Feed(KamailioDocument(0, "d1", "c1", true));
+    dialogs.List()->Feed(KamailioDocument(1, "d1", "c1", false));
+    ASSERT_EQ(manager.GetRemoteCalls().size(), 1u);
+    ASSERT_TRUE(manager.GetRemoteCalls().front()->CanPickUp()) << "the ringing dialog named its tags";
+    for (int lost = 0; lost < c.losses; ++lost) {
+      dialogs.List()->End(481);
+      timers.Advance(lost == 0 ? 30000 : 60000);
+    }
+    if (c.signedOutBetween) {
+      manager.Stop();
+      manager.Start(resip::Uri(resip::Data("sip:ann@example.org")));
+    }
+    ASSERT_NE(dialogs.List(), nullptr);
+    dialogs.List()->Feed(KamailioDocument(0, c.id, c.callId, false));
+    ASSERT_EQ(manager.GetRemoteCalls().size(), 1u);
+    const auto call = manager.GetRemoteCalls().front();
+    EXPECT_EQ(call->GetStateText(), L"Connected");
+    EXPECT_EQ(call->CanPickUp(), c.pickUp);
+    std::wstring toTag, fromTag;
+    call->GetPickupTags(toTag, fromTag);
+    // The caller (the desk phone) is the target: its own tag is the to-tag.
+    EXPECT_EQ(toTag, c.pickUp ? L"l-d1" : L"");
+    EXPECT_EQ(fromTag, c.pickUp ? L"r-d1" : L"");
+    EXPECT_FALSE(call->IsPickupEarlyOnly()) << "the call talks";
+    manager.Stop();
+    Take();
+  }
+}
+
+// The dialogs a lost list knew are kept until the next list answers: a
+// dialog that list does not name ended meanwhile, and when it is named
+// later it is a call of its own, told without what the old list knew.
+TEST_F(RemoteCallListLife, WhatALostListKnewGoesWithTheNextListsFirstDocument) {
+  manager.Start(resip::Uri(resip::Data("sip:ann@example.org")));
+  dialogs.List()->Feed(KamailioDocument(0, "d1", "c1", true));
+  dialogs.List()->End(481);
+  timers.Advance(30000);
+  dialogs.List()->Feed(EmptyDocument(0));
+  EXPECT_TRUE(manager.GetRemoteCalls().empty());
+  dialogs.List()->Feed(KamailioDocument(1, "d1", "c1", false));
+  ASSERT_EQ(manager.GetRemoteCalls().size(), 1u);
+  EXPECT_FALSE(manager.GetRemoteCalls().front()->CanPickUp());
 }
 
 }  // namespace remote_call_list_life_test
