@@ -27,6 +27,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/settings.h>
 
 #include "accessibility_tree.h"
 #include "sandbox_program.h"
@@ -346,6 +349,16 @@ class WindowsFit : public ProgramByKeyboard {
   // The least height of a control with a line of text at the usual text
   // (a line is some 17 pixels), the text's scale times it at another.
   static constexpr int kLeastControlHeight = 12;
+  // What a choice takes beside its entry's text: its arrow (16 pixels) and
+  // a little space.
+  static constexpr int kChoiceArrow = 24;
+  // The text's width in the desktop's font at the text's scale.
+  int TextWidth(const std::string& text) const {
+    wxBitmap canvas(8, 8);
+    wxMemoryDC dc(canvas);
+    dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Scaled(static_cast<float>(std::stod(TextScale()))));
+    return dc.GetTextExtent(wxString::FromUTF8(text)).x;
+  }
   // The window's frame within the screen, and each control it shows within
   // the frame and within the panels that hold it (a cut one reaches past
   // their edge). At twice the text a control may lie beyond what its
@@ -381,6 +394,12 @@ class WindowsFit : public ProgramByKeyboard {
       // Squeezed to a sliver: no line of text fits in it.
       if (node.role == "push button" || node.role == "combo box" || node.role == "check box") {
         EXPECT_GE(node.height, kLeastControlHeight * std::stod(TextScale())) << "squeezed: " << node.Describe();
+      }
+      // A choice shows its entry whole (at twice the text the device
+      // choices read "System default d...").
+      if (node.role == "combo box" && !node.text.empty()) {
+        EXPECT_GE(node.width, TextWidth(node.text) + kChoiceArrow)
+            << "its entry \"" << node.text << "\" cut: " << node.Describe();
       }
       const std::size_t pane = node.path.rfind(" > scroll pane \"");
       const bool scrolled = pane != std::string::npos || node.path.find("viewport") != std::string::npos;
