@@ -50,7 +50,10 @@ class ProgramByKeyboard : public ::testing::Test {
       : r(true, sandboxEnvironment, nullptr, false) {}
   // The desktop's text size (GDK_DPI_SCALE) the program starts with.
   virtual std::string TextScale() const { return "1"; }
+  // The view the program starts in (empty: the standard one).
+  virtual std::wstring StartView() const { return std::wstring(); }
   void SetUp() override {
+    if (!StartView().empty()) r.session.Store({{L"/general/view", StartView()}});
     r.session.extraEnvironment.push_back(AccessibilityBus::ProgramEnvironment());
     r.session.extraEnvironment.push_back("GDK_DPI_SCALE=" + TextScale());
     r.program.emplace(r.session, std::vector<std::string>{});
@@ -353,10 +356,12 @@ class WindowsFit : public ProgramByKeyboard {
   // a little space.
   static constexpr int kChoiceArrow = 24;
   // The text's width in the desktop's font at the text's scale.
-  int TextWidth(const std::string& text) const {
+  int TextWidth(const std::string& text, bool bold = false) const {
     wxBitmap canvas(8, 8);
     wxMemoryDC dc(canvas);
-    dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Scaled(static_cast<float>(std::stod(TextScale()))));
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Scaled(static_cast<float>(std::stod(TextScale())));
+    if (bold) font.MakeBold();
+    dc.SetFont(font);
     return dc.GetTextExtent(wxString::FromUTF8(text)).x;
   }
   // The window's frame within the screen, and each control it shows within
@@ -480,6 +485,24 @@ class WindowsFit : public ProgramByKeyboard {
     ASSERT_TRUE(WaitFor([&] { return attendant.FindOf(pid); }));
     ASSERT_TRUE(Xdotool({"windowactivate", "--sync", std::to_string(attendant.Id())}));
     ExpectFits("VozeRudiv", "attendant-view", true);
+    // The contacts' heading whole in its pane (it read "Favourite").
+    ExpectHeadingWhole();
+  }
+
+  // The contact list's heading, in bold, as wide as its text and inside
+  // the list that holds it.
+  void ExpectHeadingWhole() {
+    std::vector<AccessibleNode> tree;
+    std::optional<AccessibleNode> caption;
+    ASSERT_TRUE(WaitFor([&] {
+      tree = Tree("VozeRudiv");
+      for (const AccessibleNode& node : tree)
+        if (node.role == "label" && node.name == "Favourites") caption = node;
+      return caption.has_value();
+    })) << Listing(tree);
+    EXPECT_GE(caption->width, TextWidth(caption->name, true)) << "the heading cut: " << caption->Describe();
+    EXPECT_LE(caption->x + caption->width, caption->shownX + caption->shownWidth + 1)
+        << "the heading beyond its pane: " << caption->Describe();
   }
 
   // Three calls, echo's and tone's held by the next: at the smallest window
@@ -710,6 +733,27 @@ class EveryTabAtTheSmallestWindowAtTwiceTheText : public EveryTabAtTheSmallestWi
   std::string TextScale() const override { return "2"; }
 };
 TEST_F(EveryTabAtTheSmallestWindowAtTwiceTheText, EachTabIsReachedByKeyboardAndMouse) { EveryTabReached(); }
+
+// The attendant view as the program starts in it: its window fits, and the
+// contacts' heading stands whole in its pane (it read "Favourite").
+class AttendantViewAtTheStart : public WindowsFit {
+ protected:
+  std::wstring StartView() const override { return L"Attendant"; }
+  void Look() {
+    ExpectFits("VozeRudiv", "attendant-view-at-the-start", true);
+    ExpectHeadingWhole();
+  }
+};
+class AttendantViewAtTheStartAtTheUsualText : public AttendantViewAtTheStart {};
+TEST_F(AttendantViewAtTheStartAtTheUsualText, TheHeadingIsWhole) { Look(); }
+class AttendantViewAtTheStartAtOneAndAHalfTimesTheText : public AttendantViewAtTheStart {
+  std::string TextScale() const override { return "1.5"; }
+};
+TEST_F(AttendantViewAtTheStartAtOneAndAHalfTimesTheText, TheHeadingIsWhole) { Look(); }
+class AttendantViewAtTheStartAtTwiceTheText : public AttendantViewAtTheStart {
+  std::string TextScale() const override { return "2"; }
+};
+TEST_F(AttendantViewAtTheStartAtTwiceTheText, TheHeadingIsWhole) { Look(); }
 
 class WindowsFitAtTheUsualText : public WindowsFit {};
 TEST_F(WindowsFitAtTheUsualText, EveryWindowFitsTheScreen) { Walk(); }
