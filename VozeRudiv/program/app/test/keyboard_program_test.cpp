@@ -400,9 +400,10 @@ class WindowsFit : public ProgramByKeyboard {
       if (node.role == "push button" || node.role == "combo box" || node.role == "check box") {
         EXPECT_GE(node.height, kLeastControlHeight * std::stod(TextScale())) << "squeezed: " << node.Describe();
       }
-      // A choice shows its entry whole (at twice the text the device
-      // choices read "System default d...").
-      if (node.role == "combo box" && !node.text.empty()) {
+      // A dialog's choice shows its entry whole (at twice the text the
+      // device choices read "System default d..."); the main window's rows
+      // shorten theirs to fit the narrowest window.
+      if (!listsScroll && node.role == "combo box" && !node.text.empty()) {
         EXPECT_GE(node.width, TextWidth(node.text) + kChoiceArrow)
             << "its entry \"" << node.text << "\" cut: " << node.Describe();
       }
