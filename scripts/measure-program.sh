@@ -23,7 +23,8 @@
 # peak so far (VmHWM) and the CPU the process used over the phase (utime +
 # stime from /proc/<pid>/stat) as a share of one core, and its wake-ups a
 # second (context switches of all threads) with the five threads that took
-# most, by name. The sandbox runs on
+# most, by name, and beside them those of the sandbox's desk phone (a
+# baresip registered as the user, idle). The sandbox runs on
 # VOZERUDIV_SANDBOX_PORT and the 44 ports after it when that is set (the
 # program's SIP on +40 and +41), else on free ones. Build jobs:
 # VOZERUDIV_JOBS (default: all cores).
@@ -137,11 +138,15 @@ measure() {
     echo "  shared libraries mapped: $(wc -l <<<"$maps"), GL driver mapped: $gl"
   }
   # Each thread's wake-ups so far (the context switches it took, voluntary
-  # and not): "<tid> <name> <count>" a line.
+  # and not): "<tid> <name> <count>" a line. The GUI thread is named
+  # "GUI" (its name is the program's, as is that of the threads that were
+  # given none).
   switches() {
-    local task
+    local task name
     for task in /proc/"$pid"/task/*; do
-      awk -v tid="${task##*/}" -v name="$(tr ' ' _ < "$task/comm" 2>/dev/null)" \
+      name="$(tr ' ' _ < "$task/comm" 2>/dev/null)"
+      [ "${task##*/}" != "$pid" ] || name=GUI
+      awk -v tid="${task##*/}" -v name="$name" \
         '/^(non)?voluntary_ctxt_switches:/ {n += $2} END {if (name != "") print tid, name, n}' \
         "$task/status" 2>/dev/null || true
     done
@@ -157,11 +162,22 @@ measure() {
                                printf "%s %s %.1f", (k ? "," : ";"), top, by[top] / s; delete by[top]; ++k }
         print "" }' "$1" <(switches)
   }
+  # The sandbox's desk phone, a baresip registered and idle, measured over
+  # the same phase: "<ticks> <wake-ups>".
+  peer_counts() {
+    [ -n "$peer_pid" ] && [ -r "/proc/$peer_pid/stat" ] || { echo "- -"; return; }
+    local ticks=$(awk '{sub(/^.*\) /, ""); print $12 + $13}' "/proc/$peer_pid/stat") n=0 task
+    for task in /proc/"$peer_pid"/task/*; do
+      n=$((n + $(awk '/^(non)?voluntary_ctxt_switches:/ {n += $2} END {print n + 0}' "$task/status" 2>/dev/null || echo 0)))
+    done
+    echo "$ticks $n"
+  }
   phase() {
-    local start before
+    local start before peer_before
     start=$(ticks)
     before=$(mktemp)
     switches > "$before"
+    peer_before=$(peer_counts)
     sleep "$seconds"
     local used=$(( $(ticks) - start ))
     awk -v name="$1" -v used="$used" -v hz="$(getconf CLK_TCK)" -v s="$seconds" -v rss="$(status VmRSS)" \
@@ -169,6 +185,11 @@ measure() {
         printf "%s: RSS %.1f MiB (peak %.1f MiB), CPU %.2f%% of one core over %d s\n",
                name, rss / 1024, hwm / 1024, 100 * used / hz / s, s }'
     wakeups "$before"
+    awk -v b="$peer_before" -v a="$(peer_counts)" -v hz="$(getconf CLK_TCK)" -v s="$seconds" 'BEGIN {
+      split(b, x); split(a, y)
+      if (x[1] != "-" && y[1] != "-")
+        printf "  beside it, baresip (the desk phone, registered, idle): CPU %.3f%% of one core, wake-ups %.2f a second\n",
+               100 * (y[1] - x[1]) / hz / s, (y[2] - x[2]) / s }'
     rm -f "$before"
     libraries
   }
@@ -252,8 +273,9 @@ measure() {
   kill -TERM "$pid"
   wait "$pid" || true
 }
+peer_pid=$(awk '{print $1}' "$scratch/sandbox/VozeRudiv/sandbox/run/desk.pid" 2>/dev/null || true)
 export -f measure
-export VOZERUDIV_MEASURE_LOGS program demo seconds calls census census_library home users_file sandbox_port \
+export peer_pid VOZERUDIV_MEASURE_LOGS program demo seconds calls census census_library home users_file sandbox_port \
   VOZERUDIV_SANDBOX_SERVER
 for user in $measure_users; do
   dbus-run-session -- bash -c 'measure "$1"' measure "$user"

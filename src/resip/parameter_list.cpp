@@ -9,11 +9,6 @@
 
 namespace resip {
 
-bool isTokenChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '!' || c == '%' || c == '*' || c == '_' || c == '+' || c == '`' || c == '\'' || c == '~';
-}
-
 namespace {
 
 // The characters a URI parameter value may hold bare (RFC 3261 25.1,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <iosfwd>
 #include <string_view>
 #include <vector>
@@ -58,7 +59,20 @@ void encodeQuoted(std::ostream& out, const Data& text);
 // each CR or LF in it as a blank.
 Data parseQuoted(ParseBuffer& pb);
 
-// The characters of the SIP token rule.
-bool isTokenChar(char c);
+namespace detail {
+constexpr std::array<bool, 256> makeTokenChars() {
+  std::array<bool, 256> table{};
+  for (int c = 'a'; c <= 'z'; ++c) table[static_cast<std::size_t>(c)] = true;
+  for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<std::size_t>(c)] = true;
+  for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = true;
+  for (char c : std::string_view("-.!%*_+`'~")) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}
+inline constexpr std::array<bool, 256> kTokenChars = makeTokenChars();
+}  // namespace detail
+
+// The characters of the SIP token rule (looked up for every byte of every
+// header name and parameter).
+inline bool isTokenChar(char c) { return detail::kTokenChars[static_cast<unsigned char>(c)]; }
 
 }  // namespace resip

@@ -11,25 +11,12 @@ ParseBuffer::ParseBuffer(const char* buffer, std::size_t length, const Data& con
 
 ParseBuffer::ParseBuffer(const Data& data, const Data& context) : ParseBuffer(data.data(), data.size(), context) {}
 
-char ParseBuffer::operator*() const {
-  if (eof()) fail(__FILE__, __LINE__, "unexpected end");
-  return *position_;
-}
+void ParseBuffer::failAtEnd() const { fail(__FILE__, __LINE__, "unexpected end"); }
+
+void ParseBuffer::failExpected(char c) const { fail(__FILE__, __LINE__, Data("expected '") + Data(&c, 1) + "'"); }
 
 ParseBuffer& ParseBuffer::reset(const char* position) {
   position_ = position < start_ ? start_ : (position > end_ ? end_ : position);
-  return *this;
-}
-
-ParseBuffer& ParseBuffer::skipChar() {
-  if (eof()) fail(__FILE__, __LINE__, "unexpected end");
-  ++position_;
-  return *this;
-}
-
-ParseBuffer& ParseBuffer::skipChar(char c) {
-  if (eof() || *position_ != c) fail(__FILE__, __LINE__, Data("expected '") + Data(&c, 1) + "'");
-  ++position_;
   return *this;
 }
 
@@ -39,21 +26,11 @@ ParseBuffer& ParseBuffer::skipN(std::size_t n) {
   return *this;
 }
 
-ParseBuffer& ParseBuffer::skipWhitespace() {
-  while (position_ < end_ && (*position_ == ' ' || *position_ == '\t')) ++position_;
-  return *this;
-}
-
 namespace {
 
 bool isLWS(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 }  // namespace
-
-ParseBuffer& ParseBuffer::skipLWS() {
-  while (position_ < end_ && isLWS(*position_)) ++position_;
-  return *this;
-}
 
 ParseBuffer& ParseBuffer::skipNonWhitespace() {
   while (position_ < end_ && !isLWS(*position_)) ++position_;

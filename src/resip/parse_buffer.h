@@ -22,17 +22,37 @@ class ParseBuffer {
   const char* end() const { return end_; }
   bool eof() const { return position_ >= end_; }
   // The byte under the cursor; throws at the end.
-  char operator*() const;
+  char operator*() const {
+    if (eof()) failAtEnd();
+    return *position_;
+  }
 
   ParseBuffer& reset(const char* position);
-  ParseBuffer& skipChar();
+  // These run for every byte a parser passes, so they are inline; their
+  // failures are not.
+  ParseBuffer& skipChar() {
+    if (eof()) failAtEnd();
+    ++position_;
+    return *this;
+  }
   // Throws unless the byte under the cursor is `c`.
-  ParseBuffer& skipChar(char c);
+  ParseBuffer& skipChar(char c) {
+    if (eof() || *position_ != c) failExpected(c);
+    ++position_;
+    return *this;
+  }
   ParseBuffer& skipN(std::size_t n);
   // Space and tab.
-  ParseBuffer& skipWhitespace();
+  ParseBuffer& skipWhitespace() {
+    while (position_ < end_ && (*position_ == ' ' || *position_ == '\t')) ++position_;
+    return *this;
+  }
   // Space, tab, CR and LF.
-  ParseBuffer& skipLWS();
+  ParseBuffer& skipLWS() {
+    while (position_ < end_ && (*position_ == ' ' || *position_ == '\t' || *position_ == '\r' || *position_ == '\n'))
+      ++position_;
+    return *this;
+  }
   ParseBuffer& skipNonWhitespace();
   // Stops on `c`, or at the end.
   ParseBuffer& skipToChar(char c);
@@ -54,6 +74,9 @@ class ParseBuffer {
   [[noreturn]] void fail(const char* file, int line, const Data& detail) const;
 
  private:
+  [[noreturn]] void failAtEnd() const;
+  [[noreturn]] void failExpected(char c) const;
+
   const char* start_;
   const char* position_;
   const char* end_;

@@ -54,10 +54,16 @@ class ParserContainer : public ParserContainerBase {
 
   std::unique_ptr<ParserContainerBase> clone() const override { return std::make_unique<ParserContainer>(*this); }
   void parseAndAppend(std::string_view raw, std::string_view headerName) override {
-    T value;
+    // Parsed where it is kept: a value is large (a NameAddr holds a URI),
+    // and moving it in would cost as much as a small parse.
     ParseBuffer pb(raw.data(), raw.size(), Data(headerName));
-    value.parse(pb);
-    items_.push_back(std::move(value));
+    T& value = items_.emplace_back();
+    try {
+      value.parse(pb);
+    } catch (...) {
+      items_.pop_back();
+      throw;
+    }
   }
   void encode(std::ostream& out, std::string_view headerName) const override {
     for (const T& value : items_) {

@@ -95,6 +95,38 @@ bool hasLineEnd(std::string_view text) {
   return std::memchr(text.data(), '\n', text.size()) || std::memchr(text.data(), '\r', text.size());
 }
 
+constexpr std::array<unsigned char, 256> makeLineSpecials() {
+  std::array<unsigned char, 256> table{};
+  table[static_cast<unsigned char>(':')] = 1;
+  table[static_cast<unsigned char>('\r')] = 2;
+  table[static_cast<unsigned char>('\n')] = 2;
+  table[0] = 4;
+  return table;
+}
+// What a found header line holds, learnt in one pass: its first colon, and
+// whether a line end (a fold) or a NUL is in it.
+constexpr std::array<unsigned char, 256> kLineSpecial = makeLineSpecials();
+
+struct LineFacts {
+  const char* colon = nullptr;
+  bool lineEnd = false;
+  bool nul = false;
+};
+
+LineFacts factsOf(std::string_view text) {
+  LineFacts facts;
+  unsigned seen = 0;
+  for (const char* p = text.data(), *end = p + text.size(); p < end; ++p) {
+    const unsigned kind = kLineSpecial[static_cast<unsigned char>(*p)];
+    if (kind == 0) continue;
+    if (kind == 1 && !facts.colon) facts.colon = p;
+    seen |= kind;
+  }
+  facts.lineEnd = (seen & 2) != 0;
+  facts.nul = (seen & 4) != 0;
+  return facts;
+}
+
 Line lineAt(const char* p, const char* end) {
   const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
   const char* next = lineEnd ? lineEnd + 1 : end;
@@ -255,7 +287,7 @@ SipMessage SipMessage::parseWire(std::shared_ptr<const Data> wire, Mode mode) {
   return message;
 }
 
-SipMessage SipMessage::parseFound(Data&& wire, Span startLine, const std::vector<Span>& headers, std::size_t bodyStart) {
+SipMessage SipMessage::parseFound(Data&& wire, Span startLine, std::span<const Span> headers, std::size_t bodyStart) {
   SipMessage message;
   message.wire_ = std::make_shared<const Data>(std::move(wire));
   const char* const base = message.wire_->data();
@@ -276,9 +308,10 @@ SipMessage SipMessage::parseFound(Data&& wire, Span startLine, const std::vector
   for (const Span span : headers) {
     const std::string_view line = view(span);
     if (line.empty() || isBlank(line.front())) fail("continuation line without a header", __FILE__, __LINE__);
-    if (!hasLineEnd(line)) {
-      checkNuls(line);
-      message.takeHeaderLine(line, true);
+    const LineFacts facts = factsOf(line);
+    if (!facts.lineEnd) {
+      if (facts.nul && !nulsOnlyInQuotedPairs(line)) fail("NUL byte in the header section", __FILE__, __LINE__);
+      message.takeHeaderLine(line, true, facts.colon);
       continue;
     }
     // A folded header: its lines joined with one blank, as parse joins them.
@@ -324,8 +357,8 @@ bool SipMessage::takeStartLine(std::string_view text, Mode mode) {
   return false;
 }
 
-void SipMessage::takeHeaderLine(std::string_view text, bool received) {
-  const char* colon = static_cast<const char*>(std::memchr(text.data(), ':', text.size()));
+void SipMessage::takeHeaderLine(std::string_view text, bool received, const char* colon) {
+  if (!colon) colon = static_cast<const char*>(std::memchr(text.data(), ':', text.size()));
   if (!colon) fail("header line without a colon: " + std::string(text.substr(0, 60)), __FILE__, __LINE__);
   const std::string_view name = trimmed(std::string_view(text.data(), static_cast<std::size_t>(colon - text.data())));
   if (name.empty()) fail("header line without a name", __FILE__, __LINE__);

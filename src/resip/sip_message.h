@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -65,7 +66,7 @@ class SipMessage {
   // where its body begins, all within `wire`, which the message keeps. The
   // lines are not looked for again; the message is checked as parse checks
   // it. Throws ParseException.
-  static SipMessage parseFound(Data&& wire, Span startLine, const std::vector<Span>& headers, std::size_t bodyStart);
+  static SipMessage parseFound(Data&& wire, Span startLine, std::span<const Span> headers, std::size_t bodyStart);
 
   bool isRequest() const { return requestLine_.has_value(); }
   bool isResponse() const { return statusLine_.has_value(); }
@@ -220,8 +221,9 @@ class SipMessage {
   static void checkNuls(std::string_view text);
   // The start line; false when a fragment's first line is not one.
   bool takeStartLine(std::string_view text, Mode mode);
-  // A whole header line, folds joined; `received` when it lies in wire_.
-  void takeHeaderLine(std::string_view text, bool received);
+  // A whole header line, folds joined; `received` when it lies in wire_;
+  // `colon` its first colon when the caller has found it.
+  void takeHeaderLine(std::string_view text, bool received, const char* colon = nullptr);
   void checkWellFormed(const char* bodyStart, const char* end);
   template <typename T>
   ParserContainer<T>& parsed(HeaderSlot& slot) const;

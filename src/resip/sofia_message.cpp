@@ -6,7 +6,9 @@
 #include <sofia-sip/sip_header.h>
 #include <sofia-sip/su_alloc.h>
 
+#include <array>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <vector>
 #include <string>
@@ -43,14 +45,15 @@ Tuple sourceOf(msg_t* msg) {
 
 // The start line as sofia read it, its parts one blank apart: sofia takes
 // one with extra blanks between them, which the program's stricter reader
-// would refuse. Empty when the received text is not at hand or its parts
+// would refuse. Not taken when the received text is not at hand or its parts
 // are not plain, or when line ends came before the line: sofia then keeps
 // the line from its first line end on, cut short by as many characters, and
-// only what it parsed (the stack mends the cut) tells the line.
-std::string startLineOf(const msg_header_t* h, bool request) {
-  if (!h->sh_data || h->sh_len == 0) return std::string();
+// only what it parsed (the stack mends the cut) tells the line. Appended
+// to `out`; false, with nothing appended, when it is not taken.
+bool appendStartLine(const msg_header_t* h, bool request, std::string& out) {
+  if (!h->sh_data || h->sh_len == 0) return false;
   std::string_view text(static_cast<const char*>(h->sh_data), h->sh_len);
-  if (text.front() == '\r' || text.front() == '\n') return std::string();
+  if (text.front() == '\r' || text.front() == '\n') return false;
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
   const auto skipBlanks = [&] {
@@ -70,17 +73,15 @@ std::string startLineOf(const msg_header_t* h, bool request) {
   if (request) {
     third = word();
     skipBlanks();
-    if (first.empty() || second.empty() || third.empty() || !text.empty()) return std::string();
+    if (first.empty() || second.empty() || third.empty() || !text.empty()) return false;
   } else {
     skipBlanks();
     while (!text.empty() && blank(text.back())) text.remove_suffix(1);
     third = text;  // the reason phrase, blanks inside it kept
-    if (first.empty() || second.empty()) return std::string();
+    if (first.empty() || second.empty()) return false;
   }
-  std::string line;
-  line.reserve(first.size() + second.size() + third.size() + 4);
-  line.append(first).append(1, ' ').append(second).append(1, ' ').append(third).append("\r\n");
-  return line;
+  out.append(first).append(1, ' ').append(second).append(1, ' ').append(third).append("\r\n");
+  return true;
 }
 
 // The program's message from sofia's, parsed once: sofia has found the start
@@ -110,8 +111,10 @@ SipMessage messageOf(msg_t* msg) {
   const msg_header_t* separator = reinterpret_cast<const msg_header_t*>(sip->sip_separator);
   const msg_header_t* payload = reinterpret_cast<const msg_header_t*>(sip->sip_payload);
   std::size_t size = 0;
+  std::size_t count = 0;
   for (const msg_header_t* h = *chain; h; h = h->sh_succ) {
     if (h->sh_class == sip_error_class) continue;
+    ++count;
     if (h->sh_data) {
       size += h->sh_len;
     } else {
@@ -122,20 +125,21 @@ SipMessage messageOf(msg_t* msg) {
   std::string text;
   text.reserve(size + 2);
   std::optional<SipMessage::Span> start;
-  std::vector<SipMessage::Span> headers;
-  headers.reserve(24);
+  // Where each header lies; on the stack for a message of usual size.
+  constexpr std::size_t kOnStack = 48;
+  std::array<SipMessage::Span, kOnStack> spansOnStack;
+  std::vector<SipMessage::Span> spansOnHeap(count > kOnStack ? count : 0);
+  SipMessage::Span* const spans = count > kOnStack ? spansOnHeap.data() : spansOnStack.data();
+  std::size_t headers = 0;
   std::optional<std::size_t> bodyStart;
   for (const msg_header_t* h = *chain; h; h = h->sh_succ) {
     if (h->sh_class == sip_error_class) continue;
     const std::size_t at = text.size();
     const bool isStart = h == requestLine || h == statusLine;
-    std::string startLine;
-    if (isStart) startLine = startLineOf(h, h == requestLine);
-    if (!startLine.empty()) {
-      text += startLine;
-    } else if (h->sh_data && !isStart) {
+    const bool received = isStart ? appendStartLine(h, h == requestLine, text) : h->sh_data != nullptr;
+    if (received && !isStart) {
       text.append(static_cast<const char*>(h->sh_data), h->sh_len);
-    } else {
+    } else if (!received) {
       const issize_t needed = msg_header_e(nullptr, 0, h, 0);
       if (needed <= 0) continue;
       // sofia ends what it writes with a NUL.
@@ -151,12 +155,12 @@ SipMessage messageOf(msg_t* msg) {
     } else if (h == payload) {
       if (!bodyStart) bodyStart = at;
     } else if (!bodyStart && span.length > 0) {
-      headers.push_back(span);
+      spans[headers++] = span;
     }
   }
   if (!start) throw ParseException("Malformed SIP message: no start line", __FILE__, __LINE__);
   const std::size_t body = bodyStart.value_or(text.size());
-  return SipMessage::parseFound(Data(std::move(text)), *start, headers, body);
+  return SipMessage::parseFound(Data(std::move(text)), *start, std::span(spans, headers), body);
 }
 
 }  // namespace

@@ -210,7 +210,18 @@ void Uri::removeEmbedded() {
 }
 
 void Uri::parse(ParseBuffer& pb) {
-  *this = Uri();
+  // Every field back to a new Uri's in place (keep in step with the
+  // members): assigning a new Uri made and destroyed one per parse.
+  scheme_.clear();
+  user_.clear();
+  password_.clear();
+  hasPassword_ = false;
+  host_.clear();
+  port_ = 0;
+  opaque_.clear();
+  embeddedText_.clear();
+  embedded_.reset();
+  params_.clear();
   const char* from = pb.position();
   if (pb.eof() || !isAlpha(*pb.position())) pb.fail(__FILE__, __LINE__, "expected a URI scheme");
   while (!pb.eof() &&

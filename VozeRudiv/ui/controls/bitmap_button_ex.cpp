@@ -45,6 +45,10 @@ void wxBitmapButtonEx::SetBitmapPressed(const wxBitmap& bitmap) {
 }
 
 void wxBitmapButtonEx::DoSetToolTipText(const wxString& tip) {
+  // GTK asks again for the tip of a widget under the pointer at every set,
+  // alike or not, with round trips to the X server: a row set again at each
+  // presence change would ask each time.
+  if (GetToolTip() != nullptr && GetToolTipText() == tip) return;
   wxBitmapButton::DoSetToolTipText(tip);
   gui::NameAfterToolTip(*this);
 }

@@ -27,6 +27,10 @@ wxStaticBitmapEx::wxStaticBitmapEx(wxWindow* parent, wxWindowID id, const wxBitm
 }
 
 void wxStaticBitmapEx::DoSetToolTipText(const wxString& tip) {
+  // GTK asks again for the tip of a widget under the pointer at every set,
+  // alike or not, with round trips to the X server: a row set again at each
+  // presence change would ask each time.
+  if (GetToolTip() != nullptr && GetToolTipText() == tip) return;
   wxStaticBitmap::DoSetToolTipText(tip);
   gui::NameAfterToolTip(*this);
 }

@@ -1,6 +1,7 @@
 #include "ui/lists/virtual_list_window.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include <wx/settings.h>
@@ -233,17 +234,25 @@ void VirtualListWindow::UpdateView() {
   // Where the pointer is among the rows: a window moved away from under it
   // kept its hover look until the pointer's leave came, and then showed
   // its new row's shade wrong (two rows of one stripe) meanwhile.
-  // (Not before the toolkit made the list's own window.)
-  const bool onScreen = IsShownOnScreen() && GTKGetDrawingWindow() != nullptr;
-  const wxPoint pointer = onScreen ? ScreenToClient(wxGetMousePosition()) : wxPoint(-1, -1);
-  const bool pointerHere = onScreen && GetClientRect().Contains(pointer);
+  // (Not before the toolkit made the list's own window.) Asked of the X
+  // server (two round trips) only once a row moved: an update that moves
+  // none (a contact's presence changed) asks nothing.
+  std::optional<wxPoint> pointer;
+  const auto pointerIn = [&](const wxRect& place) {
+    if (!pointer) {
+      const bool onScreen = IsShownOnScreen() && GTKGetDrawingWindow() != nullptr;
+      pointer = onScreen ? ScreenToClient(wxGetMousePosition()) : wxPoint(-1, -1);
+      if (!onScreen || !GetClientRect().Contains(*pointer)) pointer = wxPoint(-1, -1);
+    }
+    return place.Contains(*pointer);
+  };
   for (std::size_t i = range.first; i < range.last; ++i) {
     ListItem* row = bound_[rows_.At(i).key];
     ApplyShade(*row, i);
     const wxRect place(0, static_cast<int>(rows_.Top(i) - offset_), width, rows_.Height(i));
     if (row->GetRect() != place) {
       row->SetSize(place);
-      if (row->UsesHoverHighlight()) row->SetPointerOver(pointerHere && place.Contains(pointer));
+      if (row->UsesHoverHighlight()) row->SetPointerOver(pointerIn(place));
     }
     if (!row->IsShown()) row->Show();
   }

@@ -1,9 +1,11 @@
 #include "brisolutils/notification_base.h"
 
+#include <utility>
+
 namespace mdl {
 
-NotificationBase::NotificationBase(const std::wstring& name, const boost::any& payload)
-    : name_(name), payload_(payload) {}
+NotificationBase::NotificationBase(const std::wstring& name, boost::any payload)
+    : name_(name), payload_(std::move(payload)) {}
 
 NotificationBase::~NotificationBase() = default;
 

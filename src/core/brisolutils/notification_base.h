@@ -12,7 +12,8 @@ namespace mdl {
 // same shared object and picks the notifications it wants by name.
 class NotificationBase : private boost::noncopyable {
  public:
-  explicit NotificationBase(const std::wstring& name, const boost::any& payload = boost::any());
+  // The payload is taken by value: one moved in is not copied.
+  explicit NotificationBase(const std::wstring& name, boost::any payload = boost::any());
   virtual ~NotificationBase();
 
   virtual std::wstring GetName() const;

@@ -21,8 +21,11 @@ bool ThreadId::IsCurrentThread() const {
   return id_ == std::this_thread::get_id();
 }
 
-// Lock order: our mutex, then GLib's context lock (inside g_source_set_ready_time). GLib never calls
-// into us with its context lock held, so the two cannot deadlock.
+// The source is ready while its armed flag is set; prepare and check read the flag and nothing else,
+// so GLib's context lock and our mutex are never held together. A post wakes the owner's loop only
+// when it arms the source from another thread: the owner's own loop reads the flag before it polls
+// again. (g_source_set_ready_time, the obvious tool, wakes the loop on every change, disarming
+// included, so each dispatch cost the loop a second, empty turn.)
 class ThreadSwitcher::Impl {
  public:
   typedef boost::function<void()> Function;
@@ -42,7 +45,17 @@ class ThreadSwitcher::Impl {
     void operator()(GMainContext* context) const { g_main_context_unref(context); }
   };
 
+  // The GSource with the flag beside it, in GLib's allocation of the source.
+  struct Source {
+    GSource base;
+    // 1 while queued work waits for a dispatch; g_atomic_int_* only.
+    gint armed;
+  };
+
+  static gboolean Prepare(GSource* source, gint* timeout);
+  static gboolean Check(GSource* source);
   static gboolean Dispatch(GSource* source, GSourceFunc callback, gpointer data);
+  static gint* ArmedFlag(GSource* source) { return &reinterpret_cast<Source*>(source)->armed; }
   static gboolean OnReady(gpointer data);
   void RunQueued();
   bool PopNext(Function& function);
@@ -57,8 +70,8 @@ class ThreadSwitcher::Impl {
   bool closed_ = false;
 };
 
-GSourceFuncs ThreadSwitcher::Impl::sourceFuncs_ = {nullptr, nullptr, &ThreadSwitcher::Impl::Dispatch,
-                                                   nullptr, nullptr, nullptr};
+GSourceFuncs ThreadSwitcher::Impl::sourceFuncs_ = {&ThreadSwitcher::Impl::Prepare, &ThreadSwitcher::Impl::Check,
+                                                   &ThreadSwitcher::Impl::Dispatch, nullptr, nullptr, nullptr};
 
 std::shared_ptr<ThreadSwitcher::Impl> ThreadSwitcher::Impl::Create() {
   auto impl = std::make_shared<Impl>();
@@ -70,7 +83,7 @@ std::shared_ptr<ThreadSwitcher::Impl> ThreadSwitcher::Impl::Create() {
 }
 
 ThreadSwitcher::Impl::Impl()
-    : context_(g_main_context_ref_thread_default()), source_(g_source_new(&sourceFuncs_, sizeof(GSource))) {
+    : context_(g_main_context_ref_thread_default()), source_(g_source_new(&sourceFuncs_, sizeof(Source))) {
   g_source_set_name(source_.get(), "ThreadSwitcher");
   // Posted work has always run from loops nested in posted work too (modal dialogs); without this
   // a dialog opened by one function would hold back every result of every worker.
@@ -79,13 +92,23 @@ ThreadSwitcher::Impl::Impl()
 
 bool ThreadSwitcher::Impl::Post(const Function& function) {
   Function copy(function);  // copying may allocate; keep that outside the lock
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (closed_) {
-    return false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closed_) {
+      return false;
+    }
+    queue_.push_back(std::move(copy));
+    if (g_atomic_int_get(ArmedFlag(source_.get())) != 0) {
+      return true;
+    }
+    g_atomic_int_set(ArmedFlag(source_.get()), 1);
   }
-  queue_.push_back(std::move(copy));
-  // Thread-safe, and wakes the owner's loop if it sleeps in poll.
-  g_source_set_ready_time(source_.get(), 0);
+  // Outside the lock: the loop woken takes it at once to run the work. On the owner thread, inside
+  // its loop, the loop's next prepare sees the flag; any other thread must wake the loop, which may
+  // sleep in poll.
+  if (!g_main_context_is_owner(context_.get())) {
+    g_main_context_wakeup(context_.get());
+  }
   return true;
 }
 
@@ -101,6 +124,15 @@ void ThreadSwitcher::Impl::Close() {
   }
   g_source_destroy(source_.get());
   // The dropped functions go only now, outside the lock: what they bound may post here again.
+}
+
+gboolean ThreadSwitcher::Impl::Prepare(GSource* source, gint* timeout) {
+  *timeout = -1;
+  return g_atomic_int_get(ArmedFlag(source)) != 0;
+}
+
+gboolean ThreadSwitcher::Impl::Check(GSource* source) {
+  return g_atomic_int_get(ArmedFlag(source)) != 0;
 }
 
 gboolean ThreadSwitcher::Impl::Dispatch(GSource*, GSourceFunc callback, gpointer data) {
@@ -122,7 +154,7 @@ void ThreadSwitcher::Impl::RunQueued() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     // Disarmed before the queue is measured, so any post from here on arms the source again.
-    g_source_set_ready_time(source_.get(), -1);
+    g_atomic_int_set(ArmedFlag(source_.get()), 0);
     due = queue_.size();
   }
   // Only what was queued on entry runs now: a function that posts again from the owner thread must

@@ -35,7 +35,8 @@ class ThreadId {
 // posted to the GUI thread always has.
 //
 // Post may be called from any thread and only takes a short lock; it never runs the function
-// itself, also not on the owner thread. A function that throws is logged on "engine" and the next
+// itself, also not on the owner thread. A post from another thread wakes the owner's loop once (none
+// while work is queued already); a post on the owner thread inside its loop rides on the loop's turn. A function that throws is logged on "engine" and the next
 // one runs.
 //
 // Close, and the destructor that performs it, belong to the owner thread, may come from inside a

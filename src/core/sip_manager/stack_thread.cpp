@@ -1,6 +1,7 @@
 #include "sip_manager/stack_thread.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "brisolutils/log.h"
 #include "resip/dum/dialog_usage_manager.h"
@@ -163,8 +164,11 @@ void StackThread::thread() {
   resip::FdPollGrp* poll = stack_.getPollGrp();
   const resip::FdPollItemHandle handle = poll->addPollItem(interruptor_.getReadSocket(), resip::FPEM_Read, &item);
   while (!isShutdown()) {
-    const unsigned wait = std::min(stack_.getTimeTillNextProcessMS(), kMaxWaitMs);
-    poll->waitAndProcess(static_cast<int>(wait));
+    // With nothing due (sofia's own thread runs the transaction and
+    // transport timers) the thread sleeps until a task or its stop, each of
+    // which pokes the interruptor.
+    const unsigned due = stack_.getTimeTillNextProcessMS();
+    poll->waitAndProcess(due == UINT_MAX ? -1 : static_cast<int>(std::min(due, kMaxWaitMs)));
     stack_.processTimers();
     RunTasks();
   }

@@ -33,7 +33,7 @@ bool FdPollGrp::waitAndProcess(int ms) {
     if (e.events & FPEM_Write) want |= POLLOUT;
     fds.push_back({e.fd, want, 0});
   }
-  const int ready = poll(fds.data(), fds.size(), ms < 0 ? 0 : ms);
+  const int ready = poll(fds.data(), fds.size(), ms < 0 ? -1 : ms);
   if (ready <= 0) return false;
   for (std::size_t i = 0; i < fds.size(); ++i) {
     int events = 0;

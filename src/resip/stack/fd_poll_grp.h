@@ -23,7 +23,8 @@ class FdPollGrp {
  public:
   FdPollItemHandle addPollItem(int fd, int events, FdPollItemIf* item);
   void delPollItem(FdPollItemHandle handle);
-  // Returns whether an item was ready.
+  // Returns whether an item was ready; a negative `ms` waits for one
+  // however long.
   bool waitAndProcess(int ms);
 
  private:

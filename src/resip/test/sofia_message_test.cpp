@@ -7,6 +7,7 @@
 #include <sofia-sip/url.h>
 #include <sofia-sip/sip_tag.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -343,6 +344,76 @@ TEST(SofiaMessage, AViaOfOnlyCommasIsMissing) {
                              "CSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n";
     SCOPED_TRACE(via);
     EXPECT_THROW(SipMessage::parse(Data(text)), ParseException);
+  }
+}
+
+}  // namespace
+}  // namespace resip
+
+namespace resip {
+namespace {
+
+// The receive path finds each line's colon, folds and NULs in one pass over
+// what sofia found; it must take and refuse what the program's own parse of
+// the same text takes and refuses, with the same values.
+TEST(SofiaMessage, TheReceivePathTakesAndRefusesWhatParseDoes) {
+  const std::string start = "OPTIONS sip:bob@example.com SIP/2.0\r\nVia: SIP/2.0/TCP c.example.com;branch=z9hG4bK1\r\n";
+  const std::string rest = "Call-ID: abc\r\nCSeq: 1 OPTIONS\r\n";
+  const std::string to = "To: <sip:bob@example.com>\r\n";
+  const std::string from = "From: <sip:alice@example.com>;tag=1\r\n";
+  std::string many;
+  for (int i = 0; i < 70; ++i) many += "X-Brisol-N" + std::to_string(i) + ": v" + std::to_string(i) + "\r\n";
+  const auto nulBetween = [](std::string_view before, std::string_view after) {
+    return std::string(before) + '\0' + std::string(after);
+  };
+  // Sofia leaves out a From holding a NUL and stops reading at a bare one,
+  // so the receive path refuses some messages parse takes, never the other
+  // way round.
+  struct Case {
+    const char* name;
+    std::string headers;
+    bool parseTakes;
+    bool receiveTakes;
+    std::string end = "Content-Length: 0\r\n\r\n";
+  };
+  const std::vector<Case> cases = {
+      {"colons in values", "Subject: re: a:b\r\nX-Brisol-A: sip:x@y:5060\r\n" + to + from, true, true},
+      {"a quoted pair holding a NUL", to + nulBetween("From: \"a\\", "b\" <sip:alice@example.com>;tag=1\r\n"), true,
+       false},
+      {"a bare NUL in a value", to + from + nulBetween("Subject: a", "b\r\n"), false, false},
+      {"a NUL in a folded value", to + from + nulBetween("Subject: a\r\n b", "c\r\n"), false, false},
+      {"more headers than a usual message", to + from + many, true, true},
+      {"a folded To", "To:\r\n <sip:bob@example.com>\r\n" + from, true, true},
+      {"a To without a URI", "To: <>\r\n" + from, false, false},
+      {"a From whose URI has a blank", to + "From: <sip:alice@exa mple.com>;tag=1\r\n", false, false},
+      {"two Call-IDs", to + from + "Call-ID: def\r\n", false, false},
+      {"a Content-Length beyond the body", to + from, false, false, "Content-Length: 5\r\n\r\nab"},
+      {"a body cut to its Content-Length", to + from, true, true, "Content-Length: 2\r\n\r\nabcd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = start + c.headers + rest + c.end;
+    std::optional<std::string> parsed;
+    try {
+      std::ostringstream out;
+      SipMessage::parse(Data(text)).encode(out);
+      parsed = out.str();
+    } catch (const ParseException&) {
+    }
+    sofia::MsgPtr msg = receivedBySofia(text);
+    ASSERT_TRUE(msg);
+    std::optional<std::string> received;
+    if (!msg_has_error(msg.get())) {
+      try {
+        std::ostringstream out;
+        sofia::fromSofia(msg.get()).encode(out);
+        received = out.str();
+      } catch (const ParseException&) {
+      }
+    }
+    EXPECT_EQ(parsed.has_value(), c.parseTakes);
+    EXPECT_EQ(received.has_value(), c.receiveTakes);
+    if (parsed && received) EXPECT_EQ(*received, *parsed);
   }
 }
 

@@ -24,6 +24,7 @@
 // jitter_ms, the least B's jitter buffer held over 30 ms at the call's end
 // (its floor, the minimum delay of 10 ms, unless late packets still hold
 // it up), with the same every half second printed.
+// DeviceRequests: below, with its row.
 // ServerLoopback: the peer's figure, the server's own module-loopback from
 // "mouth.monitor" to "ear" at 30 ms, measured the same way: what capture
 // and playout through the server cost without codec, network or jitter
@@ -376,5 +377,31 @@ void ServerLoopback(benchmark::State& state) {
   }
 }
 BENCHMARK(ServerLoopback)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// DeviceRequests: one of the device layer's requests (a device list, a
+// stream opened), as a call's set-up makes a dozen of them before its
+// INVITE: each should end when the server answers, a fraction of a
+// millisecond on a quiet machine; a wait that polled on a 2 ms sleep took
+// at least that.
+void DeviceRequests(benchmark::State& state) {
+  testsupport::PulseDaemon daemon(kSinks);
+  if (!daemon.Started()) {
+    state.SkipWithError(("no PulseAudio daemon: " + daemon.WhyNot()).c_str());
+    return;
+  }
+  sonvex::PulseDeviceLayer layer(daemon.Address().c_str(), sonvex::PulseDeviceLayer::Properties{});
+  if (!layer.Connected()) {
+    state.SkipWithError("the daemon does not answer");
+    return;
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(layer.PlayoutDevices());
+    benchmark::DoNotOptimize(layer.RecordingDevices());
+    benchmark::DoNotOptimize(layer.OpenPlayout({"", ""}));
+    benchmark::DoNotOptimize(layer.OpenRecording({"", ""}));
+  }
+  state.SetItemsProcessed(state.iterations() * 4);
+}
+BENCHMARK(DeviceRequests)->Unit(benchmark::kMicrosecond);
 
 }  // namespace pulsebench

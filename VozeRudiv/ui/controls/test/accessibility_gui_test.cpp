@@ -116,6 +116,47 @@ TEST(Accessibility, ANewToolTipRenamesAPictureButtonUnlessItWasNamedItself) {
   EXPECT_EQ(Name(*link), "less...");
 }
 
+// GTK asks again for the tip of a widget under the pointer whenever a tip
+// is set, alike or not (round trips to the X server each time): a picture
+// control given the tip it has (a row set again at each presence change)
+// leaves GTK alone, and one given another tip changes it.
+TEST(Accessibility, APictureControlGivenTheTipItHasLeavesTheToolkitAlone) {
+  testlook::TestLook look;
+  Stage stage;
+  struct Case {
+    const char* kind;
+    wxWindow* control;
+  };
+  const Case cases[] = {
+      {"button", stage.Add(new gui::BitmapButton(stage.panel, look.GetBitmap(L"favorite_n.png")))},
+      {"picture", stage.Add(new wxStaticBitmapEx(stage.panel, wxID_ANY, look.GetBitmap(L"favorite_n.png")))},
+  };
+  stage.frame->Show();
+  for (const Case& c : cases) {
+    int sets = 0;
+    const gulong handler = g_signal_connect(c.control->GetHandle(), "notify::tooltip-text",
+                                            G_CALLBACK(+[](GObject*, GParamSpec*, gpointer count) {
+                                              ++*static_cast<int*>(count);
+                                            }),
+                                            &sets);
+    c.control->SetToolTip("Call Bob (desk phone)");
+    ASSERT_GE(sets, 1) << c.kind << ": the first tip reaches GTK";
+    const int first = sets;
+    c.control->SetToolTip("Call Bob (desk phone)");
+    EXPECT_EQ(sets, first) << c.kind << ": the same tip again";
+    EXPECT_EQ(Name(*c.control), "Call Bob (desk phone)") << c.kind;
+    c.control->SetToolTip("Call Bob (headset)");
+    EXPECT_GT(sets, first) << c.kind << ": another tip";
+    EXPECT_EQ(c.control->GetToolTipText(), "Call Bob (headset)") << c.kind;
+    EXPECT_EQ(Name(*c.control), "Call Bob (headset)") << c.kind;
+    c.control->UnsetToolTip();
+    EXPECT_EQ(c.control->GetToolTipText(), "") << c.kind;
+    c.control->SetToolTip("Call Bob (headset)");
+    EXPECT_EQ(c.control->GetToolTipText(), "Call Bob (headset)") << c.kind << ": set again after it was unset";
+    g_signal_handler_disconnect(c.control->GetHandle(), handler);
+  }
+}
+
 // The states a drawn control keeps itself come on top of the toolkit's,
 // for every kind of accessible object they were set on; the toolkit's own
 // (sensitive, focusable) stay.

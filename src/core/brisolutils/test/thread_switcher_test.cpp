@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <future>
 #include <latch>
 #include <memory>
@@ -189,20 +190,39 @@ TEST(ThreadSwitcherTest, FunctionsRunOnTheOwnerThreadInTheOrderEachThreadPostedT
   }
 }
 
+// A five-second timer on the thread's default context, so that a loop waiting for a wake-up that
+// never comes ends.
+class GiveUp {
+ public:
+  GiveUp() : source_(g_timeout_source_new_seconds(5)) {
+    g_source_set_callback(
+        source_,
+        [](gpointer flag) -> gboolean {
+          *static_cast<bool*>(flag) = true;
+          return G_SOURCE_REMOVE;
+        },
+        &fired_, nullptr);
+    g_source_attach(source_, nullptr);
+  }
+  ~GiveUp() {
+    g_source_destroy(source_);
+    g_source_unref(source_);
+  }
+  GiveUp(const GiveUp&) = delete;
+  GiveUp& operator=(const GiveUp&) = delete;
+
+  bool Fired() const { return fired_; }
+
+ private:
+  GSource* const source_;
+  bool fired_ = false;
+};
+
 TEST(ThreadSwitcherTest, APostFromAnotherThreadWakesTheSleepingLoop) {
   ThreadSwitcher switcher;
   bool ran = false;
-  bool gaveUp = false;
   // The only other source: without a wake-up the loop would sleep in poll until it fires.
-  GSource* guard = g_timeout_source_new_seconds(5);
-  g_source_set_callback(
-      guard,
-      [](gpointer flag) -> gboolean {
-        *static_cast<bool*>(flag) = true;
-        return G_SOURCE_REMOVE;
-      },
-      &gaveUp, nullptr);
-  g_source_attach(guard, nullptr);
+  const GiveUp gaveUp;
 
   std::latch iterating(2);
   std::thread worker([&] {
@@ -210,15 +230,75 @@ TEST(ThreadSwitcherTest, APostFromAnotherThreadWakesTheSleepingLoop) {
     switcher.Post([&] { ran = true; });
   });
   iterating.arrive_and_wait();
-  while (!ran && !gaveUp) {
+  while (!ran && !gaveUp.Fired()) {
     g_main_context_iteration(nullptr, TRUE);
   }
   worker.join();
-  g_source_destroy(guard);
-  g_source_unref(guard);
 
   EXPECT_TRUE(ran);
-  EXPECT_FALSE(gaveUp);
+  EXPECT_FALSE(gaveUp.Fired());
+}
+
+// Counts the polls of the thread's default context that found a descriptor ready, for as long as it lives.
+class ReadyPolls {
+ public:
+  ReadyPolls() : original_(g_main_context_get_poll_func(nullptr)) {
+    ready_ = 0;
+    original__ = original_;
+    g_main_context_set_poll_func(nullptr, &ReadyPolls::Poll);
+  }
+  ~ReadyPolls() { g_main_context_set_poll_func(nullptr, original_); }
+  ReadyPolls(const ReadyPolls&) = delete;
+  ReadyPolls& operator=(const ReadyPolls&) = delete;
+
+  int Count() const { return ready_; }
+
+ private:
+  static gint Poll(GPollFD* fds, guint count, gint timeout) {
+    const gint result = original__(fds, count, timeout);
+    if (result > 0) {
+      ++ready_;
+    }
+    return result;
+  }
+
+  static inline int ready_ = 0;
+  static inline GPollFunc original__ = nullptr;
+  const GPollFunc original_;
+};
+
+// Every wake-up is a turn of the GUI thread's loop: a post from a worker wakes it once, work the
+// owner posts meanwhile rides on that turn, and a dispatch leaves no wake-up behind.
+TEST(ThreadSwitcherTest, APostWakesTheLoopOnceAndLeavesNoStrayWakeUp) {
+  struct Case {
+    const char* name;
+    // Posted again from the owner thread by the first function, that many times.
+    int ownerPosts;
+  };
+  for (const Case& c : {Case{"a worker's post", 0}, Case{"a worker's post, then the owner's own", 3}}) {
+    SCOPED_TRACE(c.name);
+    ThreadSwitcher switcher;
+    DispatchPending();
+    int ran = 0;
+    std::function<void()> chain;
+    chain = [&] {
+      if (ran++ < c.ownerPosts) {
+        switcher.Post([&] { chain(); });
+      }
+    };
+    const GiveUp gaveUp;
+    ReadyPolls polls;
+
+    std::thread worker([&] { switcher.Post([&] { chain(); }); });
+    while (ran <= c.ownerPosts && !gaveUp.Fired()) {
+      g_main_context_iteration(nullptr, TRUE);
+    }
+    worker.join();
+    DispatchPending();
+
+    EXPECT_EQ(ran, c.ownerPosts + 1);
+    EXPECT_EQ(polls.Count(), 1);
+  }
 }
 
 TEST(ThreadSwitcherTest, DestroyingDropsPendingFunctionsUnrun) {

@@ -6,6 +6,7 @@ namespace mdl {
 
 CurlTransfer::CurlTransfer() : easy_(curl_easy_init()) {
   if (!easy_) throw std::bad_alloc();
+  curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
 }
 
 CurlTransfer::~CurlTransfer() {
@@ -26,6 +27,16 @@ void CurlTransfer::SetHeaderLines(const std::list<std::string>& lines) {
   curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, list);
   curl_slist_free_all(headerLines_);
   headerLines_ = list;
+}
+
+void CurlTransfer::Reset() {
+  curl_easy_setopt(easy_, CURLOPT_COOKIELIST, "ALL");
+  curl_easy_reset(easy_);
+  curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, nullptr);
+  curl_slist_free_all(headerLines_);
+  headerLines_ = nullptr;
+  context = nullptr;
 }
 
 }  // namespace mdl

@@ -107,10 +107,26 @@ void HttpManager::RemoveRequest(HttpRequestBase* request) {
   const Handle handle = found->second.handle;
   const bool completed = found->second.completed;
   requests_.erase(found);
-  // Nothing to cancel, and no wake-up of the HTTP thread per request.
-  if (completed) return;
+  // Nothing to cancel, and no wake-up of the HTTP thread per request. The
+  // HTTP thread took the handle out of its multi handle before it reported
+  // the completion, so the handle can serve the next request; a report still
+  // being delivered holds it too, but the completion is its transfer's last.
+  if (completed) {
+    if (idleTransfers_.size() < kIdleTransfers) {
+      handle->Reset();
+      idleTransfers_.push_back(handle);
+    }
+    return;
+  }
   commands_.Push(boost::bind(&HttpManager::RemoveHandle, this, handle));
   Interrupt();
+}
+
+boost::shared_ptr<CurlTransfer> HttpManager::TakeTransfer() {
+  if (idleTransfers_.empty()) return boost::make_shared<CurlTransfer>();
+  Handle handle = std::move(idleTransfers_.back());
+  idleTransfers_.pop_back();
+  return handle;
 }
 
 void HttpManager::thread() {

@@ -90,6 +90,12 @@ class HttpManager : public boost::enable_shared_from_this<HttpManager>,
   // and takes it back (cancelling it) when it is released.
   void AddRequest(const boost::shared_ptr<CurlTransfer>& handle, HttpRequestBase* request);
   void RemoveRequest(HttpRequestBase* request);
+  // A handle for a new request, owner thread: one that an ended request gave
+  // back, reset, or a new one.
+  boost::shared_ptr<CurlTransfer> TakeTransfer();
+
+  // The handles kept for the next requests.
+  static constexpr std::size_t kIdleTransfers = 8;
 
  protected:
   void thread() override;
@@ -145,8 +151,12 @@ class HttpManager : public boost::enable_shared_from_this<HttpManager>,
   void Deliver(const Reports& reports);
 
   // Owner thread only. The key is the handle's address: every posted report
-  // holds its handle, so no other handle can take that address meanwhile.
+  // holds its handle, so no other handle can take that address meanwhile; a
+  // handle serves a later request only after its completion, the last report
+  // of its transfer.
   std::map<const CurlTransfer*, Entry> requests_;
+  // Owner thread only: handles of ended requests, reset, in no multi handle.
+  std::vector<Handle> idleTransfers_;
   // HTTP thread only (made there; destroyed there or, last, by the destructor).
   std::unique_ptr<CurlMulti> multi_;
   std::atomic<bool> wasReset_;

@@ -36,15 +36,11 @@ boost::shared_ptr<HttpManager> ManagerOf(IUserAccount& account) {
   return engine ? engine->GetHttpManagerImpl() : boost::shared_ptr<HttpManager>();
 }
 
-// Without CURLOPT_NOSIGNAL libcurl ignores SIGPIPE around its own work and
-// then puts the old handling back, process-wide; releasing a handle is such
-// work, so a request dropped before it starts would change the signal's
-// handling twice on the GUI thread. No option of ours needs signals (name
-// look-ups run on libcurl's threaded resolver).
-boost::shared_ptr<CurlTransfer> MakeHandle() {
-  auto handle = boost::make_shared<CurlTransfer>();
-  curl_easy_setopt(handle->Get(), CURLOPT_NOSIGNAL, 1L);
-  return handle;
+// A handle a released request gave back when the manager has one (libcurl's
+// set-up of a new handle and its buffers is a good part of a short request).
+boost::shared_ptr<CurlTransfer> MakeHandle(const boost::weak_ptr<HttpManager>& weak) {
+  if (const boost::shared_ptr<HttpManager> manager = weak.lock()) return manager->TakeTransfer();
+  return boost::make_shared<CurlTransfer>();
 }
 
 }  // namespace
@@ -60,7 +56,7 @@ HttpRequestBase::HttpRequestBase(const boost::weak_ptr<HttpManager>& manager, co
       onSuccess_(onSuccess),
       onFailure_(onFailure),
       url_(url),
-      handle_(MakeHandle()) {}
+      handle_(MakeHandle(manager)) {}
 
 HttpRequestBase::HttpRequestBase(IUserAccount& account, const std::wstring& url, const SuccessCallback& onSuccess,
                                  const FailureCallback& onFailure)

@@ -209,6 +209,7 @@ void HttpServer::Stop() {
 void HttpServer::StopCivetweb() {
   port_ = 0;
   if (!context_) return;
+  admission_.WakeForStop();
   mg_stop(context_.exchange(nullptr));
   admission_.SetPort(0);
   std::lock_guard<std::mutex> lock(clientsMutex_);

@@ -3,11 +3,13 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "engine/webserver/server_log.h"
 #include "platform/loopback_peer.h"
@@ -28,13 +30,29 @@ std::optional<ino_t> InodeOf(int fd) {
 
 }  // namespace
 
-LoopbackAdmission::LoopbackAdmission(uid_t user, std::size_t perAddress) : user_(user), perAddress_(perAddress) {
+LoopbackAdmission::LoopbackAdmission(uid_t user, std::size_t perAddress)
+    : stop_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), user_(user), perAddress_(perAddress) {
   platform::AddAcceptGate(*this);
 }
 
-LoopbackAdmission::~LoopbackAdmission() { platform::RemoveAcceptGate(*this); }
+LoopbackAdmission::~LoopbackAdmission() {
+  platform::RemoveAcceptGate(*this);
+  if (stop_ >= 0) close(stop_);
+}
+
+void LoopbackAdmission::WakeForStop() {
+  if (stop_ < 0) return;
+  const std::uint64_t one = 1;
+  while (write(stop_, &one, sizeof one) < 0 && errno == EINTR) {
+  }
+}
 
 void LoopbackAdmission::SetPort(std::uint16_t port) {
+  if (stop_ >= 0) {
+    std::uint64_t count = 0;
+    while (read(stop_, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+  }
   port_ = port;
   std::lock_guard<std::mutex> lock(mutex_);
   admitted_.clear();

@@ -22,6 +22,11 @@ namespace mdl::webserver {
 // connection as soon as it is shut costs a few system calls per try and
 // never a worker, nor a place in civetweb's queue. Refusals are logged as
 // a count, at most once a second.
+//
+// civetweb's listening thread polls the listener with a timeout fixed when
+// the library was built (2 s in the packaged 1.15), only to see its stop
+// flag at each: through the gate's stop descriptor that poll waits for a
+// connection or for WakeForStop, so an idle server never wakes.
 class LoopbackAdmission : public platform::IAcceptGate {
  public:
   LoopbackAdmission(uid_t user, std::size_t perAddress);
@@ -29,11 +34,16 @@ class LoopbackAdmission : public platform::IAcceptGate {
   LoopbackAdmission(const LoopbackAdmission&) = delete;
   LoopbackAdmission& operator=(const LoopbackAdmission&) = delete;
 
-  // The loopback port whose listener this guards; 0 guards none. Any thread.
+  // The loopback port whose listener this guards; 0 guards none. A
+  // WakeForStop before is undone. Any thread.
   void SetPort(std::uint16_t port);
+  // Just before mg_stop: the listening thread's poll ends, and every later
+  // one waits at most a few milliseconds, until SetPort.
+  void WakeForStop();
 
   bool Guards(int listener) override;
   int Accept(int listener, sockaddr* address, socklen_t* length) override;
+  int StopDescriptor() override { return stop_; }
 
   // How many connections were refused since the start.
   std::size_t Refused() const { return refused_.load(); }
@@ -48,6 +58,9 @@ class LoopbackAdmission : public platform::IAcceptGate {
   bool Admit(int fd, std::uint32_t peerAddress);
   void NoteRefusal();
 
+  // An eventfd, readable from WakeForStop to SetPort; -1 if the kernel
+  // gave none (civetweb then polls as it was built to).
+  const int stop_;
   const uid_t user_;
   const std::size_t perAddress_;
   std::atomic<std::uint16_t> port_{0};

@@ -3,12 +3,14 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "../../brisolutils/test/log_capture.h"
@@ -18,6 +20,7 @@
 #include "resip/stack/sofia_agent.h"
 #include "support/free_port.h"
 #include "support/glib_loop.h"
+#include "support/thread_wait.h"
 
 namespace {
 
@@ -152,6 +155,26 @@ TEST_F(StackThreadTest, ATaskThatThrowsDoesNotStopTheLoop) {
   thread_->Post(std::function<void()>());
   thread_->InitDnsResolver();
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return parts_->stack.getDnsStub().reloadCount() == 1; }));
+}
+
+// With nothing due (sofia's own thread keeps the stack's timers) the thread
+// sleeps until a task or its stop pokes it, instead of waking every 10 s.
+TEST_F(StackThreadTest, AnIdleThreadSleepsUntilATaskComes) {
+  thread_->run();
+  std::atomic<pid_t> tid{0};
+  std::atomic<int> tasks{0};
+  thread_->Post([&] {
+    tid = static_cast<pid_t>(syscall(SYS_gettid));
+    ++tasks;
+  });
+  ASSERT_TRUE(testsupport::Within(std::chrono::seconds(10), [&] { return tasks == 1; }));
+  std::string seen;
+  EXPECT_TRUE(testsupport::Within(std::chrono::seconds(10), [&] {
+    seen = testsupport::ThreadSyscall(tid);
+    return testsupport::WaitsWithoutTimeout(seen);
+  })) << seen;
+  thread_->Post([&] { ++tasks; });
+  EXPECT_TRUE(testsupport::Within(std::chrono::seconds(10), [&] { return tasks == 2; }));
 }
 
 TEST_F(StackThreadTest, DestroyingShutsTheRunningStackDownBeforeReturning) {

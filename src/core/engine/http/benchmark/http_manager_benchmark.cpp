@@ -12,6 +12,7 @@
 
 #include <civetweb.h>
 #include <curl/curl.h>
+#include <glib.h>
 
 #include <deque>
 #include <list>
@@ -26,7 +27,6 @@
 #include "brisolutils/text_conversions.h"
 #include "engine/http/http_manager.h"
 #include "fixtures/fake_server/fake_server.h"
-#include "support/glib_loop.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -123,16 +123,55 @@ struct ManagerBench {
   std::deque<mdl::IHttpRequest::FailureSignal::Connection> failures;
 };
 
+// Gives up when no request completed for five seconds. One source for the
+// whole run: the GUI thread's loop in the program makes no source per request,
+// as the tests' RunLoopUntil does.
+class Stall {
+ public:
+  explicit Stall(const int& completed) : completed_(completed), source_(g_timeout_source_new_seconds(5)) {
+    g_source_set_callback(source_, &Stall::Look, this, nullptr);
+    g_source_attach(source_, nullptr);
+  }
+  ~Stall() {
+    g_source_destroy(source_);
+    g_source_unref(source_);
+  }
+  Stall(const Stall&) = delete;
+  Stall& operator=(const Stall&) = delete;
+
+  bool Stalled() const { return stalled_; }
+
+ private:
+  static gboolean Look(gpointer data) {
+    Stall& self = *static_cast<Stall*>(data);
+    self.stalled_ = self.completed_ == self.seen_;
+    self.seen_ = self.completed_;
+    return G_SOURCE_CONTINUE;
+  }
+
+  const int& completed_;
+  int seen_ = -1;
+  bool stalled_ = false;
+  GSource* const source_;
+};
+
 void BM_RequestsInFlight(benchmark::State& state) {
   const ServerKind kind = static_cast<ServerKind>(state.range(0));
   const int inFlight = static_cast<int>(state.range(1));
   Server server(kind);
   ManagerBench bench(server.Url());
+  int completed = 0;
+  Stall stall(completed);
   for (auto _ : state) {
     int done = 0;
     std::deque<mdl::HttpRequestPtr> requests;
     for (int i = 0; i < inFlight; ++i) requests.push_back(bench.Start(done));
-    if (!testsupport::RunLoopUntil([&done, inFlight] { return done == inFlight; })) {
+    while (done < inFlight && !stall.Stalled()) {
+      const int before = done;
+      g_main_context_iteration(nullptr, TRUE);
+      completed += done - before;
+    }
+    if (done < inFlight) {
       state.SkipWithError("requests did not complete");
       break;
     }
@@ -242,10 +281,12 @@ const bool registered = [] {
       benchmark::RegisterBenchmark("BM_RequestsInFlight", &BM_RequestsInFlight)
           ->Args({kind, inFlight})
           ->ArgNames({"server", "in_flight"})
+          ->MeasureProcessCPUTime()
           ->UseRealTime();
       benchmark::RegisterBenchmark("BM_PlainCurlInFlight", &BM_PlainCurlInFlight)
           ->Args({kind, inFlight})
           ->ArgNames({"server", "in_flight"})
+          ->MeasureProcessCPUTime()
           ->UseRealTime();
     }
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -471,6 +472,48 @@ TEST_F(HttpRequestTest, ABurstOfRequestsKeepsItsConnectionsForTheNext) {
   for (std::size_t i = 0; i < received.size(); ++i) (i < kBurst ? first : second).insert(received[i].clientPort);
   EXPECT_EQ(kBurst, first.size());
   EXPECT_EQ(first, second);
+}
+
+// An ended request's libcurl handle serves the next: nothing of the first
+// request (credentials, its own header lines, body, method, the server's
+// cookies) may reach the second.
+TEST_F(HttpRequestTest, AnEndedRequestsHandleCarriesNothingIntoTheNext) {
+  const FakeAnswer challenge = FakeAnswer(401).Header("WWW-Authenticate", "Basic realm=\"pbx\"");
+  // Rounds, so that handles come back to serve again and again.
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const std::string firstPath = "/first/" + std::to_string(round);
+    const std::string nextPath = "/next/" + std::to_string(round);
+    server_.Script("POST", firstPath,
+                   {challenge, FakeAnswer(200, "ok").Header("Set-Cookie", "session=s3cr3t; Path=/")});
+    server_.Script("GET", nextPath, {challenge, FakeAnswer(200, "ok")});
+    Outcome first;
+    mdl::HttpRequestPtr request =
+        Watch(boost::make_shared<mdl::MemHttpRequest>(manager_, Wide(server_.Url(firstPath)), L"anna", L"pw",
+                                                      first.OnSuccess(), first.OnFailure()),
+              first);
+    request->AddHeader(L"X-Secret: 1");
+    request->SetBody("body");
+    request->Post();
+    ASSERT_TRUE(Wait(first));
+    ASSERT_EQ(200, first.responseCode);
+    request.reset();
+
+    Outcome next;
+    request = Request(server_.Url(nextPath), next);
+    request->Get();
+    ASSERT_TRUE(Wait(next));
+    // No credentials any more: the challenge is the answer.
+    EXPECT_EQ(401, next.responseCode);
+    const std::vector<testsupport::RecordedRequest> received = server_.RequestsTo(nextPath);
+    ASSERT_EQ(1u, received.size());
+    const testsupport::RecordedRequest& sent = received.back();
+    EXPECT_EQ("GET", sent.method);
+    EXPECT_EQ("", sent.body);
+    for (const char* name : {"Authorization", "Cookie", "X-Secret", "Content-Type"}) {
+      EXPECT_EQ(std::nullopt, sent.Header(name)) << name;
+    }
+  }
 }
 
 // libcurl keeps a connection for the next request: a program the process

@@ -15,15 +15,19 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "brisolutils/thread_switcher.h"
 #include "engine/webserver/notification_channel.h"
 #include "support/glib_loop.h"
 #include "support/inherited_descriptors.h"
 #include "support/spawned_process.h"
+#include "support/thread_wait.h"
 #include "web_test_support.h"
 
 namespace {
@@ -107,6 +111,34 @@ std::string UpgradeRequest(std::uint16_t port) {
 std::size_t ThreadsOfTheProcess() {
   const std::filesystem::directory_iterator tasks("/proc/self/task");
   return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// What each of civetweb's listening threads is blocked in
+// (testsupport::ThreadSyscall), by thread.
+std::vector<std::string> ListeningThreadWaits() {
+  std::vector<std::string> waits;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name == "civetweb-master") waits.push_back(testsupport::ThreadSyscall(std::stoi(task.path().filename())));
+  }
+  return waits;
+}
+
+// Every listening thread of the process, `threads` of them, waits with no
+// timeout.
+bool ListenersWaitWithoutTimeout(std::size_t threads, std::vector<std::string>& seen) {
+  return testsupport::Within(std::chrono::seconds(10), [&] {
+    seen = ListeningThreadWaits();
+    return seen.size() == threads && std::all_of(seen.begin(), seen.end(), testsupport::WaitsWithoutTimeout);
+  });
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += "[" + line + "] ";
+  return text;
 }
 
 class HttpServerTest : public ::testing::Test {
@@ -287,6 +319,31 @@ TEST_F(HttpServerTest, TakenPortMovesToTheNextAndAStartedServerKeepsItsPort) {
   third->AddHandler(L"/echo", echo.get());  // does nothing while not running
   second->Stop();
   EXPECT_EQ(second->GetPort(), 0);
+}
+
+// An idle server's listening thread sleeps until a connection comes or the
+// server stops (civetweb would poll its listener every 2 s to look at its
+// stop flag); it still takes connections, stops at once, and waits so
+// again once started again.
+TEST_F(HttpServerTest, IdleListeningThreadWaitsForAConnectionOrTheStopOnly) {
+  std::vector<std::string> seen;
+  EXPECT_TRUE(ListenersWaitWithoutTimeout(1, seen)) << Joined(seen);
+  EXPECT_EQ(Curl({Url("/echo")}).status, 200);
+  EXPECT_TRUE(ListenersWaitWithoutTimeout(1, seen)) << "after a request: " << Joined(seen);
+  const auto second = StartedServer(LoopbackSettings());
+  ASSERT_NE(second->GetPort(), 0);
+  EXPECT_TRUE(ListenersWaitWithoutTimeout(2, seen)) << "two servers: " << Joined(seen);
+  // Each stop ends its own server's wait only (the test's time-out would
+  // catch a stop that waited for ever).
+  second->Stop();
+  EXPECT_EQ(ListeningThreadWaits().size(), 1u);
+  EXPECT_TRUE(ListenersWaitWithoutTimeout(1, seen)) << "the other stopped: " << Joined(seen);
+  server->Stop();
+  EXPECT_TRUE(ListeningThreadWaits().empty());
+  ASSERT_NE(server->Start(), 0);
+  server->AddHandler(L"/echo", echo.get());
+  EXPECT_TRUE(ListenersWaitWithoutTimeout(1, seen)) << "started again: " << Joined(seen);
+  EXPECT_EQ(Curl({"http://127.0.0.1:" + std::to_string(server->GetPort()) + "/echo"}).status, 200);
 }
 
 TEST_F(HttpServerTest, StoppingEndsARequestThatWaitsForTheGuiThread) {
