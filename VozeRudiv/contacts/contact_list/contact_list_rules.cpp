@@ -62,6 +62,8 @@ std::wstring NoResultText(const std::wstring& query) {
   return (_("Sorry, no match found for your search") + " '" + query + "'").ToStdWstring();
 }
 
+std::wstring NotSignedInText() { return _("Not signed in").ToStdWstring(); }
+
 std::wstring FailedSearchText(const std::wstring& query) {
   return wxString::Format(_("The search for '%s' failed: the server did not answer"),
                           query)

@@ -39,6 +39,8 @@ std::wstring ServerHeadingCaption(const std::wstring& query);
 // The desktop store's heading: "%1% Search Result" with the store's name.
 std::wstring LocalHeadingCaption(const std::wstring& store);
 std::wstring NoResultText(const std::wstring& query);
+// Signed out, the list has nothing to show and says why.
+std::wstring NotSignedInText();
 // A search the server never answered, not even asked again.
 std::wstring FailedSearchText(const std::wstring& query);
 

@@ -109,6 +109,11 @@ ContactListWindow::ContactListWindow(wxWindow* parent, ContactListServices servi
     OnLocalContactsChanged();
     OnRemoteContactsChanged();
   }
+  if (services_.account) {
+    // Signed in or out, the heading's text follows (the contacts may not
+    // change with it: a user without a list has none either way).
+    Keep(services_.account->ConnectOnEvent([this](const mdl::UserAccountEventPtr&) { OnRemoteContactsChanged(); }));
+  }
   if (mdl::IAppStateManager* state = services_.appState) {
     Keep(state->ConnectOnTransferStart([this] { OnTransferStateChanged(); }));
     Keep(state->ConnectOnTransferFinished([this] { OnTransferStateChanged(); }));
@@ -296,7 +301,15 @@ void ContactListWindow::OnRemoteContactsChanged() {
     server_.searching = false;
     server_.message = shown.empty() ? rules::NoResultText(query) : std::wstring();
   }
-  server_.shown = !shown.empty() || (services_.account && services_.account->IsSignedIn());
+  // Signed out the list is empty: its heading says why rather than leave
+  // the tab blank.
+  const bool signedIn = services_.account && services_.account->IsSignedIn();
+  if (shown.empty() && !signedIn) {
+    server_.progress->Stop();
+    server_.searching = false;
+    server_.message = rules::NotSignedInText();
+  }
+  server_.shown = !shown.empty() || services_.account;
   ApplyOrder();
   // New matches or favourites are read from the top.
   if (changes != 0) ScrollToOffset(0);

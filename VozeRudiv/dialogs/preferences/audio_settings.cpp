@@ -18,6 +18,7 @@
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/message_dialog.h"
+#include "ui/controls/shortening_choice.h"
 
 namespace fs = boost::filesystem;
 
@@ -193,6 +194,7 @@ void AudioSettings::FillDeviceChoice(wxWindow* tab, DeviceChoice& device, const 
     selection = static_cast<int>(device.values.size()) - 1;
   }
   device.choice->SetSelection(selection);
+  WidenChoiceToItsEntries(*device.choice);
 }
 
 void AudioSettings::UpdateCallControlNote(DeviceChoice& device) {

@@ -10,6 +10,7 @@
 #include "brisolutils/log_channels.h"
 #include "engine/settings/isettings_manager.h"
 #include "engine/settings/settings_batch.h"
+#include "ui/controls/shortening_choice.h"
 
 namespace gui {
 
@@ -32,6 +33,7 @@ wxChoice* MakeEmailClientChoice(wxWindow* parent, const mdl::ISettingsManager& s
   for (unsigned i = 0; i < choice->GetCount(); ++i) {
     if (choice->GetString(i).IsSameAs(stored, false)) choice->SetSelection(static_cast<int>(i));
   }
+  gui::WidenChoiceToItsEntries(*choice);
   return choice;
 }
 

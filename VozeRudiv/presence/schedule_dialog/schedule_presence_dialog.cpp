@@ -35,6 +35,7 @@
 #include "ui/controls/control_look.h"
 #include "ui/controls/look_helpers.h"
 #include "ui/controls/message_dialog.h"
+#include "ui/controls/shortening_choice.h"
 #include "ui/controls/time_picker_ctrl_ex.h"
 #include "ui/server_forms/choice_data.h"
 #include "ui/server_forms/server_list_area.h"
@@ -357,6 +358,7 @@ void SchedulePresenceDialog::BuildDetailsSide(wxBoxSizer* columns) {
       activityChoice_->Append(activity.text, new ChoiceData(activity.id));
     }
   }
+  WidenChoiceToItsEntries(*activityChoice_);
   grid->Add(activityChoice_, 0);
   grid->AddSpacer(0);
   label("Role", right);
@@ -365,6 +367,7 @@ void SchedulePresenceDialog::BuildDetailsSide(wxBoxSizer* columns) {
   if (remote) {
     for (const auto& role : remote->GetRoles()) roleChoice_->Append(role.text, new ChoiceData(role.id));
   }
+  WidenChoiceToItsEntries(*roleChoice_);
   grid->Add(roleChoice_, 0);
   grid->AddSpacer(0);
 

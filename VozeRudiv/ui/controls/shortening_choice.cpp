@@ -18,4 +18,11 @@ void LetChoiceShorten(wxChoice& choice) {
   g_list_free(cells);
 }
 
+void WidenChoiceToItsEntries(wxChoice& choice) {
+  choice.InvalidateBestSize();
+  const wxSize best = choice.GetBestSize();
+  const wxSize least = choice.GetMinSize();
+  if (least.x < best.x) choice.SetMinSize(wxSize(best.x, least.y));
+}
+
 }  // namespace gui

@@ -9,4 +9,9 @@ namespace gui {
 // row past the narrowest window, at large text above all.
 void LetChoiceShorten(wxChoice& choice);
 
+// Widens a choice made narrower than its entries (a width set for the usual
+// text) to its longest entry: at twice the text a device choice of 300
+// pixels read "System default d...". Call it once the entries are in.
+void WidenChoiceToItsEntries(wxChoice& choice);
+
 }  // namespace gui

@@ -102,7 +102,8 @@ void wxStaticBitmapEx::OnLeftMouseUp(wxMouseEvent&) {
   if (disabled_) return;
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Click on Bitmap";
   clicked_(this);
-  if (!selected_) ShowPicture(normal_);
+  // The click may have disabled it (an arrow that scrolled to the end).
+  if (!selected_ && !disabled_) ShowPicture(normal_);
 }
 
 void wxStaticBitmapEx::Enter() {

@@ -1,13 +1,19 @@
 #include "ui/kwend_tabs/kwend_tab_bar.h"
 
+#include <algorithm>
 #include <iterator>
+#include <stdexcept>
+#include <vector>
 
 #include <wx/dcclient.h>
+#include <wx/image.h>
+#include <wx/intl.h>
 #include <wx/sizer.h>
 
 #include "brisolutils/log.h"
 #include "ui/controls/accessibility.h"
 #include "ui/controls/badge_bitmap_ex.h"
+#include "ui/controls/control_look.h"
 #include "ui/controls/focus_look.h"
 
 namespace gui {
@@ -15,6 +21,9 @@ namespace gui {
 wxDEFINE_EVENT(wxEVT_KWEND_TAB_CHANGED, wxCommandEvent);
 
 namespace {
+
+// Below each tab's button, and below the last.
+constexpr int kGapDip = 5;
 
 // A broken precondition is the caller's mistake: logged as the program's
 // assertions are, but the program goes on and the request is refused.
@@ -41,7 +50,15 @@ KwendTabBar::KwendTabBar(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
                          const wxString& name)
     : wxPanel(parent, id, pos, size, style, name) {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->AddSpacer(FromDIP(5));
+  // The arrows come and go with the room: shown only while the strip is
+  // shorter than its tabs. The buttons go between them, above the gap.
+  earlier_ = MakeArrow(L"chevron_up.png", _("Show the tabs above"), -1);
+  later_ = MakeArrow(L"chevron_down.png", _("Show the tabs below"), 1);
+  sizer->Add(earlier_, 0, wxALIGN_CENTER_HORIZONTAL | wxBOTTOM, FromDIP(kGapDip));
+  sizer->AddSpacer(FromDIP(kGapDip));
+  sizer->Add(later_, 0, wxALIGN_CENTER_HORIZONTAL);
+  sizer->Hide(earlier_);
+  sizer->Hide(later_);
   SetSizer(sizer);
   SetAccessibleRole(*this, AccessibleRole::PageTabList);
   Bind(wxEVT_SIZE, &KwendTabBar::OnSize, this);
@@ -49,6 +66,143 @@ KwendTabBar::KwendTabBar(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
   Bind(wxEVT_PAINT, &KwendTabBar::OnPaint, this);
   Bind(wxEVT_SET_FOCUS, &KwendTabBar::OnFocusChanged, this);
   Bind(wxEVT_KILL_FOCUS, &KwendTabBar::OnFocusChanged, this);
+  Bind(wxEVT_MOUSEWHEEL, &KwendTabBar::OnMouseWheel, this);
+}
+
+wxStaticBitmapEx* KwendTabBar::MakeArrow(const std::wstring& picture, const wxString& tip, int direction) {
+  wxBitmap normal;
+  try {
+    normal = ScreenPicture(*this, picture);
+  } catch (const std::invalid_argument& e) {
+    BLOG_WARNING(brisol::log_channel::gui) << L"KwendTabBar: " << e.what();
+  }
+  auto* arrow = new wxStaticBitmapEx(this, wxID_ANY, normal, wxDefaultPosition, wxDefaultSize, 0,
+                                     direction < 0 ? "earlierTabs" : "laterTabs");
+  if (normal.IsOk()) {
+    // Faint at the end it points to: the grey picture greyed would look
+    // the same.
+    wxImage faint = normal.ConvertToImage();
+    if (!faint.HasAlpha()) faint.InitAlpha();
+    unsigned char* alpha = faint.GetAlpha();
+    for (int i = 0, n = faint.GetWidth() * faint.GetHeight(); i < n; ++i) alpha[i] = alpha[i] / 3;
+    arrow->SetBitmapDisabled(wxBitmap(faint, -1, normal.GetScaleFactor()));
+  } else {
+    arrow->SetMinSize(FromDIP(wxSize(24, 24)));
+  }
+  arrow->SetToolTip(tip);
+  // Like the tabs' pictures: the strip takes the keyboard, whose Up and
+  // Down scroll it as they choose.
+  arrow->SetAcceptsFocus(false);
+  arrow->ConnectClicked([this, direction](wxStaticBitmapEx*) { ScrollTabs(direction); });
+  arrow->Bind(wxEVT_MOUSEWHEEL, &KwendTabBar::OnMouseWheel, this);
+  return arrow;
+}
+
+int KwendTabBar::TabHeight(const wxWindow& button) const {
+  return button.GetEffectiveMinSize().y + FromDIP(kGapDip);
+}
+
+int KwendTabBar::ArrowHeight(const wxWindow& arrow) const {
+  return arrow.GetEffectiveMinSize().y + (&arrow == earlier_ ? FromDIP(kGapDip) : 0);
+}
+
+wxSize KwendTabBar::DoGetBestSize() const {
+  wxSize best(std::max(earlier_->GetEffectiveMinSize().x, later_->GetEffectiveMinSize().x), FromDIP(kGapDip));
+  for (const auto& [id, tab] : items_) {
+    const wxSize button = tab.Button()->GetEffectiveMinSize();
+    best.x = std::max(best.x, button.x);
+    best.y += TabHeight(*tab.Button());
+  }
+  return best;
+}
+
+bool KwendTabBar::Scrolls() const { return earlier_->IsShown(); }
+
+void KwendTabBar::ShowTabsThatFit() {
+  wxSizer* sizer = GetSizer();
+  std::vector<wxWindow*> buttons;
+  int all = FromDIP(kGapDip);
+  int tallest = 0;
+  for (const auto& [id, tab] : items_) {
+    buttons.push_back(tab.Button());
+    all += TabHeight(*tab.Button());
+    tallest = std::max(tallest, TabHeight(*tab.Button()));
+  }
+  // What the strip makes do with: an arrow each way and a tab.
+  const int least = buttons.size() > 1 ? ArrowHeight(*earlier_) + ArrowHeight(*later_) + tallest + FromDIP(kGapDip)
+                                       : all;
+  if (GetMinSize().y != least) SetMinSize(wxSize(wxDefaultCoord, least));
+  InvalidateBestSize();
+  const int room = GetClientSize().y;
+  const bool scrolls = room > 0 && buttons.size() > 1 && all > room;
+  sizer->Show(earlier_, scrolls);
+  sizer->Show(later_, scrolls);
+  if (!scrolls) {
+    first_ = 0;
+    for (wxWindow* button : buttons) sizer->Show(button, true);
+  } else {
+    const int space = room - ArrowHeight(*earlier_) - ArrowHeight(*later_) - FromDIP(kGapDip);
+    // No room left empty below the last tab.
+    std::size_t lastFirst = buttons.size() - 1;
+    for (int used = TabHeight(*buttons[lastFirst]);
+         lastFirst > 0 && used + TabHeight(*buttons[lastFirst - 1]) <= space;)
+      used += TabHeight(*buttons[--lastFirst]);
+    first_ = std::min(first_, lastFirst);
+    int used = 0;
+    std::size_t last = first_;
+    bool full = false;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+      bool shown = false;
+      if (i >= first_ && !full) {
+        shown = i == first_ || used + TabHeight(*buttons[i]) <= space;
+        full = !shown;
+      }
+      if (shown) {
+        used += TabHeight(*buttons[i]);
+        last = i;
+      }
+      sizer->Show(buttons[i], shown);
+    }
+    earlier_->SetDisabled(first_ == 0);
+    later_->SetDisabled(last + 1 >= buttons.size());
+  }
+  Layout();
+  Refresh();
+}
+
+void KwendTabBar::BringIntoSight(std::size_t index) {
+  if (index < first_) first_ = index;
+  ShowTabsThatFit();
+  if (!Scrolls()) return;
+  const auto at = std::next(items_.begin(), static_cast<std::ptrdiff_t>(index));
+  for (std::size_t turn = 0; turn < items_.size() && !at->second.Button()->IsShown(); ++turn) {
+    ++first_;
+    ShowTabsThatFit();
+  }
+}
+
+void KwendTabBar::ScrollTabs(int tabs) {
+  if (!Scrolls() || tabs == 0) return;
+  const std::size_t before = first_;
+  if (tabs < 0) {
+    first_ -= std::min(first_, static_cast<std::size_t>(-tabs));
+  } else {
+    first_ = std::min(first_ + static_cast<std::size_t>(tabs), items_.size() - 1);
+  }
+  ShowTabsThatFit();
+  if (first_ != before) BLOG_DEBUG(brisol::log_channel::gui) << L"Tabs shown from the " << first_ + 1 << L". on";
+}
+
+void KwendTabBar::OnMouseWheel(wxMouseEvent& event) {
+  if (!Scrolls() || event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL || event.GetWheelDelta() <= 0) {
+    event.Skip();
+    return;
+  }
+  wheel_ += event.GetWheelRotation();
+  const int notches = wheel_ / event.GetWheelDelta();
+  wheel_ -= notches * event.GetWheelDelta();
+  // The wheel turned away from the user shows the tabs above.
+  ScrollTabs(-notches);
 }
 
 IKwendTab* KwendTabBar::AddItem(const KwendTabBarItem& item) {
@@ -76,17 +230,20 @@ IKwendTab* KwendTabBar::AddItem(const KwendTabBarItem& item) {
   button->SetAcceptsFocus(false);
   const auto placed = items_.emplace(item.id_, Item(item, button)).first;
   button->ConnectClicked([this](wxStaticBitmapEx* clicked) { OnTabClicked(clicked); });
+  button->Bind(wxEVT_MOUSEWHEEL, &KwendTabBar::OnMouseWheel, this);
 
-  // The tabs with a smaller id come first; the spacer made by the
-  // constructor stays below the last button.
+  // The tabs with a smaller id come first, after the upper arrow; the gap
+  // made by the constructor stays below the last button.
   const auto index = static_cast<size_t>(std::distance(items_.begin(), placed));
-  GetSizer()->Insert(index, button, 0, wxALIGN_CENTER_HORIZONTAL | wxBOTTOM, FromDIP(5));
+  GetSizer()->Insert(index + 1, button, 0, wxALIGN_CENTER_HORIZONTAL | wxBOTTOM, FromDIP(kGapDip));
   wxWindow* previous = nullptr;
   for (auto& [id, tab] : items_) {
     if (previous) tab.Button()->MoveAfterInTabOrder(previous);
     previous = tab.Button();
   }
-  Layout();
+  // A tab added above those shown moves them down by one.
+  if (Scrolls() && index < first_) ++first_;
+  ShowTabsThatFit();
   return &placed->second;
 }
 
@@ -96,10 +253,12 @@ wxWindow* KwendTabBar::RemoveItem(int id) {
   wxBadgeBitmapEx* button = found->second.Button();
   wxWindow* page = found->second.Description().window_;
   if (selected_ == button) selected_ = nullptr;
+  const auto index = static_cast<std::size_t>(std::distance(items_.begin(), found));
   GetSizer()->Detach(button);
   items_.erase(found);
   button->Destroy();
-  Layout();
+  if (index < first_) --first_;
+  ShowTabsThatFit();
   return page;
 }
 
@@ -124,6 +283,7 @@ void KwendTabBar::SelectItem(int id, bool setFocus) {
   button->SetSelected(true);
   page->Show();
   selected_ = button;
+  BringIntoSight(static_cast<std::size_t>(std::distance(items_.begin(), found)));
   if (page->GetParent()) page->GetParent()->Layout();
   page->Layout();
   if (setFocus) page->SetFocus();
@@ -195,7 +355,7 @@ void KwendTabBar::OnKeyDown(wxKeyEvent& event) {
 
 void KwendTabBar::OnPaint(wxPaintEvent&) {
   wxPaintDC dc(this);
-  if (!selected_ || FindFocus() != this) return;
+  if (!selected_ || !selected_->IsShown() || FindFocus() != this) return;
   // Around the selected tab's picture, in the gap the sizer leaves.
   gui::DrawFocusFrame(*this, dc, selected_->GetRect().Inflate(FromDIP(2)));
 }
@@ -206,8 +366,7 @@ void KwendTabBar::OnFocusChanged(wxFocusEvent& event) {
 }
 
 void KwendTabBar::OnSize(wxSizeEvent& event) {
-  Layout();
-  Refresh();
+  ShowTabsThatFit();
   event.Skip();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <set>
 #include <string>
@@ -25,7 +26,11 @@ wxDECLARE_EVENT(wxEVT_KWEND_TAB_CHANGED, wxCommandEvent);
 // of the keyboard's Tab cycle: there Up and Down (Left and Right, Home and
 // End) select the tab above or below, Return or Space puts the keyboard
 // into the selected tab's page, and a frame in the focus colour marks the
-// selected tab while the strip has the focus. GUI thread.
+// selected tab while the strip has the focus. Where the strip is shorter
+// than its tabs (a small window, large text, many web pages' tabs) it
+// shows as many whole tabs as it has room for between an arrow above and
+// one below, which scroll it a tab at a time, as the mouse wheel does; a
+// tab chosen (by click, key or program) comes into sight. GUI thread.
 class KwendTabBar : public wxPanel {
  public:
   KwendTabBar(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
@@ -43,6 +48,18 @@ class KwendTabBar : public wxPanel {
 
   bool AcceptsFocus() const override { return !items_.empty(); }
   bool AcceptsFocusFromKeyboard() const override { return !items_.empty(); }
+
+  // Scrolling: the arrows are shown, the first tab shown is the `first`.
+  bool Scrolls() const;
+  wxStaticBitmapEx* GetEarlierArrow() const { return earlier_; }
+  wxStaticBitmapEx* GetLaterArrow() const { return later_; }
+  // Moves the tabs shown by `tabs` (negative: towards the first).
+  void ScrollTabs(int tabs);
+
+ protected:
+  // All tabs, one below the other: what the strip asks for when there is
+  // room. It makes do with an arrow each way and one tab.
+  wxSize DoGetBestSize() const override;
 
  private:
   class Item : public IKwendTab {
@@ -64,10 +81,26 @@ class KwendTabBar : public wxPanel {
   void OnKeyDown(wxKeyEvent& event);
   void OnPaint(wxPaintEvent& event);
   void OnFocusChanged(wxFocusEvent& event);
+  void OnMouseWheel(wxMouseEvent& event);
+  wxStaticBitmapEx* MakeArrow(const std::wstring& picture, const wxString& tip, int direction);
+  // Shows the tabs that fit from `first_` on (all of them, without arrows,
+  // where they all fit) and lays the strip out.
+  void ShowTabsThatFit();
+  // `first_` moved so that the tab at `index` is among those shown.
+  void BringIntoSight(std::size_t index);
+  // The height a tab's button takes in the strip, its gap below included.
+  int TabHeight(const wxWindow& button) const;
+  int ArrowHeight(const wxWindow& arrow) const;
 
   // By id: the map's order is the strip's order and the keyboard order.
   std::map<int, Item> items_;
   wxBadgeBitmapEx* selected_ = nullptr;
+  wxStaticBitmapEx* earlier_ = nullptr;
+  wxStaticBitmapEx* later_ = nullptr;
+  // While the strip scrolls, the place of the first tab shown.
+  std::size_t first_ = 0;
+  // The wheel's turns not yet a whole notch.
+  int wheel_ = 0;
 };
 
 }  // namespace gui

@@ -158,6 +158,9 @@ void LiveAidPanel::OnUserAccountEvent() {
   signedIn_ = signedIn;
   if (!signedIn) {
     OnContactInfoLost();
+    // Signed out nobody sees the presence the mark showed: it stood
+    // "available" over a user the server no longer knew was there.
+    SetAvatarPresence(NoMark);
   } else if (!ownContact_) {
     StartContactInfoUpdate();
   }

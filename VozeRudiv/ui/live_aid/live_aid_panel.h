@@ -79,7 +79,8 @@ class LiveAidPanel : public AbstractPanel {
 
   // The mark follows the own presence from now on (and is set at once).
   void FollowOwnPresence(OwnAvatarServices services);
-  // Signed out the mark stays as it was.
+  // Signed out there is no mark (the sign-out took it off) until the next
+  // presence while signed in.
   void UpdateLiveAidItem(bool signedIn);
   // The mark of an activity: none when the configuration lacks it; else
   // by its availability, which the own availability (1 available, 2 not)

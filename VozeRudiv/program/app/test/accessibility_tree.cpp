@@ -82,6 +82,16 @@ struct Walk {
         g_object_unref(field);
       }
     }
+    // What a choice shows: its chosen entry.
+    if (read.role == "combo box") {
+      if (AtspiSelection* selection = atspi_accessible_get_selection_iface(node)) {
+        if (AtspiAccessible* chosen = atspi_selection_get_selected_child(selection, 0, nullptr)) {
+          read.text = Taken(atspi_accessible_get_name(chosen, nullptr));
+          g_object_unref(chosen);
+        }
+        g_object_unref(selection);
+      }
+    }
     if (AtspiAction* action = atspi_accessible_get_action_iface(node)) {
       const gint count = atspi_action_get_n_actions(action, nullptr);
       for (gint i = 0; i < count; ++i) read.actions.push_back(Taken(atspi_action_get_action_name(action, i, nullptr)));

@@ -39,7 +39,7 @@ struct AccessibleNode {
   std::string role;  // as AT-SPI names it: "push button", "list item"
   std::string name;
   std::string description;
-  std::string text;  // what a field holds (its text interface), else empty
+  std::string text;  // what a field holds (its text interface), a choice its chosen entry, else empty
   std::set<std::string> states;  // "showing", "sensitive", "selected" ...
   bool actionable = false;       // offers an action, or a role the user acts on
   std::vector<std::string> actions;  // what a screen reader may do: "click", "activate"

@@ -6,7 +6,9 @@
 // screenshots.
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <X11/Xlib.h>
@@ -241,6 +243,95 @@ TEST(ServerOnTheCommandLineThroughTheSandbox, IsTheOneTheProgramAsksForInsteadOf
 namespace {
 
 using namespace callstest;
+
+// How many pixels of the area have the presence mark's green (the
+// "available" mark on the avatar's corner).
+int MarkGreenIn(int x, int y, int width, int height) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return -1;
+  int count = 0;
+  if (XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, width, height, AllPlanes, ZPixmap)) {
+    for (int row = 0; row < height; ++row) {
+      for (int column = 0; column < width; ++column) {
+        const unsigned long pixel = XGetPixel(image, column, row);
+        const int r = (pixel >> 16) & 0xff, g = (pixel >> 8) & 0xff, b = pixel & 0xff;
+        if (std::abs(r - 60) < 10 && std::abs(g - 170) < 10 && std::abs(b - 70) < 10) ++count;
+      }
+    }
+    XDestroyImage(image);
+  }
+  XCloseDisplay(display);
+  return count;
+}
+
+// Signed out (the registrar closes every connection for a while), the
+// window says so until the account is back: the avatar loses its presence
+// mark (it stood "available" over a user the server no longer had) and the
+// empty contact list says "Not signed in" under its heading, where it was
+// blank; signed in again, the mark comes back. Screenshot
+// "sign-out-e2e-main-window-signed-out".
+TEST(SignOutThroughTheSandbox, TheWindowShowsNoPresenceAndSaysTheUserIsNotSignedIn) {
+  SandboxProgram r(true, std::string(), nullptr, false);
+  AccessibilityBus bus((r.session.Scratch() / "at-spi.log").string());
+  r.session.extraEnvironment.push_back(AccessibilityBus::ProgramEnvironment());
+  r.program.emplace(r.session, std::vector<std::string>{});
+  ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
+  const pid_t pid = r.program->Pid();
+  std::vector<AccessibleNode> tree;
+  std::vector<std::string> missing;
+  ASSERT_TRUE(WaitFor([&] {
+    return (missing = NotOnScreen(pid, "VozeRudiv", {{"push button", "Alice Sandbox"}, {"list item", "Echo, Available"}},
+                                  tree))
+        .empty();
+  }, 30s)) << testing::PrintToString(missing) << "\n" << ScreenListing(tree);
+  const auto avatar = [&] {
+    for (const AccessibleNode& node : ShownTreeOf(pid, "VozeRudiv").value_or(std::vector<AccessibleNode>()))
+      if (node.role == "push button" && node.name == "Alice Sandbox") return node;
+    return AccessibleNode();
+  };
+  // The mark's green where the avatar is now.
+  const auto markGreen = [&] {
+    const AccessibleNode picture = avatar();
+    return picture.width > 0 ? MarkGreenIn(picture.x, picture.y, picture.width, picture.height) : -1;
+  };
+  ASSERT_TRUE(WaitFor([&] { return markGreen() > 20; })) << "signed in, the avatar shows no available mark";
+  const std::size_t shown = Count(r.session.Log(), "User shown: ");
+  // Meanwhile the window is looked at.
+  sandboxtest::Outcome closed;
+  std::thread closing([&] { closed = r.sandbox.Script("registrar-closes 25"); });
+  struct Joined {
+    std::thread& thread;
+    ~Joined() {
+      if (thread.joinable()) thread.join();
+    }
+  } joined{closing};
+  ASSERT_TRUE(WaitFor([&] { return r.session.Logged("No user shown"); }, 20s)) << r.session.Log();
+  EXPECT_TRUE(WaitFor([&] { return markGreen() == 0; }))
+      << "signed out, the avatar still shows the available mark";
+  // The contact list's heading and, below it, why it is empty.
+  const auto saysSignedOut = [&] {
+    tree = ShownTreeOf(pid, "VozeRudiv").value_or(std::vector<AccessibleNode>());
+    if (tree.empty()) return false;
+    const auto heading = std::find_if(tree.begin(), tree.end(), [&](const AccessibleNode& node) {
+      return node.role == "label" && node.name == "Favourites" && OnScreen(node, tree.front());
+    });
+    if (heading == tree.end()) return false;
+    return std::any_of(tree.begin(), tree.end(), [&](const AccessibleNode& node) {
+      return node.role == "label" && node.name == "Not signed in" && node.y > heading->y &&
+             OnScreen(node, tree.front());
+    });
+  };
+  EXPECT_TRUE(WaitFor(saysSignedOut, 10s)) << "the contacts say nothing of the sign-out:\n" << ScreenListing(tree);
+  EXPECT_TRUE(r.session.Logged("Heading Favourites: Not signed in")) << r.session.Log();
+  r.Screenshot("sign-out-e2e-main-window-signed-out");
+  // Back once the registrar takes connections again.
+  closing.join();
+  EXPECT_EQ(closed.status, 0) << closed.output;
+  ASSERT_TRUE(WaitFor([&] { return Count(r.session.Log(), "User shown: ") > shown; }, 90s)) << r.session.Log();
+  EXPECT_TRUE(WaitFor([&] { return markGreen() > 20; }, 30s)) << "signed in again, the mark stays away";
+  kill(pid, SIGTERM);
+  EXPECT_EQ(r.program->WaitForExit(), 0) << r.session.Log();
+}
 
 // A sign-in that keeps failing (here: the sandbox's certificate, which a
 // program that trusts only the desktop's authorities refuses, as after

@@ -27,6 +27,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/settings.h>
 
 #include "accessibility_tree.h"
 #include "sandbox_program.h"
@@ -42,9 +45,15 @@ using namespace screenreadertest;
 // client stays on the bus it first found.
 class ProgramByKeyboard : public ::testing::Test {
  protected:
+  // The sandbox started with `sandboxEnvironment` (its web pages, say).
+  explicit ProgramByKeyboard(const std::string& sandboxEnvironment = std::string())
+      : r(true, sandboxEnvironment, nullptr, false) {}
   // The desktop's text size (GDK_DPI_SCALE) the program starts with.
   virtual std::string TextScale() const { return "1"; }
+  // The view the program starts in (empty: the standard one).
+  virtual std::wstring StartView() const { return std::wstring(); }
   void SetUp() override {
+    if (!StartView().empty()) r.session.Store({{L"/general/view", StartView()}});
     r.session.extraEnvironment.push_back(AccessibilityBus::ProgramEnvironment());
     r.session.extraEnvironment.push_back("GDK_DPI_SCALE=" + TextScale());
     r.program.emplace(r.session, std::vector<std::string>{});
@@ -135,7 +144,7 @@ class ProgramByKeyboard : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(r.CallByName("echo"));
   }
 
-  SandboxProgram r{true, std::string(), nullptr, false};
+  SandboxProgram r;
   AccessibilityBus bus{(r.session.Scratch() / "at-spi.log").string()};
   pid_t pid = 0;
 };
@@ -337,11 +346,24 @@ TEST_F(FuturePresencesByKeyboard, AFuturePresenceTypedAsItIsWritten) {
 // where its controls are. Screenshots "window-fits-<window>-text-<scale>".
 class WindowsFit : public ProgramByKeyboard {
  protected:
+  using ProgramByKeyboard::ProgramByKeyboard;
   static constexpr int kScreenWidth = 1280;
   static constexpr int kScreenHeight = 720;
   // The least height of a control with a line of text at the usual text
   // (a line is some 17 pixels), the text's scale times it at another.
   static constexpr int kLeastControlHeight = 12;
+  // What a choice takes beside its entry's text: its arrow (16 pixels) and
+  // a little space.
+  static constexpr int kChoiceArrow = 24;
+  // The text's width in the desktop's font at the text's scale.
+  int TextWidth(const std::string& text, bool bold = false) const {
+    wxBitmap canvas(8, 8);
+    wxMemoryDC dc(canvas);
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Scaled(static_cast<float>(std::stod(TextScale())));
+    if (bold) font.MakeBold();
+    dc.SetFont(font);
+    return dc.GetTextExtent(wxString::FromUTF8(text)).x;
+  }
   // The window's frame within the screen, and each control it shows within
   // the frame and within the panels that hold it (a cut one reaches past
   // their edge). At twice the text a control may lie beyond what its
@@ -377,6 +399,13 @@ class WindowsFit : public ProgramByKeyboard {
       // Squeezed to a sliver: no line of text fits in it.
       if (node.role == "push button" || node.role == "combo box" || node.role == "check box") {
         EXPECT_GE(node.height, kLeastControlHeight * std::stod(TextScale())) << "squeezed: " << node.Describe();
+      }
+      // A dialog's choice shows its entry whole (at twice the text the
+      // device choices read "System default d..."); the main window's rows
+      // shorten theirs to fit the narrowest window.
+      if (!listsScroll && node.role == "combo box" && !node.text.empty()) {
+        EXPECT_GE(node.width, TextWidth(node.text) + kChoiceArrow)
+            << "its entry \"" << node.text << "\" cut: " << node.Describe();
       }
       const std::size_t pane = node.path.rfind(" > scroll pane \"");
       const bool scrolled = pane != std::string::npos || node.path.find("viewport") != std::string::npos;
@@ -457,6 +486,24 @@ class WindowsFit : public ProgramByKeyboard {
     ASSERT_TRUE(WaitFor([&] { return attendant.FindOf(pid); }));
     ASSERT_TRUE(Xdotool({"windowactivate", "--sync", std::to_string(attendant.Id())}));
     ExpectFits("VozeRudiv", "attendant-view", true);
+    // The contacts' heading whole in its pane (it read "Favourite").
+    ExpectHeadingWhole();
+  }
+
+  // The contact list's heading, in bold, as wide as its text and inside
+  // the list that holds it.
+  void ExpectHeadingWhole() {
+    std::vector<AccessibleNode> tree;
+    std::optional<AccessibleNode> caption;
+    ASSERT_TRUE(WaitFor([&] {
+      tree = Tree("VozeRudiv");
+      for (const AccessibleNode& node : tree)
+        if (node.role == "label" && node.name == "Favourites") caption = node;
+      return caption.has_value();
+    })) << Listing(tree);
+    EXPECT_GE(caption->width, TextWidth(caption->name, true)) << "the heading cut: " << caption->Describe();
+    EXPECT_LE(caption->x + caption->width, caption->shownX + caption->shownWidth + 1)
+        << "the heading beyond its pane: " << caption->Describe();
   }
 
   // Three calls, echo's and tone's held by the next: at the smallest window
@@ -528,6 +575,186 @@ class WindowsFit : public ProgramByKeyboard {
     for (int call = 0; call < 3; ++call) ASSERT_TRUE(Key("ctrl+h"));
   }
 };
+
+// The main window at its smallest, with every kind of web page the sandbox
+// names: seven tabs, more than the strip has room for at the larger texts
+// (the last ones were off its edge, out of reach). Each tab is reached by
+// the keyboard (the strip by Tab, then Home and Down) and by the mouse (the
+// strip's arrows scroll its tabs into sight), and stands whole in the strip
+// once chosen. Screenshot "window-fits-smallest-window-every-tab-text-<scale>".
+class EveryTabAtTheSmallestWindow : public WindowsFit {
+ protected:
+  EveryTabAtTheSmallestWindow() : WindowsFit("VOZERUDIV_SANDBOX_WEB_PAGES=1") {}
+
+  static constexpr const char* kLowerArrow = "Show the tabs below";
+  static constexpr const char* kUpperArrow = "Show the tabs above";
+
+  // Inside the window and inside what the strip shows of it.
+  static bool Whole(const AccessibleNode& node, const AccessibleNode& frame) {
+    return node.width > 0 && node.height > 0 && node.x >= frame.x && node.y >= frame.y &&
+           node.x + node.width <= frame.x + frame.width && node.y + node.height <= frame.y + frame.height &&
+           node.shownWidth >= 0 && node.x + 1 >= node.shownX && node.y + 1 >= node.shownY &&
+           node.x + node.width <= node.shownX + node.shownWidth + 1 &&
+           node.y + node.height <= node.shownY + node.shownHeight + 1;
+  }
+  std::vector<AccessibleNode> Tabs(const std::vector<AccessibleNode>& tree) {
+    std::vector<AccessibleNode> tabs;
+    for (const AccessibleNode& node : tree)
+      if (node.role == "page tab" && node.path.find("page tab list") != std::string::npos) tabs.push_back(node);
+    std::sort(tabs.begin(), tabs.end(), [](const AccessibleNode& a, const AccessibleNode& b) { return a.y < b.y; });
+    return tabs;
+  }
+  std::optional<AccessibleNode> Chosen(const std::vector<AccessibleNode>& tree) {
+    for (const AccessibleNode& tab : Tabs(tree))
+      if (tab.Has("selected")) return tab;
+    return std::nullopt;
+  }
+  // A click where the node is, the pointer then moved off the strip (a
+  // tool tip left over a tab takes the next click).
+  bool ClickOn(const AccessibleNode& node) {
+    return Xdotool({"mousemove", std::to_string(node.x + node.width / 2), std::to_string(node.y + node.height / 2),
+                    "click", "1"}) &&
+           Xdotool({"mousemove", "--window", std::to_string(r.window.Id()), "300", "5"});
+  }
+  std::optional<AccessibleNode> Arrow(const std::vector<AccessibleNode>& tree, const std::string& name) {
+    for (const AccessibleNode& node : tree)
+      if (node.role == "push button" && node.name == name) return node;
+    return std::nullopt;
+  }
+
+  void EveryTabReached() {
+    // The web pages' tabs come with the server's configuration.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          return r.session.Logged("Create Rudove widget") && r.session.Logged("Create widget with url") &&
+                 r.session.Logged("Create reseller webpage widget");
+        },
+        60s))
+        << r.session.Log();
+    ASSERT_TRUE(Xdotool({"windowsize", "--sync", std::to_string(r.window.Id()), "200", "200"}));
+    ASSERT_TRUE(WaitFor([&] { return r.window.FindOf(pid) && r.window.Area().width < 1100; }));
+
+    // By keyboard: every tab in turn, each whole once chosen.
+    ASSERT_TRUE(Xdotool({"windowactivate", "--sync", std::to_string(r.window.Id())}));
+    ASSERT_TRUE(PressUntil("VozeRudiv", "Tab", {"page tab list", "*"}, 30)) << FocusText("VozeRudiv");
+    ASSERT_TRUE(Key("Home"));
+    std::vector<std::string> reached;
+    for (int tab = 0; tab < 12; ++tab) {
+      std::vector<AccessibleNode> tree;
+      std::optional<AccessibleNode> chosen;
+      const bool moved = WaitFor(
+          [&] {
+            tree = Tree("VozeRudiv");
+            chosen = Chosen(tree);
+            return chosen.has_value();
+          },
+          5s);
+      ASSERT_TRUE(moved && chosen) << "no tab chosen after " << tab << " presses:\n" << Listing(tree);
+      ASSERT_FALSE(tree.empty());
+      EXPECT_TRUE(Whole(*chosen, tree.front())) << "the chosen tab is not in sight: " << chosen->Describe() << "\n"
+                                                << Listing(tree);
+      reached.push_back(chosen->name);
+      // Down on the last tab stays there.
+      const AccessibleNode before = *chosen;
+      ASSERT_TRUE(Key("Down"));
+      if (!WaitFor(
+              [&] {
+                const auto now = Chosen(Tree("VozeRudiv"));
+                return now && (now->name != before.name || now->y != before.y);
+              },
+              3s))
+        break;
+    }
+    EXPECT_EQ(reached.size(), 7u) << "tabs reached by keyboard: " << ::testing::PrintToString(reached);
+
+    // By mouse: the first tab, then the one below the chosen one, the strip
+    // scrolled by its lower arrow where that one is not in sight.
+    ASSERT_TRUE(Key("Home"));
+    std::size_t clicked = 1;
+    for (std::size_t next = 1; next < reached.size(); ++next) {
+      std::optional<AccessibleNode> below;
+      for (int turn = 0; turn < 10 && !below; ++turn) {
+        const auto tree = Tree("VozeRudiv");
+        const auto chosen = Chosen(tree);
+        ASSERT_TRUE(chosen.has_value()) << Listing(tree);
+        for (const AccessibleNode& tab : Tabs(tree)) {
+          if (tab.y > chosen->y && Whole(tab, tree.front())) {
+            below = tab;
+            break;
+          }
+        }
+        if (below) break;
+        const auto arrow = Arrow(tree, kLowerArrow);
+        ASSERT_TRUE(arrow.has_value()) << "the tab below " << chosen->name << " is out of reach:\n" << Listing(tree);
+        ASSERT_TRUE(ClickOn(*arrow));
+        WaitFor([&] { return Tabs(Tree("VozeRudiv")).front().y != Tabs(tree).front().y; }, 2s);
+      }
+      ASSERT_TRUE(below.has_value()) << Listing(Tree("VozeRudiv"));
+      ASSERT_TRUE(ClickOn(*below));
+      ASSERT_TRUE(WaitFor(
+          [&] {
+            const auto chosen = Chosen(Tree("VozeRudiv"));
+            return chosen && std::abs(chosen->y - below->y) < 2;
+          },
+          5s))
+          << "the click chose no tab: " << below->Describe() << "\n" << Listing(Tree("VozeRudiv"));
+      ++clicked;
+    }
+    EXPECT_EQ(clicked, reached.size());
+    ExpectFits("VozeRudiv", "smallest-window-every-tab", true);
+    // And back up by the upper arrow to the first tab.
+    for (int turn = 0; turn < 10; ++turn) {
+      const auto tree = Tree("VozeRudiv");
+      const auto tabs = Tabs(tree);
+      if (!tabs.empty() && tabs.front().name == reached.front() && Whole(tabs.front(), tree.front())) break;
+      const auto arrow = Arrow(tree, kUpperArrow);
+      ASSERT_TRUE(arrow.has_value()) << "the first tab is out of reach:\n" << Listing(tree);
+      ASSERT_TRUE(ClickOn(*arrow));
+      WaitFor([&] { return Tabs(Tree("VozeRudiv")).front().y != tabs.front().y ||
+                           Tabs(Tree("VozeRudiv")).front().name != tabs.front().name; }, 2s);
+    }
+    const auto tree = Tree("VozeRudiv");
+    ASSERT_FALSE(Tabs(tree).empty());
+    ASSERT_EQ(Tabs(tree).front().name, reached.front()) << Listing(tree);
+    ASSERT_TRUE(ClickOn(Tabs(tree).front()));
+    EXPECT_TRUE(WaitFor([&] { return HasNode(Tree("VozeRudiv"), {"page tab", reached.front(), "selected"}); }, 5s))
+        << Listing(Tree("VozeRudiv"));
+  }
+};
+
+class EveryTabAtTheSmallestWindowAtTheUsualText : public EveryTabAtTheSmallestWindow {};
+TEST_F(EveryTabAtTheSmallestWindowAtTheUsualText, EachTabIsReachedByKeyboardAndMouse) { EveryTabReached(); }
+class EveryTabAtTheSmallestWindowAtOneAndAHalfTimesTheText : public EveryTabAtTheSmallestWindow {
+  std::string TextScale() const override { return "1.5"; }
+};
+TEST_F(EveryTabAtTheSmallestWindowAtOneAndAHalfTimesTheText, EachTabIsReachedByKeyboardAndMouse) {
+  EveryTabReached();
+}
+class EveryTabAtTheSmallestWindowAtTwiceTheText : public EveryTabAtTheSmallestWindow {
+  std::string TextScale() const override { return "2"; }
+};
+TEST_F(EveryTabAtTheSmallestWindowAtTwiceTheText, EachTabIsReachedByKeyboardAndMouse) { EveryTabReached(); }
+
+// The attendant view as the program starts in it: its window fits, and the
+// contacts' heading stands whole in its pane (it read "Favourite").
+class AttendantViewAtTheStart : public WindowsFit {
+ protected:
+  std::wstring StartView() const override { return L"Attendant"; }
+  void Look() {
+    ExpectFits("VozeRudiv", "attendant-view-at-the-start", true);
+    ExpectHeadingWhole();
+  }
+};
+class AttendantViewAtTheStartAtTheUsualText : public AttendantViewAtTheStart {};
+TEST_F(AttendantViewAtTheStartAtTheUsualText, TheHeadingIsWhole) { Look(); }
+class AttendantViewAtTheStartAtOneAndAHalfTimesTheText : public AttendantViewAtTheStart {
+  std::string TextScale() const override { return "1.5"; }
+};
+TEST_F(AttendantViewAtTheStartAtOneAndAHalfTimesTheText, TheHeadingIsWhole) { Look(); }
+class AttendantViewAtTheStartAtTwiceTheText : public AttendantViewAtTheStart {
+  std::string TextScale() const override { return "2"; }
+};
+TEST_F(AttendantViewAtTheStartAtTwiceTheText, TheHeadingIsWhole) { Look(); }
 
 class WindowsFitAtTheUsualText : public WindowsFit {};
 TEST_F(WindowsFitAtTheUsualText, EveryWindowFitsTheScreen) { Walk(); }

@@ -125,7 +125,9 @@ class StandardView2Test : public ::testing::Test, protected viewtest::ViewParts 
   // The ids of the tabs on the bar, top to bottom.
   std::vector<int> Tabs() const {
     std::vector<int> ids;
-    for (wxWindow* child : view->GetKwendTabControl()->GetTabBar()->GetChildren()) ids.push_back(child->GetId());
+    // The tabs' buttons, not the strip's arrows.
+    for (wxWindow* child : view->GetKwendTabControl()->GetTabBar()->GetChildren())
+      if (child->GetName() == "staticBitmap") ids.push_back(child->GetId());
     return ids;
   }
   int Selected() const { return view->GetKwendTabControl()->GetSelectedTabId(); }
