@@ -34,6 +34,7 @@ class ManualTimerSource : public mdl::ITimerSource {
   std::size_t Pending() const { return timers_.size(); }
   // The clock's time, from 0 at the start; safe to read on any thread.
   std::uint64_t Now() const { return now_; }
+  std::uint64_t ElapsedMs() const override { return now_; }
 
  private:
   class Timer;

@@ -39,4 +39,6 @@ std::unique_ptr<mdl::IOneShotTimer> GlibTimeoutSource::StartOneShot(unsigned del
   return std::make_unique<Timeout>(delayMs, function);
 }
 
+std::uint64_t GlibTimeoutSource::ElapsedMs() const { return static_cast<std::uint64_t>(g_get_monotonic_time() / 1000); }
+
 }  // namespace pellwick

@@ -10,6 +10,7 @@ namespace pellwick {
 class GlibTimeoutSource : public mdl::ITimerSource {
  public:
   std::unique_ptr<mdl::IOneShotTimer> StartOneShot(unsigned delayMs, const boost::function<void()>& function) override;
+  std::uint64_t ElapsedMs() const override;
 };
 
 }  // namespace pellwick

@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include <glib.h>
+
 #include "brisolutils/async_exec.h"
 
 namespace mdl {
@@ -21,6 +23,8 @@ class GlibTimers : public ITimerSource {
   std::unique_ptr<IOneShotTimer> StartOneShot(unsigned delayMs, const boost::function<void()>& function) override {
     return std::make_unique<AsyncExecTimer>(delayMs, function);
   }
+  // GLib's timeouts run by this clock too.
+  std::uint64_t ElapsedMs() const override { return static_cast<std::uint64_t>(g_get_monotonic_time() / 1000); }
 };
 
 }  // namespace

@@ -58,6 +58,7 @@ LocalCallChannel::LocalCallChannel(const std::wstring& id, const CallChannelCont
     : id_(id),
       account_(context.account),
       alertHandler_(context.alertHandler),
+      talkTime_(context.timers),
       isIncoming_(incoming),
       manager_(context.manager),
       timerSource_(context.timers),
@@ -391,7 +392,10 @@ bool LocalCallChannel::ResumeMedia() {
   return true;
 }
 
-boost::posix_time::time_duration LocalCallChannel::GetDuration() const { return Now() - startTime_; }
+boost::posix_time::time_duration LocalCallChannel::GetDuration() const {
+  if (!talkTime_.Running()) return boost::posix_time::time_duration(boost::posix_time::not_a_date_time);
+  return boost::posix_time::milliseconds(talkTime_.ElapsedMs());
+}
 
 std::wstring LocalCallChannel::GetCallIdText() const { return media_ ? media_->GetCallId() : std::wstring(); }
 std::wstring LocalCallChannel::GetSessionText() const { return media_ ? media_->GetCTICallId() : std::wstring(); }
@@ -555,6 +559,7 @@ void LocalCallChannel::SetStatus(const State& state) {
 void LocalCallChannel::StartDurationTimer() {
   if (durationTimer_) return;
   startTime_ = Now();
+  talkTime_.Start();
   ArmDurationTick();
 }
 
@@ -589,7 +594,7 @@ void LocalCallChannel::OnDurationTimer() {
   }
   MDL_CATCH_ALL
   ++durationTicks_;
-  duration_ = Now() - startTime_;
+  duration_ = GetDuration();
   try {
     durationChanged_(Self(), duration_);
   }

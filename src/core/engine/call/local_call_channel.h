@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "brisolutils/timer_source.h"
 #include "engine/call/call_controller.h"
 #include "engine/call/icall_media.h"
 #include "engine/call/ilocal_call_channel.h"
@@ -456,7 +457,10 @@ class LocalCallChannel : public ILocalCallChannel {
   ChannelSignal talk_;
   ChannelSignal hold_;
   std::unique_ptr<LocalCallChannelFsm> fsm_;
+  // When the call was connected, on the wall clock (shown and stored), and
+  // its length since, on the steady clock.
   boost::posix_time::ptime startTime_;
+  mdl::Stopwatch talkTime_;
   boost::posix_time::time_duration duration_;
   int durationTicks_ = 0;
   std::unique_ptr<resip::SipMessage> failureResponse_;

@@ -20,8 +20,6 @@ namespace mdl {
 
 namespace {
 
-boost::posix_time::ptime ProxyClockNow() { return boost::posix_time::microsec_clock::local_time(); }
-
 std::wstring ProxyUriText(const resip::NameAddr& address) {
   const resip::Data aor = address.uri().getAor();
   return brisol::Utf8ToWide(brisol::MaskCredentials(std::string(aor.data(), aor.size())));
@@ -38,7 +36,8 @@ LocalCallChannelProxyFSM::LocalCallChannelProxyFSM(ILocalCallChannelEventEmitter
       context_(context),
       currentChannel_(channel),
       callId_(channel->GetId()),
-      remoteAddress_(channel->GetRemoteNameAddr()) {}
+      remoteAddress_(channel->GetRemoteNameAddr()),
+      connected_(context.timers) {}
 
 LocalCallChannelProxyFSM::~LocalCallChannelProxyFSM() {
   ++depth_;
@@ -87,12 +86,11 @@ bool LocalCallChannelProxyFSM::GetExtraAddress(resip::NameAddr& address) const {
 }
 
 boost::posix_time::time_duration LocalCallChannelProxyFSM::Duration() const {
-  if (connectedAt_.is_not_a_date_time()) return boost::posix_time::time_duration(0, 0, 0);
-  return ProxyClockNow() - connectedAt_;
+  return boost::posix_time::milliseconds(connected_.ElapsedMs());
 }
 
 void LocalCallChannelProxyFSM::MarkConnected() {
-  if (connectedAt_.is_not_a_date_time()) connectedAt_ = ProxyClockNow();
+  if (!connected_.Running()) connected_.Start();
 }
 
 void LocalCallChannelProxyFSM::KeepAlive(const boost::shared_ptr<LocalCallChannel>& channel) {

@@ -164,7 +164,7 @@ class LocalCallChannelProxyFSM
   // Zero until the call was first seen connected, then counted from there
   // whatever leg carries the call.
   boost::posix_time::time_duration Duration() const;
-  bool IsConnectedSeen() const { return !connectedAt_.is_not_a_date_time(); }
+  bool IsConnectedSeen() const { return connected_.Running(); }
   void MarkConnected();
 
   // Recording through the recording server: what the legs are asked for,
@@ -192,7 +192,7 @@ class LocalCallChannelProxyFSM
   const std::wstring callId_;
   std::optional<resip::NameAddr> extraAddress_;
   const resip::NameAddr remoteAddress_;
-  boost::posix_time::ptime connectedAt_;
+  mdl::Stopwatch connected_;
   bool pickupChecked_ = false;
   struct KeptLeg {
     IStoppable::StoppedSignal::Connection stopped;

@@ -81,6 +81,7 @@ CTICallChannel::CTICallChannel(IUserAccount& account, ITimerSource& timers, cons
       timers_(timers),
       callInfo_(info ? *info : CTICallInfo()),
       deviceType_(std::move(deviceType)),
+      talkTime_(timers),
       incoming_(callId != kPendingCallId),
       callControl_(account.GetCTICallControlManager()),
       ctiCallId_(callId),
@@ -590,7 +591,10 @@ void CTICallChannel::ApplyStartTime(const CTICallInfo& info) {
   if (!info.GetStatus(status) || status == L"INITIATED" || status == L"RINGING" || status == L"TERMINATED") return;
   StartDurationTimer();
   std::int32_t seconds = 0;
-  if (info.GetDuration(seconds)) startTime_ = Now() - boost::posix_time::seconds(seconds);
+  if (info.GetDuration(seconds)) {
+    startTime_ = Now() - boost::posix_time::seconds(seconds);
+    talkTime_.Start(std::int64_t{seconds} * 1000);
+  }
 }
 
 void CTICallChannel::ApplyEvents(const CTICallInfo& info) {
@@ -659,8 +663,7 @@ ILocalCallChannel::State CTICallChannel::GetState() const {
 resip::NameAddr CTICallChannel::GetRemoteNameAddr() const { return resip::NameAddr(); }
 
 boost::posix_time::time_duration CTICallChannel::GetDuration() const {
-  if (startTime_.is_not_a_date_time()) return boost::posix_time::seconds(0);
-  return Now() - startTime_;
+  return boost::posix_time::milliseconds(talkTime_.ElapsedMs());
 }
 
 std::wstring CTICallChannel::GetDeviceType() const {
@@ -712,6 +715,7 @@ int CTICallChannel::GetRecordingState() const {
 void CTICallChannel::StartDurationTimer() {
   if (durationTimer_) return;
   startTime_ = Now();
+  talkTime_.Start();
   durationTimer_ = timers_.StartOneShot(kTickMs, [this] { OnDurationTimer(); });
 }
 

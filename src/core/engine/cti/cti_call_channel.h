@@ -9,6 +9,7 @@
 #include <boost/date_time/posix_time/ptime.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include "brisolutils/timer_source.h"
 #include "engine/cti/icti_call_channel.h"
 #include "sip_manager/bodies/cti_call_info.h"
 
@@ -259,7 +260,10 @@ class CTICallChannel : public ICTICallChannel {
   CallState state_ = Connected;
   std::wstring id_;
   std::unique_ptr<IOneShotTimer> durationTimer_;
+  // When the call began, on the wall clock (shown), and its length since,
+  // on the steady clock.
   boost::posix_time::ptime startTime_;
+  Stopwatch talkTime_;
   bool incoming_;
   std::int32_t activity_ = StateIdle;
   callcontrol::ICTICallControlManager* callControl_;

@@ -64,7 +64,7 @@ boost::shared_ptr<HttpCallChannel> HttpCallChannel::Create(IUserAccount& account
 HttpCallChannel::HttpCallChannel(IUserAccount& account, ITimerSource& timers, const std::wstring& number,
                                  const Contact& contact, std::wstring deviceType, const std::wstring& extraInfo,
                                  const std::wstring& initialCallId)
-    : account_(account), timers_(timers), number_(number), extraInfo_(extraInfo), ctiCallId_(initialCallId) {
+    : account_(account), timers_(timers), number_(number), extraInfo_(extraInfo), talkTime_(timers), ctiCallId_(initialCallId) {
   contact_ = boost::make_shared<IContact>(boost::make_shared<Contact>(contact.GetRemoteId()));
   id_ = GenerateUuid();
   // Each channel asks the server through a manager of its own: the answers
@@ -513,6 +513,7 @@ void HttpCallChannel::StartDurationTimer() {
   int age = 0;
   if (!remoteChannel_ || !remoteChannel_->GetDialogDuration(age) || age < 0) age = 0;
   startTime_ = Now() - boost::posix_time::seconds(age);
+  talkTime_.Start(std::int64_t{age} * 1000);
   durationTimer_ = timers_.StartOneShot(kTickMs, [this] { OnDurationTimer(); });
 }
 
@@ -521,7 +522,7 @@ void HttpCallChannel::StopDurationTimer() { durationTimer_.reset(); }
 void HttpCallChannel::OnDurationTimer() {
   durationTimer_ = timers_.StartOneShot(kTickMs, [this] { OnDurationTimer(); });
   try {
-    duration_(Self(), Now() - startTime_);
+    duration_(Self(), boost::posix_time::milliseconds(talkTime_.ElapsedMs()));
   }
   MDL_CATCH_ALL
 }

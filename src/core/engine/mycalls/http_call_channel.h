@@ -10,6 +10,7 @@
 #include <boost/date_time/posix_time/ptime.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include "brisolutils/timer_source.h"
 #include "engine/mycalls/ihttp_call_channel.h"
 
 namespace mdl {
@@ -209,7 +210,10 @@ class HttpCallChannel : public IHttpCallChannel {
   CallState state_ = Idle;
   std::wstring id_;
   std::unique_ptr<IOneShotTimer> durationTimer_;
+  // When the call began, on the wall clock (shown), and its length since,
+  // on the steady clock.
   boost::posix_time::ptime startTime_;
+  Stopwatch talkTime_;
   bool incoming_ = false;
   bool placedByClient_ = false;
   std::int32_t activity_ = StateIdle;

@@ -118,6 +118,7 @@ class FailingTimerSource : public mdl::ITimerSource {
     if (++started_ > 1) throw std::bad_alloc();
     return timers_.StartOneShot(delayMs, function);
   }
+  std::uint64_t ElapsedMs() const override { return timers_.ElapsedMs(); }
 
  private:
   mdl::ITimerSource& timers_;

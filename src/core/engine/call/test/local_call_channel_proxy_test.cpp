@@ -267,13 +267,9 @@ TEST_F(ProxyTest, DurationRunsFromTheFirstConnectedReportAndDoesNotRestart) {
   EXPECT_EQ(proxy->GetDuration(), boost::posix_time::time_duration(0, 0, 0));
   spy->state = Channel::StateConnected;
   spy->stateChanged(spy);
-  const auto first = proxy->GetDuration();
-  // The clock has to move on before the second report, or a restart would
-  // not show.
-  while (proxy->GetDuration() <= first + boost::posix_time::milliseconds(2)) {
-  }
+  rig.timers.Advance(2500);
   spy->stateChanged(spy);
-  EXPECT_GT(proxy->GetDuration(), first + boost::posix_time::milliseconds(2));
+  EXPECT_EQ(proxy->GetDuration(), boost::posix_time::milliseconds(2500));
 }
 
 // A call that has ended while something still holds its proxy (a row

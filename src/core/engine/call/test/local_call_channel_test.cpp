@@ -9,6 +9,7 @@
 #include "brisolutils/text_conversions.h"
 #include "call_rig.h"
 #include "resip/sip_message.h"
+#include "support/scoped_tz.h"
 
 namespace {
 
@@ -465,6 +466,35 @@ TEST(CallChannelTimers, TheDurationTicksAndASilentMicrophoneIsReportedOnceThenWi
   rig.timers.Advance(2000);
   EXPECT_EQ(std::count(seen.begin(), seen.end(), "mic ok"), 2);
   EXPECT_EQ(std::count(seen.begin(), seen.end(), "mic low"), 0);
+}
+
+// A call's length runs on the steady clock: local time moving an hour at a
+// summer-time change leaves it alone, while the start kept for display and
+// history stays the wall clock's.
+TEST(CallChannelTimers, TheLengthOfACallIsUnmovedByASummerTimeChange) {
+  struct Case {
+    const char* name;
+    const char* zoneAfter;  // the local zone from the change on
+  };
+  for (const Case& c : {Case{"clocks go forward", "<+01>-1"}, Case{"clocks go back", "<-01>1"}}) {
+    SCOPED_TRACE(c.name);
+    testsupport::ScopedTz before("UTC");
+    CallRig rig;
+    const auto channel = rig.Outgoing();
+    std::vector<boost::posix_time::time_duration> ticks;
+    const auto t = channel->ConnectOnDurationChanged(
+        [&](Channel::Ptr, const boost::posix_time::time_duration& length) { ticks.push_back(length); });
+    Connect(rig, *channel);
+    const boost::posix_time::ptime start = channel->GetStartTime();
+    rig.timers.Advance(2000);
+    testsupport::ScopedTz after(c.zoneAfter);
+    rig.timers.Advance(3000);
+    ASSERT_EQ(ticks.size(), 5u);
+    EXPECT_EQ(ticks[1].total_milliseconds(), 2000);
+    EXPECT_EQ(ticks.back().total_milliseconds(), 5000);
+    EXPECT_EQ(channel->GetDuration().total_milliseconds(), 5000);
+    EXPECT_EQ(channel->GetStartTime(), start);
+  }
 }
 
 TEST(CallChannelTimers, WithoutAVoiceChannelNoTickIsCountedAndAFailingLevelReadSkipsOnlyTheLevels) {

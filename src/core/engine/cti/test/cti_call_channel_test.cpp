@@ -391,13 +391,13 @@ TEST_F(CTICallChannelTest, ACallPlacedFromADevice) {
 // ticks every second and stops with the call.
 TEST_F(CTICallChannelTest, TheDurationTicksUntilTheCallEnds) {
   const auto call = Reported("c1", "ACTIVE", kOnDesk + R"(, "duration": 42)");
-  EXPECT_GE(call->GetDuration().total_seconds(), 42);
-  EXPECT_LE(call->GetDuration().total_seconds(), 44);
+  EXPECT_EQ(call->GetDuration(), boost::posix_time::seconds(42));
   int ticks = 0;
   const auto c = call->ConnectOnDurationChanged(
       [&](mdl::ILocalCallChannel::Ptr, const boost::posix_time::time_duration&) { ++ticks; });
   rig_.timers.Advance(3000);
   EXPECT_EQ(ticks, 3);
+  EXPECT_EQ(call->GetDuration(), boost::posix_time::seconds(45));
   rig_.Report({Call("c1", "TERMINATED")});
   rig_.timers.Advance(3000);
   EXPECT_EQ(ticks, 3);

@@ -348,10 +348,7 @@ TEST_F(HttpCallChannelTest, DurationCountsFromTheDialogsAge) {
     call->SetRemoteCallChannel(Remote(dialog));
     timers_.Advance(1000);
     ASSERT_TRUE(first);
-    // The test's clock is not the wall clock: the tick reports the age.
-    const long expected = std::max(age, 0);
-    EXPECT_GE(first->total_seconds(), expected);
-    EXPECT_LE(first->total_seconds(), expected + 1);
+    EXPECT_EQ(*first, boost::posix_time::seconds(std::max(age, 0) + 1));
     EXPECT_EQ(call->GetDuration(), boost::posix_time::seconds(0));
     call->StopDurationTimer();
   }
