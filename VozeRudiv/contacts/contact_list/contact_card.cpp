@@ -81,10 +81,10 @@ void ContactCard::LogMenuSpots() const {
   if (!IsShownOnScreen()) return;
   // Where each value's menu button is on the screen: what a test driving
   // the program from outside clicks.
-  for (std::size_t i = 0; i < menuButtons_.size() && i < lines_.size(); ++i) {
+  for (std::size_t i = 0; i < menuButtons_.size() && i < shown_.lines.size(); ++i) {
     const wxRect area = menuButtons_[i]->GetScreenRect();
     const wxPoint centre = area.GetPosition() + wxPoint(area.width / 2, area.height / 2);
-    BLOG_DEBUG(brisol::log_channel::gui) << L"Contact card menu \"" << lines_[i].value << L"\" at " << centre.x << L","
+    BLOG_DEBUG(brisol::log_channel::gui) << L"Contact card menu \"" << shown_.lines[i].value << L"\" at " << centre.x << L","
                                          << centre.y;
   }
 }
@@ -126,10 +126,10 @@ void ContactCard::RunMenuEntry(const std::wstring& value, int id) {
 }
 
 void ContactCard::ShowFieldMenu(std::size_t index) {
-  if (index >= lines_.size()) return;
+  if (index >= shown_.lines.size()) return;
   // A copy: a presence or record coming while the menu is open makes the
   // card (and its lines) again.
-  const Line line = lines_[index];
+  const Line line = shown_.lines[index];
   wxMenu menu;
   menu.Append(wxID_ANY, line.value)->Enable(false);
   menu.AppendSeparator();
@@ -151,9 +151,9 @@ void ContactCard::AddMenuButton(std::size_t index) {
   button->SetBitmapName(L"chevron_left");
   button->SetToolTip(_("More actions"));
   // Each line has one: a screen reader hears which line it acts on.
-  if (index < lines_.size()) {
-    SetAccessibleName(*button, wxString::Format(_("More actions: %s %s"), wxString(lines_[index].label),
-                                                wxString(lines_[index].value)));
+  if (index < shown_.lines.size()) {
+    SetAccessibleName(*button, wxString::Format(_("More actions: %s %s"), wxString(shown_.lines[index].label),
+                                                wxString(shown_.lines[index].value)));
   }
   // Known before the button is first shown: the card's width, and with it
   // the row's, is fixed from the sizes of its windows as they are made.
@@ -192,21 +192,46 @@ ContactCard::PresenceLook ContactCard::LookOf(mdl::ListContact& contact) const {
 }
 
 void ContactCard::ShowContact(const boost::shared_ptr<mdl::ListContact>& contact, bool matchesOnly) {
+  const bool again = contact && contact == contact_ && matchesOnly == matchesOnly_;
   contact_ = contact;
   matchesOnly_ = matchesOnly;
+  // The list binds an open row again at each refresh of it (a record's
+  // burst, the calendar, a transfer's state): a card that would look the
+  // same keeps its windows. Made again, a button the user had pressed and
+  // not yet released was gone, and the click with it.
+  if (again && ContentOf() == shown_) return;
   Build();
+}
+
+ContactCard::Content ContactCard::ContentOf() const {
+  Content content;
+  if (!contact_) return content;
+  content.look = LookOf(*contact_);
+  const mdl::ContactInfo* record = contact_->GetContactInfo(mdl::Contact::Full);
+  if (!record) record = contact_->GetContactInfo(mdl::Contact::Basic);
+  mdl::IUserAccount* account = list_.Services().account;
+  content.lines = LinesOf(record, account ? account->GetPhoneLabelManager() : nullptr);
+  const mdl::Presentity::Fields matches = MatchesOf(*contact_, list_.IsHighlighting());
+  if (matchesOnly_) {
+    std::erase_if(content.lines, [&matches](const Line& line) { return !Matched(line, matches); });
+  }
+  const auto presentity = contact_->GetPresentity();
+  // The full record is on its way while the presence names one.
+  content.loading = !matchesOnly_ && !contact_->GetContactInfo(mdl::Contact::Full) && presentity &&
+                    !presentity->GetVcard().empty();
+  return content;
 }
 
 void ContactCard::UpdatePresence() {
   if (!contact_) return;
   const PresenceLook look = LookOf(*contact_);
-  if (look == shownLook_) return;
+  if (look == shown_.look) return;
   // Only the role changed and its link stays: changed in place, so that a
   // presence coming while the role menu is open leaves the link alive.
-  if (roleLink_ && !look.role.empty() && look.marks == shownLook_.marks) {
+  if (roleLink_ && !look.role.empty() && look.marks == shown_.look.marks) {
     roleLink_->SetLabel(look.role);
     roleLink_->SetHoverEffect(!look.roleLink);
-    shownLook_ = look;
+    shown_.look = look;
     Layout();
     return;
   }
@@ -225,21 +250,11 @@ void ContactCard::Build() {
   throbber_ = nullptr;
   auto* grid = static_cast<wxFlexGridSizer*>(GetSizer());
   grid->Clear();
-  shownLook_ = contact_ ? LookOf(*contact_) : PresenceLook();
-  const mdl::ContactInfo* record = contact_ ? contact_->GetContactInfo(mdl::Contact::Full) : nullptr;
-  if (!record && contact_) record = contact_->GetContactInfo(mdl::Contact::Basic);
-  mdl::IUserAccount* account = list_.Services().account;
-  lines_ = LinesOf(record, account ? account->GetPhoneLabelManager() : nullptr);
+  shown_ = ContentOf();
   const mdl::Presentity::Fields matches =
       contact_ ? MatchesOf(*contact_, list_.IsHighlighting()) : mdl::Presentity::Fields();
-  if (matchesOnly_) {
-    std::erase_if(lines_, [&matches](const Line& line) { return !Matched(line, matches); });
-  }
-  AddRoleLine(shownLook_);
-  const auto presentity = contact_ ? contact_->GetPresentity() : nullptr;
-  // The full record is on its way while the presence names one.
-  if (contact_ && !matchesOnly_ && !contact_->GetContactInfo(mdl::Contact::Full) && presentity &&
-      !presentity->GetVcard().empty()) {
+  AddRoleLine(shown_.look);
+  if (shown_.loading) {
     throbber_ = new wxThrobberControl(this, false);
     throbber_->SetName("throbber");
     throbber_->SetToolTip(_("Loading contact information..."));
@@ -249,8 +264,8 @@ void ContactCard::Build() {
     throbber_->Start(true);
   }
   const wxColour grey(90, 96, 104);
-  for (std::size_t index = 0; index < lines_.size(); ++index) {
-    const Line& line = lines_[index];
+  for (std::size_t index = 0; index < shown_.lines.size(); ++index) {
+    const Line& line = shown_.lines[index];
     wxWindow* shown = nullptr;
     auto* label = new wxStaticText(this, wxID_ANY, line.label + ":", wxDefaultPosition, wxDefaultSize, 0, "label");
     label->SetForegroundColour(grey);

@@ -58,6 +58,7 @@ class ContactCard : public wxPanel {
     // What the value's menu offers before Search and Copy: kDial for a
     // number (faxes too), kEmail for an e-mail address, else nothing.
     int action = kSeparator;
+    bool operator==(const Line&) const = default;
   };
 
   ContactCard(wxWindow* parent, ContactListWindow& list);
@@ -68,7 +69,7 @@ class ContactCard : public wxPanel {
   // is made again only when they changed).
   void UpdatePresence();
   bool IsMatchesOnly() const { return matchesOnly_; }
-  const std::vector<Line>& GetLines() const { return lines_; }
+  const std::vector<Line>& GetLines() const { return shown_.lines; }
   // The numbers' links in the order shown.
   const std::vector<wxWindow*>& GetNumberLinks() const { return links_; }
   // Each line's value window and menu button, in the order of GetLines.
@@ -105,6 +106,15 @@ class ContactCard : public wxPanel {
     bool operator==(const PresenceLook&) const = default;
   };
   PresenceLook LookOf(mdl::ListContact& contact) const;
+  // What the card shows of its contact: made again only when this changes.
+  struct Content {
+    PresenceLook look;
+    std::vector<Line> lines;
+    // The busy picture, while the full record is on its way.
+    bool loading = false;
+    bool operator==(const Content&) const = default;
+  };
+  Content ContentOf() const;
   void Build();
   void AddRoleLine(const PresenceLook& look);
   void OnNumber(const std::wstring& number);
@@ -118,8 +128,7 @@ class ContactCard : public wxPanel {
   ContactListWindow& list_;
   boost::shared_ptr<mdl::ListContact> contact_;
   bool matchesOnly_ = false;
-  PresenceLook shownLook_;
-  std::vector<Line> lines_;
+  Content shown_;
   std::vector<wxWindow*> links_;
   std::vector<wxWindow*> values_;
   std::vector<wxWindow*> menuButtons_;

@@ -44,7 +44,7 @@ BrowserPanel::BrowserPanel(wxWindow* parent, wxWindowID id, const std::wstring& 
   }
   sizer->Add(view_, 1, wxEXPAND);
   engine.PrepareView(*view_);
-  bridge_ = std::make_unique<PageBridge>(*view_, version, engine.Timers());
+  bridge_ = std::make_unique<PageBridge>(*view_, version);
   client_ = std::make_unique<WebClientHandler>(*view_, *bridge_, options);
   engine.Register(this);
 }

@@ -30,8 +30,8 @@ std::wstring NewToken() {
 
 }  // namespace
 
-PageBridge::PageBridge(wxWebView& view, std::wstring version, mdl::ITimerSource& timers)
-    : view_(view), version_(std::move(version)), token_(NewToken()), openToken_(NewToken()), gestures_(timers) {
+PageBridge::PageBridge(wxWebView& view, std::wstring version)
+    : view_(view), version_(std::move(version)), token_(NewToken()), openToken_(NewToken()) {
   if (!view_.AddScriptMessageHandler(pagescripts::kMessageHandler)) {
     BLOG_ERROR(brisol::log_channel::gui) << L"The web view takes no messages from its pages: no page bridge";
   }
@@ -94,6 +94,8 @@ void PageBridge::OnMessage(wxWebViewEvent& event) {
   }
   if (kind == L"open") {
     OnOpenMessage(envelope);
+  } else if (kind == L"press") {
+    OnPressMessage(envelope);
   } else if (kind == L"query") {
     OnQueryMessage(view_.GetCurrentURL().ToStdWstring(), envelope);
   } else {
@@ -114,6 +116,16 @@ void PageBridge::OnOpenMessage(const boost::property_tree::wptree& envelope) {
   if (!AllowWindow(url)) return;
   BLOG_INFO(brisol::log_channel::gui) << L"A page asked for a new window: " << brisol::StripUrlQuery(url);
   OpenInUserBrowser(url);
+}
+
+void PageBridge::OnPressMessage(const boost::property_tree::wptree& envelope) {
+  // Only a frame that may open windows tells of its handling: another
+  // frame's word would end the grant of a press the page has yet to see.
+  if (envelope.get<std::wstring>(L"token", L"") != openToken_) {
+    ++dropped_;
+    return;
+  }
+  gestures_.PageHandling(envelope.get<std::wstring>(L"on", L"") == L"true");
 }
 
 bool PageBridge::AllowWindow(const std::wstring& url) {

@@ -35,16 +35,17 @@ namespace gui {
 // A page's window.open reaches the user's browser only from the top frame
 // or a frame of an allowed origin (the shim's own token, which no other
 // frame holds), and only as the answer to the user's press in the view: one
-// window per press (UserGestures). Anything else is dropped. GUI thread.
+// window per press, until the page has handled it (UserGestures, told by the
+// same shim when the page begins and ends handling the user's input).
+// Anything else is dropped. GUI thread.
 class PageBridge {
  public:
   typedef boost::signals2::signal<mdl::JavascriptQueryResult(const boost::property_tree::wptree&),
                                   boost::signals2::optional_last_value<mdl::JavascriptQueryResult>>
       QuerySignal;
 
-  // `version` is what getVersion() answers; the timers end each press's
-  // grant.
-  PageBridge(wxWebView& view, std::wstring version, mdl::ITimerSource& timers);
+  // `version` is what getVersion() answers.
+  PageBridge(wxWebView& view, std::wstring version);
   ~PageBridge();
   PageBridge(const PageBridge&) = delete;
   PageBridge& operator=(const PageBridge&) = delete;
@@ -68,9 +69,11 @@ class PageBridge {
   // The user pressed a key or a mouse button in the view (its native
   // input, never a page's word).
   void UserPressed() { gestures_.Pressed(); }
+  // The view's page begins to load: what the page before was granted goes.
+  void PageChanged() { gestures_.PageChanged(); }
   // Whether a window the page asked for (by any way) may open: spends the
-  // latest press's grant, true once per press while it lasts; a refusal is
-  // logged and counted as a dropped message.
+  // latest press's grant, true once per press until the page has handled
+  // it; a refusal is logged and counted as a dropped message.
   bool AllowWindow(const std::wstring& url);
 
   // Messages dropped: a wrong token, a page of no allowed origin, no
@@ -83,6 +86,7 @@ class PageBridge {
   void OnMessage(wxWebViewEvent& event);
   void OnQueryMessage(const std::wstring& pageUrl, const boost::property_tree::wptree& envelope);
   void OnOpenMessage(const boost::property_tree::wptree& envelope);
+  void OnPressMessage(const boost::property_tree::wptree& envelope);
   void Answer(const std::wstring& doc, long long id, const boost::optional<mdl::JavascriptQueryResult>& result);
 
   wxWebView& view_;

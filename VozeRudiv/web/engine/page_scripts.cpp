@@ -79,6 +79,32 @@ std::wstring WindowOpenShim(const std::wstring& token, const std::vector<std::ws
     } catch (e) {}
     return null;
   };
+  // When the page handles the user's input: from a press's first event to
+  // the end of the task of its release (its handlers, their promises and
+  // default actions), as a timer set before the page's own runs first. The
+  // program's grant of the press lasts that long, however late it comes.
+  var later = window.setTimeout.bind(window);
+  var handling = false;
+  var tell = function (on) {
+    handling = on;
+    try { post(stringify({kv: 'press', token: token, on: on})); } catch (e) {}
+  };
+  var begins = function (event) {
+    if (event.isTrusted && !handling) tell(true);
+  };
+  var ends = function (event) {
+    if (!event.isTrusted) return;
+    if (!handling) tell(true);
+    later(function () { if (handling) tell(false); }, 0);
+  };
+  if (post && token) {
+    ['mousedown', 'pointerdown', 'keydown', 'touchstart'].forEach(function (name) {
+      window.addEventListener(name, begins, true);
+    });
+    ['mouseup', 'pointerup', 'click', 'auxclick', 'contextmenu', 'keyup', 'touchend'].forEach(function (name) {
+      window.addEventListener(name, ends, true);
+    });
+  }
   try {
     Object.defineProperty(window, 'open', {value: open, writable: false, configurable: false});
   } catch (e) {

@@ -1,22 +1,25 @@
 #include "web/engine/user_gestures.h"
 
-#include "brisolutils/timer_source.h"
-
 namespace gui {
 
-UserGestures::UserGestures(mdl::ITimerSource& timers) : timers_(timers) {}
-
-UserGestures::~UserGestures() = default;
-
 void UserGestures::Pressed() {
-  granted_ = true;
-  expiry_ = timers_.StartOneShot(kGrantMs, [this] { granted_ = false; });
+  grant_ = Grant::kPressed;
+  spent_ = false;
 }
 
+void UserGestures::PageHandling(bool handling) {
+  if (handling) {
+    if (grant_ == Grant::kPressed) grant_ = Grant::kHandling;
+  } else if (grant_ == Grant::kHandling) {
+    grant_ = Grant::kNone;
+  }
+}
+
+void UserGestures::PageChanged() { grant_ = Grant::kNone; }
+
 bool UserGestures::Take() {
-  if (!granted_) return false;
-  granted_ = false;
-  expiry_.reset();
+  if (grant_ == Grant::kNone || spent_) return false;
+  spent_ = true;
   return true;
 }
 

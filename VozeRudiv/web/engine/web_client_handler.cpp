@@ -103,6 +103,7 @@ void WebClientHandler::OnLoadStarted() {
   BLOG_INFO(brisol::log_channel::gui) << L"Load Start";
   loading_ = true;
   authRefused_ = false;
+  bridge_.PageChanged();
   begin_();
 }
 

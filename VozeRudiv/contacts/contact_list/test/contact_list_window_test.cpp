@@ -26,6 +26,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/toplevel.h>
+#include <wx/uiaction.h>
 
 #include "brisolutils/text_conversions.h"
 #include "calls/info_messages/info_message_manager.h"
@@ -1360,7 +1361,11 @@ TEST_F(ContactListWindowTest, EachValueOfTheCardHasAMenuThatDialsWritesSearchesA
         return lineOf(L"Brisol Systems").has_value();
       },
       20s));
-  enum class Open { RightClick, Button, Keyboard };
+  // HeldAsTheRowRefreshes: the button pressed, the list binds the row again
+  // (as at every refresh of it: a record's burst, the calendar), and only
+  // then released. The card made itself again then, and the click was lost
+  // with the button it was pressed on.
+  enum class Open { RightClick, Button, HeldAsTheRowRefreshes, Keyboard };
   const struct {
     const char* what;
     std::wstring value;
@@ -1375,6 +1380,9 @@ TEST_F(ContactListWindowTest, EachValueOfTheCardHasAMenuThatDialsWritesSearchesA
       {"copy the mobile number", L"+46 70 200 00 00", Open::Button, 3,
        {"(off) +46 70 200 00 00", "-", "Dial", "-", "Search", "-", "Copy to clipboard"},
        [&] { return ClipboardText() == L"+46 70 200 00 00"; }},
+      {"copy the work number, the row refreshed while its button is held", L"+46 10 100 00 00",
+       Open::HeldAsTheRowRefreshes, 3, {"(off) +46 10 100 00 00", "-", "Dial", "-", "Search", "-", "Copy to clipboard"},
+       [&] { return ClipboardText() == L"+46 10 100 00 00"; }},
       {"write to the e-mail address", L"bob@brisol.example", Open::Button, 1,
        {"(off) bob@brisol.example", "-", "Email", "-", "Search", "-", "Copy to clipboard"},
        [&] { return mails_ == std::vector<std::wstring>{L"bob@brisol.example"}; }},
@@ -1414,6 +1422,21 @@ TEST_F(ContactListWindowTest, EachValueOfTheCardHasAMenuThatDialsWritesSearchesA
       case Open::Button:
         ClickOn(*card->GetMenuButtons()[*line]);
         break;
+      case Open::HeldAsTheRowRefreshes: {
+        wxWindow& button = *card->GetMenuButtons()[*line];
+        auto pressed = std::make_shared<bool>(false);
+        button.Bind(wxEVT_LEFT_DOWN, [pressed](wxMouseEvent& event) {
+          *pressed = true;
+          event.Skip();
+        });
+        testsupport::gui::MovePointerTo(button.GetScreenRect().GetPosition() + button.GetSize() / 2);
+        wxUIActionSimulator().MouseDown();
+        ASSERT_TRUE(PumpUntil([&] { return *pressed; }));
+        list_->RefreshRow(gui::ContactListWindow::KeyOf(RowOf("Bob Sandbox")->GetRow()->contact.get()));
+        testsupport::gui::PumpIdle();
+        wxUIActionSimulator().MouseUp();
+        break;
+      }
       case Open::Keyboard:
         card->GetMenuButtons()[*line]->SetFocus();
         ASSERT_TRUE(PumpUntil([&] { return card->GetMenuButtons()[*line]->HasFocus(); }));

@@ -349,11 +349,18 @@ class X11Window {
     Window* children = nullptr;
     unsigned count = 0;
     if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) return found;
+    const bool managed = WindowManagerRuns();
     for (unsigned i = 0; i < count; ++i) {
       XWindowAttributes attributes;
       if (XGetWindowAttributes(display_, children[i], &attributes) == 0 || attributes.map_state != IsViewable) {
         continue;
       }
+      // Under a window manager a window of the program's own on the root
+      // is a menu or a tip (override-redirect); any other is one the
+      // manager has yet to take into its frame, which unmaps it and maps it
+      // again elsewhere: found then, it was gone a moment later (a
+      // screenshot's "not found") or pictured where it no longer was.
+      if (managed && !attributes.override_redirect) continue;
       Atom type = 0;
       int format = 0;
       unsigned long items = 0, after = 0;
@@ -368,6 +375,21 @@ class X11Window {
     }
     if (children != nullptr) XFree(children);
     return found;
+  }
+
+  // Whether a window manager runs on the display (it names its window on
+  // the root).
+  bool WindowManagerRuns() const {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool runs = XGetWindowProperty(display_, DefaultRootWindow(display_),
+                                         XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                                         XA_WINDOW, &type, &format, &items, &after, &data) == Success &&
+                      data != nullptr && items == 1;
+    if (data != nullptr) XFree(data);
+    return runs;
   }
 
   static unsigned long Cardinal(Display* display, Window window, Atom property) {

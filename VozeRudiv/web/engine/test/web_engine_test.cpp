@@ -192,6 +192,8 @@ TEST_F(WebEngineTest, APageQueriesCallsAndContactsAndHearsCallEvents) {
               onFailure: function (c, m) { report('bad ' + c + (m.length < 200 ? ' short' : ' echoed ' + m.length)); }});
     cefQuery({request: JSON.stringify({eventType: 'nobodysAPI'}),
               onSuccess: function () { report('unknown answered'); }, onFailure: function () { report('unknown answered'); }});
+    cefQuery({request: JSON.stringify({eventType: 'contactAPI', event: {action: 'activity', id: 'dnd'}}),
+              onSuccess: function (r) { report('answered after unknown'); }});
     report('ready');
   )")));
   gui::BrowserPanel* panel = Panel();
@@ -214,7 +216,11 @@ TEST_F(WebEngineTest, APageQueriesCallsAndContactsAndHearsCallEvents) {
   EXPECT_TRUE(Reported(L"activity failed 2 Provided id doesn't exist"));
   EXPECT_TRUE(Reported(L"bad 1 short"))
       << "a request that is no JSON fails before any consumer, repeating only an excerpt of it";
-  EXPECT_FALSE(Reported(L"unknown answered", 500ms)) << "an API nobody serves stays unanswered";
+  // Queries are answered in the order they came: the one after the
+  // unknown API's is in, so an answer to that would be too.
+  ASSERT_TRUE(Reported(L"answered after unknown"));
+  EXPECT_EQ(reports.end(), std::find(reports.begin(), reports.end(), L"unknown answered"))
+      << "an API nobody serves stays unanswered";
 
   auto second = boost::make_shared<doubles::LocalCallChannelDouble>();
   second->id = L"c2";
@@ -398,6 +404,16 @@ TEST_F(WebEngineTest, APageOpensAWindowOnlyOnTheUsersPressOncePerPress) {
        {Frame, Top}, {"/asked"}, 1},
       {"a press, then a timer of the page's", "", "window.open('/asked'); setTimeout(function () {"
        "window.open('/later'); report('later');}, 0);", "", {Top}, {"/asked"}, 1},
+      // The press is the handler's, not the page's for a while after it.
+      {"a press its handler leaves unused, then a timer of the page's", "",
+       "setTimeout(function () { window.open('/later'); report('later');}, 0);", "", {Top}, {}, 1},
+      // WebKit lets the link through (a press's timer is the press's to it).
+      {"a link aimed at a new window clicked by a timer after a press", "",
+       "setTimeout(function () { document.getElementById('blank').click(); window.open('/later'); }, 0);", "",
+       {Top}, {}, 2},
+      // What the handler's promise runs at once is part of its handling.
+      {"a press whose handler opens the window from its promise", "",
+       "Promise.resolve().then(function () { window.open('/asked'); });", "", {Top}, {"/asked"}, 0},
       {"a press each", "", "window.open('/asked?x=1');", "", {Top, Top}, {"/asked?x=1", "/asked?x=1"}, 0},
   };
   int number = 0;
@@ -816,36 +832,44 @@ TEST_F(WebEngineTest, AFrameOfASecondServerTheProgramTrustsLoadsToo) {
   gui::WebEngine::Configure(gui::WebEngineSettings());
 }
 
-// What each press grants, on a clock moved by hand: "P" a press, "T" a
-// take (its result in `taken`), a number the milliseconds that pass.
-TEST(UserGestures, EachPressGrantsOneWindowForAShortWhile) {
-  const unsigned grant = gui::UserGestures::kGrantMs;
+// What each press grants, told step by step: "P" a press in the view, "B"
+// and "E" the page's shim telling that the page begins and ends handling
+// the user's input, "N" another page loading, "T" a window asked for (its
+// answer in `taken`). No clock: a page on a busy machine handles a press
+// seconds late, and its window is still the user's.
+TEST(UserGestures, EachPressGrantsOneWindowUntilThePageHasHandledIt) {
   const struct {
     const char* name;
-    std::vector<std::string> steps;
+    std::string steps;
     std::vector<bool> taken;
   } rows[] = {
-      {"no press", {"T"}, {false}},
-      {"a press", {"P", "T"}, {true}},
-      {"a press, taken twice", {"P", "T", "T"}, {true, false}},
-      {"a press just in time", {"P", std::to_string(grant - 1), "T"}, {true}},
-      {"a press gone stale", {"P", std::to_string(grant), "T"}, {false}},
-      {"two presses at once", {"P", "P", "T", "T"}, {true, false}},
-      {"a press each", {"P", "T", "P", "T"}, {true, true}},
-      {"a new press renews the grant", {"P", std::to_string(grant - 1), "P", std::to_string(grant - 1), "T"}, {true}},
+      {"no press", "T", {false}},
+      {"no press, the page says it handles one", "BTE", {false}},
+      {"a press the page handles", "PBTE", {true}},
+      {"a press, before the page tells anything", "PT", {true}},
+      {"a press, taken twice", "PBTTE", {true, false}},
+      {"a loop after one press", "PBTTTE", {true, false, false}},
+      {"a press handled, then a timer of the page's", "PBETE", {false}},
+      {"a press the page's handler used, then a timer", "PBTET", {true, false}},
+      {"two presses at once", "PPBTTE", {true, false}},
+      {"a press each", "PBTEPBTE", {true, true}},
+      // The end of the first handling comes after the second press.
+      {"a second press before the first handling's end is told", "PBTPEBTE", {true, true}},
+      {"the page's end told twice", "PBEBTE", {false}},
+      {"a press, then another page", "PNT", {false}},
+      {"another page, then a press", "NPBTE", {true}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    testsupport::ManualTimerSource timers;
-    gui::UserGestures gestures(timers);
+    gui::UserGestures gestures;
     std::vector<bool> taken;
-    for (const std::string& step : row.steps) {
-      if (step == "P") {
-        gestures.Pressed();
-      } else if (step == "T") {
-        taken.push_back(gestures.Take());
-      } else {
-        timers.Advance(std::stoul(step));
+    for (const char step : row.steps) {
+      switch (step) {
+        case 'P': gestures.Pressed(); break;
+        case 'B': gestures.PageHandling(true); break;
+        case 'E': gestures.PageHandling(false); break;
+        case 'N': gestures.PageChanged(); break;
+        case 'T': taken.push_back(gestures.Take()); break;
       }
     }
     EXPECT_EQ(row.taken, taken);
