@@ -355,15 +355,20 @@ class WindowsFit : public ProgramByKeyboard {
   // What a choice takes beside its entry's text: its arrow (16 pixels) and
   // a little space.
   static constexpr int kChoiceArrow = 24;
-  // The text's width in the desktop's font at the text's scale.
-  int TextWidth(const std::string& text, bool bold = false) const {
+  // What a choice takes above and below its line: 14 pixels or more in the
+  // desktop's theme (17 at the usual text); with less its entry is cut at
+  // the bottom.
+  static constexpr int kChoiceFrame = 11;
+  // The text's width and height in the desktop's font at the text's scale.
+  wxSize TextSize(const std::string& text, bool bold = false) const {
     wxBitmap canvas(8, 8);
     wxMemoryDC dc(canvas);
     wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Scaled(static_cast<float>(std::stod(TextScale())));
     if (bold) font.MakeBold();
     dc.SetFont(font);
-    return dc.GetTextExtent(wxString::FromUTF8(text)).x;
+    return dc.GetTextExtent(wxString::FromUTF8(text));
   }
+  int TextWidth(const std::string& text, bool bold = false) const { return TextSize(text, bold).x; }
   // The window's frame within the screen, and each control it shows within
   // the frame and within the panels that hold it (a cut one reaches past
   // their edge). At twice the text a control may lie beyond what its
@@ -406,6 +411,13 @@ class WindowsFit : public ProgramByKeyboard {
       if (!listsScroll && node.role == "combo box" && !node.text.empty()) {
         EXPECT_GE(node.width, TextWidth(node.text) + kChoiceArrow)
             << "its entry \"" << node.text << "\" cut: " << node.Describe();
+      }
+      // A choice is as tall as its entry's line and its frame: one measured
+      // before it showed an entry stayed as tall as its arrow at any text,
+      // its entry cut at the bottom at twice the text.
+      if (node.role == "combo box" && !node.text.empty()) {
+        EXPECT_GE(node.height, TextSize(node.text).y + kChoiceFrame)
+            << "its entry \"" << node.text << "\" cut at the bottom: " << node.Describe();
       }
       const std::size_t pane = node.path.rfind(" > scroll pane \"");
       const bool scrolled = pane != std::string::npos || node.path.find("viewport") != std::string::npos;
