@@ -1,9 +1,9 @@
 #include "ui/controls/shortening_choice.h"
 
+#include <algorithm>
+
 #include <gtk/gtk.h>
 #include <wx/choice.h>
-
-#include <algorithm>
 
 namespace gui {
 
