@@ -24,6 +24,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -371,8 +372,23 @@ class WindowsFit : public ProgramByKeyboard {
   // view; so may the rows of the main window's lists at any text.
   void ExpectFits(const std::string& title, const std::string& picture, bool listsScroll = false) {
     SCOPED_TRACE(title + " at text " + TextScale());
+    // Read until two reads in a row agree: one read over the bus takes a
+    // while, and a window still placing its controls (a notice arriving,
+    // the presence mark set at sign-in) would be read half before and half
+    // after, a control "cut" by a panel that has moved on since.
+    // Places only: a call's running time renames its label every second.
+    const auto geometry = [](const std::vector<AccessibleNode>& nodes) {
+      std::vector<std::tuple<std::string, int, int, int, int, int, int, int, int>> places;
+      for (const AccessibleNode& n : nodes)
+        places.emplace_back(n.role, n.x, n.y, n.width, n.height, n.shownX, n.shownY, n.shownWidth, n.shownHeight);
+      return places;
+    };
     std::vector<AccessibleNode> tree;
-    ASSERT_TRUE(WaitFor([&] { return !(tree = Tree(title)).empty() && tree.front().width > 0; })) << title;
+    ASSERT_TRUE(WaitFor([&] {
+      const std::vector<AccessibleNode> before = std::move(tree);
+      tree = Tree(title);
+      return !tree.empty() && tree.front().width > 0 && geometry(tree) == geometry(before);
+    })) << title;
     const AccessibleNode& frame = tree.front();
     std::string said;
     std::istringstream log(r.session.Log());
