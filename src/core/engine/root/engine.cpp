@@ -156,9 +156,9 @@ void Engine::StartWebServer(const webserver::HttpServerSettings& settings) {
   }
   webServer_ = server;
   proxyHandler_ = std::make_unique<sdk::rest::ApiRequestProxyHandler>(
-      webServer_, httpManager_, webserver::ProxyTargetPolicy(settings.proxyHosts));
+      httpManager_, webserver::ProxyTargetPolicy(settings.proxyHosts));
   webServer_->AddHandler(L"/api/httpproxy/request", proxyHandler_.get());
-  audioHandler_ = std::make_unique<sdk::rest::AudioServiceHandler>(systemServices_, webServer_);
+  audioHandler_ = std::make_unique<sdk::rest::AudioServiceHandler>(systemServices_);
   webServer_->AddHandler(L"/api/system/audio/*", audioHandler_.get());
   queryRouter_ = std::make_unique<QueryRouter>();
   callHandler_ = std::make_unique<CallHandler>([this] { return QueryAccount(); });
@@ -183,7 +183,7 @@ void Engine::StartWebServer(const webserver::HttpServerSettings& settings) {
   queryRouter_->Add(L"remoteCallAPI", remoteCallQueries_.get());
   callList_ = std::make_unique<CallListSnapshot>();
   queryEndpoint_ = std::make_unique<QueryRequestHandler>(
-      *queryRouter_, webServer_,
+      *queryRouter_,
       [list = callList_.get()](const boost::property_tree::wptree& query) { return list->TryAnswer(query); });
   webServer_->AddHandler(L"/api/query", queryEndpoint_.get());
   pageEvents_ = std::make_unique<PageEventRelay>(NotificationCentre::Instance());

@@ -2,7 +2,6 @@
 
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/property_tree/ptree.hpp>
-#include <boost/shared_ptr.hpp>
 
 #include "brisolutils/json_input.h"
 #include "brisolutils/text_conversions.h"
@@ -25,13 +24,11 @@ std::string Failure(std::int32_t code, const std::wstring& message) {
 
 }  // namespace
 
-QueryRequestHandler::QueryRequestHandler(QueryRouter& router, boost::weak_ptr<webserver::IHttpServer> server,
-                                         AnswerHere answerHere)
-    : router_(router), server_(std::move(server)), answerHere_(std::move(answerHere)) {}
+QueryRequestHandler::QueryRequestHandler(QueryRouter& router, AnswerHere answerHere)
+    : router_(router), answerHere_(std::move(answerHere)) {}
 
 bool QueryRequestHandler::HandlePost(mg_connection* connection) {
-  const boost::shared_ptr<webserver::IHttpServer> server = server_.lock();
-  if (!server) return false;
+  webserver::IHttpServer* const server = &webserver::ServerOf(connection);
   if (!boost::istarts_with(webserver::RequestHeader(connection, "Content-Type"), "application/json")) {
     server->SendResponse(connection, 415, ContentType::ApplicationJson, Failure(1, L"Expected a JSON body"));
     return true;

@@ -5,7 +5,6 @@
 
 #include <boost/noncopyable.hpp>
 #include <boost/property_tree/ptree_fwd.hpp>
-#include <boost/weak_ptr.hpp>
 
 #include "engine/webquery/javascript_query_result.h"
 #include "engine/webserver/ihttp_server.h"
@@ -24,14 +23,12 @@ class QueryRequestHandler : public webserver::IRequestHandler, private boost::no
  public:
   using AnswerHere = std::function<std::optional<JavascriptQueryResult>(const boost::property_tree::wptree&)>;
 
-  QueryRequestHandler(QueryRouter& router, boost::weak_ptr<webserver::IHttpServer> server,
-                      AnswerHere answerHere = nullptr);
+  explicit QueryRequestHandler(QueryRouter& router, AnswerHere answerHere = nullptr);
 
   bool HandlePost(mg_connection* connection) override;
 
  private:
   QueryRouter& router_;
-  boost::weak_ptr<webserver::IHttpServer> server_;
   AnswerHere answerHere_;
 };
 

@@ -12,16 +12,15 @@
 
 namespace sdk::rest {
 
-AudioServiceHandler::AudioServiceHandler(boost::weak_ptr<SystemServices> services,
-                                         boost::weak_ptr<mdl::webserver::IHttpServer> server)
-    : services_(std::move(services)), server_(std::move(server)) {}
+AudioServiceHandler::AudioServiceHandler(boost::weak_ptr<SystemServices> services)
+    : services_(std::move(services)) {}
 
 bool AudioServiceHandler::HandleGet(mg_connection* connection) {
   static const boost::regex devicesPath(".*/api/system/audio/devices[/]?");
   static const boost::regex infoPath(".*/api/system/audio/info[/]?");
-  const boost::shared_ptr<mdl::webserver::IHttpServer> server = server_.lock();
+  mdl::webserver::IHttpServer* const server = &mdl::webserver::ServerOf(connection);
   const mg_request_info* info = mg_get_request_info(connection);
-  if (!server || !info || !info->local_uri) return false;
+  if (!info || !info->local_uri) return false;
   const std::string uri = info->local_uri;
   const bool devices = boost::regex_match(uri, devicesPath);
   if (!devices && !boost::regex_match(uri, infoPath)) return false;

@@ -16,7 +16,7 @@ class SystemServices;
 // the GUI thread.
 class AudioServiceHandler : public mdl::webserver::IRequestHandler, private boost::noncopyable {
  public:
-  AudioServiceHandler(boost::weak_ptr<SystemServices> services, boost::weak_ptr<mdl::webserver::IHttpServer> server);
+  explicit AudioServiceHandler(boost::weak_ptr<SystemServices> services);
 
   bool HandleGet(mg_connection* connection) override;
   // Claimed, and nothing is written: the audio state is not set this way.
@@ -24,7 +24,6 @@ class AudioServiceHandler : public mdl::webserver::IRequestHandler, private boos
 
  private:
   boost::weak_ptr<SystemServices> services_;
-  boost::weak_ptr<mdl::webserver::IHttpServer> server_;
 };
 
 }  // namespace sdk::rest

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <boost/make_shared.hpp>
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 #include <civetweb.h>
@@ -81,6 +82,35 @@ std::string ErrorDocument(const std::string& message) {
 
 brisol::LogChannel& ServerLog() { return s_log; }
 
+// A broadcast from any thread reaches the server through this, and never
+// owns the server: Detach waits for a delivery under way, and no event
+// reaches the server after it.
+class HttpServer::ChannelRelay : public notifchannel::INotificationChannel {
+ public:
+  explicit ChannelRelay(HttpServer& server) : server_(&server) {}
+  bool Accepts(const std::string& eventType) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return server_ && server_->Accepts(eventType);
+  }
+  void Notify(const std::string& message) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (server_) server_->Notify(message);
+  }
+  void Detach() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    server_ = nullptr;
+  }
+
+ private:
+  std::mutex mutex_;
+  HttpServer* server_;
+};
+
+IHttpServer& ServerOf(mg_connection* connection) {
+  // Valid for the whole request: the server joins its workers before it goes.
+  return *static_cast<HttpServer*>(mg_get_user_data(mg_get_context(connection)));
+}
+
 std::string RequestHeader(mg_connection* connection, const char* name) {
   const char* value = mg_get_header(connection, name);
   return value ? value : std::string();
@@ -121,11 +151,13 @@ HttpServer::HttpServer(HttpServerSettings settings)
       switcher_(std::make_unique<ThreadSwitcher>()),
       discoveryFactory_([] { return ServiceDiscoveryManager::Create(); }),
       filter_(settings_.notificationFilter),
-      admission_(geteuid(), kMaxConnectionsPerPeer) {
+      admission_(geteuid(), kMaxConnectionsPerPeer),
+      relay_(boost::make_shared<ChannelRelay>(*this)) {
   guard_.allowedOrigins = settings_.allowedOrigins;
 }
 
 HttpServer::~HttpServer() {
+  relay_->Detach();
   // Handlers waiting for the GUI thread end first, or the workers could
   // not be joined.
   switcher_->Close();
@@ -187,8 +219,11 @@ std::uint16_t HttpServer::Start() {
   mg_set_websocket_handler(context_.load(), "**", &HttpServer::WebSocketConnect, &HttpServer::WebSocketReady,
                            &HttpServer::WebSocketData, &HttpServer::WebSocketClose, this);
   BLOG_INFO(s_log) << L"Web server listening on " << address << L":" << port_;
-  notifchannel::NotificationChannelManager::Instance()->AddChannel(
-      boost::weak_ptr<notifchannel::INotificationChannel>(shared_from_this()));
+  if (!relayRegistered_) {
+    notifchannel::NotificationChannelManager::Instance()->AddChannel(
+        boost::weak_ptr<notifchannel::INotificationChannel>(relay_));
+    relayRegistered_ = true;
+  }
   announcer_.reset();
   if (discoveryFactory_) {
     announcer_ = discoveryFactory_();

@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include <boost/enable_shared_from_this.hpp>
+#include <boost/shared_ptr.hpp>
 #include <boost/noncopyable.hpp>
 
 #include "engine/webserver/ihttp_server.h"
@@ -45,11 +45,12 @@ class WebSocketClient;
 // up the sender (the GUI thread) nor the other clients, and is dropped when
 // its queue passes kMaxQueuedMessages or kMaxQueuedBytes.
 //
-// Made into a shared pointer (it registers itself weakly with the channel
-// manager), on the GUI thread, which it destroys on too.
+// Made and destroyed on the GUI thread. Nothing of its own keeps it alive:
+// its handlers reach it through the connection (ServerOf), and the channel
+// manager holds a relay that the server detaches as it goes, so the owner's
+// last release ends the workers on the owner's thread.
 class HttpServer : public IHttpServer,
                    public notifchannel::INotificationChannel,
-                   public boost::enable_shared_from_this<HttpServer>,
                    private boost::noncopyable {
  public:
   static constexpr std::size_t kMaxWebSocketClients = 8;
@@ -92,6 +93,8 @@ class HttpServer : public IHttpServer,
   static int WebSocketData(mg_connection* connection, int bits, char* data, std::size_t length, void* server);
   static void WebSocketClose(const mg_connection* connection, void* server);
 
+  class ChannelRelay;
+
   bool Guard(mg_connection* connection);
   std::shared_ptr<WebSocketClient> FindClient(const mg_connection* connection) const;
   void StopCivetweb();
@@ -111,6 +114,9 @@ class HttpServer : public IHttpServer,
   LoopbackAdmission admission_;
   mutable std::mutex clientsMutex_;
   std::vector<std::shared_ptr<WebSocketClient>> clients_;
+  // What the channel manager holds; registered once, at the first Start.
+  const boost::shared_ptr<ChannelRelay> relay_;
+  bool relayRegistered_ = false;
 };
 
 }  // namespace mdl::webserver

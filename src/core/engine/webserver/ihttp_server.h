@@ -81,6 +81,12 @@ struct RequestBody {
 };
 RequestBody ReadRequestBody(mg_connection* connection);
 
+// The server the request came to, for its handler while it serves the
+// request. A handler never owns the server: the server's last owner ends
+// the workers, on its own thread, and a worker that held the last
+// reference would have to end itself.
+IHttpServer& ServerOf(mg_connection* connection);
+
 // The value of a request header, empty when absent.
 std::string RequestHeader(mg_connection* connection, const char* name);
 

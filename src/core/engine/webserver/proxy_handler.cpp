@@ -57,16 +57,14 @@ bool IsHeaderValue(const std::string& value) { return value.find_first_of("\r\n"
 
 }  // namespace
 
-ApiRequestProxyHandler::ApiRequestProxyHandler(boost::weak_ptr<mdl::webserver::IHttpServer> server,
-                                               boost::weak_ptr<mdl::IHttpManager> http,
+ApiRequestProxyHandler::ApiRequestProxyHandler(boost::weak_ptr<mdl::IHttpManager> http,
                                                mdl::webserver::ProxyTargetPolicy policy)
-    : server_(std::move(server)), http_(std::move(http)), policy_(std::move(policy)) {}
+    : http_(std::move(http)), policy_(std::move(policy)) {}
 
 ApiRequestProxyHandler::~ApiRequestProxyHandler() = default;
 
 bool ApiRequestProxyHandler::HandlePost(mg_connection* connection) {
-  const boost::shared_ptr<mdl::webserver::IHttpServer> server = server_.lock();
-  if (!server) return false;
+  mdl::webserver::IHttpServer* const server = &mdl::webserver::ServerOf(connection);
   if (!boost::istarts_with(mdl::webserver::RequestHeader(connection, "Content-Type"), "application/json")) {
     server->SendResponse(connection, 415, ContentType::ApplicationJson, Document("error", "Expected a JSON body"));
     return true;

@@ -34,8 +34,7 @@ namespace sdk::rest {
 // thread through the server's thread switcher.
 class ApiRequestProxyHandler : public mdl::webserver::IRequestHandler, private boost::noncopyable {
  public:
-  ApiRequestProxyHandler(boost::weak_ptr<mdl::webserver::IHttpServer> server,
-                         boost::weak_ptr<mdl::IHttpManager> http, mdl::webserver::ProxyTargetPolicy policy);
+  ApiRequestProxyHandler(boost::weak_ptr<mdl::IHttpManager> http, mdl::webserver::ProxyTargetPolicy policy);
   ~ApiRequestProxyHandler() override;
 
   bool HandlePost(mg_connection* connection) override;
@@ -57,7 +56,6 @@ class ApiRequestProxyHandler : public mdl::webserver::IRequestHandler, private b
   void StartNext();
   void Completed(const std::string& id, long responseCode, int curlCode);
 
-  boost::weak_ptr<mdl::webserver::IHttpServer> server_;
   boost::weak_ptr<mdl::IHttpManager> http_;
   const mdl::webserver::ProxyTargetPolicy policy_;
   int counter_ = 0;

@@ -357,7 +357,7 @@ TEST_F(ContactQueryTest, CallsAndTransfersGoToTheContactsTheListKnows) {
   mdl::CallHandler calls{[this]() -> mdl::IUserAccount* { return &account; }};
   mdl::QueryRouter router;
   router.Add(L"callAPI", &calls);
-  mdl::QueryRequestHandler endpoint(router, server);
+  mdl::QueryRequestHandler endpoint(router);
   server->AddHandler(L"/api/query", &endpoint);
   const auto ask = [&](const std::string& requestType, const std::string& event) {
     return webtest::Curl({"-H", "Content-Type: application/json", "--data-binary",

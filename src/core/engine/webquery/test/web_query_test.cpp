@@ -2,6 +2,11 @@
 // and the call events as pages and WebSocket clients receive them.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <optional>
+#include <thread>
+
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/property_tree/ptree.hpp>
 #include <boost/signals2/connection.hpp>
@@ -67,7 +72,7 @@ class WebQueryTest : public ::testing::Test {
     router.Add(L"logAPI", &logs);
     router.Add(L"remoteCallAPI", &remoteCalls);
     router.Add(L"contactAPI", &contacts);
-    endpoint = std::make_unique<mdl::QueryRequestHandler>(router, server);
+    endpoint = std::make_unique<mdl::QueryRequestHandler>(router);
     server->AddHandler(L"/api/query", endpoint.get());
     account.signedIn = true;
   }
@@ -104,8 +109,9 @@ class WebQueryTest : public ::testing::Test {
   mdl::ContactHandler contacts{{[this]() -> const mdl::IRemoteSettings* { return &configuration; },
                                 [](const std::wstring& text) { return L"[" + text + L"]"; }}};
   mdl::QueryRouter router;
-  boost::shared_ptr<mdl::webserver::HttpServer> server;
+  // The handler outlives the server, whose workers may still be in it.
   std::unique_ptr<mdl::QueryRequestHandler> endpoint;
+  boost::shared_ptr<mdl::webserver::HttpServer> server;
 };
 
 std::string Failure(int code, const std::string& message) {
@@ -530,13 +536,50 @@ TEST_F(WebQueryTest, CallsCarryTheirCounterpartAndWhetherTheyPark) {
   EXPECT_EQ(sdk::CallToJson(account.calls.GetChannel(L"3"), &account).get<std::wstring>(L"parkAllowed"), L"false");
 }
 
+// The server's last owner ends it on its own thread while a request runs:
+// a worker that kept the server alive would destroy it itself, and could
+// neither close the GUI thread's switcher nor join its own thread (the
+// program's exit aborted whenever a query was on its way).
+TEST_F(WebQueryTest, TheLastOwnerEndsTheServerWhileARequestRuns) {
+  const boost::weak_ptr<mdl::webserver::HttpServer> weak = server;
+  std::promise<void> entered;
+  endpoint = std::make_unique<mdl::QueryRequestHandler>(router, [&](const boost::property_tree::wptree&) {
+    entered.set_value();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!weak.expired() && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return std::optional<mdl::JavascriptQueryResult>();
+  });
+  server->AddHandler(L"/api/query", endpoint.get());
+  const std::string url = "http://127.0.0.1:" + std::to_string(server->GetPort()) + "/api/query";
+  auto reply = std::async(std::launch::async, [url] {
+    return ParseReply(Shell("curl -s -i --max-time 20 -H 'Content-Type: application/json' --data-binary " +
+                            Quote(R"({"eventType": "callAPI", "requestType": "Get", "event": {}})") + " " +
+                            Quote(url)));
+  });
+  ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  server.reset();
+  EXPECT_TRUE(weak.expired()) << "a worker still owns the server";
+  // Kept here otherwise, so that it goes on this thread even now.
+  boost::shared_ptr<mdl::webserver::HttpServer> kept = weak.lock();
+  ASSERT_TRUE(testsupport::RunLoopUntil(
+      [&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, std::chrono::seconds(30)));
+  // The query ends with the server: civetweb writes nothing once it stops,
+  // so the client sees the connection closed (or the 503 of a stopping
+  // program, had the reply gone out first), never an answer.
+  const Reply answer = reply.get();
+  EXPECT_TRUE(answer.status == 0 || answer.status == 503) << answer.status << " " << answer.body;
+  kept.reset();
+}
+
 // A local program's call query is answered from the copy the GUI thread
 // keeps, while the GUI thread is busy; the copy follows the calls.
 TEST_F(WebQueryTest, CallQueriesAreAnsweredWhileTheGuiThreadIsBusy) {
   mdl::CallListSnapshot snapshot;
   snapshot.Follow(&account.calls, &account);
   endpoint = std::make_unique<mdl::QueryRequestHandler>(
-      router, server, [&](const boost::property_tree::wptree& query) { return snapshot.TryAnswer(query); });
+      router, [&](const boost::property_tree::wptree& query) { return snapshot.TryAnswer(query); });
   server->AddHandler(L"/api/query", endpoint.get());
   const std::string url = "http://127.0.0.1:" + std::to_string(server->GetPort()) + "/api/query";
   // Straight from this thread, which pumps no loop meanwhile: an answer

@@ -314,7 +314,7 @@ class Ours : public Peer {
       // As the engine serves it: the call list from the copy the GUI thread keeps.
       snapshot_.Follow(&account_.calls, &account_);
       endpoint_ = std::make_unique<mdl::QueryRequestHandler>(
-          router_, server_, [this](const boost::property_tree::wptree& query) { return snapshot_.TryAnswer(query); });
+          router_, [this](const boost::property_tree::wptree& query) { return snapshot_.TryAnswer(query); });
       server_->AddHandler(L"/api/query", endpoint_.get());
     });
   }

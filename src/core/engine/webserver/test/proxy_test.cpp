@@ -40,7 +40,7 @@ class ProxyTest : public ::testing::Test {
     server = StartedServer(settings);
     ASSERT_NE(server->GetPort(), 0);
     proxy = std::make_unique<sdk::rest::ApiRequestProxyHandler>(
-        server, http, mdl::webserver::ProxyTargetPolicy(settings.proxyHosts));
+        http, mdl::webserver::ProxyTargetPolicy(settings.proxyHosts));
     server->AddHandler(L"/api/httpproxy/request", proxy.get());
     mdl::notifchannel::NotificationChannelManager::Instance()->AddChannel(log);
   }
