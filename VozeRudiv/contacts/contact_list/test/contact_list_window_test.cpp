@@ -382,6 +382,13 @@ class ContactListWindowTest : public ::testing::Test, public accounttest::Accoun
     return colleagues_.publish.CreatePublication(resip::NameAddr(PresenceRig::Aor("bob")), colleagues_.Profile("bob"),
                                                  *call, L"dialog", 600, std::nullopt);
   }
+  // How many of the list server's events hold `line`.
+  std::size_t EventCount(const std::string& line) const {
+    const std::string events = lists_.Events();
+    std::size_t count = 0;
+    for (auto at = events.find(line); at != std::string::npos; at = events.find(line, at + 1)) ++count;
+    return count;
+  }
   gui::ContactsSeparatorItem* ServerHeading() const {
     return list_->FindHeadingWindow(gui::ContactListWindow::kServerHeadingKey);
   }
@@ -705,15 +712,7 @@ TEST_F(ContactListWindowTest, AClickIsTheRowsPressedWhateverTheListDoesBeforeThe
        "Carol"},
       {"the same people listed again", nullptr, "Bob Sandbox",
        [&] {
-         const auto notifies = [&] {
-           const std::string events = lists_.Events();
-           std::size_t count = 0;
-           for (auto at = events.find("notify presence alice-contacts"); at != std::string::npos;
-                at = events.find("notify presence alice-contacts", at + 1)) {
-             ++count;
-           }
-           return count;
-         };
+         const auto notifies = [&] { return EventCount("notify presence alice-contacts"); };
          const std::size_t before = notifies();
          contacts->Search(L"");
          return WaitMoving([&] { return notifies() > before; }) &&
@@ -982,15 +981,7 @@ TEST_F(ContactListWindowTest, ALateSearchShowsTheBusyIndicatorAndAnUnansweredOne
   Screenshot("contacts-search-busy");
 
   // The manager's one restart asks again; that goes unanswered too.
-  const auto asked = [this] {
-    const std::string events = lists_.Events();
-    std::size_t count = 0;
-    for (auto at = events.find("unanswered presence"); at != std::string::npos;
-         at = events.find("unanswered presence", at + 1)) {
-      ++count;
-    }
-    return count;
-  };
+  const auto asked = [this] { return EventCount("unanswered presence"); };
   timers_.Advance(10000 - gui::SearchProgress::kIndicatorDelayMs);
   ASSERT_TRUE(WaitMoving([&] { return asked() == 2; })) << lists_.Events();
   const std::string failed = "The search for 'zzsilent' failed: the server did not answer";
