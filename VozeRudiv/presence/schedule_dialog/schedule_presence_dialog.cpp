@@ -375,6 +375,7 @@ void SchedulePresenceDialog::BuildDetailsSide(wxBoxSizer* columns) {
   noteChoice_ = new wxChoice(formPanel_, kNoteChoiceId);
   noteChoice_->Append(Tr("Don't change"));
   noteChoice_->Append(Tr("Set note"), new ChoiceData(kSetNote));
+  WidenChoiceToItsEntries(*noteChoice_);
   grid->Add(noteChoice_, 0);
   grid->AddSpacer(0);
   grid->AddSpacer(0);
@@ -408,6 +409,7 @@ void SchedulePresenceDialog::BuildDetailsSide(wxBoxSizer* columns) {
   repeatChoice_->Append(Tr("Per week"), new ChoiceData(L"weekly"));
   repeatChoice_->Append(Tr("Every month"), new ChoiceData(L"monthly"));
   repeatChoice_->Append(Tr("Every year"), new ChoiceData(L"yearly"));
+  WidenChoiceToItsEntries(*repeatChoice_);
   grid->Add(repeatChoice_, 0);
   weekdayPanel_ = BuildWeekdayButtons(formPanel_);
   grid->Add(weekdayPanel_, 0, wxALIGN_RIGHT);
@@ -416,6 +418,7 @@ void SchedulePresenceDialog::BuildDetailsSide(wxBoxSizer* columns) {
   endChoice_ = new wxChoice(formPanel_, kEndChoiceId);
   endChoice_->Append(Tr("Never"), new ChoiceData(L"never"));
   endChoice_->Append(Tr("On date"), new ChoiceData(L"ondate"));
+  WidenChoiceToItsEntries(*endChoice_);
   grid->Add(endChoice_, 0);
   endDate_ = MakeDatePicker(formPanel_, kEndDateId, now);
   endDate_->SetRange(now, wxInvalidDateTime);

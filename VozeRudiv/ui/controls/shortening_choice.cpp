@@ -1,5 +1,7 @@
 #include "ui/controls/shortening_choice.h"
 
+#include <algorithm>
+
 #include <gtk/gtk.h>
 #include <wx/choice.h>
 
@@ -19,10 +21,17 @@ void LetChoiceShorten(wxChoice& choice) {
 }
 
 void WidenChoiceToItsEntries(wxChoice& choice) {
+  // The toolkit measures a combo box's height by the entry it shows: with
+  // none chosen yet it is as tall as its arrow, whatever the text's size
+  // (34 pixels, where an entry at twice the text needs 46), and that height
+  // stays once measured. So it is measured with an entry shown.
+  const int chosen = choice.GetSelection();
+  if (chosen == wxNOT_FOUND && choice.GetCount() > 0) choice.SetSelection(0);
   choice.InvalidateBestSize();
   const wxSize best = choice.GetBestSize();
+  if (chosen == wxNOT_FOUND && choice.GetCount() > 0) choice.SetSelection(wxNOT_FOUND);
   const wxSize least = choice.GetMinSize();
-  if (least.x < best.x) choice.SetMinSize(wxSize(best.x, least.y));
+  choice.SetMinSize(wxSize(std::max(least.x, best.x), std::max(least.y, best.y)));
 }
 
 }  // namespace gui

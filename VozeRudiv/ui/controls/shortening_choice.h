@@ -11,7 +11,9 @@ void LetChoiceShorten(wxChoice& choice);
 
 // Widens a choice made narrower than its entries (a width set for the usual
 // text) to its longest entry: at twice the text a device choice of 300
-// pixels read "System default d...". Call it once the entries are in.
+// pixels read "System default d...". It makes the choice as tall as an
+// entry needs too, also where none is chosen yet. Call it once the entries
+// are in.
 void WidenChoiceToItsEntries(wxChoice& choice);
 
 }  // namespace gui

@@ -95,9 +95,13 @@ TEST(HeldCallsThroughTheSandbox, HeldCallsToTheSamePartyAreToldApartAndEachResum
     ASSERT_NO_FATAL_FAILURE(Call(r, party));
   }
   // Which of the calls to that party each is, as the Calls tab lists them.
+  // A party is named by its address until its card's name has come ("Tone"
+  // from the sandbox's address book, sooner or later by the machine's load).
   const auto shown = [&](const std::string& line) {
     const auto notices = HoldNotices(session);
-    return std::find(notices.begin(), notices.end(), line) != notices.end();
+    const std::string named = std::regex_replace(line, std::regex("^tone@127\\.0\\.0\\.1 "), "Tone ");
+    return std::find(notices.begin(), notices.end(), line) != notices.end() ||
+           std::find(notices.begin(), notices.end(), named) != notices.end();
   };
   for (const char* line : {"echo@127.0.0.1 (1 of 3) on hold", "echo@127.0.0.1 (2 of 3) on hold",
                            "tone@127.0.0.1 (1 of 2) on hold", "tone@127.0.0.1 (2 of 2) on hold"}) {

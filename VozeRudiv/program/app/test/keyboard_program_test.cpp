@@ -24,6 +24,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -355,15 +356,20 @@ class WindowsFit : public ProgramByKeyboard {
   // What a choice takes beside its entry's text: its arrow (16 pixels) and
   // a little space.
   static constexpr int kChoiceArrow = 24;
-  // The text's width in the desktop's font at the text's scale.
-  int TextWidth(const std::string& text, bool bold = false) const {
+  // What a choice takes above and below its line: 14 pixels or more in the
+  // desktop's theme (17 at the usual text); with less its entry is cut at
+  // the bottom.
+  static constexpr int kChoiceFrame = 11;
+  // The text's width and height in the desktop's font at the text's scale.
+  wxSize TextSize(const std::string& text, bool bold = false) const {
     wxBitmap canvas(8, 8);
     wxMemoryDC dc(canvas);
     wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Scaled(static_cast<float>(std::stod(TextScale())));
     if (bold) font.MakeBold();
     dc.SetFont(font);
-    return dc.GetTextExtent(wxString::FromUTF8(text)).x;
+    return dc.GetTextExtent(wxString::FromUTF8(text));
   }
+  int TextWidth(const std::string& text, bool bold = false) const { return TextSize(text, bold).x; }
   // The window's frame within the screen, and each control it shows within
   // the frame and within the panels that hold it (a cut one reaches past
   // their edge). At twice the text a control may lie beyond what its
@@ -371,8 +377,23 @@ class WindowsFit : public ProgramByKeyboard {
   // view; so may the rows of the main window's lists at any text.
   void ExpectFits(const std::string& title, const std::string& picture, bool listsScroll = false) {
     SCOPED_TRACE(title + " at text " + TextScale());
+    // Read until two reads in a row agree: one read over the bus takes a
+    // while, and a window still placing its controls (a notice arriving,
+    // the presence mark set at sign-in) would be read half before and half
+    // after, a control "cut" by a panel that has moved on since.
+    // Places only: a call's running time renames its label every second.
+    const auto geometry = [](const std::vector<AccessibleNode>& nodes) {
+      std::vector<std::tuple<std::string, int, int, int, int, int, int, int, int>> places;
+      for (const AccessibleNode& n : nodes)
+        places.emplace_back(n.role, n.x, n.y, n.width, n.height, n.shownX, n.shownY, n.shownWidth, n.shownHeight);
+      return places;
+    };
     std::vector<AccessibleNode> tree;
-    ASSERT_TRUE(WaitFor([&] { return !(tree = Tree(title)).empty() && tree.front().width > 0; })) << title;
+    ASSERT_TRUE(WaitFor([&] {
+      const std::vector<AccessibleNode> before = std::move(tree);
+      tree = Tree(title);
+      return !tree.empty() && tree.front().width > 0 && geometry(tree) == geometry(before);
+    })) << title;
     const AccessibleNode& frame = tree.front();
     std::string said;
     std::istringstream log(r.session.Log());
@@ -406,6 +427,13 @@ class WindowsFit : public ProgramByKeyboard {
       if (!listsScroll && node.role == "combo box" && !node.text.empty()) {
         EXPECT_GE(node.width, TextWidth(node.text) + kChoiceArrow)
             << "its entry \"" << node.text << "\" cut: " << node.Describe();
+      }
+      // A choice is as tall as its entry's line and its frame: one measured
+      // before it showed an entry stayed as tall as its arrow at any text,
+      // its entry cut at the bottom at twice the text.
+      if (node.role == "combo box" && !node.text.empty()) {
+        EXPECT_GE(node.height, TextSize(node.text).y + kChoiceFrame)
+            << "its entry \"" << node.text << "\" cut at the bottom: " << node.Describe();
       }
       const std::size_t pane = node.path.rfind(" > scroll pane \"");
       const bool scrolled = pane != std::string::npos || node.path.find("viewport") != std::string::npos;
