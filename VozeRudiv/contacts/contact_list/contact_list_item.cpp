@@ -178,6 +178,7 @@ ContactListItem::ContactListItem(ContactListWindow& list)
   transfer_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenTransferMenu(); });
   Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
     pressedAt_ = wxGetMousePosition();
+    list_.RowPressed(*this, ContactListWindow::PressedPart::Row);
     event.Skip();
   });
 }
@@ -709,29 +710,34 @@ void ContactListItem::RestoreNormalColour() {
 }
 
 void ContactListItem::OnChildLeftDown(wxMouseEvent& event) {
-  leftDownOnChild_ = true;
   pressedAt_ = wxGetMousePosition();
+  const bool activity = event.GetEventObject() == activity_ || event.GetEventObject() == compactActivity_;
+  list_.RowPressed(*this, activity ? ContactListWindow::PressedPart::Activity : ContactListWindow::PressedPart::Child);
   event.Skip();
 }
 
 void ContactListItem::OnChildLeftUp(wxMouseEvent& event) {
   event.Skip();
-  if (!leftDownOnChild_) return;
-  leftDownOnChild_ = false;
-  if (!row_ || !row_->contact) return;
-  // The activity of a contact whose presence the user may change is a link
-  // to the contact's presence menu.
-  if ((event.GetEventObject() == activity_ || event.GetEventObject() == compactActivity_) && IsPresenceChangeable()) {
-    const boost::shared_ptr<mdl::ListContact> contact = row_->contact;
-    list_.OpenActivityMenu(contact, *static_cast<wxWindow*>(event.GetEventObject()));
+  list_.RowReleased();
+}
+
+void ContactListItem::OnLeftUp(wxMouseEvent& event) {
+  // A release on the row that no press of the list's went before (a
+  // synthetic one) clicks the row as it did.
+  if (!list_.HasRowPress()) {
+    ListItem::OnLeftUp(event);
     return;
   }
-  const auto key = ContactListWindow::KeyOf(row_->contact.get());
-  if (!IsSelected()) {
-    list_.SelectRow(key);
-  } else {
-    list_.ExpandRow(key, !IsExpanded());
-  }
+  list_.RowReleased();
+}
+
+bool ContactListItem::OpenActivityMenuHere() {
+  // The activity of a contact whose presence the user may change is a link
+  // to the contact's presence menu.
+  if (!row_ || !row_->contact || !IsPresenceChangeable()) return false;
+  const boost::shared_ptr<mdl::ListContact> contact = row_->contact;
+  list_.OpenActivityMenu(contact, compact_ ? *static_cast<wxWindow*>(compactActivity_) : *activity_);
+  return true;
 }
 
 bool ContactListItem::IsPresenceChangeable() const {

@@ -127,6 +127,9 @@ class ContactListItem : public ListItem {
   bool AreButtonsWanted() const;
   // Whether the activity opens the contact's presence menu.
   bool IsPresenceChangeable() const;
+  // That menu under the activity shown; false while the presence lets the
+  // user change nothing.
+  bool OpenActivityMenuHere();
 
   // The avatar's corners take the row's colour (zebra shade, hover,
   // selection).
@@ -221,6 +224,7 @@ class ContactListItem : public ListItem {
   void OnDragMotion(wxMouseEvent& event);
   void OnChildLeftDown(wxMouseEvent& event);
   void OnChildLeftUp(wxMouseEvent& event);
+  void OnLeftUp(wxMouseEvent& event) override;
   void ForwardMouse(wxWindow* child);
 
   ContactListWindow& list_;
@@ -287,7 +291,6 @@ class ContactListItem : public ListItem {
   std::wstring loggedChatSpot_;
   std::wstring loggedSmsSpot_;
   int badge_ = 0;
-  bool leftDownOnChild_ = false;
   wxWindow* defaultItem_ = nullptr;
 };
 

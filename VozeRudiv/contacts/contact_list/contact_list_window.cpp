@@ -163,6 +163,16 @@ ContactListWindow::ContactListWindow(wxWindow* parent, ContactListServices servi
         [this](const MenuAttendantOperation& operation) { OnAttendantOperation(operation); });
   }
   ApplyOrder();
+  // A release on the list between its rows (the row pressed hidden, or
+  // moved away from under the pointer) still ends the row's press.
+  Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+    ForgetRowPress();
+    event.Skip();
+  });
+  Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
+    RowReleased();
+    event.Skip();
+  });
 }
 
 ContactListWindow::~ContactListWindow() {
@@ -532,6 +542,62 @@ void ContactListWindow::UpdateCallDevice(std::optional<bool> ctiv5) {
 
 // ---------------------------------------------------------------------------
 // Focus, selection, actions
+
+void ContactListWindow::RowPressed(const ContactListItem& window, PressedPart part) {
+  const ContactRow* row = window.GetRow();
+  if (!row || !row->contact) {
+    pressed_.reset();
+    return;
+  }
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Press on row " << row->contact->GetDisplayName();
+  pressed_ = Press{KeyOf(row->contact.get()), row->group, DragIdOf(*row->contact), part};
+}
+
+std::optional<ContactListWindow::Key> ContactListWindow::RowOfPress(const Press& press) const {
+  if (rows_.count(press.key)) return press.key;
+  if (press.id.empty()) return std::nullopt;
+  // Listed again as a new contact: the one row of the group with its address.
+  std::optional<Key> found;
+  for (const auto& [key, row] : rows_) {
+    if (row->group != press.group || !row->contact || DragIdOf(*row->contact) != press.id) continue;
+    if (found) return std::nullopt;
+    found = key;
+  }
+  return found;
+}
+
+void ContactListWindow::RowReleased() {
+  if (!pressed_) return;
+  const Press press = *pressed_;
+  pressed_.reset();
+  const std::optional<Key> key = RowOfPress(press);
+  if (!key) {
+    BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Click on a row that went: " << press.id;
+    return;
+  }
+  BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Click on row " << FindRow(*key)->contact->GetDisplayName();
+  if (press.part == PressedPart::Activity) {
+    auto* window = dynamic_cast<ContactListItem*>(GetRowWindow(*key));
+    if (window && window->OpenActivityMenuHere()) return;
+  }
+  const bool selected = GetSelectedKey() == key;
+  if (press.part == PressedPart::Row) {
+    // The row itself: selects it, or opens it once selected.
+    if (!selected) {
+      SelectRow(*key);
+      return;
+    }
+    FocusRow(*key);
+    if (GetExpandedKey() != key) ExpandRow(*key, true);
+    return;
+  }
+  // One of its texts: selects it, or opens and closes it once selected.
+  if (!selected) {
+    SelectRow(*key);
+  } else {
+    ExpandRow(*key, GetExpandedKey() != key);
+  }
+}
 
 boost::shared_ptr<mdl::ListContact> ContactListWindow::GetFocusedContact() const {
   const auto key = GetFocusedKey();

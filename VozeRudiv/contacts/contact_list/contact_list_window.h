@@ -204,6 +204,20 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   // For the figures: windows made, rows listed.
   std::size_t GetModelCount() const { return rows_.size(); }
 
+  // A press on a row and its release, wherever in the list the release
+  // lands: the click is the row's, not the pooled window's. Between the two
+  // the list may re-list its rows (the server sends the same people again
+  // as new contacts, a search answers), and the row may then be shown in
+  // another window, or its window show another row; the row pressed is
+  // found again by its contact's address in its group. A row that went
+  // takes no click, and no other row takes it for it.
+  enum class PressedPart { Row, Child, Activity };
+  void RowPressed(const ContactListItem& window, PressedPart part);
+  bool HasRowPress() const { return pressed_.has_value(); }
+  // A drag started from the press: its release is no click.
+  void ForgetRowPress() { pressed_.reset(); }
+  void RowReleased();
+
  private:
   ListItem* CreateRow(VirtualListWindow& list, int kind) override;
   void BindRow(ListItem& row, Key key) override;
@@ -240,8 +254,18 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   IContactSmsWindows* SmsFrames() const;
   bool SendPresenceEdit(mdl::ListContact& contact, const PresenceRequest& request);
 
+  // The row a press went to, until it is still listed by the release.
+  struct Press {
+    Key key;
+    int group;
+    std::wstring id;
+    PressedPart part;
+  };
+  std::optional<Key> RowOfPress(const Press& press) const;
+
   ContactListServices services_;
   std::unordered_map<Key, std::unique_ptr<ContactRow>> rows_;
+  std::optional<Press> pressed_;
   // The headings' look: caption, message, whether the busy indicator
   // shows; the progress of the search the heading waits for.
   struct Heading {

@@ -419,7 +419,7 @@ void ContactListItem::StartDrag() {
   if (id.empty()) return;
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Drag contact " << id;
   // A release ends the press that started it: no click after the drag.
-  leftDownOnChild_ = false;
+  list_.ForgetRowPress();
   ContactDataObject data(id);
   wxDropSource source(data, this);
   source.DoDragDrop(wxDrag_DefaultMove);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -381,6 +382,13 @@ class ContactListWindowTest : public ::testing::Test, public accounttest::Accoun
     return colleagues_.publish.CreatePublication(resip::NameAddr(PresenceRig::Aor("bob")), colleagues_.Profile("bob"),
                                                  *call, L"dialog", 600, std::nullopt);
   }
+  // How many of the list server's events hold `line`.
+  std::size_t EventCount(const std::string& line) const {
+    const std::string events = lists_.Events();
+    std::size_t count = 0;
+    for (auto at = events.find(line); at != std::string::npos; at = events.find(line, at + 1)) ++count;
+    return count;
+  }
   gui::ContactsSeparatorItem* ServerHeading() const {
     return list_->FindHeadingWindow(gui::ContactListWindow::kServerHeadingKey);
   }
@@ -654,6 +662,90 @@ TEST_F(ContactListWindowTest, ARowCallsChatsTransfersAndOpensItsCard) {
   EXPECT_FALSE(RowOf("Bob Sandbox")->GetCard()->IsShown());
 }
 
+// Tells that a left button's release reached any window of the program.
+class ReleaseWatch : public wxEventFilter {
+ public:
+  ReleaseWatch() { wxEvtHandler::AddFilter(this); }
+  ~ReleaseWatch() override { wxEvtHandler::RemoveFilter(this); }
+  int FilterEvent(wxEvent& event) override {
+    if (event.GetEventType() == wxEVT_LEFT_UP) seen = true;
+    return Event_Skip;
+  }
+  bool seen = false;
+};
+
+// A click is the row's the user pressed, whatever the list does before the
+// button comes up: the row bound again, the server listing the same people
+// again (as its answer to the dial field's first search after sign-in), or
+// the row gone and its window, pooled, bound to the row that took its
+// place. Before, the press was the window's: a window that showed another
+// row by the release gave the click to that row, or lost it.
+TEST_F(ContactListWindowTest, AClickIsTheRowsPressedWhateverTheListDoesBeforeTheRelease) {
+  Serve(lists_.ListUri("alice-contacts"));
+  SignInAndShow();
+  mdl::IContactListManager* contacts = account_->GetContactListManager();
+  const auto keyOf = [&](const std::string& name) {
+    return gui::ContactListWindow::KeyOf(RowOf(name)->GetRow()->contact.get());
+  };
+  const auto selected = [&]() -> std::string {
+    const auto contact = list_->GetSelectedContact();
+    return contact ? brisol::WideToUtf8(contact->GetDisplayName()) : std::string("(none)");
+  };
+  const auto listing = [&](const wchar_t* text, std::vector<std::string> names) {
+    return [&, text, names] {
+      contacts->Search(text);
+      return WaitMoving([&] { return Names() == names; });
+    };
+  };
+  const struct {
+    const char* what;
+    std::function<bool()> first;
+    std::string pressed;
+    std::function<bool()> meanwhile;
+    std::string selected;
+  } cases[] = {
+      {"the row bound again", nullptr, "Carol",
+       [&] {
+         list_->RefreshRow(keyOf("Carol"));
+         return true;
+       },
+       "Carol"},
+      {"the same people listed again", nullptr, "Bob Sandbox",
+       [&] {
+         const auto notifies = [&] { return EventCount("notify presence alice-contacts"); };
+         const std::size_t before = notifies();
+         contacts->Search(L"");
+         return WaitMoving([&] { return notifies() > before; }) &&
+                WaitMoving([&] { return Names() == std::vector<std::string>{"Bob Sandbox", "Carol"}; });
+       },
+       "Bob Sandbox"},
+      // Carol comes back as a new row, in the window bob's row had.
+      {"the row gone, its window another's", listing(L"bob", {"Bob Sandbox"}), "Bob Sandbox",
+       listing(L"carol", {"Carol"}), "(none)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.first) ASSERT_TRUE(c.first()) << ::testing::PrintToString(Names());
+    wxWindow& name = *RowOf(c.pressed)->GetNameText();
+    auto pressed = std::make_shared<bool>(false);
+    name.Bind(wxEVT_LEFT_DOWN, [pressed](wxMouseEvent& event) {
+      *pressed = true;
+      event.Skip();
+    });
+    testsupport::gui::MovePointerTo(name.GetScreenRect().GetPosition() + name.GetSize() / 2);
+    testsupport::gui::PumpIdle();
+    wxUIActionSimulator().MouseDown();
+    ASSERT_TRUE(PumpUntil([&] { return *pressed; }));
+    ASSERT_TRUE(c.meanwhile()) << ::testing::PrintToString(Names()) << lists_.Events();
+    testsupport::gui::PumpIdle();
+    ReleaseWatch release;
+    wxUIActionSimulator().MouseUp();
+    ASSERT_TRUE(PumpUntil([&] { return release.seen; }));
+    testsupport::gui::PumpIdle();
+    EXPECT_EQ(selected(), c.selected);
+  }
+}
+
 // Typing searches: the server's matches under "Contacts", a number as the
 // direct entry on top, and a text nothing matches says so.
 // By keyboard alone: Space selects the row the keyboard is on and shows its
@@ -889,15 +981,7 @@ TEST_F(ContactListWindowTest, ALateSearchShowsTheBusyIndicatorAndAnUnansweredOne
   Screenshot("contacts-search-busy");
 
   // The manager's one restart asks again; that goes unanswered too.
-  const auto asked = [this] {
-    const std::string events = lists_.Events();
-    std::size_t count = 0;
-    for (auto at = events.find("unanswered presence"); at != std::string::npos;
-         at = events.find("unanswered presence", at + 1)) {
-      ++count;
-    }
-    return count;
-  };
+  const auto asked = [this] { return EventCount("unanswered presence"); };
   timers_.Advance(10000 - gui::SearchProgress::kIndicatorDelayMs);
   ASSERT_TRUE(WaitMoving([&] { return asked() == 2; })) << lists_.Events();
   const std::string failed = "The search for 'zzsilent' failed: the server did not answer";
