@@ -47,7 +47,11 @@ TEST(QueueThroughTheSandbox, TheBoxShowsThePanelWhereAliceLogsInTakesAQueueCallA
   ASSERT_TRUE(Xdotool({"key", "o"}));
   X11Window options;
   ASSERT_TRUE(WaitFor([&] { return options.FindOf(r.program->Pid(), main, "Options"); })) << session.Log();
+  // Clicks by place land only once the dialog has laid itself out (on two
+  // busy cores it is shown a while before): each waits for a still picture.
+  ASSERT_TRUE(WaitForStillPicture(options.Area()));
   ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(options.Id()), "55", "300", "click", "1"}));
+  ASSERT_TRUE(WaitForStillPicture(options.Area()));
   ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(options.Id()), "126", "126", "click", "1"}));
   SaveStillPicture(options.Area(), "queue-e2e-options-advanced");
   ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(options.Id()), std::to_string(options.Area().width - 64),
