@@ -19,6 +19,7 @@
 #include "support/doubles/call_manager_double.h"
 #include "support/doubles/local_call_channel_double.h"
 #include "support/doubles/local_call_manager_double.h"
+#include "support/thread_wait.h"
 #include "engine/rest/account_service_events.h"
 #include "engine/webquery/call_handler.h"
 #include "engine/webquery/call_list_snapshot.h"
@@ -545,10 +546,7 @@ TEST_F(WebQueryTest, TheLastOwnerEndsTheServerWhileARequestRuns) {
   std::promise<void> entered;
   endpoint = std::make_unique<mdl::QueryRequestHandler>(router, [&](const boost::property_tree::wptree&) {
     entered.set_value();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!weak.expired() && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    testsupport::Within(std::chrono::seconds(5), [&] { return weak.expired(); });
     return std::optional<mdl::JavascriptQueryResult>();
   });
   server->AddHandler(L"/api/query", endpoint.get());
