@@ -2,8 +2,8 @@
 # of day run once more at each of these moments (tests/support/date_matrix/
 # at_date.py says what each is and how the clock is faked), as tests
 # "<name>.<suite>@<moment>" with the label "date-matrix"; the suites
-# themselves carry the label "date". scripts/test.sh runs the matrix as a
-# phase of its own, after the other suites.
+# themselves carry the label "date". scripts/test.sh runs the matrix in the
+# same run as the other suites.
 set(vozerudiv_date_moments month-end new-year leap-day berlin-dst new-york-dst utc-plus-14 utc-minus-12)
 
 # Found by reading, not by name: every place in the program, the fake

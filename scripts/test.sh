@@ -17,8 +17,8 @@
 # - Another instance of the program is signed in beside the suites
 #   (scripts/neighbour.sh; its lines start with "NEIGHBOUR:").
 # - The suites labelled "date" run once more at each moment of the date
-#   matrix, as a second phase (label "date-matrix"; cmake/SuiteDates.cmake).
-#   VOZERUDIV_DATE_MATRIX=0 leaves it out.
+#   matrix (label "date-matrix"; cmake/SuiteDates.cmake), beside the other
+#   suites in the same run. VOZERUDIV_DATE_MATRIX=0 leaves it out.
 # - A suite still running at its bound (600 s unless it has its own) has
 #   the stacks of its processes printed ("HANG:") before it is ended.
 set -euo pipefail
@@ -94,16 +94,20 @@ phase_output="$(mktemp)"
 total_passed=0
 total_failed=0
 status=0
-run_phase "the test phase" -LE date-matrix "$@" || status=$?
 # The date matrix (cmake/SuiteDates.cmake): the suites whose result depends
 # on the date or the time of day, once more at each of its moments, under
-# a faked clock (tests/support/date_matrix/at_date.py).
+# a faked clock (tests/support/date_matrix/at_date.py). Its suites run in
+# the same run as the others, not after them: the working day's quiet
+# stretch, the longest suite, leaves the cores free for them (on two cores
+# a phase of its own added some four minutes after the last suite).
+matrix=(-LE date-matrix)
 if [ "${VOZERUDIV_DATE_MATRIX:-1}" != 0 ]; then
   echo "The date matrix: $(python3 "$repo_root/tests/support/date_matrix/at_date.py" --list | cut -d: -f1 | tr '\n' ' ')"
-  run_phase "the date matrix" -L date-matrix "$@" || status=$?
+  matrix=()
 fi
+run_phase "the test phase" "${matrix[@]}" "$@" || status=$?
 stop_neighbour
 rm -f "$phase_output"
-# Both phases in one line, the last of the run.
+# The last line of the run.
 echo "suites: $total_passed passed, $total_failed failed"
 exit "$status"
