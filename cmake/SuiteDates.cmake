@@ -44,9 +44,10 @@ set(vozerudiv_date_suites
   cti_desk_phone_tests.DeskPhoneTest
   queue_info_gui_tests.QueueInfoPanelTest
   # Ages against now: the cached configuration, crash reports pruned
-  # after 14 days. (The vCard cache's ages are its files' times, which
-  # libfaketime cannot move: a card written in the run reads as written
-  # before the faked date by the whole offset, so its suite stays out.)
+  # after 14 days, the vCard cache's cards after two weeks (its ages are
+  # its files' times, which libfaketime cannot move: its suite sets every
+  # file's time from the clock the cache reads).
+  vcardcache_tests.VcardCacheTest
   remote_settings_tests.RemoteSettingsTest
   remote_settings_tests.RSMDataTest
   crash_report_tests.CrashReportPrune
