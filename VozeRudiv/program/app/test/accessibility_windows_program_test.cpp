@@ -264,6 +264,28 @@ class WindowsOfTheRowsRead : public WindowsRead {};
 TEST_F(WindowsOfTheRowsRead, EachNamesEveryControlTheUserActsOn) {
   ReadEach(*this,
            {
+               // bob's row's calendar button: he is in a meeting, or soon is
+               // (the sandbox's calendar has one every other hour).
+               {"calendar",
+                [](WindowsRead& t) {
+                  std::string button;
+                  ASSERT_TRUE(WaitFor(
+                      [&] {
+                        for (const AccessibleNode& node : t.Tree("VozeRudiv")) {
+                          if (node.role == "push button" && node.name.rfind("Exchange: The user", 0) == 0) {
+                            button = node.name;
+                            return true;
+                          }
+                        }
+                        return false;
+                      },
+                      30s))
+                      << Listing(t.Tree("VozeRudiv"));
+                  t.Press("VozeRudiv", "push button", button);
+                },
+                "Calendar",
+                {},
+                Closing("Calendar", "Escape")},
                {"presence shortcuts",
                 [](WindowsRead& t) { t.ChooseInPresenceMenu("Edit shortcuts..."); },
                 "Presence shortcuts",
