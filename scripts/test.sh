@@ -60,40 +60,8 @@ stop_neighbour() {
 failed_log=Testing/Temporary/LastTestsFailed.log
 test_jobs="${VOZERUDIV_TEST_JOBS:-$((jobs * 3))}"
 # One phase: the suites the arguments select, then, when at most three of
-# them failed, those once more, one at a time.
-run_phase() {
-  local title="$1"
-  shift
-  local started=$SECONDS phase_status=0
-  rm -f "$failed_log"
-  "${at_date[@]}" ctest --output-on-failure --timeout 600 -j "$test_jobs" "$@" 2>&1 | tee "$phase_output" || true
-  phase_status=${PIPESTATUS[0]}
-  local counts
-  counts=$(sed -n 's/.* \([0-9]*\) tests failed out of \([0-9]*\)$/\1 \2/p' "$phase_output" | tail -n 1)
-  local failed_now="${counts% *}" total_now="${counts#* }"
-  # Suites run against real servers, X and sound servers, three to a core: a
-  # suite that lost a race under that load once is run again, alone. It is
-  # still named below, every time, so that the race gets found; two failures
-  # in a row, or more than a few suites failing, fail the run.
-  if [ "$phase_status" -ne 0 ] && [ -s "$failed_log" ] && [ "$(wc -l < "$failed_log")" -le 3 ]; then
-    echo "Running the suites that failed once more, one at a time:"
-    sed 's/^/  /' "$failed_log"
-    local again
-    again=$(cat "$failed_log")
-    if "${at_date[@]}" ctest --output-on-failure --timeout 600 --rerun-failed; then
-      echo "INTERMITTENT: these suites failed under the full load and passed when run again:"
-      printf '%s\n' "$again" | sed 's/^/  /'
-      phase_status=0
-    fi
-  fi
-  if [ -n "$counts" ]; then
-    [ "$phase_status" -eq 0 ] && failed_now=0
-    total_failed=$((total_failed + failed_now))
-    total_passed=$((total_passed + total_now - failed_now))
-  fi
-  echo "$title: $((SECONDS - started)) s"
-  return "$phase_status"
-}
+# them failed, those once more, one at a time (scripts/test-phase.sh).
+source "$repo_root/scripts/test-phase.sh"
 phase_output="$(mktemp)"
 total_passed=0
 total_failed=0
