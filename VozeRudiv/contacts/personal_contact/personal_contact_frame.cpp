@@ -22,7 +22,9 @@
 #include "engine/contactmanager/icontact_manager.h"
 #include "engine/labels/iphone_label.h"
 #include "engine/labels/iphone_label_manager.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/control_look.h"
+#include "ui/controls/escape_closes.h"
 
 namespace gui {
 
@@ -65,6 +67,8 @@ PersonalContactFrame::PersonalContactFrame(wxWindow* parent, Services services,
       key_(key),
       initialState_(state) {
   BuildControls();
+  // Escape closes the editor, as it closes the program's other small windows.
+  CloseOnEscape(*this);
   if (key_.empty() && contact_) key_ = pc::ContactKeyOf(*contact_);
   if (services_.labels) {
     labelsRequest_ = services_.labels->FetchLabels(
@@ -136,6 +140,9 @@ void PersonalContactFrame::BuildControls() {
                         "addAs");
   for (int s = 0; s < pc::kStateCount; ++s) state_->Append(pc::StateLabel(s));
   state_->SetSelection(initialState_ >= 0 && initialState_ < pc::kStateCount ? initialState_ : 0);
+  // A screen reader hears each field by the label beside it (the toolkit
+  // names a choice by the entry it shows, and a field not at all).
+  SetAccessibleName(*state_, _("Add as"));
   grid->Add(state_, wxGBPosition(0, 1), wxDefaultSpan, wxEXPAND | wxALIGN_CENTER_VERTICAL);
   const int rows[kFieldCount] = {1, 2, 3, 4, 5, 7, 8, 9, 10, 12};
   for (int field = 0; field < kFieldCount; ++field) {
@@ -146,6 +153,7 @@ void PersonalContactFrame::BuildControls() {
     auto* text = new wxTextCtrl(form, kFirstFieldId + field, wxString(), wxDefaultPosition,
                                 wxSize(field == Street ? 200 : -1, -1), 0, validator, FieldName(field));
     text->SetMaxLength(field == SpeedDial ? 2 : kFieldLength);
+    SetAccessibleName(*text, FieldLabel(field));
     fields_[field] = text;
     grid->Add(text, wxGBPosition(rows[field], 1), wxDefaultSpan, wxEXPAND | wxALIGN_CENTER_VERTICAL);
   }
@@ -239,6 +247,8 @@ void PersonalContactFrame::AddNumberRow(std::size_t label, const std::wstring& n
   row.number = new wxTextCtrl(row.panel, wxID_ANY, number, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
                               "number");
   row.number->SetMaxLength(kFieldLength);
+  SetAccessibleName(*row.label, _("Number label"));
+  SetAccessibleName(*row.number, _("Number"));
   row.preferred = new wxCheckBox(row.panel, wxID_ANY, _("Preferred"), wxDefaultPosition, wxDefaultSize, 0,
                                  wxDefaultValidator, "preferred");
   row.preferred->SetValue(preferred);
