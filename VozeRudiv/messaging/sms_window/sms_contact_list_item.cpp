@@ -127,6 +127,8 @@ void SmsContactListItem::FillNumbers() {
     numberValues_.push_back(item.number);
   }
   numbers_->SetSelection(static_cast<int>(choices.selected));
+  numbers_->InvalidateBestSize();
+  numbersHeight_ = numbers_->GetBestSize().y;
   // The row and its choice are heard by whom they send to (the choice would
   // else be heard only by the number it shows).
   const wxString who = GetRowText();
@@ -233,7 +235,7 @@ void SmsContactListItem::OnSize(wxSizeEvent& event) {
     wanted = std::max(wanted, numbers_->GetTextExtent(numbers_->GetString(i)).x);
   }
   wanted += 25;
-  numbers_->SetMinSize(wxSize(std::max(std::min(free, wanted), 80), -1));
+  numbers_->SetMinSize(wxSize(std::max(std::min(free, wanted), 80), numbersHeight_));
   event.Skip();
 }
 

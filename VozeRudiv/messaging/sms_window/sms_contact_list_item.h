@@ -90,6 +90,9 @@ class SmsContactListItem : public ContactListItemBase {
   SmsFrame* window_;
   boost::shared_ptr<mdl::Contact> contact_;
   wxComboBox* numbers_ = nullptr;
+  // Its height with an entry shown (measured before it had one, it kept
+  // the height of its arrow: at twice the text its number cut at the bottom).
+  int numbersHeight_ = -1;
   std::vector<std::wstring> numberValues_;
   wxStaticBitmap* status_ = nullptr;
   wxStaticBitmapEx* remove_ = nullptr;

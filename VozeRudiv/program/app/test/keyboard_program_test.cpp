@@ -53,8 +53,11 @@ class ProgramByKeyboard : public ::testing::Test {
   virtual std::string TextScale() const { return "1"; }
   // The view the program starts in (empty: the standard one).
   virtual std::wstring StartView() const { return std::wstring(); }
+  // What the profile holds at the start beside that.
+  virtual SandboxProgram::Settings StoredSettings() const { return {}; }
   void SetUp() override {
     if (!StartView().empty()) r.session.Store({{L"/general/view", StartView()}});
+    if (!StoredSettings().empty()) r.session.Store(StoredSettings());
     r.session.extraEnvironment.push_back(AccessibilityBus::ProgramEnvironment());
     r.session.extraEnvironment.push_back("GDK_DPI_SCALE=" + TextScale());
     r.program.emplace(r.session, std::vector<std::string>{});
@@ -124,12 +127,16 @@ class ProgramByKeyboard : public ::testing::Test {
   // arrows (the menu has no key for it).
   void ChooseInToolsMenu(const std::string& entry) {
     ASSERT_TRUE(Key("alt+t"));
+    ASSERT_NO_FATAL_FAILURE(ChooseInShownMenu(entry));
+  }
+  // In the menu shown, the entry named chosen by `key` and Return.
+  void ChooseInShownMenu(const std::string& entry, const std::string& key = "Up") {
     bool chosen = false;
     for (int i = 0; i < 15 && !chosen; ++i) {
-      ASSERT_TRUE(Key("Up"));
+      ASSERT_TRUE(Key(key));
       chosen = WaitFor(
           [&] {
-            for (const AccessibleNode& node : ShownTreeOf(pid, "").value_or(std::vector<AccessibleNode>())) {
+            for (const AccessibleNode& node : ShownNodesOfEveryWindow(pid)) {
               if (node.role == "menu item" && node.name == entry && (node.Has("selected") || node.Has("focused")))
                 return true;
             }
@@ -137,7 +144,7 @@ class ProgramByKeyboard : public ::testing::Test {
           },
           1s);
     }
-    ASSERT_TRUE(chosen) << entry << " not reached in the Tools menu";
+    ASSERT_TRUE(chosen) << entry << " not reached in the menu";
     ASSERT_TRUE(Key("Return"));
   }
   void CallEchoFromTheDialField() {
@@ -418,7 +425,12 @@ class WindowsFit : public ProgramByKeyboard {
       // cut in its turn, tells of it.
       if (!(node.actionable || node.role == "label") || node.width <= 0 || node.height <= 0) continue;
       // Squeezed to a sliver: no line of text fits in it.
-      if (node.role == "push button" || node.role == "combo box" || node.role == "check box") {
+      // (A field too: at twice the text the contact editor's were 18 pixels
+      // high, their text cut.)
+      const bool field = (node.role == "text" && node.Has("editable")) || node.role == "password text";
+      // A picture's button, named by its tool tip, holds no line of text.
+      const bool picture = node.role == "push button" && !node.name.empty() && node.name == node.description;
+      if (!picture && (node.role == "push button" || node.role == "combo box" || node.role == "check box" || field)) {
         EXPECT_GE(node.height, kLeastControlHeight * std::stod(TextScale())) << "squeezed: " << node.Describe();
       }
       // A dialog's choice shows its entry whole (at twice the text the
@@ -490,18 +502,62 @@ class WindowsFit : public ProgramByKeyboard {
     const std::size_t menus = r.window.ShownOf(pid).size();
     ASSERT_TRUE(ClickNewestSpot(r.session, r.window, "Live aid action \"Available\""));
     ASSERT_TRUE(WaitFor([&] { return r.window.ShownOf(pid).size() > menus; })) << r.session.Log();
-    ASSERT_TRUE(Key("Up"));
-    ASSERT_TRUE(Key("Up"));
-    ASSERT_TRUE(Key("Return"));
+    ASSERT_NO_FATAL_FAILURE(ChooseInShownMenu("Custom activity..."));
+    // With the server's diversions, its diversion rows below the end time.
     const auto custom = ReadWhenThere(pid, "Custom activity",
                                       {{"combo box", "Activity"},
+                                       {"combo box", "Availability"},
                                        {"check box", "Set end time"},
+                                       {"combo box", "Activity diversion"},
                                        {"push button", "OK"},
                                        {"push button", "Cancel"}});
     ExpectEveryActionableNamed(custom, "Custom activity");
     ExpectFits("Custom activity", "custom-activity");
     ASSERT_TRUE(Key("Escape"));
     ASSERT_TRUE(WindowGone("Custom activity"));
+    // The presence shortcuts, from the same menu's first entry, a new
+    // shortcut's form shown by the list's Add.
+    ASSERT_TRUE(Xdotool({"windowactivate", "--sync", std::to_string(r.window.Id())}));
+    const std::size_t menusAgain = r.window.ShownOf(pid).size();
+    ASSERT_TRUE(ClickNewestSpot(r.session, r.window, "Live aid action \"Available\""));
+    ASSERT_TRUE(WaitFor([&] { return r.window.ShownOf(pid).size() > menusAgain; })) << r.session.Log();
+    ASSERT_NO_FATAL_FAILURE(ChooseInShownMenu("Edit shortcuts...", "Down"));
+    ASSERT_TRUE(ReadWhenThere(pid, "Presence shortcuts", {{"push button", "Add presence shortcut"}}).size() > 0);
+    ASSERT_TRUE(DoAccessibleAction(pid, "Presence shortcuts", "push button", "Add presence shortcut", "click"));
+    ASSERT_TRUE(ReadWhenThere(pid, "Presence shortcuts", {{"push button", "Save"}}).size() > 0);
+    ExpectFits("Presence shortcuts", "presence-shortcuts");
+    ASSERT_TRUE(Key("Escape"));
+    ASSERT_TRUE(WindowGone("Presence shortcuts"));
+    // The activity diversions, from the Tools menu, a new one's form shown.
+    ASSERT_TRUE(Xdotool({"windowactivate", "--sync", std::to_string(r.window.Id())}));
+    ASSERT_NO_FATAL_FAILURE(ChooseInToolsMenu("Activity diversion..."));
+    ASSERT_TRUE(ReadWhenThere(pid, "Activity diversions", {{"push button", "Add activity diversion"}}).size() > 0);
+    ASSERT_TRUE(DoAccessibleAction(pid, "Activity diversions", "push button", "Add activity diversion", "click"));
+    ASSERT_TRUE(ReadWhenThere(pid, "Activity diversions", {{"push button", "Save"}}).size() > 0);
+    ExpectFits("Activity diversions", "activity-diversions");
+    ASSERT_TRUE(Key("Escape"));
+    ASSERT_TRUE(WindowGone("Activity diversions"));
+    // A personal contact, from Tools > Add contact...: its state ("Add as")
+    // above the fields, a number's row below them.
+    ASSERT_TRUE(Xdotool({"windowactivate", "--sync", std::to_string(r.window.Id())}));
+    ASSERT_NO_FATAL_FAILURE(ChooseInToolsMenu("Add contact..."));
+    ASSERT_TRUE(ReadWhenThere(pid, "Add contact", {{"push button", "Add a number"}}).size() > 0);
+    ASSERT_TRUE(DoAccessibleAction(pid, "Add contact", "push button", "Add a number", "click"));
+    ASSERT_TRUE(ReadWhenThere(pid, "Add contact", {{"push button", "Remove"}}).size() > 0);
+    ExpectFits("Add contact", "add-contact");
+    ASSERT_TRUE(DoAccessibleAction(pid, "Add contact", "push button", "Cancel", "click"));
+    ASSERT_TRUE(WindowGone("Add contact"));
+    // An SMS to echo, from its row's "Send SMS": the lines it is sent from
+    // in its "From:" choice.
+    ASSERT_TRUE(Xdotool({"windowactivate", "--sync", std::to_string(r.window.Id())}));
+    ASSERT_TRUE(Key("ctrl+b"));
+    ASSERT_TRUE(PressUntil("VozeRudiv", "Down", {"list item", "Echo, Available"}, 12)) << FocusText("VozeRudiv");
+    ASSERT_TRUE(PressUntil("VozeRudiv", "Right", {"push button", "Send SMS"}, 8)) << FocusText("VozeRudiv");
+    ASSERT_TRUE(Key("Return"));
+    ASSERT_TRUE(ReadWhenThere(pid, "SMS Echo", {{"combo box", "From:"}, {"push button", "Send"}}).size() > 0);
+    ExpectFits("SMS Echo", "sms");
+    ASSERT_TRUE(Key("Escape"));
+    ASSERT_TRUE(WindowGone("SMS Echo"));
     // The attendant view: from the View menu, the entry below the first.
     ASSERT_TRUE(Xdotool({"windowactivate", "--sync", std::to_string(r.window.Id())}));
     const std::size_t shown = Count(r.session.Log(), "Main window shown");
@@ -784,23 +840,39 @@ class AttendantViewAtTheStartAtTwiceTheText : public AttendantViewAtTheStart {
 };
 TEST_F(AttendantViewAtTheStartAtTwiceTheText, TheHeadingIsWhole) { Look(); }
 
-class WindowsFitAtTheUsualText : public WindowsFit {};
+// The walk over every window, each form at its fullest: the server's
+// settings turn on every field they can add (the diversions, the
+// availability, the SMS lines).
+class EveryWindowFits : public WindowsFit {
+ protected:
+  EveryWindowFits() : WindowsFit("VOZERUDIV_SANDBOX_EVERY_FIELD=1") {}
+  // As the configuration has it (its availability override): the Tools
+  // menu is built with the entries it names.
+  SandboxProgram::Settings StoredSettings() const override {
+    return {{L"/configuration/availabilityOverride", L"1"}};
+  }
+};
+class WindowsFitAtTheUsualText : public EveryWindowFits {};
 TEST_F(WindowsFitAtTheUsualText, EveryWindowFitsTheScreen) { Walk(); }
 
-class WindowsFitAtOneAndAHalfTimesTheText : public WindowsFit {
+class WindowsFitAtOneAndAHalfTimesTheText : public EveryWindowFits {
   std::string TextScale() const override { return "1.5"; }
 };
 TEST_F(WindowsFitAtOneAndAHalfTimesTheText, EveryWindowFitsTheScreen) { Walk(); }
-class HeldCallAtOneAndAHalfTimesTheText : public WindowsFitAtOneAndAHalfTimesTheText {};
+class HeldCallAtOneAndAHalfTimesTheText : public WindowsFit {
+  std::string TextScale() const override { return "1.5"; }
+};
 TEST_F(HeldCallAtOneAndAHalfTimesTheText, TheSmallestWindowShowsTheNoticesAndTheCallWhole) {
   HeldCallAtTheSmallestWindow();
 }
 
-class WindowsFitAtTwiceTheText : public WindowsFit {
+class WindowsFitAtTwiceTheText : public EveryWindowFits {
   std::string TextScale() const override { return "2"; }
 };
 TEST_F(WindowsFitAtTwiceTheText, EveryWindowFitsTheScreen) { Walk(); }
-class HeldCallAtTwiceTheText : public WindowsFitAtTwiceTheText {};
+class HeldCallAtTwiceTheText : public WindowsFit {
+  std::string TextScale() const override { return "2"; }
+};
 TEST_F(HeldCallAtTwiceTheText, TheSmallestWindowShowsTheNoticesAndTheCallWhole) { HeldCallAtTheSmallestWindow(); }
 
 }  // namespace
