@@ -136,7 +136,9 @@ void PersonalContactFrame::BuildControls() {
   main->Add(body_, 1, wxEXPAND);
 
   auto* form = new wxPanel(body_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
-  auto* grid = new wxGridBagSizer(8, 8);
+  // Rows 5 pixels apart: at one and a half times the text the form and a
+  // number then fit a screen 720 pixels high.
+  auto* grid = new wxGridBagSizer(5, 8);
   form->SetSizer(grid);
   const auto label = [form](const wxString& text) {
     return new wxStaticText(form, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
@@ -156,6 +158,10 @@ void PersonalContactFrame::BuildControls() {
     auto* text = new wxTextCtrl(form, kFirstFieldId + field, wxString(), wxDefaultPosition,
                                 wxSize(field == Street ? 200 : -1, -1), 0, validator, FieldName(field));
     text->SetMaxLength(field == SpeedDial ? 2 : kFieldLength);
+    // A line of its text and the frame around it: the toolkit measured the
+    // fields before they were on the screen, 19 pixels high at twice the
+    // text, their text cut.
+    text->SetMinSize(wxSize(-1, text->GetCharHeight() + FromDIP(10)));
     fields_[field] = text;
     grid->Add(text, wxGBPosition(rows[field], 1), wxDefaultSpan, wxEXPAND | wxALIGN_CENTER_VERTICAL);
   }
@@ -202,6 +208,7 @@ void PersonalContactFrame::BuildControls() {
     BLOG_DEBUG(userinteraction) << L"Clicked on Button Cancel";
     Close(false);
   });
+  FitBody();
   Layout();
   Fit();
   const wxSize screen = ScreenArea();
@@ -253,6 +260,7 @@ void PersonalContactFrame::AddNumberRow(std::size_t label, const std::wstring& n
   row.number = new wxTextCtrl(row.panel, wxID_ANY, number, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
                               "number");
   row.number->SetMaxLength(kFieldLength);
+  row.number->SetMinSize(wxSize(-1, row.number->GetCharHeight() + FromDIP(10)));
   row.preferred = new wxCheckBox(row.panel, wxID_ANY, _("Preferred"), wxDefaultPosition, wxDefaultSize, 0,
                                  wxDefaultValidator, "preferred");
   row.preferred->SetValue(preferred);
@@ -287,15 +295,32 @@ void PersonalContactFrame::AddNumberRow(std::size_t label, const std::wstring& n
   GrowToFit();
 }
 
-// The screen's work area: the window grows no further, its body scrolls.
+// The screen's work area less the window manager's frame (not known until
+// the window is shown, so some room is kept for it): the window grows no
+// further, its body scrolls.
 wxSize PersonalContactFrame::ScreenArea() const {
   const int display = wxDisplay::GetFromWindow(this);
-  return wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea().GetSize();
+  const wxSize area =
+      wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea().GetSize();
+  const wxSize decorations = GetSize() - GetClientSize();
+  return wxSize(area.x - std::max(decorations.x, FromDIP(8)), area.y - std::max(decorations.y, FromDIP(32)));
+}
+
+// The body as tall as what it holds, or as the screen leaves it: a scrolled
+// window asks for no height of its own.
+void PersonalContactFrame::FitBody() {
+  // The numbers' panel was measured before its newest row.
+  numbers_->InvalidateBestSize();
+  body_->FitInside();
+  const wxSize inside = body_->GetSizer()->GetMinSize();
+  body_->SetMinSize(inside);
+  const int over = GetSizer()->ComputeFittingWindowSize(this).GetHeight() - ScreenArea().GetHeight();
+  if (over > 0) body_->SetMinSize(wxSize(inside.GetWidth(), std::max(FromDIP(80), inside.GetHeight() - over)));
 }
 
 void PersonalContactFrame::GrowToFit() {
   numbers_->Layout();
-  body_->FitInside();
+  FitBody();
   const wxSize screen = ScreenArea();
   wxSize best = GetSizer()->ComputeFittingWindowSize(this);
   best = wxSize(std::min(best.GetWidth(), screen.x), std::min(best.GetHeight(), screen.y));

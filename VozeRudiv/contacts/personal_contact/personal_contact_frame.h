@@ -113,6 +113,7 @@ class PersonalContactFrame : public wxFrame {
   // The window grows to show the bar and every number row.
   void GrowToFit();
   wxSize ScreenArea() const;
+  void FitBody();
   void LogSpots() const;
   void EnableControls(bool enable);
   void OnLabels(long status, const std::vector<boost::shared_ptr<mdl::labels::IPhoneLabel>>& labels);

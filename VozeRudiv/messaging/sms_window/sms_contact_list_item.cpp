@@ -127,8 +127,11 @@ void SmsContactListItem::FillNumbers() {
     numberValues_.push_back(item.number);
   }
   numbers_->SetSelection(static_cast<int>(choices.selected));
+  // The toolkit measures a read-only combo box by its theme's entry, not by
+  // its text: 34 pixels at any text size, where a line at twice the text is
+  // 32. A line and the frame around it (14 pixels or more in the theme).
   numbers_->InvalidateBestSize();
-  numbersHeight_ = numbers_->GetBestSize().y;
+  numbersHeight_ = std::max(numbers_->GetBestSize().y, numbers_->GetCharHeight() + FromDIP(14));
   // The row and its choice are heard by whom they send to (the choice would
   // else be heard only by the number it shows).
   const wxString who = GetRowText();

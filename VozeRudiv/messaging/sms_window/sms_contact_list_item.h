@@ -90,8 +90,8 @@ class SmsContactListItem : public ContactListItemBase {
   SmsFrame* window_;
   boost::shared_ptr<mdl::Contact> contact_;
   wxComboBox* numbers_ = nullptr;
-  // Its height with an entry shown (measured before it had one, it kept
-  // the height of its arrow: at twice the text its number cut at the bottom).
+  // As tall as a line of its text and its frame (at twice the text its
+  // number was cut at the bottom).
   int numbersHeight_ = -1;
   std::vector<std::wstring> numberValues_;
   wxStaticBitmap* status_ = nullptr;
