@@ -233,11 +233,13 @@ void SmsContactListItem::OnNumberSelected(wxCommandEvent&) {
 
 void SmsContactListItem::OnSize(wxSizeEvent& event) {
   const int free = event.GetSize().x - status_->GetSize().x - remove_->GetSize().x - 16;
-  int wanted = 320;
+  int longest = 0;
   for (unsigned i = 0; i < numbers_->GetCount(); ++i) {
-    wanted = std::max(wanted, numbers_->GetTextExtent(numbers_->GetString(i)).x);
+    longest = std::max(longest, numbers_->GetTextExtent(numbers_->GetString(i)).x);
   }
-  wanted += 25;
+  // The box around its longest entry as the toolkit draws it (its arrow
+  // and the entry's frame: 25 pixels cut two digits at twice the text).
+  const int wanted = std::max(320 + 25, numbers_->GetSizeFromTextSize(longest).x);
   numbers_->SetMinSize(wxSize(std::max(std::min(free, wanted), 80), numbersHeight_));
   event.Skip();
 }

@@ -314,20 +314,3 @@ TEST_F(PersonalContactFrameTest, OneEditorPerContact) {
 }
 
 }  // namespace personal_contact_frame_test
-namespace personal_contact_frame_test {
-TEST_F(PersonalContactFrameTest, DebugHeights) {
-  Session first(server_);
-  Frame* frame = Open(first);
-  PumpUntil([] { return false; }, std::chrono::milliseconds(500));
-  wxTextCtrl* f = frame->GetField(Frame::FirstName);
-  f->InvalidateBestSize();
-  fprintf(stderr, "DEBUGH field size %d best %d min %d char %d frame %d fromtext %d\n", f->GetSize().y, f->GetBestSize().y,
-          f->GetMinSize().y, f->GetCharHeight(), frame->GetSize().y, f->GetSizeFromTextSize(80, -1).y);
-  wxWindow* form = f->GetParent();
-  wxWindow* body = form->GetParent();
-  fprintf(stderr, "DEBUGH eff %d gridmin %d formsize %d formbest %d body %d bodyvirt %d bodymin %d insidemin %d\n", f->GetEffectiveMinSize().y,
-          f->GetContainingSizer()->CalcMin().y, form->GetSize().y, form->GetBestSize().y, body->GetSize().y, body->GetVirtualSize().y,
-          body->GetMinSize().y, body->GetSizer() ? body->GetSizer()->CalcMin().y : -5);
-  frame->Close(true);
-}
-}  // namespace

@@ -440,6 +440,16 @@ class WindowsFit : public ProgramByKeyboard {
         EXPECT_GE(node.width, TextWidth(node.text) + kChoiceArrow)
             << "its entry \"" << node.text << "\" cut: " << node.Describe();
       }
+      // A dialog's label of one line shows its text whole (at twice the text
+      // the SMS window cut "Replies to this SMS will not be received here"
+      // after "be"); one that wraps is as high as its lines.
+      if (!listsScroll && node.role == "label" && !node.name.empty() &&
+          node.name.find('\n') == std::string::npos) {
+        const wxSize text = TextSize(node.name);
+        if (node.height < text.y * 3 / 2) {
+          EXPECT_GE(node.width + 2, text.x) << "its text cut: " << node.Describe();
+        }
+      }
       // A choice is as tall as its entry's line and its frame: one measured
       // before it showed an entry stayed as tall as its arrow at any text,
       // its entry cut at the bottom at twice the text.
