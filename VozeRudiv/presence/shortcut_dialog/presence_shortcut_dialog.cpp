@@ -116,10 +116,13 @@ PresenceShortcutDialog::PresenceShortcutDialog(wxWindow* parent, const wxString&
   SetListState(LIST_STATE_LOADING);
   ShowNoSelection();
   ResetForm();
-  // Measured with the form shown: hidden, it counts for nothing.
+  // Measured with the form shown in the place of "No item selected"
+  // (hidden, it counts for nothing; beside it, twice).
+  noItemPanel_->Hide();
   formPanel_->Show();
   GrowListAndFormFrameToFit(this);
   formPanel_->Hide();
+  noItemPanel_->Show();
   Layout();
   fetch_ = std::make_unique<FetchSchedule>(services_.timers, services_.clockMs, [this] { GetShortcuts(); });
   fetch_->Schedule();
