@@ -352,6 +352,11 @@ TEST_F(FuturePresencesByKeyboard, AFuturePresenceTypedAsItIsWritten) {
 // last control inside it); at twice the text it still fits, scrolling what
 // it cannot show. Read over the accessibility bus: where each window is and
 // where its controls are. Screenshots "window-fits-<window>-text-<scale>".
+// The walk opens the main window, Options' pages, Future presences, the
+// custom activity, the presence shortcuts and the activity diversions (a new
+// entry's form each), the contact editor with a number and the SMS window
+// to echo, as a user does: by the menus, the own presence's menu and the
+// contact row's buttons.
 class WindowsFit : public ProgramByKeyboard {
  protected:
   using ProgramByKeyboard::ProgramByKeyboard;
