@@ -491,6 +491,23 @@ class WindowsFit : public ProgramByKeyboard {
     std::replace(scale.begin(), scale.end(), '.', '_');
     Screenshot(title, "window-fits-" + picture + "-text-" + scale);
   }
+  // A server form's window (its list and its form) once its Add has shown a
+  // new entry's form; Escape closes it.
+  void ExpectNewEntrysFormFits(const std::string& title, const std::string& add, const std::string& picture) {
+    ASSERT_TRUE(ReadWhenThere(pid, title, {{"push button", add}}).size() > 0);
+    ASSERT_TRUE(DoAccessibleAction(pid, title, "push button", add, "click"));
+    ASSERT_TRUE(ReadWhenThere(pid, title, {{"push button", "Save"}}).size() > 0);
+    ExpectFits(title, picture);
+    ASSERT_TRUE(Key("Escape"));
+    ASSERT_TRUE(WindowGone(title));
+  }
+  // The own presence's menu, opened on its activity link.
+  void OpenOwnPresenceMenu() {
+    ASSERT_TRUE(Xdotool({"windowactivate", "--sync", std::to_string(r.window.Id())}));
+    const std::size_t menus = r.window.ShownOf(pid).size();
+    ASSERT_TRUE(ClickNewestSpot(r.session, r.window, "Live aid action \"Available\""));
+    ASSERT_TRUE(WaitFor([&] { return r.window.ShownOf(pid).size() > menus; })) << r.session.Log();
+  }
   void Walk() {
     ExpectFits("VozeRudiv", "main-window", true);
     ASSERT_NO_FATAL_FAILURE(ChooseInToolsMenu("Options..."));
@@ -504,19 +521,10 @@ class WindowsFit : public ProgramByKeyboard {
     ASSERT_TRUE(WindowGone("Options"));
     ASSERT_TRUE(Xdotool({"windowactivate", "--sync", std::to_string(r.window.Id())}));
     ASSERT_NO_FATAL_FAILURE(ChooseInToolsMenu("Future presence..."));
-    ASSERT_TRUE(ReadWhenThere(pid, "Future presences", {{"push button", "Add*"}}).size() > 0);
-    ASSERT_TRUE(DoAccessibleAction(pid, "Future presences", "push button", "Add scheduled event", "click"));
-    ASSERT_TRUE(ReadWhenThere(pid, "Future presences", {{"push button", "Save"}}).size() > 0);
-    ExpectFits("Future presences", "future-presences");
-    ASSERT_TRUE(Key("Escape"));
-    ASSERT_TRUE(WindowGone("Future presences"));
+    ASSERT_NO_FATAL_FAILURE(ExpectNewEntrysFormFits("Future presences", "Add scheduled event", "future-presences"));
     // The custom activity dialog, from the own presence's menu on its
-    // activity link: the menu's entry above "No end time" (off without an
-    // end) and "Future presence...".
-    ASSERT_TRUE(Xdotool({"windowactivate", "--sync", std::to_string(r.window.Id())}));
-    const std::size_t menus = r.window.ShownOf(pid).size();
-    ASSERT_TRUE(ClickNewestSpot(r.session, r.window, "Live aid action \"Available\""));
-    ASSERT_TRUE(WaitFor([&] { return r.window.ShownOf(pid).size() > menus; })) << r.session.Log();
+    // activity link.
+    ASSERT_NO_FATAL_FAILURE(OpenOwnPresenceMenu());
     ASSERT_NO_FATAL_FAILURE(ChooseInShownMenu("Custom activity..."));
     // With the server's diversions, its diversion rows below the end time.
     const auto custom = ReadWhenThere(pid, "Custom activity",
@@ -532,26 +540,14 @@ class WindowsFit : public ProgramByKeyboard {
     ASSERT_TRUE(WindowGone("Custom activity"));
     // The presence shortcuts, from the same menu's first entry, a new
     // shortcut's form shown by the list's Add.
-    ASSERT_TRUE(Xdotool({"windowactivate", "--sync", std::to_string(r.window.Id())}));
-    const std::size_t menusAgain = r.window.ShownOf(pid).size();
-    ASSERT_TRUE(ClickNewestSpot(r.session, r.window, "Live aid action \"Available\""));
-    ASSERT_TRUE(WaitFor([&] { return r.window.ShownOf(pid).size() > menusAgain; })) << r.session.Log();
+    ASSERT_NO_FATAL_FAILURE(OpenOwnPresenceMenu());
     ASSERT_NO_FATAL_FAILURE(ChooseInShownMenu("Edit shortcuts...", "Down"));
-    ASSERT_TRUE(ReadWhenThere(pid, "Presence shortcuts", {{"push button", "Add presence shortcut"}}).size() > 0);
-    ASSERT_TRUE(DoAccessibleAction(pid, "Presence shortcuts", "push button", "Add presence shortcut", "click"));
-    ASSERT_TRUE(ReadWhenThere(pid, "Presence shortcuts", {{"push button", "Save"}}).size() > 0);
-    ExpectFits("Presence shortcuts", "presence-shortcuts");
-    ASSERT_TRUE(Key("Escape"));
-    ASSERT_TRUE(WindowGone("Presence shortcuts"));
+    ASSERT_NO_FATAL_FAILURE(ExpectNewEntrysFormFits("Presence shortcuts", "Add presence shortcut", "presence-shortcuts"));
     // The activity diversions, from the Tools menu, a new one's form shown.
     ASSERT_TRUE(Xdotool({"windowactivate", "--sync", std::to_string(r.window.Id())}));
     ASSERT_NO_FATAL_FAILURE(ChooseInToolsMenu("Activity diversion..."));
-    ASSERT_TRUE(ReadWhenThere(pid, "Activity diversions", {{"push button", "Add activity diversion"}}).size() > 0);
-    ASSERT_TRUE(DoAccessibleAction(pid, "Activity diversions", "push button", "Add activity diversion", "click"));
-    ASSERT_TRUE(ReadWhenThere(pid, "Activity diversions", {{"push button", "Save"}}).size() > 0);
-    ExpectFits("Activity diversions", "activity-diversions");
-    ASSERT_TRUE(Key("Escape"));
-    ASSERT_TRUE(WindowGone("Activity diversions"));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectNewEntrysFormFits("Activity diversions", "Add activity diversion", "activity-diversions"));
     // A personal contact, from Tools > Add contact...: its state ("Add as")
     // above the fields, a number's row below them.
     ASSERT_TRUE(Xdotool({"windowactivate", "--sync", std::to_string(r.window.Id())}));
