@@ -2,8 +2,8 @@
 # of day run once more at each of these moments (tests/support/date_matrix/
 # at_date.py says what each is and how the clock is faked), as tests
 # "<name>.<suite>@<moment>" with the label "date-matrix"; the suites
-# themselves carry the label "date". scripts/test.sh runs the matrix as a
-# phase of its own, after the other suites.
+# themselves carry the label "date". scripts/test.sh runs the matrix in the
+# same run as the other suites.
 set(vozerudiv_date_moments month-end new-year leap-day berlin-dst new-york-dst utc-plus-14 utc-minus-12)
 
 # Found by reading, not by name: every place in the program, the fake
@@ -44,9 +44,10 @@ set(vozerudiv_date_suites
   cti_desk_phone_tests.DeskPhoneTest
   queue_info_gui_tests.QueueInfoPanelTest
   # Ages against now: the cached configuration, crash reports pruned
-  # after 14 days. (The vCard cache's ages are its files' times, which
-  # libfaketime cannot move: a card written in the run reads as written
-  # before the faked date by the whole offset, so its suite stays out.)
+  # after 14 days, the vCard cache's cards after two weeks (its ages are
+  # its files' times, which libfaketime cannot move: its suite sets every
+  # file's time from the clock the cache reads).
+  vcardcache_tests.VcardCacheTest
   remote_settings_tests.RemoteSettingsTest
   remote_settings_tests.RSMDataTest
   crash_report_tests.CrashReportPrune

@@ -9,6 +9,7 @@ add_library(vozerudiv_test_code INTERFACE)
 target_compile_options(vozerudiv_test_code INTERFACE $<$<CONFIG:RelWithDebInfo>:-Og> -Wno-maybe-uninitialized)
 
 include(${CMAKE_CURRENT_LIST_DIR}/SuiteTests.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/SuiteCosts.cmake)
 
 # A test program's sources share a batch by the two dozen: its batches
 # instantiate the same GoogleTest, Boost and engine templates, and code for

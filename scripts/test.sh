@@ -17,8 +17,12 @@
 # - Another instance of the program is signed in beside the suites
 #   (scripts/neighbour.sh; its lines start with "NEIGHBOUR:").
 # - The suites labelled "date" run once more at each moment of the date
-#   matrix, as a second phase (label "date-matrix"; cmake/SuiteDates.cmake).
-#   VOZERUDIV_DATE_MATRIX=0 leaves it out.
+#   matrix (label "date-matrix"; cmake/SuiteDates.cmake), beside the other
+#   suites in the same run. VOZERUDIV_DATE_MATRIX=0 leaves it out.
+# - VOZERUDIV_AT_DATE=<moment> (one of the matrix's, e.g. month-end) runs
+#   every suite at that moment instead, the whole run under the faked
+#   clock (without the matrix; the build and the neighbour keep the real
+#   one).
 # - A suite still running at its bound (600 s unless it has its own) has
 #   the stacks of its processes printed ("HANG:") before it is ended.
 set -euo pipefail
@@ -62,7 +66,7 @@ run_phase() {
   shift
   local started=$SECONDS phase_status=0
   rm -f "$failed_log"
-  ctest --output-on-failure --timeout 600 -j "$test_jobs" "$@" 2>&1 | tee "$phase_output" || true
+  "${at_date[@]}" ctest --output-on-failure --timeout 600 -j "$test_jobs" "$@" 2>&1 | tee "$phase_output" || true
   phase_status=${PIPESTATUS[0]}
   local counts
   counts=$(sed -n 's/.* \([0-9]*\) tests failed out of \([0-9]*\)$/\1 \2/p' "$phase_output" | tail -n 1)
@@ -76,7 +80,7 @@ run_phase() {
     sed 's/^/  /' "$failed_log"
     local again
     again=$(cat "$failed_log")
-    if ctest --output-on-failure --timeout 600 --rerun-failed; then
+    if "${at_date[@]}" ctest --output-on-failure --timeout 600 --rerun-failed; then
       echo "INTERMITTENT: these suites failed under the full load and passed when run again:"
       printf '%s\n' "$again" | sed 's/^/  /'
       phase_status=0
@@ -94,16 +98,24 @@ phase_output="$(mktemp)"
 total_passed=0
 total_failed=0
 status=0
-run_phase "the test phase" -LE date-matrix "$@" || status=$?
 # The date matrix (cmake/SuiteDates.cmake): the suites whose result depends
 # on the date or the time of day, once more at each of its moments, under
-# a faked clock (tests/support/date_matrix/at_date.py).
-if [ "${VOZERUDIV_DATE_MATRIX:-1}" != 0 ]; then
+# a faked clock (tests/support/date_matrix/at_date.py). Its suites run in
+# the same run as the others, not after them: the working day's quiet
+# stretch, the longest suite, leaves the cores free for them (on two cores
+# a phase of its own added some four minutes after the last suite).
+matrix=(-LE date-matrix)
+at_date=()
+if [ -n "${VOZERUDIV_AT_DATE:-}" ]; then
+  at_date=(python3 "$repo_root/tests/support/date_matrix/at_date.py"
+           --shim "$build_dir/tests/support/libvozerudiv_monotonic_sleep.so" --other-users "$VOZERUDIV_AT_DATE" --)
+elif [ "${VOZERUDIV_DATE_MATRIX:-1}" != 0 ]; then
   echo "The date matrix: $(python3 "$repo_root/tests/support/date_matrix/at_date.py" --list | cut -d: -f1 | tr '\n' ' ')"
-  run_phase "the date matrix" -L date-matrix "$@" || status=$?
+  matrix=()
 fi
+run_phase "the test phase" "${matrix[@]}" "$@" || status=$?
 stop_neighbour
 rm -f "$phase_output"
-# Both phases in one line, the last of the run.
+# The last line of the run.
 echo "suites: $total_passed passed, $total_failed failed"
 exit "$status"

@@ -2,7 +2,7 @@
 """Runs a command with the wall clock of every process under it set to one
 moment of the date matrix, and the time zone that goes with it:
 
-    at_date.py [--shim LIBRARY] MOMENT -- command [args...]
+    at_date.py [--shim LIBRARY] [--other-users] MOMENT -- command [args...]
     at_date.py --list                 the moments, and when each is next
 
 The clock is libfaketime's (Debian's faketime package), given to the
@@ -20,6 +20,14 @@ suite's watchdog measure real time; only the date and time of day move.
 libvozerudiv_monotonic_sleep.so, see monotonic_sleep.c): without it,
 libfaketime 0.9.10 breaks every absolute sleep on the monotonic clock
 (Python's time.sleep) when the monotonic clocks stay real.
+--other-users is for a command that starts processes as other users (a
+whole test run: the suites that run a neighbour or a client as nobody):
+libfaketime keeps the clock's state shared between the processes in a
+semaphore and a memory object that the command's first process makes, for
+its owner only, and a process of another user that cannot open them is
+ended by libfaketime at its start. With it this script stays as the
+command's parent, opens the two to every user once they are made, and
+hands its signals on to the command.
 File times stay real (libfaketime does not reach statx): a file written
 in the run reads as written the whole offset before the faked now.
 
@@ -30,7 +38,9 @@ printed first says which it is and how to run it again."""
 import calendar
 import datetime
 import os
+import signal
 import sys
+import time
 import zoneinfo
 
 LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
@@ -127,8 +137,12 @@ def main(argv):
     if len(argv) > 2 and argv[1] == "--shim":
         preload.insert(0, argv[2])
         argv = argv[:1] + argv[3:]
+    other_users = len(argv) > 1 and argv[1] == "--other-users"
+    if other_users:
+        argv = argv[:1] + argv[2:]
     if len(argv) < 4 or argv[2] != "--" or argv[1] not in MOMENTS:
-        sys.stderr.write("usage: at_date.py [--shim LIBRARY] MOMENT -- command [args...] | at_date.py --list\n"
+        sys.stderr.write("usage: at_date.py [--shim LIBRARY] [--other-users] MOMENT -- command [args...] | "
+                         "at_date.py --list\n"
                          "moments: %s\n" % " ".join(MOMENTS))
         return 2
     for library in preload:
@@ -151,11 +165,33 @@ def main(argv):
     sys.stderr.write("at_date: %s (again: %s %s -- ...)\n" % (describe(name, zone, moment), argv[0], name))
     sys.stderr.flush()
     command = argv[3:]
-    try:
-        os.execvpe(command[0], command, env)
-    except OSError as error:
-        sys.stderr.write("at_date: cannot run %s: %s\n" % (command[0], error))
-        return 127
+    child = os.fork() if other_users else 0
+    if child == 0:
+        try:
+            os.execvpe(command[0], command, env)
+        except OSError as error:
+            sys.stderr.write("at_date: cannot run %s: %s\n" % (command[0], error))
+            os._exit(127)
+    return run_shared(child)
+
+
+def run_shared(child):
+    """Waits for the command, the clock's shared state opened to every user."""
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT):
+        signal.signal(number, lambda received, _frame: os.kill(child, received))
+    # libfaketime names them by the pid of the process that made them.
+    shared = ["/dev/shm/sem.faketime_sem_%d" % child, "/dev/shm/faketime_shm_%d" % child]
+    opened = set()
+    while len(opened) < len(shared):
+        ended, status = os.waitpid(child, os.WNOHANG)
+        if ended:
+            return os.waitstatus_to_exitcode(status)
+        for path in shared:
+            if path not in opened and os.path.exists(path):
+                os.chmod(path, 0o666)
+                opened.add(path)
+        time.sleep(0.01)
+    return os.waitstatus_to_exitcode(os.waitpid(child, 0)[1])
 
 
 if __name__ == "__main__":

@@ -230,9 +230,13 @@ TEST_F(VcardCacheTest, TheHourlyFlushDeletesCardsOlderThanTwoWeeks) {
   Flush(cache);
   Write(Folder() / "stranger.txt", "kept");
   Write(Folder() / "old_image", "/p\npicture");
-  const std::time_t fifteenDays = std::time(nullptr) - 15 * 24 * 3600;
-  for (const char* name : {"old_vcard", "old_image", "stranger.txt", "9_fax.pdf"}) {
-    const utimbuf times{fifteenDays, fifteenDays};
+  // Every file's time is set from the clock the cache reads: a clock moved
+  // away from the file system's (libfaketime's) keeps the same ages.
+  const std::time_t now = std::time(nullptr);
+  const std::time_t fifteenDays = now - 15 * 24 * 3600;
+  for (const char* name : {"old_vcard", "old_image", "stranger.txt", "9_fax.pdf", "new_vcard"}) {
+    const std::time_t at = std::string(name) == "new_vcard" ? now : fifteenDays;
+    const utimbuf times{at, at};
     ASSERT_EQ(::utime((Folder() / name).string().c_str(), &times), 0) << name;
   }
 

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <string>
@@ -561,8 +562,13 @@ TEST_F(HttpServerTest, AnotherUsersConnectionsHoldUpNoQuery) {
                                         "/usr/bin/python3", HOLD_CONNECTIONS_SCRIPT, std::to_string(port), "300",
                                         row.kind};
     if (row.reopen) command.push_back("reopen");
-    testsupport::SpawnedProcess holder(command);
-    ASSERT_EQ(holder.ReadLine(std::chrono::seconds(60)).value_or("none"), "ready");
+    // What the holder says when it ends before it is ready goes with the failure.
+    const std::string holderLog = ::testing::TempDir() + "hold_connections-" + std::to_string(getpid()) + ".log";
+    testsupport::SpawnedProcess holder(command, holderLog);
+    ASSERT_EQ(holder.ReadLine(std::chrono::seconds(60)).value_or("none"), "ready") << [&] {
+      std::ifstream said(holderLog);
+      return std::string(std::istreambuf_iterator<char>(said), std::istreambuf_iterator<char>());
+    }();
     std::vector<std::chrono::microseconds> took;
     for (int n = 0; n < 30; ++n) {
       const auto began = std::chrono::steady_clock::now();
@@ -574,6 +580,7 @@ TEST_F(HttpServerTest, AnotherUsersConnectionsHoldUpNoQuery) {
       EXPECT_EQ(ParseReply(reply.bytes).status, 200) << n;
     }
     holder.Stop();
+    std::remove(holderLog.c_str());
     std::sort(took.begin(), took.end());
     std::printf("%-22s this user's queries: median %.1f ms, slowest %.1f ms\n", name.c_str(),
                 took[took.size() / 2].count() / 1000.0, took.back().count() / 1000.0);
