@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <deque>
+#include <functional>
 #include <fstream>
 #include <initializer_list>
 #include <mutex>
@@ -55,11 +56,11 @@ class PortReservations {
     return reservations;
   }
 
-  // True when this process now holds each port of the range; false, with
-  // none of them held, when another process holds one.
-  bool Reserve(int first, int count) {
+  // -1 when this process now holds each port of the range; else, with
+  // none of them held, the offset of the first one another process holds.
+  int Reserve(int first, int count) {
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (folder_.empty()) return true;  // no shared folder: the bind check alone decides
+    if (folder_.empty()) return -1;  // no shared folder: the bind check alone decides
     std::vector<int> taken;
     for (int port = first; port < first + count; ++port) {
       const std::string path = folder_ + "/" + std::to_string(port);
@@ -68,7 +69,7 @@ class PortReservations {
       if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);
         for (const int held : taken) close(held);
-        return false;
+        return port - first;
       }
       taken.push_back(fd);
     }
@@ -77,7 +78,7 @@ class PortReservations {
       close(held_.front());
       held_.pop_front();
     }
-    return true;
+    return -1;
   }
 
  private:
@@ -103,26 +104,46 @@ int EphemeralLow() {
   return range >> low && low > 0 ? low : 32768;
 }
 
-// The first of `count` consecutive ports free for each of `types`, picked
-// at random below the ephemeral range.
+// The first of `count` consecutive ports free for each of `types`, from a
+// random start below the ephemeral range.
 std::uint16_t FreePortsBelowEphemeral(int count, std::initializer_list<int> types) {
   constexpr int kLowest = 10000;
   const int highest = EphemeralLow() - count;
   if (highest < kLowest) throw std::runtime_error("FreePorts: the ephemeral range leaves no room");
   thread_local std::mt19937 random{std::random_device{}()};
   std::uniform_int_distribution<int> base(kLowest, highest);
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    const int first = base(random);
-    bool all = true;
-    for (int i = 0; i < count && all; ++i) {
-      for (const int type : types) all = all && IsFree(static_cast<std::uint16_t>(first + i), type);
+  const int first = FindFreeRun(kLowest, highest, base(random), [&](int from) {
+    for (int i = 0; i < count; ++i) {
+      for (const int type : types) {
+        if (!IsFree(static_cast<std::uint16_t>(from + i), type)) return i;
+      }
     }
-    if (all && PortReservations::Instance().Reserve(first, count)) return static_cast<std::uint16_t>(first);
-  }
-  throw std::runtime_error("FreePorts: no free range found");
+    return PortReservations::Instance().Reserve(from, count);
+  });
+  if (first < 0) throw std::runtime_error("FreePorts: no free range found");
+  return static_cast<std::uint16_t>(first);
 }
 
 }  // namespace
+
+// A few hundred random picks of a range failed once a tenth of the ports
+// were taken (three whole test runs side by side, each sandbox holding 45
+// of them): the chance that a range of 45 misses every taken port is then
+// a hundredth. Every range is looked at once, stepping past the taken
+// port each look finds.
+int FindFreeRun(int lowest, int last, int start, const std::function<int(int first)>& takenAt) {
+  int first = start;
+  for (int looked = 0; looked <= last - lowest;) {
+    const int taken = takenAt(first);
+    if (taken < 0) return first;
+    const int step = taken + 1;
+    looked += step;
+    first += step;
+    // No range starts past `last` (it would not fit): on from the lowest.
+    if (first > last) first = lowest + (first - last - 1);
+  }
+  return -1;
+}
 
 std::uint16_t FreeStablePorts(int count) { return FreePortsBelowEphemeral(count, {SOCK_STREAM, SOCK_DGRAM}); }
 std::uint16_t FreeTcpPort() { return FreeTcpPorts(1); }

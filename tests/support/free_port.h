@@ -1,12 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace testsupport {
 
-// Every port here is picked at random below the kernel's ephemeral range,
-// where no connection's client end (nor a bind to port 0) is ever given
-// one. A port in that range does not stay free between the pick and the
+// Every port here is picked from a random start below the kernel's
+// ephemeral range, where no connection's client end (nor a bind to port 0)
+// is ever given one. A port in that range does not stay free between the pick and the
 // peer's bind: any test's connection may be given it meanwhile, and one
 // that closed holds it a minute (TIME_WAIT), refusing every bind; a whole
 // suite's short connections leave thousands there. Tests running in
@@ -30,5 +31,11 @@ std::uint16_t FreeUdpPorts(int count);
 // peer that takes both (the sandbox) or is stopped and started again on
 // them.
 std::uint16_t FreeStablePorts(int count);
+
+// The search under them: the first `first` in [lowest, last], looked at
+// from `start` on and around, for which `takenAt(first)` is -1 (its range
+// is free, and now this process's); -1 when there is none. `takenAt`
+// otherwise says the offset in the range of the port it found taken.
+int FindFreeRun(int lowest, int last, int start, const std::function<int(int first)>& takenAt);
 
 }  // namespace testsupport

@@ -13,6 +13,7 @@
 #include "calls/info_messages/info_message_text.h"
 #include "engine/settings/isettings_manager.h"
 #include "engine/settings/settings_batch.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/control_look.h"
 
 namespace gui {
@@ -64,10 +65,13 @@ InfoMessageTemplatePanel::InfoMessageTemplatePanel(wxWindow* frame, mdl::ISettin
   emailSizer->Add(label(emailPage, _("Subject:")), 0, wxALL, 5);
   subject_ = new wxTextCtrl(emailPage, wxID_ANY, settings_.GetString(kEmailSubjectTemplateKey, GetDefaultEmailSubject()),
                             wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "subject");
+  // A screen reader hears each field by the label above it.
+  SetAccessibleName(*subject_, _("Subject"));
   emailSizer->Add(subject_, 0, wxALL | wxEXPAND, 5);
   emailSizer->Add(label(emailPage, _("Message:")), 0, wxALL, 5);
   email_ = new wxTextCtrl(emailPage, wxID_ANY, settings_.GetString(kEmailMessageTemplateKey, GetDefaultEmailMessage()),
                           wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE, wxDefaultValidator, "emailMessage");
+  SetAccessibleName(*email_, _("Email message"));
   emailSizer->Add(email_, 1, wxALL | wxEXPAND, 5);
   emailPage->SetSizer(emailSizer);
   notebook_->AddPage(emailPage, _("Email"));
@@ -78,6 +82,7 @@ InfoMessageTemplatePanel::InfoMessageTemplatePanel(wxWindow* frame, mdl::ISettin
   sms_ = new wxTextCtrl(smsPage, wxID_ANY, settings_.GetString(kSmsMessageTemplateKey, GetDefaultSmsMessage()),
                         wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE, wxDefaultValidator, "smsMessage");
   sms_->SetForegroundColour(textColour);
+  SetAccessibleName(*sms_, _("SMS message"));
   smsSizer->Add(sms_, 1, wxALL | wxEXPAND, 5);
   smsPage->SetSizer(smsSizer);
   notebook_->AddPage(smsPage, _("SMS"));

@@ -28,6 +28,7 @@
 #include "engine/remote_settings/feature_names.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/settings/isettings_manager.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/shortening_choice.h"
@@ -120,6 +121,9 @@ void LocalCallListItem::BuildDeviceChoices() {
   answerWithChoice_ = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
                                    wxDefaultValidator, "AnswerWithChoice");
   LetChoiceShorten(*answerWithChoice_);
+  // A screen reader hears each choice by the label beside it, not by the
+  // device it shows.
+  SetAccessibleName(*answerWithChoice_, wxString(devicechoice::Translated("Answer call with: ")).Trim().BeforeLast(':'));
   answerWithSizer_->Add(answerWithChoice_, 1, wxLEFT | wxRIGHT, 5);
   answerWithChoice_->Bind(wxEVT_CHOICE, &LocalCallListItem::OnAnswerWithChoice, this);
   detailsSizer_->Show(answerWithSizer_, false, true);
@@ -137,6 +141,7 @@ void LocalCallListItem::BuildMoveToLine() {
   moveToChoice_ = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0, wxDefaultValidator,
                                "MoveToChoice");
   LetChoiceShorten(*moveToChoice_);
+  SetAccessibleName(*moveToChoice_, wxString(devicechoice::Translated("Move this call to: ")).Trim().BeforeLast(':'));
   moveToSizer_->Add(moveToChoice_, 1, wxLEFT | wxRIGHT, 5);
   moveToButton_ = new wxBitmapButtonEx(this, IdMoveTo, ScreenPicture(*this, L"move_to_n.png"), wxDefaultPosition,
                                        wxDefaultSize, wxBORDER_NONE, wxDefaultValidator, "MoveToButton");

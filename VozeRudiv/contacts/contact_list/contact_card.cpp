@@ -192,7 +192,9 @@ ContactCard::PresenceLook ContactCard::LookOf(mdl::ListContact& contact) const {
 }
 
 void ContactCard::ShowContact(const boost::shared_ptr<mdl::ListContact>& contact, bool matchesOnly) {
-  const bool again = contact && contact == contact_ && matchesOnly == matchesOnly_;
+  // The same person listed again as a new contact object is the same card.
+  const bool again = contact && contact_ && matchesOnly == matchesOnly_ &&
+                     (contact == contact_ || ContactListWindow::PersonOf(*contact) == ContactListWindow::PersonOf(*contact_));
   contact_ = contact;
   matchesOnly_ = matchesOnly;
   // The list binds an open row again at each refresh of it (a record's

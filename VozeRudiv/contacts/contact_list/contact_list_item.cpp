@@ -238,15 +238,24 @@ void ContactListItem::ShowRow(const ContactRow* row) {
   // A note being typed is committed to its own contact before the window
   // shows another.
   wxWindow* focus = wxWindow::FindFocus();
-  if ((focus == noteEdit_ || focus == compactNoteEdit_) && (!row || row->contact != noteContact_.lock())) SetFocus();
+  // The same person listed again as a new contact object is no other
+  // contact: the note goes on being typed, and is sent with the new object.
+  const bool samePerson = row && row_ && row->person == row_->person;
+  if ((focus == noteEdit_ || focus == compactNoteEdit_) && (!row || row->contact != noteContact_.lock())) {
+    if (samePerson) {
+      noteContact_ = row->contact;
+    } else {
+      SetFocus();
+    }
+  }
   row_ = row;
   shown_.reset();
   spotLogged_ = false;
-  // Another contact's calendar is not this one's; the same contact's stays
+  // Another person's calendar is not this one's; the same person's stays
   // open while the row is shown again.
-  const mdl::ListContact* shown = row_ && row_->contact ? row_->contact.get() : nullptr;
-  if (shown != calendarContact_) calendarOpener_.reset();
-  calendarContact_ = shown;
+  std::wstring shown = row_ && row_->contact ? row_->person : std::wstring();
+  if (shown != calendarPerson_) calendarOpener_.reset();
+  calendarPerson_ = std::move(shown);
   if (!row_ || !row_->contact) {
     calendarTimer_.reset();
     // The card lets its contact go with the row.

@@ -271,7 +271,8 @@ class ContactListItem : public ListItem {
   contact_rules::CalendarLook calendarLook_;
   std::unique_ptr<mdl::IOneShotTimer> calendarTimer_;
   std::unique_ptr<CalendarPopupOpener> calendarOpener_;
-  const mdl::ListContact* calendarContact_ = nullptr;
+  // The person whose calendar the pop-up shows.
+  std::wstring calendarPerson_;
   wxBoxSizer* editLine_ = nullptr;
   wxBitmapButtonEx* statusButton_ = nullptr;
   wxBitmapButtonEx* editButton_ = nullptr;

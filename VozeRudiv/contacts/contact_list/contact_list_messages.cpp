@@ -116,9 +116,11 @@ void ContactListWindow::SendSmsToList() {
 
 std::wstring ContactListWindow::EmailAddressesOfList() const {
   std::set<std::wstring> addresses;
-  for (const boost::shared_ptr<mdl::ListContact>& contact : GetShownContacts()) {
-    const ContactRow* row = FindRow(KeyOf(contact.get()));
-    if (!row || (row->group != kServerGroup && row->group != kLocalGroup)) continue;
+  const auto& order = GetRows();
+  for (std::size_t i = 0; i < order.Size(); ++i) {
+    const ContactRow* row = FindRow(order.At(i).key);
+    if (!row || !row->contact || (row->group != kServerGroup && row->group != kLocalGroup)) continue;
+    const boost::shared_ptr<mdl::ListContact>& contact = row->contact;
     // Null while the vCard is still on its way: that contact is left out.
     const mdl::ContactInfo* record = contact->GetContactInfo(mdl::Contact::Full);
     if (record && contact_rules::IsPlainEmailAddress(record->email)) addresses.insert(record->email);

@@ -193,8 +193,30 @@ const ContactRow* ContactListWindow::FindRow(Key key) const {
   return found == rows_.end() ? nullptr : found->second.get();
 }
 
+std::wstring ContactListWindow::PersonOf(const mdl::ListContact& contact) {
+  std::wstring id = contact.GetId();
+  if (!id.empty()) return id;
+  // No id from the list: only this very object is this person.
+  return L"#" + std::to_wstring(reinterpret_cast<std::uintptr_t>(&contact));
+}
+
+std::optional<ContactListWindow::Key> ContactListWindow::KeyOf(const mdl::ListContact& contact) const {
+  const std::wstring person = PersonOf(contact);
+  std::optional<Key> found;
+  for (const int group : {rules::kDirectEntry, rules::kServerContact, rules::kLocalContact}) {
+    const auto key = keys_.find({group, person});
+    if (key == keys_.end()) continue;
+    const ContactRow* row = FindRow(key->second);
+    // The row showing this very object first, else its person's.
+    if (row && row->contact.get() == &contact) return key->second;
+    if (!found) found = key->second;
+  }
+  return found;
+}
+
 ContactListItem* ContactListWindow::FindContactWindow(const mdl::ListContact* contact) const {
-  return dynamic_cast<ContactListItem*>(GetRowWindow(KeyOf(contact)));
+  const std::optional<Key> key = contact ? KeyOf(*contact) : std::nullopt;
+  return key ? dynamic_cast<ContactListItem*>(GetRowWindow(*key)) : nullptr;
 }
 
 ContactsSeparatorItem* ContactListWindow::FindHeadingWindow(Key key) const {
@@ -253,17 +275,25 @@ void ContactListWindow::UnbindRow(ListItem& window, Key key) {
 }
 
 bool ContactListWindow::Adopt(const boost::shared_ptr<mdl::ListContact>& contact, int group, std::set<Key>& kept) {
-  const Key key = KeyOf(contact.get());
+  std::wstring person = PersonOf(*contact);
+  auto [place, made] = keys_.try_emplace({group, person}, nextKey_);
+  if (made) ++nextKey_;
+  const Key key = place->second;
   kept.insert(key);
   auto& slot = rows_[key];
-  if (slot) {
+  const bool fresh = !slot;
+  if (slot && slot->contact == contact) return false;
+  if (fresh) {
+    slot = std::make_unique<ContactRow>();
     slot->group = group;
-    return false;
+    slot->person = std::move(person);
   }
-  slot = std::make_unique<ContactRow>();
-  slot->group = group;
+  // The same person sent again as a new object (a new full state of the
+  // list, its subscription made again): the row takes the new object and
+  // its signals; the old object's signals go with their connections.
   slot->contact = contact;
   slot->sortName = wxGetTranslation(contact->GetDisplayName()).ToStdWstring();
+  slot->connections.clear();
   // The row is found again by its key: a signal for a contact that went
   // finds nothing.
   slot->connections.push_back(contact->ConnectOnChanged([this, key] { OnContactChanged(key); }));
@@ -271,7 +301,10 @@ bool ContactListWindow::Adopt(const boost::shared_ptr<mdl::ListContact>& contact
   if (const auto presentity = contact->GetPresentity()) {
     slot->connections.push_back(presentity->ConnectOnChanged([this, key] { OnPresenceChanged(key); }));
   }
-  return true;
+  // Its window shows the new object's fields (the card keeps its windows
+  // where they read the same).
+  if (!fresh) RefreshRow(key);
+  return fresh;
 }
 
 std::size_t ContactListWindow::DropRowsNotIn(int group, const std::set<Key>& kept) {
@@ -282,6 +315,7 @@ std::size_t ContactListWindow::DropRowsNotIn(int group, const std::set<Key>& kep
       // Its window (in view, or keeping the focus) must not read the model
       // that goes, until the list takes the window back.
       if (auto* window = dynamic_cast<ContactListItem*>(GetRowWindow(it->first))) window->ShowRow(nullptr);
+      keys_.erase({group, it->second->person});
       it = rows_.erase(it);
       ++dropped;
     } else {
@@ -550,27 +584,21 @@ void ContactListWindow::RowPressed(const ContactListItem& window, PressedPart pa
     return;
   }
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Press on row " << row->contact->GetDisplayName();
-  pressed_ = Press{KeyOf(row->contact.get()), row->group, DragIdOf(*row->contact), part};
-}
-
-std::optional<ContactListWindow::Key> ContactListWindow::RowOfPress(const Press& press) const {
-  if (rows_.count(press.key)) return press.key;
-  if (press.id.empty()) return std::nullopt;
-  // Listed again as a new contact: the one row of the group with its address.
-  std::optional<Key> found;
-  for (const auto& [key, row] : rows_) {
-    if (row->group != press.group || !row->contact || DragIdOf(*row->contact) != press.id) continue;
-    if (found) return std::nullopt;
-    found = key;
+  const std::optional<Key> key = KeyOf(*row->contact);
+  if (!key) {
+    pressed_.reset();
+    return;
   }
-  return found;
+  pressed_ = Press{*key, DragIdOf(*row->contact), part};
 }
 
 void ContactListWindow::RowReleased() {
   if (!pressed_) return;
   const Press press = *pressed_;
   pressed_.reset();
-  const std::optional<Key> key = RowOfPress(press);
+  // The row is its person's: listed again as a new contact between the
+  // press and the release, it is the same row.
+  const std::optional<Key> key = rows_.count(press.key) ? std::optional<Key>(press.key) : std::nullopt;
   if (!key) {
     BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Click on a row that went: " << press.id;
     return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -47,6 +48,9 @@ class IContactSmsWindows;
 struct ContactRow {
   int group = 0;
   boost::shared_ptr<mdl::ListContact> contact;
+  // Who the row stands for (ContactListWindow::PersonOf): the row stays
+  // while the list names that person, whichever contact object it sends.
+  std::wstring person;
   // What the row sorts by: the contact's display name (empty for headings).
   std::wstring sortName;
   // The contact's own signals, routed to this row by its key.
@@ -76,7 +80,12 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
 
   const ContactListServices& Services() const { return services_; }
   const ContactRow* FindRow(Key key) const;
-  static Key KeyOf(const mdl::ListContact* contact) { return reinterpret_cast<std::uintptr_t>(contact); }
+  // Who a contact is: the id the engine's list gives the entry (the list
+  // entry's URI, the desktop store's record id, the direct entry's), else
+  // the contact object itself. Not the name: two people may share one.
+  static std::wstring PersonOf(const mdl::ListContact& contact);
+  // The key of the contact's row (the row of its person), if listed.
+  std::optional<Key> KeyOf(const mdl::ListContact& contact) const;
   // The row window of the contact while it is in view.
   ContactListItem* FindContactWindow(const mdl::ListContact* contact) const;
   ContactsSeparatorItem* FindHeadingWindow(Key key) const;
@@ -209,7 +218,7 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   // the list may re-list its rows (the server sends the same people again
   // as new contacts, a search answers), and the row may then be shown in
   // another window, or its window show another row; the row pressed is
-  // found again by its contact's address in its group. A row that went
+  // its person's, and stays while they are listed. A row that went
   // takes no click, and no other row takes it for it.
   enum class PressedPart { Row, Child, Activity };
   void RowPressed(const ContactListItem& window, PressedPart part);
@@ -236,7 +245,10 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   // match after a minute without an answer.
   void StartSearchProgress(Key key);
   void OnLocalSearchStarted(const std::wstring& query);
-  // Makes or keeps the contact's row in the group; true for a new row.
+  // Makes or keeps the row of the contact's person in the group; a person
+  // listed again as a new contact object keeps the row (its window, the
+  // card, the selection, focus and opening), which then shows the new
+  // object. True for a new row.
   bool Adopt(const boost::shared_ptr<mdl::ListContact>& contact, int group, std::set<Key>& kept);
   // The rows of the group not kept go; answers how many went.
   std::size_t DropRowsNotIn(int group, const std::set<Key>& kept);
@@ -257,14 +269,16 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   // The row a press went to, until it is still listed by the release.
   struct Press {
     Key key;
-    int group;
     std::wstring id;
     PressedPart part;
   };
-  std::optional<Key> RowOfPress(const Press& press) const;
 
   ContactListServices services_;
   std::unordered_map<Key, std::unique_ptr<ContactRow>> rows_;
+  // The rows' keys by group and person; keys are handed out once, above
+  // the headings'.
+  std::map<std::pair<int, std::wstring>, Key> keys_;
+  Key nextKey_ = 16;
   std::optional<Press> pressed_;
   // The headings' look: caption, message, whether the busy indicator
   // shows; the progress of the search the heading waits for.

@@ -25,7 +25,9 @@
 #include "engine/contactmanager/icontact_manager.h"
 #include "engine/labels/iphone_label.h"
 #include "engine/labels/iphone_label_manager.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/control_look.h"
+#include "ui/controls/escape_closes.h"
 #include "ui/controls/shortening_choice.h"
 
 namespace gui {
@@ -69,6 +71,8 @@ PersonalContactFrame::PersonalContactFrame(wxWindow* parent, Services services,
       key_(key),
       initialState_(state) {
   BuildControls();
+  // Escape closes the editor, as it closes the program's other small windows.
+  CloseOnEscape(*this);
   if (key_.empty() && contact_) key_ = pc::ContactKeyOf(*contact_);
   if (services_.labels) {
     labelsRequest_ = services_.labels->FetchLabels(
@@ -148,6 +152,9 @@ void PersonalContactFrame::BuildControls() {
                         "addAs");
   for (int s = 0; s < pc::kStateCount; ++s) state_->Append(pc::StateLabel(s));
   state_->SetSelection(initialState_ >= 0 && initialState_ < pc::kStateCount ? initialState_ : 0);
+  // A screen reader hears each field by the label beside it (the toolkit
+  // names a choice by the entry it shows, and a field not at all).
+  SetAccessibleName(*state_, _("Add as"));
   grid->Add(state_, wxGBPosition(0, 1), wxDefaultSpan, wxEXPAND | wxALIGN_CENTER_VERTICAL);
   const int rows[kFieldCount] = {1, 2, 3, 4, 5, 7, 8, 9, 10, 12};
   for (int field = 0; field < kFieldCount; ++field) {
@@ -162,6 +169,7 @@ void PersonalContactFrame::BuildControls() {
     // fields before they were on the screen, 19 pixels high at twice the
     // text, their text cut.
     text->SetMinSize(wxSize(-1, text->GetCharHeight() + FromDIP(10)));
+    SetAccessibleName(*text, FieldLabel(field));
     fields_[field] = text;
     grid->Add(text, wxGBPosition(rows[field], 1), wxDefaultSpan, wxEXPAND | wxALIGN_CENTER_VERTICAL);
   }
@@ -261,6 +269,8 @@ void PersonalContactFrame::AddNumberRow(std::size_t label, const std::wstring& n
                               "number");
   row.number->SetMaxLength(kFieldLength);
   row.number->SetMinSize(wxSize(-1, row.number->GetCharHeight() + FromDIP(10)));
+  SetAccessibleName(*row.label, _("Number label"));
+  SetAccessibleName(*row.number, _("Number"));
   row.preferred = new wxCheckBox(row.panel, wxID_ANY, _("Preferred"), wxDefaultPosition, wxDefaultSize, 0,
                                  wxDefaultValidator, "preferred");
   row.preferred->SetValue(preferred);

@@ -9,6 +9,7 @@
 #include "brisolutils/log.h"
 #include "calls/external_apps/iexternal_application_helper.h"
 #include "dialogs/external_apps/ez_grid.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/control_look.h"
 
@@ -44,6 +45,8 @@ ApplicationConfigurationDialog::ApplicationConfigurationDialog(
   column->AddSpacer(10);
   description_ = new wxTextCtrl(this, wxID_ANY, application_.description, wxDefaultPosition, wxSize(300, -1), 0,
                                 wxDefaultValidator, "description");
+  // A screen reader hears each field by the text above it.
+  SetAccessibleName(*description_, _("Description"));
   add(description_, 0, wxEXPAND);
   column->AddSpacer(10);
   auto* flags = new wxBoxSizer(wxHORIZONTAL);
@@ -61,6 +64,7 @@ ApplicationConfigurationDialog::ApplicationConfigurationDialog(
   column->AddSpacer(10);
   uri_ = new wxTextCtrl(this, wxID_ANY, application_.launchUri, wxDefaultPosition, wxSize(300, -1), 0,
                         wxDefaultValidator, "launch-uri");
+  SetAccessibleName(*uri_, _("Launch URI"));
   add(uri_, 0, wxEXPAND);
   column->AddSpacer(8);
   wxString help = _("You can use %1%, %2%, %3% and %4% and\nthese values will be exchanged to real values when receiving a call");
@@ -102,6 +106,7 @@ ApplicationConfigurationDialog::ApplicationConfigurationDialog(
   column->AddSpacer(2);
   result_ = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY,
                            wxDefaultValidator, "result");
+  SetAccessibleName(*result_, _("Your URI based on the test values"));
   add(result_, 0, wxEXPAND);
   wxStdDialogButtonSizer* buttons = CreateStdDialogButtonSizer(wxOK | wxCANCEL);
   ok_ = dynamic_cast<wxButton*>(FindWindow(wxID_OK));

@@ -10,6 +10,7 @@
 #include "brisolutils/log.h"
 #include "calls/external_apps/iexternal_application_helper.h"
 #include "dialogs/external_apps/application_configuration_dialog.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/control_look.h"
 
@@ -40,6 +41,13 @@ ExternalApplicationPanel::ExternalApplicationPanel(wxWindow* parent, mdl::IExter
   list_->SetColLabelValue(0, _("Description"));
   list_->SetColLabelAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
   list_->EnableEditing(false);
+  // Tab goes on to the buttons: a list of one column has no cell to move
+  // to (the grid kept Tab even when empty, and Add could not be reached by
+  // keyboard). A screen reader hears the list by what it holds.
+  list_->Bind(wxEVT_GRID_TABBING, [this](wxGridEvent& event) {
+    list_->Navigate(event.ShiftDown() ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
+  });
+  SetAccessibleName(*list_->GetGridWindow(), _("External applications"));
   column->Add(list_, 1, wxEXPAND);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->AddStretchSpacer();

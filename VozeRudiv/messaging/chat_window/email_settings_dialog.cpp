@@ -10,6 +10,7 @@
 #include "brisolutils/log_channels.h"
 #include "engine/settings/isettings_manager.h"
 #include "engine/settings/settings_batch.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/shortening_choice.h"
 
 namespace gui {
@@ -26,6 +27,8 @@ wxChoice* MakeEmailClientChoice(wxWindow* parent, const mdl::ISettingsManager& s
   const wxString entries[] = {OutlookEntry(), _("Other")};
   auto* choice =
       new wxChoice(parent, wxID_ANY, wxDefaultPosition, wxSize(200, -1), 2, entries, 0, wxDefaultValidator, "choice");
+  // Heard by what it chooses, not by the entry it shows.
+  SetAccessibleName(*choice, _("Email application"));
   wxString stored = settings.GetString(kEmailClientKey, std::wstring());
   if (stored.empty()) stored = OutlookEntry();
   // A value stored in another language matches neither entry: no selection,

@@ -313,6 +313,14 @@ void SetAccessibleRole(wxWindow& window, AccessibleRole role) {
 void SetAccessibleName(wxWindow& window, const wxString& name) {
   AtkObject* object = AccessibleOf(window);
   if (object == nullptr) return;
+  // A combo box's events come from its entry and a pop-up's from its
+  // inside, but a screen reader hears the combo box itself (else by the
+  // entry it shows) and the pop-up's window: both take the name.
+  if (auto* outer = static_cast<GtkWidget*>(window.GetHandle());
+      outer != nullptr && (GTK_IS_COMBO_BOX(outer) || GTK_IS_WINDOW(outer))) {
+    if (AtkObject* combo = gtk_widget_get_accessible(outer); combo != nullptr && combo != object && !name.empty())
+      atk_object_set_name(combo, Utf8(name).c_str());
+  }
   g_object_set_data(G_OBJECT(object), kNamed, GINT_TO_POINTER(name.empty() ? 0 : 1));
   if (name.empty()) {
     NameAfterToolTip(window);

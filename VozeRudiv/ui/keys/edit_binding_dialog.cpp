@@ -8,6 +8,7 @@
 #include <wx/textctrl.h>
 
 #include "brisolutils/log.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/control_look.h"
 #include "ui/keys/accelerator_helper.h"
 #include "ui/keys/key_names.h"
@@ -38,6 +39,8 @@ EditBindingDialog::EditBindingDialog(wxWindow* parent, AcceleratorHelper& helper
   mainBox_->Add(new wxStaticText(this, wxID_ANY, wxString(L"\"") + binding.description + L"\""));
   mainBox_->AddSpacer(15);
   field_ = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(300, -1));
+  // A screen reader hears the field as the key binding of what it is for.
+  SetAccessibleName(*field_, wxString::Format(_("Key binding for %s"), binding.description));
   mainBox_->Add(field_);
   mainBox_->AddSpacer(8);
 

@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include <wx/app.h>
+#include <wx/intl.h>
 #include <wx/display.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
+#include "ui/controls/accessibility.h"
 
 namespace gui {
 
@@ -21,6 +23,9 @@ UserInfoPopup::UserInfoPopup(wxWindow* parent, const CardFactory& makeCard, std:
   // Before the card: it inherits a text colour readable on that background
   // (dark in some themes).
   SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOTEXT));
+  // A window of its own on the accessibility bus: a screen reader says
+  // what came up (it had no name at all).
+  SetAccessibleName(*this, _("Contact card"));
   auto* outer = new wxBoxSizer(wxVERTICAL);
   auto* inner = new wxBoxSizer(wxVERTICAL);
   if (makeCard) {

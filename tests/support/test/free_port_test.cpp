@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -58,6 +60,43 @@ TEST(FreePortTest, StablePortsLieBelowTheEphemeralRangeAndBindForTcpAndUdp) {
   for (int port = first; port < first + count; ++port) {
     EXPECT_TRUE(Binds(static_cast<std::uint16_t>(port), SOCK_STREAM)) << port;
     EXPECT_TRUE(Binds(static_cast<std::uint16_t>(port), SOCK_DGRAM)) << port;
+  }
+}
+
+// Where few ranges are left, the search still finds one, from any start,
+// and says when there is none: with one free range of 45 among 22 000
+// ports, random picks of a range missed it.
+TEST(FreePortTest, TheOneFreeRangeLeftIsFoundFromEveryStart) {
+  constexpr int kLowest = 10000, kLast = 32000, kCount = 45;
+  struct Row {
+    const char* name;
+    std::set<int> freePorts;  // every other port is taken
+    int expected;
+  };
+  std::set<int> oneRange, oneShort, lowestRange;
+  for (int port = 20000; port < 20000 + kCount; ++port) oneRange.insert(port);
+  for (int port = 20000; port < 20000 + kCount - 1; ++port) oneShort.insert(port);
+  for (int port = kLowest; port < kLowest + kCount; ++port) lowestRange.insert(port);
+  const Row rows[] = {
+      {"one range in the middle", oneRange, 20000},
+      {"one port short of a range", oneShort, -1},
+      {"only the lowest range", lowestRange, kLowest},
+      {"nothing free", {}, -1},
+  };
+  for (const Row& row : rows) {
+    for (const int start : {kLowest, 15000, 20000, 20001, 25000, kLast}) {
+      SCOPED_TRACE(std::string(row.name) + ", from " + std::to_string(start));
+      int looks = 0;
+      const int found = testsupport::FindFreeRun(kLowest, kLast, start, [&](int first) {
+        ++looks;
+        for (int i = 0; i < kCount; ++i) {
+          if (row.freePorts.count(first + i) == 0) return i;
+        }
+        return -1;
+      });
+      EXPECT_EQ(found, row.expected);
+      EXPECT_LE(looks, kLast - kLowest + 1) << "each range looked at once at most";
+    }
   }
 }
 

@@ -534,7 +534,7 @@ TEST_F(ContactListWindowTest, ARowOutOfViewShowsItsNewPresenceWhenScrolledIntoVi
   ASSERT_TRUE(PumpUntil([&] { return Activity("Carol") == "available"; }, 20s)) << Activity("Carol");
   gui::ContactListItem* carol = RowOf("Carol");
   ASSERT_NE(carol, nullptr);
-  const auto key = gui::ContactListWindow::KeyOf(carol->GetRow()->contact.get());
+  const auto key = *list_->KeyOf(*carol->GetRow()->contact);
   // Only the heading and bob's row in view: carol's is bound below it.
   frame_->SetClientSize(460, list_->GetRowWindow(key)->GetPosition().y - 1);
   ASSERT_TRUE(PumpUntil([&] { return !list_->IsRowInView(key); }, 20s));
@@ -582,7 +582,7 @@ TEST_F(ContactListWindowTest, ARowCallsChatsTransfersAndOpensItsCard) {
   EXPECT_EQ(chats_, std::vector<std::string>{"Bob Sandbox"});
   // Enter on the focused row calls too.
   calls_.targets.clear();
-  const auto carolKey = gui::ContactListWindow::KeyOf(list_->GetShownContacts().at(1).get());
+  const auto carolKey = *list_->KeyOf(*list_->GetShownContacts().at(1));
   list_->FocusRow(carolKey);
   ASSERT_TRUE(PumpUntil([&] { return RowOf("Carol") && RowOf("Carol")->HasFocus(); }));
   testsupport::gui::PressKey(WXK_RETURN);
@@ -685,7 +685,7 @@ TEST_F(ContactListWindowTest, AClickIsTheRowsPressedWhateverTheListDoesBeforeThe
   SignInAndShow();
   mdl::IContactListManager* contacts = account_->GetContactListManager();
   const auto keyOf = [&](const std::string& name) {
-    return gui::ContactListWindow::KeyOf(RowOf(name)->GetRow()->contact.get());
+    return *list_->KeyOf(*RowOf(name)->GetRow()->contact);
   };
   const auto selected = [&]() -> std::string {
     const auto contact = list_->GetSelectedContact();
@@ -756,7 +756,7 @@ TEST_F(ContactListWindowTest, TheKeyboardWalksARowsButtonsAndPressesThem) {
   Serve(lists_.ListUri("alice-contacts"));
   SignInAndShow();
   ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox") != nullptr; }, 20s));
-  list_->FocusRow(gui::ContactListWindow::KeyOf(list_->GetShownContacts().at(0).get()));
+  list_->FocusRow(*list_->KeyOf(*list_->GetShownContacts().at(0)));
   ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox")->HasFocus(); }));
   testsupport::gui::PressKey(WXK_SPACE);
   ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox")->AreButtonsShown(); }));
@@ -1304,6 +1304,108 @@ TEST_F(ContactListWindowTest, ANoteAndARoleAliceMayChangeGoToBobsPresence) {
   EXPECT_NE(second.find("<note>At the desk</note>"), std::string::npos) << "his note as it stands: " << second;
 }
 
+// A row is its person's, not the contact object's: the server listing the
+// same people again as new objects (its full state, the list subscribed
+// again after the server ended it) leaves bob's row as it was, his card
+// open, selected, focused, showing what the new listing says of him; a
+// person the listing leaves out loses the row and the card. Before, the row
+// was keyed by the object, and a new object was a new row: the card the
+// user was reading closed for no reason.
+TEST_F(ContactListWindowTest, AnOpenCardStaysWhileTheServerListsItsPersonAgain) {
+  Serve(lists_.ListUri("alice-contacts"), "<roles><role id=\"sales\">Sales</role><role id=\"support\">Support</role></roles>");
+  const auto roleDocument = [](const std::string& role) { return BobsDocument("<vx:role>" + role + "</vx:role>"); };
+  const auto publication = colleagues_.publish.CreatePublication(
+      resip::NameAddr(PresenceRig::Aor("bob")), colleagues_.Profile("bob"), *roleDocument("sales"), L"presence", 600,
+      std::nullopt);
+  ASSERT_TRUE(PumpUntil([&] { return lists_.HasEvent("backend presence bob notify"); }, 20s)) << lists_.Events();
+  SignInAndShow();
+  mdl::IContactListManager* contacts = account_->GetContactListManager();
+  const auto role = [&]() -> std::string {
+    const gui::ContactListItem* bob = RowOf("Bob Sandbox");
+    const gui::ContactCard* card = bob ? bob->GetCard() : nullptr;
+    if (!card || !card->IsShown()) return "(no card)";
+    return card->GetRoleLink() ? card->GetRoleLink()->GetLabel().utf8_string() : "(no role)";
+  };
+  ClickOn(*RowOf("Bob Sandbox")->GetNameText());
+  ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox")->IsSelected(); }));
+  // Opened and focused as the second click and the keyboard would (a click
+  // now would be the first's double click).
+  const auto bobKey = *list_->KeyOf(*RowOf("Bob Sandbox")->GetRow()->contact);
+  list_->ExpandRow(bobKey, true);
+  list_->FocusRow(bobKey);
+  ASSERT_TRUE(PumpUntil([&] { return role() == "Sales"; }, 20s)) << role();
+  // A search the server never answers restarts the list 10 s later (its
+  // new dialog searching again); the list's answer to the next text names
+  // bob and carol as new contact objects.
+  const auto restartedAndListed = [&](const std::function<void()>& meanwhile) {
+    return [&, meanwhile] {
+      const std::size_t dialogs = EventCount("dialog presence alice-contacts");
+      contacts->Search(L"zzsilent");
+      if (!PumpUntil([&] { return lists_.HasEvent("unanswered presence alice-contacts zzsilent"); }, 20s)) return false;
+      timers_.Advance(10000);
+      if (!WaitMoving([&] { return EventCount("dialog presence alice-contacts") > dialogs; })) return false;
+      if (!WaitMoving([&] { return EventCount("unanswered presence alice-contacts zzsilent") > 1; })) return false;
+      meanwhile();
+      contacts->Search(L"");
+      return true;
+    };
+  };
+  const struct {
+    const char* what;
+    std::function<bool()> relist;
+    bool listed;
+    std::string role;
+  } cases[] = {
+      {"the list restarted, the same people listed again", restartedAndListed([] {}), true, "Sales"},
+      {"the list restarted, bob's role changed meanwhile", restartedAndListed([&] {
+         const std::size_t news = EventCount("backend presence bob notify");
+         publication->Update(*roleDocument("support"));
+         ASSERT_TRUE(PumpUntil([&] { return EventCount("backend presence bob notify") > news; }, 20s));
+       }),
+       true, "Support"},
+      {"bob left out",
+       [&] {
+         contacts->Search(L"carol");
+         return true;
+       },
+       false, "(no card)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    gui::ContactListItem* window = RowOf("Bob Sandbox");
+    ASSERT_NE(window, nullptr);
+    const boost::shared_ptr<mdl::ListContact> before = window->GetRow()->contact;
+    const auto key = list_->KeyOf(*before);
+    ASSERT_TRUE(key.has_value());
+    ASSERT_EQ(list_->GetExpandedKey(), key);
+    ASSERT_EQ(list_->GetSelectedKey(), key);
+    ASSERT_TRUE(c.relist()) << ::testing::PrintToString(Names()) << lists_.Events();
+    // Listed anew: bob's row shows another contact object, or is gone.
+    ASSERT_TRUE(WaitMoving([&] {
+      const gui::ContactRow* row = list_->FindRow(*key);
+      return c.listed ? row && row->contact != before : !RowOf("Bob Sandbox");
+    })) << ::testing::PrintToString(Names()) << lists_.Events();
+    ASSERT_TRUE(WaitMoving([&] { return role() == c.role; })) << role();
+    if (!c.listed) {
+      EXPECT_EQ(RowOf("Bob Sandbox"), nullptr);
+      EXPECT_EQ(list_->FindRow(*key), nullptr);
+      EXPECT_EQ(list_->GetExpandedKey(), std::nullopt);
+      EXPECT_EQ(list_->GetSelectedContact(), nullptr);
+      continue;
+    }
+    const gui::ContactRow* row = list_->FindRow(*key);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(list_->KeyOf(*row->contact), key);
+    EXPECT_EQ(RowOf("Bob Sandbox"), window) << "his row's window";
+    EXPECT_TRUE(window->IsExpanded());
+    EXPECT_EQ(list_->GetExpandedKey(), key);
+    EXPECT_EQ(list_->GetSelectedKey(), key);
+    EXPECT_EQ(list_->GetFocusedKey(), key);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Bob Sandbox", "Carol"}));
+    Screenshot("contacts-card-listed-again");
+  }
+}
+
 // A card opened before the contact's record has come turns its busy
 // picture, which goes when the record is in.
 TEST_F(ContactListWindowTest, AnOpenedCardTurnsItsBusyPictureUntilTheRecordComes) {
@@ -1516,7 +1618,7 @@ TEST_F(ContactListWindowTest, EachValueOfTheCardHasAMenuThatDialsWritesSearchesA
         testsupport::gui::MovePointerTo(button.GetScreenRect().GetPosition() + button.GetSize() / 2);
         wxUIActionSimulator().MouseDown();
         ASSERT_TRUE(PumpUntil([&] { return *pressed; }));
-        list_->RefreshRow(gui::ContactListWindow::KeyOf(RowOf("Bob Sandbox")->GetRow()->contact.get()));
+        list_->RefreshRow(*list_->KeyOf(*RowOf("Bob Sandbox")->GetRow()->contact));
         testsupport::gui::PumpIdle();
         wxUIActionSimulator().MouseUp();
         break;

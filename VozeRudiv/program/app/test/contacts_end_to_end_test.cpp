@@ -351,6 +351,51 @@ TEST(ContactsThroughTheSandbox, ACardsNumberIsCopiedFromItsMenuAndPastedIntoTheD
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
 }
 
+// Bob's card stays open while the list server lists the same people again:
+// it ends the list and refuses its refresh (481), the program asks for the
+// list again 30 s later, and the new list names everyone anew. Before, the
+// list went empty at that restart and the people came back as new rows: the
+// card the user was reading closed.
+TEST(ContactsThroughTheSandbox, AnOpenCardStaysWhileTheServerListsThePeopleAgain) {
+  SandboxProgram r(true);
+  ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
+  auto& session = r.session;
+  const std::string menu = "Contact card menu \"(\\+[0-9 ]+)\"";
+  std::tuple<std::string, int, int> number;
+  ASSERT_NO_FATAL_FAILURE(OpenBobsCard(r, menu, number));
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Handle Remote Contacts changed: 5 shown"); }, 30s))
+      << session.Log();
+  const std::size_t from = session.Log().size();
+  const sandboxtest::Outcome trouble = r.sandbox.Script("list-fault 481");
+  ASSERT_EQ(trouble.status, 0) << trouble.output;
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "The contact list ended", from); }, 60s))
+      << session.Log().substr(from) << r.sandbox.Logs();
+  const sandboxtest::Outcome cleared = r.sandbox.Script("list-fault none");
+  ASSERT_EQ(cleared.status, 0) << cleared.output;
+  std::size_t restart = std::string::npos;
+  ASSERT_TRUE(WaitFor([&] { return (restart = session.Log().find("Restart current service", from)) != std::string::npos; },
+                      60s))
+      << session.Log().substr(from);
+  // The new list's first state: the same five people, as new contacts.
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Handle Remote Contacts changed: 5 shown", restart); }, 60s))
+      << session.Log().substr(from) << r.sandbox.Logs();
+  EXPECT_FALSE(LoggedLike(session, "Handle Remote Contacts changed: 0 shown", from))
+      << "the list went empty meanwhile: " << session.Log().substr(from);
+  ASSERT_TRUE(WaitForStillPicture(r.window.Area()));
+  r.Screenshot("contacts-e2e-card-listed-again");
+  // The card is still on the screen, and works: its number's menu opens.
+  const auto newest = NewestSpotAndText(session, menu);
+  ASSERT_TRUE(newest.has_value()) << session.Log();
+  const std::size_t before = session.Log().size();
+  ASSERT_TRUE(Xdotool({"mousemove", std::to_string(std::get<1>(*newest)), std::to_string(std::get<2>(*newest)),
+                       "click", "1"}));
+  EXPECT_TRUE(WaitFor([&] { return LoggedLike(session, "Auxiliary Button", before); }, 10s))
+      << "no card under the pointer: " << session.Log().substr(from);
+  ASSERT_TRUE(Xdotool({"key", "Escape"}));
+  kill(r.program->Pid(), SIGTERM);
+  EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
+}
+
 // Bob's card's e-mail address, from its menu: with no e-mail application
 // chosen yet the program asks for one first, over the main window, and the
 // desktop's mail program (here an xdg-open that writes down what it was

@@ -90,6 +90,11 @@ inline void ExpectEveryActionableNamed(const std::vector<AccessibleNode>& tree, 
     if (node.actionable) {
       EXPECT_FALSE(node.name.empty()) << "unnamed in " << where << ": " << node.Describe();
     }
+    // The toolkit names a choice by the entry it shows: a reader hears
+    // "Favourite", not what is chosen there.
+    if (node.role == "combo box" && !node.text.empty()) {
+      EXPECT_NE(node.name, node.text) << "named by its entry in " << where << ": " << node.Describe();
+    }
     if (PressedRoles().count(node.role) != 0 && !node.chosenByParent) {
       EXPECT_FALSE(node.actions.empty()) << "a screen reader cannot press in " << where << ": " << node.Describe();
     }

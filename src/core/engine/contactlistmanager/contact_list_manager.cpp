@@ -256,7 +256,16 @@ void ContactListManager::DoStart() {
 void ContactListManager::DoStop() {
   BLOG_TRACE(contactListChannel) << L"ContactListManager::DoStop Begin";
   StopDialogListSubscription(true);
-  RemoveRemoteContacts(0);
+  if (keepListed_) {
+    // The manager's own restart (the list ended, or a search went
+    // unanswered): the entries stay as last known until the new list's
+    // first state, which then says who is still listed. Emptied, the list
+    // blinked empty and back, and every open card and selection went.
+    heldOverRestart_ = !remoteContacts_.empty();
+    dialogSources_.clear();
+  } else {
+    RemoveRemoteContacts(0);
+  }
   RemoveLocalContacts();
   remoteSettingsConnection_.reset();
   presenceList_.reset();
@@ -293,7 +302,9 @@ void ContactListManager::RestartService() {
     searchQueue_.clear();
   }
   if (Network::IServiceManager* tree = account_.GetServiceManager()) {
+    keepListed_ = true;
     tree->RestartService(*this);
+    keepListed_ = false;
   } else {
     BLOG_ERROR(contactListChannel) << L"Restart current service: the account has no service tree";
   }
@@ -399,7 +410,28 @@ void ContactListManager::OnPresentitiesChanged(const PresentityMap& added, const
   }
   RemoteListContacts addedContacts;
   RemoteListContacts removedContacts;
-  for (const auto& [uri, presentity] : added) {
+  PresentityMap adding = added;
+  if (heldOverRestart_) {
+    // The first state of the list made again: the entries held over the
+    // restart that it does not name go, and each it names comes as its new
+    // contact (also one the subscription took before this report, while a
+    // search saved over the restart waited).
+    heldOverRestart_ = false;
+    const PresentityMap listed = presenceList_ ? presenceList_->GetSubscription()->GetPresentities() : added;
+    for (auto it = remoteContacts_.begin(); it != remoteContacts_.end();) {
+      if (listed.count(it->first)) {
+        ++it;
+        continue;
+      }
+      removedContacts.push_back(it->second);
+      it = remoteContacts_.erase(it);
+    }
+    for (const auto& [uri, presentity] : listed) {
+      const auto held = remoteContacts_.find(uri);
+      if (held == remoteContacts_.end() || held->second->GetPresentity() != presentity) adding.emplace(uri, presentity);
+    }
+  }
+  for (const auto& [uri, presentity] : adding) {
     const auto contact = boost::make_shared<RemoteListContact>(&account_, uri, presentity);
     auto [place, inserted] = remoteContacts_.emplace(uri, contact);
     if (!inserted) {
@@ -424,6 +456,7 @@ void ContactListManager::OnPresentitiesChanged(const PresentityMap& added, const
 void ContactListManager::RemoveRemoteContacts(long code) {
   BLOG_TRACE(contactListChannel) << L"ContactListManager::RemoveRemoteContacts responseCode=" << code;
   Guarded([this, code] { remoteContactsRemoved_(code); });
+  heldOverRestart_ = false;
   RemoteListContacts removed;
   for (const auto& [uri, contact] : remoteContacts_) {
     contact->OnPresentityTerminated();

@@ -229,6 +229,10 @@ class ContactListManager : public IContactListManager, public Network::ServiceMa
   // own steps.
   EndedSubscriptionRetry listRetry_;
   bool retryRestart_ = false;
+  // RestartService's stop keeps the entries (last known) until the new
+  // list's first state; heldOverRestart_ while they wait for it.
+  bool keepListed_ = false;
+  bool heldOverRestart_ = false;
   EndedSubscriptionRetry dialogRetry_;
   resip::Uri listUri_;
   std::unique_ptr<ContactListCalendarPoller> calendarPoller_;

@@ -206,6 +206,70 @@ TEST_F(ContactListTest, AListThatEndsIsSubscribedAgainByItselfOnGrowingSteps) {
   }
 }
 
+// The manager's own restart (after the list ended, or a search went
+// unanswered) keeps the entries as last known until the new list's first
+// state: the list does not go empty between the two (and with it every open
+// card and selection of the GUI). That state then says who stays: each
+// entry it names comes as its new contact, the others go, in one report.
+// Before, the restart's stop emptied the list at once.
+TEST_F(ContactListTest, TheManagersRestartKeepsTheEntriesUntilTheNewListsFirstState) {
+  const struct {
+    const char* what;
+    std::function<void()> restart;
+    // The new list's reports until the one that answers.
+    std::function<void()> answer;
+  } cases[] = {
+      {"the list ended",
+       [&] {
+         List().End(481);
+         uacs.presenceLists.clear();
+         timers.Advance(30000);
+       },
+       [&] { Notify(0, {{"bob", "Bob Sandbox"}, {"dave", "Dave"}}); }},
+      {"a search unanswered",
+       [&] {
+         manager.Search(L"d");
+         uacs.presenceLists.clear();
+         timers.Advance(10000);
+       },
+       // Its first state is held back for the saved search, whose answer
+       // lists the same people.
+       [&] {
+         Notify(0, {{"bob", "Bob Sandbox"}, {"dave", "Dave"}});
+         EXPECT_EQ(Users(manager.GetRemoteContacts()), (std::vector<std::string>{"bob@example.org", "carol@example.org"}));
+         Answer({{"bob", "Bob Sandbox"}, {"dave", "Dave"}});
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Run();
+    const auto before = manager.GetRemoteContacts();
+    const std::size_t reports = added_.size();
+    c.restart();
+    ASSERT_TRUE(Restarted(1));
+    EXPECT_EQ(Users(manager.GetRemoteContacts()), (std::vector<std::string>{"bob@example.org", "carol@example.org"}))
+        << "the last known entries stay over the restart";
+    EXPECT_EQ(added_.size(), reports) << "nothing went meanwhile";
+    Take();
+    c.answer();
+    const auto after = manager.GetRemoteContacts();
+    EXPECT_EQ(Users(after), (std::vector<std::string>{"bob@example.org", "dave@example.org"}));
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_NE(after.at(0), before.at(0)) << "bob comes as the new list's contact";
+    EXPECT_EQ(after.at(0)->GetPresentity(), List().GetPresentities().begin()->second);
+    std::vector<std::string> added = added_.back();
+    std::vector<std::string> removed = removed_.back();
+    std::sort(added.begin(), added.end());
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(added, (std::vector<std::string>{"bob@example.org", "dave@example.org"}));
+    EXPECT_EQ(removed, (std::vector<std::string>{"bob@example.org", "carol@example.org"}));
+    // A stop (a sign-out) still empties the list at once.
+    tree.ForceStop();
+    EXPECT_TRUE(manager.GetRemoteContacts().empty());
+    Take();
+  }
+}
+
 // The busy lamps' dialog list the same: the user is told of an end (the
 // GUI no longer subscribes again itself), and it is subscribed again on
 // its own steps, also after the silence of a server that never notified.

@@ -3,6 +3,7 @@
 // own), the resource list server of the fixtures (the contact list with the
 // related dialog list, its search, the entries' presence and call state
 // from kamailio) and the fake server's vCards and pictures.
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -299,14 +300,27 @@ class ContactListTroubleTest : public DumClockFirst, public ContactListSipTest {
     dum->setTimerQueue(&dumClock);
     dum->setSipT1(100);
   }
-  // Both clocks on by `ms`, a step a second with the loop run between, so
-  // that the peers' answers to what each step sent are in before the next.
-  void Pass(unsigned ms, const std::function<void(unsigned)>& each) {
+  // Both clocks on by `ms`, a step a second. Between two steps the loop
+  // runs until the list server has answered every SUBSCRIBE and has the
+  // answer to every NOTIFY it sent, and the program has taken in what came:
+  // a fixed wait alone let the simulated seconds run past a NOTIFY still on
+  // its way on a busy machine, and the SIP layer's wait for it (12.8 s at
+  // this T1) ended the list. Each step lasts 15 ms of real time at least,
+  // so that the refreshes sofia sends by its own clock fall among them.
+  void Pass(const sipfixture::ListServerPeer& lists, unsigned ms, const std::function<void(unsigned)>& each) {
     for (unsigned passed = 0; passed < ms; passed += 1000) {
       timers_.Advance(1000);
       dumTimers.Advance(1000);
-      testsupport::RunLoopUntil([] { return false; }, 15ms);
+      testsupport::RunLoopFor(15ms);
+      Settle(lists);
       each(passed + 1000);
+    }
+  }
+  static void Settle(const sipfixture::ListServerPeer& lists) {
+    EXPECT_TRUE(testsupport::RunLoopUntil([&] { return lists.OpenExchanges() == 0; }, 20s))
+        << lists.OpenExchanges() << " exchanges never ended\n" << lists.Events();
+    // The answer to a NOTIFY leaves before the program has handled it.
+    for (int turn = 0; turn < 1000 && g_main_context_iteration(nullptr, FALSE); ++turn) {
     }
   }
 };
@@ -355,7 +369,7 @@ TEST_F(ContactListTroubleTest, AListServerInTroubleNeverSignsTheUserOut) {
     // The simulated second of each new dialog of the row's list.
     const std::string made = std::string("dialog ") + row.kind + " alice-contacts";
     std::vector<unsigned> dialogs;
-    Pass(600000, [&](unsigned second) {
+    Pass(lists, 600000, [&](unsigned second) {
       while (Occurrences(lists.Events(), made) > dialogs.size()) dialogs.push_back(second);
     });
     const std::string events1 = lists.Events();

@@ -115,7 +115,11 @@ TEST_P(SilentStopTest, AStopTheServerNeverAnswersEndsAfterItsGuardOrASecondStop)
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return notified; }, 15s)) << s.sipp.Messages();
 
   usage->Stop();
-  testsupport::RunLoopUntil([] { return false; }, 300ms);  // the un-SUBSCRIBE goes out, unanswered
+  // The un-SUBSCRIBE reaches sipp, which never answers it, before the
+  // guard's clock moves: a fixed wait could end before it left on a busy
+  // machine, and the guard then ended a stop that was never sent.
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return s.sipp.Messages().find("Expires: 0") != std::string::npos; }, 10s))
+      << s.sipp.Messages();
   if (stopTwice) {
     usage->Stop();
     EXPECT_EQ(stopped, 0);

@@ -1,0 +1,337 @@
+// What a screen reader is told of every other window the program opens,
+// each opened as a user opens it (a menu, a button, a row's action) against
+// the sandbox and read over the accessibility bus: every control the user
+// acts on named and pressable, a few key ones by the name the user sees.
+// The rows go by where they are opened from, each group a suite of its own
+// (one program each), so that no suite runs long.
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "accessibility_tree.h"
+#include "sandbox_program.h"
+#include "screen_reader_checks.h"
+
+namespace {
+
+using namespace callstest;
+using namespace screenreadertest;
+
+class WindowsRead : public ::testing::Test {
+ public:
+  WindowsRead() : r(true, "VOZERUDIV_SANDBOX_WEB_PAGES=1", nullptr, false) {}
+  void SetUp() override {
+    r.session.extraEnvironment.push_back(AccessibilityBus::ProgramEnvironment());
+    r.program.emplace(r.session, std::vector<std::string>{});
+    ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
+    pid = r.program->Pid();
+    ASSERT_TRUE(WaitFor([&] { return HasNode(Tree("VozeRudiv"), {"list item", "Echo, Available"}); }, 30s))
+        << Listing(Tree("VozeRudiv"));
+  }
+  void TearDown() override {
+    if (!r.program) return;
+    kill(pid, SIGTERM);
+    EXPECT_EQ(r.program->WaitForExit(), 0) << r.session.Log();
+  }
+
+  std::vector<AccessibleNode> Tree(const std::string& window) {
+    return ShownTreeOf(pid, window).value_or(std::vector<AccessibleNode>());
+  }
+  bool Key(const std::string& key) { return Xdotool({"key", "--delay", "60", key}); }
+  bool MainWindowActive() { return Xdotool({"windowfocus", "--sync", std::to_string(r.window.Id())}); }
+  std::string TopLevels() {
+    std::string all;
+    for (const std::string& top : TopLevelsOf(pid)) all += top + "\n";
+    return all;
+  }
+  // A menu of the main window's bar opened by its key, its entry taken as
+  // a screen reader takes it.
+  void ChooseInMenu(const std::string& menuKey, const std::string& entry) {
+    ASSERT_TRUE(MainWindowActive());
+    ASSERT_TRUE(Key(menuKey));
+    ASSERT_TRUE(WaitFor([&] { return DoAccessibleAction(pid, "", "menu item", entry, "click"); }, 20s))
+        << entry << " not in the menu of " << menuKey << ":\n" << TopLevels();
+  }
+  // A control of a window pressed as a screen reader presses it.
+  void Press(const std::string& window, const std::string& role, const std::string& name) {
+    ASSERT_TRUE(WaitFor([&] { return DoAccessibleAction(pid, window, role, name, "click"); }, 20s))
+        << role << " \"" << name << "\" not pressed in " << window << ":\n" << Listing(Tree(window));
+  }
+  // The own presence's menu, from its link, and its entry taken.
+  void ChooseInPresenceMenu(const std::string& entry) {
+    Press("VozeRudiv", "link", "Available");
+    ASSERT_TRUE(WaitFor([&] { return DoAccessibleAction(pid, "", "menu item", entry, "click"); }, 20s))
+        << entry << " not in the presence menu:\n" << TopLevels();
+  }
+  // The whole title of the window whose title begins so.
+  std::string FullTitle(const std::string& beginning) {
+    for (const std::string& top : TopLevelsOf(pid)) {
+      const std::string name = top.substr(std::min(top.size(), top.find(": ") + 2));
+      if (name.rfind(beginning, 0) == 0 && !Tree(name).empty()) return name;
+    }
+    return beginning;
+  }
+  // A control reached with Tab in the window and pressed with Return, as
+  // the keyboard presses it: a button that opens a modal dialog is pressed
+  // so (its screen reader action would wait until the dialog closes).
+  void KeyTo(const std::string& window, const std::string& role, const std::string& name,
+             const std::string& press = "Return") {
+    X11Window x;
+    ASSERT_TRUE(x.FindOf(pid, 0, FullTitle(window))) << window << "\n" << TopLevels();
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(x.Id())}));
+    const Expected wanted{role.c_str(), name};
+    bool on = false;
+    for (int i = 0; i < 40 && !on; ++i) {
+      on = WaitFor([&] { return wanted.Matches(FocusedIn(Tree(window))); }, 1s);
+      if (!on) ASSERT_TRUE(Key("Tab"));
+    }
+    ASSERT_TRUE(on) << role << " \"" << name << "\" not reached by Tab in " << window << ":\n" << Listing(Tree(window));
+    ASSERT_TRUE(Key(press));
+  }
+  bool WindowGone(const std::string& title) { return WaitFor([&] { return Tree(title).empty(); }); }
+  void Screenshot(const std::string& title, const std::string& name) {
+    std::vector<AccessibleNode> tree;
+    ASSERT_TRUE(WaitFor([&] { return !(tree = Tree(title)).empty() && tree.front().width > 0; })) << title;
+    XWindowAttributes area{};
+    area.x = std::max(0, tree.front().x);
+    area.y = std::max(0, tree.front().y);
+    area.width = std::min(tree.front().width, 1280 - area.x);
+    area.height = std::min(tree.front().height, 1024 - area.y);
+    ASSERT_TRUE(WaitForStillPicture(area));
+    SaveStillPicture(area, name);
+  }
+
+  SandboxProgram r;
+  AccessibilityBus bus{(r.session.Scratch() / "at-spi.log").string()};
+  pid_t pid = 0;
+};
+
+// One window: how the user opens it (from where the row before left the
+// program), its title (a beginning), a few of its controls as a screen
+// reader reads them, and how the user closes it (after which the window
+// `backTo` is shown again).
+struct WindowRow {
+  const char* what;
+  std::function<void(WindowsRead&)> open;
+  std::string title;
+  std::vector<Expected> expected;
+  std::function<void(WindowsRead&)> close;
+  std::string backTo = "VozeRudiv";
+};
+
+void ReadEach(WindowsRead& test, const std::vector<WindowRow>& rows) {
+  for (const WindowRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_NO_FATAL_FAILURE(row.open(test));
+    const auto tree = ReadWhenThere(test.pid, row.title, row.expected);
+    ASSERT_FALSE(tree.empty()) << row.title << " not shown; the program's windows:\n" << test.TopLevels();
+    ExpectEveryActionableNamed(tree, row.what);
+    std::string picture = std::string("screen-reader-") + row.what;
+    std::replace(picture.begin(), picture.end(), ' ', '-');
+    test.Screenshot(row.title, picture);
+    ASSERT_NO_FATAL_FAILURE(row.close(test));
+    ASSERT_TRUE(WaitFor([&] { return !test.Tree(row.backTo).empty(); })) << test.TopLevels();
+  }
+}
+
+std::function<void(WindowsRead&)> Keys(std::vector<std::string> keys) {
+  return [keys](WindowsRead& t) {
+    for (const std::string& key : keys) ASSERT_TRUE(t.Key(key));
+  };
+}
+std::function<void(WindowsRead&)> Pressing(std::string window, std::string role, std::string name) {
+  return [=](WindowsRead& t) { t.Press(window, role, name); };
+}
+std::function<void(WindowsRead&)> Menu(std::string key, std::string entry) {
+  return [=](WindowsRead& t) { t.ChooseInMenu(key, entry); };
+}
+// Closed by a key (the keyboard given to it: no window manager here gives
+// it to a new window), or else by its button, and gone.
+std::function<void(WindowsRead&)> Closing(std::string title, std::string key, std::string button = std::string()) {
+  return [=](WindowsRead& t) {
+    if (!key.empty()) {
+      // (A pop-up has no title of its own on the screen: it holds the
+      // keyboard while it is up.)
+      X11Window window;
+      if (window.FindOf(t.pid, 0, t.FullTitle(title))) {
+        ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(window.Id())}));
+      }
+      ASSERT_TRUE(t.Key(key));
+    }
+    if (!button.empty()) t.Press(title, "push button", button);
+    ASSERT_TRUE(t.WindowGone(title)) << "still open: " << title << "\n" << t.TopLevels();
+  };
+}
+
+// Closed by its close box, as a window manager closes it.
+std::function<void(WindowsRead&)> ClosedByItsBox(std::string title) {
+  return [=](WindowsRead& t) {
+    X11Window window;
+    ASSERT_TRUE(window.FindOf(t.pid, 0, t.FullTitle(title))) << title << "\n" << t.TopLevels();
+    window.Close();
+    ASSERT_TRUE(t.WindowGone(title)) << "still open: " << title << "\n" << t.TopLevels();
+  };
+}
+
+class WindowsOfTheMenusRead : public WindowsRead {};
+
+TEST_F(WindowsOfTheMenusRead, EachNamesEveryControlTheUserActsOn) {
+  ReadEach(*this,
+           {
+               {"about", Menu("alt+h", "About"), "About", {}, Closing("About", "Escape")},
+               {"add contact",
+                Menu("alt+t", "Add contact..."),
+                "Add contact",
+                {{"combo box", "Add as"}, {"text", "First name"}, {"text", "Speed dial"}, {"push button", "Ok"}},
+                Closing("Add contact", "Escape")},
+               {"call routing page",
+                Menu("alt+t", "Call routing..."),
+                "Call Routing",
+                {},
+                ClosedByItsBox("Call Routing")},
+           });
+}
+
+class WindowsOfOptionsRead : public WindowsRead {};
+
+TEST_F(WindowsOfOptionsRead, EachNamesEveryControlTheUserActsOn) {
+  const auto advanced = [](WindowsRead& t) {
+    t.ChooseInMenu("alt+t", "Options...");
+    ASSERT_TRUE(ReadWhenThere(t.pid, "Options", {{"page tab list", "Pages"}}).size() > 0);
+    ASSERT_TRUE(DoAccessibleAction(t.pid, "Options", "page tab", "Advanced", "click"));
+    ASSERT_TRUE(ReadWhenThere(t.pid, "Options", {{"page tab", "Advanced", "selected"}}, 10s).size() > 0);
+  };
+  ReadEach(*this,
+           {
+               {"external applications",
+                [&](WindowsRead& t) {
+                  advanced(t);
+                  t.KeyTo("Options", "push button", "External...");
+                },
+                "Edit external applications",
+                {{"push button", "Add"}},
+                [](WindowsRead&) {},
+                "Edit external applications"},
+               {"external application's configuration",
+                [](WindowsRead& t) { t.KeyTo("Edit external applications", "push button", "Add"); },
+                "Add/Edit configuration",
+                {},
+                Closing("Add/Edit configuration", "Escape"),
+                "Edit external applications"},
+               {"external applications closed",
+                [](WindowsRead&) {},
+                "Edit external applications",
+                {},
+                Closing("Edit external applications", "Escape"),
+                "Options"},
+               {"call message templates",
+                [](WindowsRead& t) { t.KeyTo("Options", "push button", "Templates..."); },
+                "Edit call message templates",
+                {},
+                Closing("Edit call message templates", "Escape"),
+                "Options"},
+               {"key bindings",
+                [](WindowsRead& t) {
+                  ASSERT_TRUE(DoAccessibleAction(t.pid, "Options", "page tab", "General", "click"));
+                  ASSERT_TRUE(ReadWhenThere(t.pid, "Options", {{"page tab", "General", "selected"}}, 10s).size() > 0);
+                  t.KeyTo("Options", "push button", "Keyboard...");
+                },
+                "Edit keyboard bindings",
+                {{"push button", "Edit"}},
+                [](WindowsRead&) {},
+                "Edit keyboard bindings"},
+               {"key binding",
+                // Edit is on once a binding is chosen in the list.
+                [](WindowsRead& t) {
+                  t.KeyTo("Edit keyboard bindings", "panel", "Keyboard bindings", "Down");
+                  t.KeyTo("Edit keyboard bindings", "push button", "Edit");
+                },
+                // (Its field takes every key, Escape too, as the binding.)
+                "Edit key binding",
+                {{"text", "Key binding for *"}, {"push button", "Cancel"}},
+                ClosedByItsBox("Edit key binding"),
+                "Edit keyboard bindings"},
+           });
+}
+
+class WindowsOfTheRowsRead : public WindowsRead {};
+
+TEST_F(WindowsOfTheRowsRead, EachNamesEveryControlTheUserActsOn) {
+  ReadEach(*this,
+           {
+               // bob's row's calendar button: he is in a meeting, or soon is
+               // (the sandbox's calendar has one every other hour).
+               {"calendar",
+                [](WindowsRead& t) {
+                  std::string button;
+                  ASSERT_TRUE(WaitFor(
+                      [&] {
+                        for (const AccessibleNode& node : t.Tree("VozeRudiv")) {
+                          if (node.role == "push button" && node.name.rfind("Exchange: The user", 0) == 0) {
+                            button = node.name;
+                            return true;
+                          }
+                        }
+                        return false;
+                      },
+                      30s))
+                      << Listing(t.Tree("VozeRudiv"));
+                  t.Press("VozeRudiv", "push button", button);
+                },
+                "Calendar",
+                {},
+                Closing("Calendar", "Escape")},
+               {"presence shortcuts",
+                [](WindowsRead& t) { t.ChooseInPresenceMenu("Edit shortcuts..."); },
+                "Presence shortcuts",
+                {},
+                ClosedByItsBox("Presence shortcuts")},
+           });
+}
+
+class WindowsOfTheServicesAndTheLogRead : public WindowsRead {};
+
+TEST_F(WindowsOfTheServicesAndTheLogRead, EachNamesEveryControlTheUserActsOn) {
+  // echo's row's SMS button, shown with the pointer on the row.
+  const auto smsToEcho = [](WindowsRead& t) {
+    ASSERT_TRUE(WaitFor([&] { return t.r.session.Logged("Update Presence of Echo: Available"); }, 30s));
+    std::optional<std::pair<int, int>> row, button;
+    ASSERT_TRUE(WaitFor([&] { return (row = NewestSpot(t.r.session.Log(), "Contact row \"Echo\"")).has_value(); }));
+    ASSERT_TRUE(Xdotool({"mousemove", std::to_string(row->first), std::to_string(row->second)}));
+    ASSERT_TRUE(
+        WaitFor([&] { return (button = NewestSpot(t.r.session.Log(), "SMS button of \"Echo\"")).has_value(); }));
+    ASSERT_TRUE(Xdotool({"mousemove", std::to_string(button->first), std::to_string(button->second), "click", "1"}));
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(t.r.window.Id()), "5", "5"}));
+  };
+  ReadEach(*this,
+           {
+               {"sms", smsToEcho, "SMS Echo", {{"text", "Message"}}, Closing("SMS Echo", "Escape")},
+               {"own card",
+                Pressing("VozeRudiv", "push button", "Alice Sandbox"),
+                "Contact card",
+                {},
+                Closing("Contact card", "Escape")},
+               {"delete the log",
+                // A call to echo first: the Log has an entry to delete.
+                [](WindowsRead& t) {
+                  ASSERT_TRUE(t.MainWindowActive());
+                  ASSERT_TRUE(t.Key("ctrl+f"));
+                  ASSERT_NO_FATAL_FAILURE(t.r.CallByName("echo"));
+                  ASSERT_TRUE(t.Key("ctrl+h"));
+                  ASSERT_TRUE(WaitFor([&] { return t.r.session.Logged("Handle Local Call Terminated: "); }));
+                  ASSERT_TRUE(DoAccessibleAction(t.pid, "VozeRudiv", "page tab", "Log", "click"));
+                  ASSERT_TRUE(ReadWhenThere(t.pid, "VozeRudiv", {{"list item", "echo*|Echo*"}}).size() > 0);
+                  t.Press("VozeRudiv", "push button", "Delete all items");
+                },
+                "Delete",
+                {{"push button", "No"}},
+                Closing("Delete", "", "No")},
+           });
+}
+
+}  // namespace
