@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include <wx/app.h>
-#include <wx/intl.h>
 #include <wx/display.h>
+#include <wx/intl.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
