@@ -10,55 +10,60 @@
 # Update a figure when a test's length changes by much; a test renamed here
 # only loses its place at the front.
 set(vozerudiv_suite_costs
-  working_day_program_tests.WorkingDay 745
-  Package.InstallsOnACleanDebian 237
-  headset_tests.ConnectorTestBesideFullQueues 157
-  sandbox_tests.SandboxScript 112
-  calls_end_to_end_tests.StateFolders/FullFoldersProgram 111
-  registrar_certificate_program_tests.RegistrarCertificateThroughTheSandbox 101
-  calls_end_to_end_tests.DeskPhoneThroughTheSandbox 81
-  sandbox_tests.SandboxVoicemail 74
-  contact_list_sip_tests.ContactListTroubleTest 70
-  contact_list_gui_tests.ContactListWindowTest 69
+  working_day_program_tests.WorkingDay 785
+  Package.InstallsOnACleanDebian 247
+  headset_tests.ConnectorTestBesideFullQueues 182
+  calls_end_to_end_tests.StateFolders/FullFoldersProgram 119
+  sandbox_tests.SandboxScript 116
+  registrar_certificate_program_tests.RegistrarCertificateThroughTheSandbox 103
+  calls_end_to_end_tests.DeskPhoneThroughTheSandbox 91
+  sandbox_tests.SandboxVoicemail 75
+  contact_list_gui_tests.ContactListWindowTest 73
+  contact_list_sip_tests.ContactListTroubleTest 71
+  transfer_end_to_end_tests.TransferEndToEnd 68
   notify_storm_program_tests.NotifyStormThroughTheSandbox 68
-  transfer_end_to_end_tests.TransferEndToEnd 67
-  mail_addin.EvolutionCallsANumberOfAMessage 61
-  calls_end_to_end_tests.CallsEndToEnd 59
-  Package.Deb 57
-  webserver_tests.HttpServerTest 49
-  calls_end_to_end_tests.ContactsThroughTheSandbox 48
-  calls_end_to_end_tests.OverEachLog/LogSearchThroughTheSandbox 45
-  sandbox_call_tests.ThroughTheSandbox/SandboxCallTest 42
-  program_tests.Program 42
-  demo_tests.DemoSignIn 40
-  keyboard_program_tests.EveryTabAtTheSmallestWindowAtTwiceTheText 38
+  calls_end_to_end_tests.CallsEndToEnd 64
+  mail_addin.EvolutionCallsANumberOfAMessage 63
+  Package.Deb 60
+  calls_end_to_end_tests.ContactsThroughTheSandbox 55
+  accessibility_program_tests.WindowsOfOptionsRead 55
+  webserver_tests.HttpServerTest 46
+  calls_end_to_end_tests.OverEachLog/LogSearchThroughTheSandbox 46
+  sandbox_call_tests.ThroughTheSandbox/SandboxCallTest 43
+  demo_tests.DemoSignIn 42
+  program_tests.Program 41
+  neighbours_program_tests.NeighboursProgram 38
   sdp_tests.ThroughKamailio/SdpAudioTest 37
-  neighbours_program_tests.NeighboursProgram 36
+  keyboard_program_tests.EveryTabAtTheSmallestWindowAtTwiceTheText 37
+  sandbox_tests.SandboxDeskPhone 36
   keyboard_program_tests.EveryTabAtTheSmallestWindowAtOneAndAHalfTimesTheText 36
-  sandbox_tests.SandboxDeskPhone 35
-  mute_program_tests.MuteProgram 34
-  calls_end_to_end_tests.OwnCallControlThroughTheSandbox 34
+  calls_end_to_end_tests.WidgetsThroughTheSandbox 36
+  calls_end_to_end_tests.OwnCallControlThroughTheSandbox 35
+  first_sign_in_tests.SignOutThroughTheSandbox 34
   calls_end_to_end_tests.HistoryThroughTheSandbox 34
-  calls_end_to_end_tests.WidgetsThroughTheSandbox 33
+  sandbox_tests.SandboxScript/SandboxCertificates 33
+  mute_program_tests.MuteProgram 33
   calls_end_to_end_tests.DtmfEndToEnd 33
+  sign_in_gui_tests.SignInDialog 32
   keyboard_program_tests.OptionsByKeyboard 32
-  first_sign_in_tests.SignOutThroughTheSandbox 32
-  sign_in_gui_tests.SignInDialog 31
   call_soak_short 31
-  sandbox_tests.SandboxScript/SandboxCertificates 30
-  DocImages.Short 28
-  program_tests.Channels/StartWhileEnding 27
-  live_aid_end_to_end_tests.LiveAidEndToEnd 27
-  calls_end_to_end_tests.HeldCallsThroughTheSandbox 26
-  keyboard_program_tests.EveryTabAtTheSmallestWindowAtTheUsualText 25
-  calls_end_to_end_tests.QueueThroughTheSandbox 25
-  web_engine_gui_tests.WebEngineTest 24
-  calls_end_to_end_tests.WebPagesThroughTheSandbox 24
-  standard_view_gui_tests.StandardView2Test 22
-  keyboard_program_tests.FuturePresencesByKeyboard 22
-  calls_end_to_end_tests.CallRowThroughTheSandbox 22
-  sms_tests.Answers/SmsAnswerTest 20
-  chat_end_to_end_gui_tests.ChatEndToEndTest 20)
+  DocImages.Short 30
+  web_engine_gui_tests.WebEngineTest 29
+  program_tests.Channels/StartWhileEnding 28
+  live_aid_end_to_end_tests.LiveAidEndToEnd 28
+  keyboard_program_tests.EveryTabAtTheSmallestWindowAtTheUsualText 28
+  calls_end_to_end_tests.HeldCallsThroughTheSandbox 28
+  calls_end_to_end_tests.WebPagesThroughTheSandbox 27
+  calls_end_to_end_tests.QueueThroughTheSandbox 26
+  standard_view_gui_tests.StandardView2Test 24
+  keyboard_program_tests.WindowsFitAtTwiceTheText 24
+  keyboard_program_tests.WindowsFitAtTheUsualText 24
+  keyboard_program_tests.WindowsFitAtOneAndAHalfTimesTheText 23
+  keyboard_program_tests.FuturePresencesByKeyboard 23
+  calls_end_to_end_tests.CallRowThroughTheSandbox 23
+  calls_end_to_end_tests.LargeTextThroughTheSandbox 22
+  sms_tests.Answers/SmsAnswerTest 21
+  calls_end_to_end_tests.ViewsThroughTheSandbox 20)
 
 # COST for the tests a folder adds itself (add_test), from the list above.
 function(vozerudiv_test_costs)

@@ -69,9 +69,10 @@ status=0
 # The date matrix (cmake/SuiteDates.cmake): the suites whose result depends
 # on the date or the time of day, once more at each of its moments, under
 # a faked clock (tests/support/date_matrix/at_date.py). Its suites run in
-# the same run as the others, not after them: the working day's quiet
-# stretch, the longest suite, leaves the cores free for them (on two cores
-# a phase of its own added some four minutes after the last suite).
+# the same run as the others, not after them: the longest start first and
+# the short ones of both fill the cores to the end, where each phase of
+# its own ended with a few long suites running alone (on two cores the
+# tests of a fresh clone took 212 s less; docs/dev/measurements.md).
 matrix=(-LE date-matrix)
 at_date=()
 if [ -n "${VOZERUDIV_AT_DATE:-}" ]; then

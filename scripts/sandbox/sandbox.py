@@ -776,7 +776,30 @@ def user_settings(user):
             features += "<feature><name>ctiv5</name><enabled>true</enabled></feature>"
     if web_pages_wanted():
         features += "<feature><name>collaboration</name><enabled>true</enabled></feature>"
-    return USER_ACTIVITIES + "<features>" + features + "</features>" + places
+    lines = ""
+    if every_field_wanted():
+        # Each of these adds fields to the program's forms: the diversion of
+        # an activity (Tools > Activity diversion..., the custom activity's
+        # and the presence shortcut's diversion rows), the availability
+        # beside an activity, and the lines an SMS is sent from.
+        features += "".join("<feature><name>%s</name><enabled>true</enabled></feature>" % name
+                            for name in ("diversion", "activityDiversion", "availabilityOverride"))
+        lines = "<outbound-line>%s</outbound-line>" % "".join(
+            "<line service=\"sms\" phonenumber=\"%s\" description=\"%s\"/>" % (xml_text(number), xml_text(name))
+            for number, name in SMS_LINES)
+    return USER_ACTIVITIES + "<features>" + features + "</features>" + lines + places
+
+
+# The lines alice's SMS are sent from (with VOZERUDIV_SANDBOX_EVERY_FIELD=1):
+# the SMS window's "From:" choice lists them after "Me".
+SMS_LINES = [("+49 30 5550 100", "Office switchboard, Berlin"), ("+49 170 5550 101", "Office mobile")]
+
+
+def every_field_wanted():
+    """With VOZERUDIV_SANDBOX_EVERY_FIELD=1 every user's configuration turns
+    on what adds fields to the program's forms (the window-fit walk reads
+    each form at its fullest)."""
+    return os.environ.get("VOZERUDIV_SANDBOX_EVERY_FIELD") == "1"
 
 
 def answer_places(name):

@@ -1,13 +1,16 @@
 #include "contacts/personal_contact/personal_contact_frame.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <boost/make_shared.hpp>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/display.h>
 #include <wx/gbsizer.h>
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/statline.h>
@@ -25,6 +28,7 @@
 #include "ui/controls/accessibility.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/escape_closes.h"
+#include "ui/controls/shortening_choice.h"
 
 namespace gui {
 
@@ -129,8 +133,16 @@ void PersonalContactFrame::BuildControls() {
   failure_->Hide();
   main->AddSpacer(14);
 
-  auto* form = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
-  auto* grid = new wxGridBagSizer(8, 8);
+  body_ = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxTAB_TRAVERSAL, "body");
+  body_->SetScrollRate(0, FromDIP(10));
+  auto* inside = new wxBoxSizer(wxVERTICAL);
+  body_->SetSizer(inside);
+  main->Add(body_, 1, wxEXPAND);
+
+  auto* form = new wxPanel(body_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+  // Rows 5 pixels apart: at one and a half times the text the form and a
+  // number then fit a screen 720 pixels high.
+  auto* grid = new wxGridBagSizer(5, 8);
   form->SetSizer(grid);
   const auto label = [form](const wxString& text) {
     return new wxStaticText(form, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
@@ -153,6 +165,10 @@ void PersonalContactFrame::BuildControls() {
     auto* text = new wxTextCtrl(form, kFirstFieldId + field, wxString(), wxDefaultPosition,
                                 wxSize(field == Street ? 200 : -1, -1), 0, validator, FieldName(field));
     text->SetMaxLength(field == SpeedDial ? 2 : kFieldLength);
+    // A line of its text and the frame around it: the toolkit measured the
+    // fields before they were on the screen, 19 pixels high at twice the
+    // text, their text cut.
+    text->SetMinSize(wxSize(-1, text->GetCharHeight() + FromDIP(10)));
     SetAccessibleName(*text, FieldLabel(field));
     fields_[field] = text;
     grid->Add(text, wxGBPosition(rows[field], 1), wxDefaultSpan, wxEXPAND | wxALIGN_CENTER_VERTICAL);
@@ -162,21 +178,21 @@ void PersonalContactFrame::BuildControls() {
   formRow->AddStretchSpacer();
   formRow->Add(form, 3, wxLEFT | wxRIGHT, 30);
   formRow->AddStretchSpacer();
-  main->Add(formRow, 0, wxEXPAND | wxLEFT | wxRIGHT, 20);
-  main->AddSpacer(7);
-  main->Add(new wxStaticLine(this), 0, wxEXPAND);
-  main->AddSpacer(14);
+  inside->Add(formRow, 0, wxEXPAND | wxLEFT | wxRIGHT, 20);
+  inside->AddSpacer(7);
+  inside->Add(new wxStaticLine(body_), 0, wxEXPAND);
+  inside->AddSpacer(14);
 
-  addNumber_ = new wxButton(this, kAddNumberId, _("Add a number"), wxDefaultPosition, wxDefaultSize, 0,
+  addNumber_ = new wxButton(body_, kAddNumberId, _("Add a number"), wxDefaultPosition, wxDefaultSize, 0,
                             wxDefaultValidator, "addNumber");
-  main->Add(addNumber_, 0, wxALIGN_CENTER_HORIZONTAL);
-  main->AddSpacer(7);
-  numbers_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
+  inside->Add(addNumber_, 0, wxALIGN_CENTER_HORIZONTAL);
+  inside->AddSpacer(7);
+  numbers_ = new wxPanel(body_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
                          "PersonalContactNumberListWindow");
   numberSizer_ = new wxBoxSizer(wxVERTICAL);
   numbers_->SetSizer(numberSizer_);
-  main->Add(numbers_, 1, wxEXPAND | wxLEFT | wxRIGHT, 20);
-  main->AddSpacer(7);
+  inside->Add(numbers_, 1, wxEXPAND | wxLEFT | wxRIGHT, 20);
+  inside->AddSpacer(7);
 
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   ok_ = new wxButton(this, kOkId, _("Ok"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "ok");
@@ -200,10 +216,13 @@ void PersonalContactFrame::BuildControls() {
     BLOG_DEBUG(userinteraction) << L"Clicked on Button Cancel";
     Close(false);
   });
+  FitBody();
   Layout();
   Fit();
-  SetMinSize(GetSize());
-  SetSize(wxSize(std::max(GetSize().GetWidth(), FromDIP(460)), GetSize().GetHeight() + FromDIP(80)));
+  const wxSize screen = ScreenArea();
+  SetMinSize(wxSize(std::min(GetSize().GetWidth(), screen.x), std::min(GetSize().GetHeight(), screen.y)));
+  SetSize(wxSize(std::min(std::max(GetSize().GetWidth(), FromDIP(460)), screen.x),
+                 std::min(GetSize().GetHeight() + FromDIP(80), screen.y)));
   CentreOnScreen();
   fields_[FirstName]->SetFocus();
 }
@@ -244,9 +263,12 @@ void PersonalContactFrame::AddNumberRow(std::size_t label, const std::wstring& n
                            "label");
   for (const auto& each : labels_) row.label->Append(each->GetLabel());
   row.label->SetSelection(static_cast<int>(label));
+  // As tall as its entry: at twice the text "Work" was cut at the bottom.
+  WidenChoiceToItsEntries(*row.label);
   row.number = new wxTextCtrl(row.panel, wxID_ANY, number, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
                               "number");
   row.number->SetMaxLength(kFieldLength);
+  row.number->SetMinSize(wxSize(-1, row.number->GetCharHeight() + FromDIP(10)));
   SetAccessibleName(*row.label, _("Number label"));
   SetAccessibleName(*row.number, _("Number"));
   row.preferred = new wxCheckBox(row.panel, wxID_ANY, _("Preferred"), wxDefaultPosition, wxDefaultSize, 0,
@@ -283,9 +305,35 @@ void PersonalContactFrame::AddNumberRow(std::size_t label, const std::wstring& n
   GrowToFit();
 }
 
+// The screen's work area less the window manager's frame (not known until
+// the window is shown, so some room is kept for it): the window grows no
+// further, its body scrolls.
+wxSize PersonalContactFrame::ScreenArea() const {
+  const int display = wxDisplay::GetFromWindow(this);
+  const wxSize area =
+      wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea().GetSize();
+  const wxSize decorations = GetSize() - GetClientSize();
+  return wxSize(area.x - std::max(decorations.x, FromDIP(8)), area.y - std::max(decorations.y, FromDIP(32)));
+}
+
+// The body as tall as what it holds, or as the screen leaves it: a scrolled
+// window asks for no height of its own.
+void PersonalContactFrame::FitBody() {
+  // The numbers' panel was measured before its newest row.
+  numbers_->InvalidateBestSize();
+  body_->FitInside();
+  const wxSize inside = body_->GetSizer()->GetMinSize();
+  body_->SetMinSize(inside);
+  const int over = GetSizer()->ComputeFittingWindowSize(this).GetHeight() - ScreenArea().GetHeight();
+  if (over > 0) body_->SetMinSize(wxSize(inside.GetWidth(), std::max(FromDIP(80), inside.GetHeight() - over)));
+}
+
 void PersonalContactFrame::GrowToFit() {
   numbers_->Layout();
-  const wxSize best = GetSizer()->ComputeFittingWindowSize(this);
+  FitBody();
+  const wxSize screen = ScreenArea();
+  wxSize best = GetSizer()->ComputeFittingWindowSize(this);
+  best = wxSize(std::min(best.GetWidth(), screen.x), std::min(best.GetHeight(), screen.y));
   if (GetSize().GetHeight() < best.GetHeight() || GetSize().GetWidth() < best.GetWidth()) {
     SetSize(wxSize(std::max(GetSize().GetWidth(), best.GetWidth()), std::max(GetSize().GetHeight(), best.GetHeight())));
   }
@@ -315,6 +363,7 @@ void PersonalContactFrame::RemoveNumber(std::size_t row) {
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
   if (preferred && !rows_.empty()) SetPreferred(0);
   numbers_->Layout();
+  body_->FitInside();
   Layout();
 }
 

@@ -15,6 +15,7 @@ class wxButton;
 class wxCheckBox;
 class wxChoice;
 class wxPanel;
+class wxScrolledWindow;
 class wxStaticText;
 class wxTextCtrl;
 
@@ -111,6 +112,8 @@ class PersonalContactFrame : public wxFrame {
   void SetPreferred(std::size_t row);
   // The window grows to show the bar and every number row.
   void GrowToFit();
+  wxSize ScreenArea() const;
+  void FitBody();
   void LogSpots() const;
   void EnableControls(bool enable);
   void OnLabels(long status, const std::vector<boost::shared_ptr<mdl::labels::IPhoneLabel>>& labels);
@@ -136,6 +139,9 @@ class PersonalContactFrame : public wxFrame {
   wxPanel* failure_ = nullptr;
   wxStaticText* failureText_ = nullptr;
   wxPanel* numbers_ = nullptr;
+  // The fields and numbers, which scroll where the screen is too small for
+  // them (at twice the text); the buttons stay below them.
+  wxScrolledWindow* body_ = nullptr;
   wxBoxSizer* numberSizer_ = nullptr;
   std::vector<NumberRow> rows_;
   // Numbers added before the labels came.

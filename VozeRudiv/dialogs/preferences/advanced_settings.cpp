@@ -89,8 +89,10 @@ AdvancedSettings::AdvancedSettings(wxWindow* parent, const PreferenceServices& s
   delay_ = new wxTextCtrl(this, wxID_ANY,
                           wxString::Format("%u", static_cast<unsigned>(
                                                      settings.GetInt(L"/general/contact-search-delay-millisecond", 200))),
-                          wxDefaultPosition, wxSize(80, 25), wxTE_PROCESS_ENTER, wxTextValidator(wxFILTER_DIGITS),
-                          "text");
+                          wxDefaultPosition, wxSize(FromDIP(80), -1), wxTE_PROCESS_ENTER,
+                          wxTextValidator(wxFILTER_DIGITS), "text");
+  // As high as its text: a fixed 25 pixels cut it at twice the text.
+  delay_->SetMinSize(wxSize(FromDIP(80), delay_->GetCharHeight() + FromDIP(10)));
   SetAccessibleName(*delay_, _("Contact search delay (milliseconds)"));
   delayGrid->Add(delay_, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
   main->Add(delayGrid, 0);

@@ -127,6 +127,11 @@ void SmsContactListItem::FillNumbers() {
     numberValues_.push_back(item.number);
   }
   numbers_->SetSelection(static_cast<int>(choices.selected));
+  // The toolkit measures a read-only combo box by its theme's entry, not by
+  // its text: 34 pixels at any text size, where a line at twice the text is
+  // 32. A line and the frame around it (14 pixels or more in the theme).
+  numbers_->InvalidateBestSize();
+  numbersHeight_ = std::max(numbers_->GetBestSize().y, numbers_->GetCharHeight() + FromDIP(14));
   // The row and its choice are heard by whom they send to (the choice would
   // else be heard only by the number it shows).
   const wxString who = GetRowText();
@@ -228,12 +233,14 @@ void SmsContactListItem::OnNumberSelected(wxCommandEvent&) {
 
 void SmsContactListItem::OnSize(wxSizeEvent& event) {
   const int free = event.GetSize().x - status_->GetSize().x - remove_->GetSize().x - 16;
-  int wanted = 320;
+  int longest = 0;
   for (unsigned i = 0; i < numbers_->GetCount(); ++i) {
-    wanted = std::max(wanted, numbers_->GetTextExtent(numbers_->GetString(i)).x);
+    longest = std::max(longest, numbers_->GetTextExtent(numbers_->GetString(i)).x);
   }
-  wanted += 25;
-  numbers_->SetMinSize(wxSize(std::max(std::min(free, wanted), 80), -1));
+  // The box around its longest entry as the toolkit draws it (its arrow
+  // and the entry's frame: 25 pixels cut two digits at twice the text).
+  const int wanted = std::max(320 + 25, numbers_->GetSizeFromTextSize(longest).x);
+  numbers_->SetMinSize(wxSize(std::max(std::min(free, wanted), 80), numbersHeight_));
   event.Skip();
 }
 

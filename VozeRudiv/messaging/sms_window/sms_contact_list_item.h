@@ -90,6 +90,9 @@ class SmsContactListItem : public ContactListItemBase {
   SmsFrame* window_;
   boost::shared_ptr<mdl::Contact> contact_;
   wxComboBox* numbers_ = nullptr;
+  // As tall as a line of its text and its frame (at twice the text its
+  // number was cut at the bottom).
+  int numbersHeight_ = -1;
   std::vector<std::wstring> numberValues_;
   wxStaticBitmap* status_ = nullptr;
   wxStaticBitmapEx* remove_ = nullptr;

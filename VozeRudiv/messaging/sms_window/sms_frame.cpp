@@ -5,6 +5,7 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/display.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -174,6 +175,15 @@ void SmsFrame::CreateControls(const std::vector<boost::shared_ptr<mdl::Contact>>
   main->Bind(wxEVT_BUTTON, &SmsFrame::OnSendText, this, kSendId);
 
   Layout();
+  // As large as what it shows, within the screen: at twice the text its
+  // smallest size cut its notice after "will not be".
+  const wxSize fitting = frameSizer->ComputeFittingWindowSize(this);
+  const int display = wxDisplay::GetFromWindow(this);
+  const wxRect screen =
+      wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  const wxSize size(std::min(std::max(GetSize().x, fitting.x), screen.width),
+                    std::min(std::max(GetSize().y, fitting.y), screen.height));
+  if (size != GetSize()) SetSize(size);
   SetInfoState(Ready, wxEmptyString);
   if (recipients_->GetItems().empty()) SetInfoState(Blocked, wxEmptyString);
   mdl::ISmsManager* sms = services_.smsManager ? services_.smsManager() : nullptr;

@@ -1,5 +1,7 @@
 #include "presence/shortcut_dialog/presence_shortcut_dialog.h"
 
+#include <algorithm>
+
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -24,6 +26,7 @@
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/message_dialog.h"
+#include "ui/controls/shortening_choice.h"
 #include "ui/presence_look/shortcut_look.h"
 #include "ui/server_forms/choice_data.h"
 #include "ui/server_forms/server_list_area.h"
@@ -113,6 +116,14 @@ PresenceShortcutDialog::PresenceShortcutDialog(wxWindow* parent, const wxString&
   SetListState(LIST_STATE_LOADING);
   ShowNoSelection();
   ResetForm();
+  // Measured with the form shown in the place of "No item selected"
+  // (hidden, it counts for nothing; beside it, twice).
+  noItemPanel_->Hide();
+  formPanel_->Show();
+  GrowListAndFormFrameToFit(this);
+  formPanel_->Hide();
+  noItemPanel_->Show();
+  Layout();
   fetch_ = std::make_unique<FetchSchedule>(services_.timers, services_.clockMs, [this] { GetShortcuts(); });
   fetch_->Schedule();
   Relayout();
@@ -236,7 +247,17 @@ void PresenceShortcutDialog::BuildDetailsSide(wxBoxSizer* columns) {
     icons_->AddItem(new IconListItem(id, icons_, icons_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                      wxTAB_TRAVERSAL, "IconListItem"));
   }
+  // Every icon in sight: the list does not scroll at the usual text.
+  int iconsHeight = 0;
+  for (ListItem* icon : icons_->GetItems()) iconsHeight += icon->GetBestSize().y;
+  icons_->SetMinSize(wxSize(50, std::max(200, iconsHeight + 4)));
   control(icons_);
+  // The choices as wide and tall as their entries: at twice the text
+  // "Use default diversion" read "Use default", every entry cut at the
+  // bottom.
+  for (wxChoice* choice : {activityChoice_, availabilityChoice_, durationChoice_, diversionChoice_}) {
+    if (choice != nullptr) WidenChoiceToItsEntries(*choice);
+  }
 
   form->AddStretchSpacer(1);
   form->Add(grid, 0, wxEXPAND | wxLEFT | wxRIGHT, 40);

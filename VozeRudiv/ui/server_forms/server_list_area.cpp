@@ -1,7 +1,9 @@
 #include "ui/server_forms/server_list_area.h"
 
+#include <algorithm>
 #include <chrono>
 
+#include <wx/display.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
@@ -45,6 +47,22 @@ std::unique_ptr<ServerInfoBar> BuildListAndFormFrame(wxTopLevelWindow* dialog, c
   main->Add(columns, 1, wxEXPAND);
   dialog->SetSizer(main);
   return info;
+}
+
+void GrowListAndFormFrameToFit(wxTopLevelWindow* dialog) {
+  wxSizer* sizer = dialog->GetSizer();
+  if (sizer == nullptr) return;
+  const wxSize fitting = sizer->ComputeFittingWindowSize(dialog);
+  const wxSize now = dialog->GetSize();
+  wxSize wanted(std::max(now.x, fitting.x), std::max(now.y, fitting.y));
+  const int display = wxDisplay::GetFromWindow(dialog);
+  const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  wanted.x = std::min(wanted.x, area.width);
+  wanted.y = std::min(wanted.y, area.height);
+  if (wanted == now) return;
+  dialog->SetSize(wanted);
+  dialog->CentreOnScreen();
+  dialog->Layout();
 }
 
 ServerListSide::ServerListSide(wxWindow* parent, wxBoxSizer* columns)

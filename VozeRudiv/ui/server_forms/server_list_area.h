@@ -46,6 +46,12 @@ std::unique_ptr<ServerInfoBar> BuildListAndFormFrame(wxTopLevelWindow* dialog, c
                                                     const std::function<void(wxBoxSizer*)>& listSide,
                                                     const std::function<void(wxBoxSizer*)>& formSide);
 
+// Grows the dialog to what its list and form need, within the screen's
+// work area, centred again: the size given above is for the usual text, and
+// at twice the text the form's choices were squeezed below their entries.
+// Call it once the form is filled.
+void GrowListAndFormFrameToFit(wxTopLevelWindow* dialog);
+
 // The row column of such a dialog, added to `columns` stretching: a panel
 // on the list's colour; in its header a row the dialog fills with its
 // buttons between the margins; below the header what the dialog adds to

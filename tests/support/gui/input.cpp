@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <gtk/gtk.h>
 #include <X11/Xlib.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
@@ -40,9 +41,56 @@ void MovePointerTo(const wxPoint& screenPoint) {
   PumpIdle();
 }
 
+namespace {
+
+// Whether the toolkit has the window where wx put it: mapped, as large as
+// wx made it and at wx's place in its parent. wx tells a window's place on
+// the screen from the toolkit's (where a click reaches now), and its place
+// in the parent and its size as it set them.
+bool PlacedAsSet(wxWindow& window) {
+  GtkWidget* widget = window.GetHandle();
+  wxWindow* parent = window.GetParent();
+  if (widget == nullptr || parent == nullptr || !window.IsShownOnScreen() || !gtk_widget_get_mapped(widget)) {
+    return false;
+  }
+  GdkWindow* drawn = gtk_widget_get_window(widget);
+  if (drawn == nullptr) return false;
+  GtkAllocation allocation;
+  gtk_widget_get_allocation(widget, &allocation);
+  wxPoint at;
+  gdk_window_get_origin(drawn, &at.x, &at.y);
+  // A widget without a window of its own is placed in its parent's.
+  if (!gtk_widget_get_has_window(widget)) at += wxPoint(allocation.x, allocation.y);
+  return wxSize(allocation.width, allocation.height) == window.GetSize() &&
+         at == parent->ClientToScreen(window.GetPosition());
+}
+
+}  // namespace
+
+bool WaitPlaced(wxWindow& window, std::chrono::milliseconds bound) {
+  return PumpUntil(
+      [&] {
+        for (wxWindow* part = &window; !part->IsTopLevel(); part = part->GetParent()) {
+          if (!PlacedAsSet(*part)) return false;
+        }
+        return true;
+      },
+      bound);
+}
+
 void ClickOn(wxWindow& window, wxMouseButton button) {
-  const wxRect area = window.GetScreenRect();
-  MovePointerTo(area.GetPosition() + wxPoint(area.GetWidth() / 2, area.GetHeight() / 2));
+  const auto middle = [&window] {
+    const wxRect area = window.GetScreenRect();
+    return area.GetPosition() + wxPoint(area.GetWidth() / 2, area.GetHeight() / 2);
+  };
+  // The loop runs while the pointer moves: a window the toolkit placed
+  // meanwhile is aimed at again where it went.
+  wxPoint aimed = middle();
+  MovePointerTo(aimed);
+  for (int again = 0; again < 5 && middle() != aimed; ++again) {
+    aimed = middle();
+    MovePointerTo(aimed);
+  }
   wxUIActionSimulator simulator;
   simulator.MouseClick(button);
   PumpIdle();

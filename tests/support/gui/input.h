@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 #include <wx/defs.h>
@@ -21,6 +22,13 @@ bool ShowAndActivate(wxTopLevelWindow& window);
 // or the events were sent (keys, clicks). What the program does with them is
 // for the test to wait for with PumpUntil.
 void MovePointerTo(const wxPoint& screenPoint);
+// Runs the loop until the toolkit has placed `window` where wx has it: it
+// and each window around it up to its top-level one mapped, at the place
+// and of the size wx gives it. wx places a window at once, the toolkit on
+// its next frame (on a busy machine a good while later), and a click sent
+// in between lands on what was there before: a button a layout just showed
+// or moved takes no click until then. False when it is not so at `bound`.
+bool WaitPlaced(wxWindow& window, std::chrono::milliseconds bound = std::chrono::seconds(10));
 void ClickOn(wxWindow& window, wxMouseButton button = wxMOUSE_BTN_LEFT);
 void PressKey(int keyCode, int modifiers = wxMOD_NONE);
 void TypeText(const char* text);

@@ -45,11 +45,25 @@ done
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/vozerudiv-gui.XXXXXX")"
 xvfb_pid=
 wm_pid=
+# Ends a server this script started and waits for it. An X server can miss
+# a SIGTERM that comes just as it goes to sleep, and then sleeps for ever
+# (seen in a CI-like run: the suite's tests had passed, the run waited for
+# its Xvfb until the watchdog's bound): it is told again every 0.1 s until
+# it has ended, and killed after 5 s.
+stop_child() {
+  local pid="$1" state
+  for _ in $(seq 50); do
+    kill "$pid" 2>/dev/null || break
+    state=$(awk '{ print $3 }' "/proc/$pid/stat" 2>/dev/null) || break
+    [ "$state" != Z ] || break
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
 cleanup() {
-  [ -z "$wm_pid" ] || kill "$wm_pid" 2>/dev/null || true
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
-  [ -z "$wm_pid" ] || wait "$wm_pid" 2>/dev/null || true
-  [ -z "$xvfb_pid" ] || wait "$xvfb_pid" 2>/dev/null || true
+  [ -z "$wm_pid" ] || stop_child "$wm_pid"
+  [ -z "$xvfb_pid" ] || stop_child "$xvfb_pid"
   # What the program started (the web engine's processes) may still write
   # in the scratch folder for a moment after it ended; the folder is removed
   # once they are done, and a run whose tests passed never fails on it.
@@ -120,8 +134,7 @@ for attempt in 1 2 3 4 5 6; do
   [ -n "$why" ] || why="its socket file is not there"
   echo "run_gui_test: Xvfb did not start ($why), attempt $attempt:" >&2
   cat "$scratch/xvfb.log" >&2
-  kill "$xvfb_pid" 2>/dev/null || true
-  wait "$xvfb_pid" 2>/dev/null || true
+  stop_child "$xvfb_pid"
   xvfb_pid=
 done
 [ "$started" = 1 ] || exit 1

@@ -28,6 +28,7 @@
 #include <wx/stattext.h>
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include "brisolutils/text_conversions.h"
 #include "calls/info_messages/info_message_manager.h"
@@ -209,20 +210,49 @@ class PaintRecorder {
 };
 
 // The entry `downs` places down in the next menu `owner` opens, taken with
-// Return as the user takes it; the flag tells that the menu opened.
-std::shared_ptr<bool> PickWhenOpened(wxWindow& owner, int downs) {
-  auto opened = std::make_shared<bool>(false);
-  owner.Bind(wxEVT_MENU_OPEN, [opened, downs](wxMenuEvent& event) {
+// Return as the user takes it (`first` runs while the menu is open, before
+// the keys), and the menu's texts, its disabled title first. The menu is
+// watched for while the pick is kept: a table's case whose click opened no
+// menu leaves no watch behind to press its keys into the next case's too.
+class MenuPick {
+ public:
+  MenuPick(wxWindow& owner, int downs, std::function<void()> first = {})
+      : owner_(&owner), downs_(downs), first_(std::move(first)) {
+    owner.Bind(wxEVT_MENU_OPEN, &MenuPick::OnOpen, this);
+  }
+  ~MenuPick() {
+    if (owner_) owner_->Unbind(wxEVT_MENU_OPEN, &MenuPick::OnOpen, this);
+  }
+  MenuPick(const MenuPick&) = delete;
+  MenuPick& operator=(const MenuPick&) = delete;
+  bool Opened() const { return opened_; }
+  const std::vector<std::string>& Texts() const { return texts_; }
+
+ private:
+  void OnOpen(wxMenuEvent& event) {
     event.Skip();
-    if (*opened) return;
-    *opened = true;
-    wxTheApp->CallAfter([downs] {
+    if (opened_) return;
+    opened_ = true;
+    if (const wxMenu* menu = event.GetMenu()) {
+      for (const wxMenuItem* item : menu->GetMenuItems()) {
+        texts_.push_back(item->IsSeparator() ? "-"
+                                             : (item->IsEnabled() ? "" : "(off) ") +
+                                                   item->GetItemLabelText().utf8_string());
+      }
+    }
+    wxTheApp->CallAfter([downs = downs_, first = first_] {
+      if (first) first();
       for (int i = 0; i < downs; ++i) testsupport::gui::PressKey(WXK_DOWN);
       testsupport::gui::PressKey(WXK_RETURN);
     });
-  });
-  return opened;
-}
+  }
+
+  wxWeakRef<wxWindow> owner_;
+  int downs_;
+  std::function<void()> first_;
+  bool opened_ = false;
+  std::vector<std::string> texts_;
+};
 
 // The main window as far as the list asks it: its layout's name.
 using NamedView = doubles::ViewDouble;
@@ -596,6 +626,7 @@ TEST_F(ContactListWindowTest, ARowCallsChatsTransfersAndOpensItsCard) {
   Screenshot("contacts-transfer-waiting");
   // With her record in, her numbers are offered: the first entry is carol.
   gui::ContactListItem* carol = RowOf("Carol");
+  ASSERT_TRUE(testsupport::gui::WaitPlaced(*carol->GetTransferButton()));
   bool opened = false;
   carol->Bind(wxEVT_MENU_OPEN, [&opened](wxMenuEvent& event) {
     event.Skip();
@@ -1221,12 +1252,12 @@ TEST_F(ContactListWindowTest, TheActivityOfAChangeablePresenceSetsItFromItsMenu)
   // The same from the link, as the user clicks it and picks the second
   // entry with the keyboard (the menu is the activity text's).
   wxWindow* link = RowOf("Bob Sandbox")->GetActivityText();
-  const auto opened = PickWhenOpened(*link, 2);
+  const MenuPick pick(*link, 2);
   ClickOn(*link);
   ASSERT_TRUE(PumpUntil([&] {
     return server_.RequestsTo("/api/contacts/info/127.0.0.1/bob@127.0.0.1/presence").size() == 2;
   })) << server_.Log();
-  EXPECT_TRUE(*opened);
+  EXPECT_TRUE(pick.Opened());
   EXPECT_NE(server_.RequestsTo("/api/contacts/info/127.0.0.1/bob@127.0.0.1/presence").at(1).body.find(
                 "<id>lunch</id>"),
             std::string::npos);
@@ -1295,10 +1326,10 @@ TEST_F(ContactListWindowTest, ANoteAndARoleAliceMayChangeGoToBobsPresence) {
   Screenshot("contacts-role-link");
   // Picked as the user picks it: the link's menu, the second entry by the
   // keyboard.
-  const auto opened = PickWhenOpened(*role, 2);
+  const MenuPick pick(*role, 2);
   ClickOn(*role);
   ASSERT_TRUE(PumpUntil([&] { return server_.RequestsTo(resource).size() == 2; })) << server_.Log();
-  EXPECT_TRUE(*opened);
+  EXPECT_TRUE(pick.Opened());
   const std::string second = server_.RequestsTo(resource).at(1).body;
   EXPECT_NE(second.find("<role>support</role>"), std::string::npos) << second;
   EXPECT_NE(second.find("<note>At the desk</note>"), std::string::npos) << "his note as it stands: " << second;
@@ -1492,29 +1523,6 @@ TEST(ContactCardLines, EachFieldKindHasItsLabelAndMenu) {
   }
 }
 
-// The texts of the next menu `owner` pops up (its disabled title first),
-// and the entry `downs` places down taken with Return, as a user takes it;
-// `first` runs while the menu is open, before the keys.
-std::shared_ptr<std::vector<std::string>> ReadAndPickWhenOpened(wxWindow& owner, int downs,
-                                                                std::function<void()> first = {}) {
-  auto texts = std::make_shared<std::vector<std::string>>();
-  auto opened = std::make_shared<bool>(false);
-  owner.Bind(wxEVT_MENU_OPEN, [texts, opened, downs, first](wxMenuEvent& event) {
-    event.Skip();
-    if (*opened || !event.GetMenu()) return;
-    *opened = true;
-    for (const wxMenuItem* item : event.GetMenu()->GetMenuItems()) {
-      texts->push_back(item->IsSeparator() ? "-" : (item->IsEnabled() ? "" : "(off) ") + item->GetItemLabelText().utf8_string());
-    }
-    wxTheApp->CallAfter([downs, first] {
-      if (first) first();
-      for (int i = 0; i < downs; ++i) testsupport::gui::PressKey(WXK_DOWN);
-      testsupport::gui::PressKey(WXK_RETURN);
-    });
-  });
-  return texts;
-}
-
 std::wstring ClipboardText() {
   wxClipboardLocker clipboard;
   if (!clipboard) return L"<no clipboard>";
@@ -1600,7 +1608,7 @@ TEST_F(ContactListWindowTest, EachValueOfTheCardHasAMenuThatDialsWritesSearchesA
         testsupport::gui::SaveScreenArea(area.x, area.y, area.width, area.height, "contacts-card-field-menu");
       };
     }
-    const auto texts = ReadAndPickWhenOpened(*card, c.downs, first);
+    const MenuPick pick(*card, c.downs, first);
     switch (c.open) {
       case Open::RightClick:
         ClickOn(*card->GetValueWindows()[*line], wxMOUSE_BTN_RIGHT);
@@ -1629,8 +1637,8 @@ TEST_F(ContactListWindowTest, EachValueOfTheCardHasAMenuThatDialsWritesSearchesA
         testsupport::gui::PressKey(WXK_SPACE);
         break;
     }
-    ASSERT_TRUE(PumpUntil([&] { return !texts->empty(); })) << "no menu";
-    EXPECT_EQ(*texts, c.menu);
+    ASSERT_TRUE(PumpUntil([&] { return !pick.Texts().empty(); })) << "no menu";
+    EXPECT_EQ(pick.Texts(), c.menu);
     ASSERT_TRUE(PumpUntil(c.done, 20s));
   }
 }
@@ -1689,7 +1697,7 @@ TEST_F(ContactListWindowTest, TheEditLineChangesTheStateEditsAndDeletes) {
   Screenshot("contacts-edit-line");
 
   // The state menu, as the user picks its third entry with the keyboard.
-  const auto opened = PickWhenOpened(*bob, 3);
+  const MenuPick pick(*bob, 3);
   ClickOn(*bob->GetContactStatusButton());
   ASSERT_TRUE(PumpUntil([&] { return HasNotice(L"Bob Sandbox is now VIP"); }, 20s))
       << ::testing::PrintToString(Notices());
@@ -2074,6 +2082,7 @@ TEST_F(ContactListWindowTest, TheTransferMenuHandsTheCallToANumberAndABusyContac
   ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox")->GetTransferButton()->IsShownOnScreen(); }));
   gui::ContactListItem* bob = RowOf("Bob Sandbox");
   EXPECT_FALSE(bob->GetCampOnButton()->IsShown());
+  ASSERT_TRUE(testsupport::gui::WaitPlaced(*bob->GetTransferButton()));
   std::vector<std::string> shown;
   bool opened = false;
   bob->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
@@ -2109,6 +2118,7 @@ TEST_F(ContactListWindowTest, TheTransferMenuHandsTheCallToANumberAndABusyContac
   // carol, not in a call, still takes a transfer.
   EXPECT_TRUE(RowOf("Carol")->GetTransferButton()->IsShown());
   Screenshot("contacts-camp-on");
+  ASSERT_TRUE(testsupport::gui::WaitPlaced(*RowOf("Bob Sandbox")->GetCampOnButton()));
   ClickOn(*RowOf("Bob Sandbox")->GetCampOnButton());
   ASSERT_TRUE(PumpUntil([&] { return !campOn->actions.empty(); }));
   EXPECT_EQ(campOn->actions, std::vector<std::wstring>{L"CampOnTo:bob@127.0.0.1:1"});
@@ -2195,8 +2205,11 @@ TEST_F(ContactListWindowTest, TransferToHereCampsACampOnCallOnAtAFreeContactInTh
     ASSERT_TRUE(PumpUntil([&] { return RowOf("Carol")->GetTransferButton()->IsShownOnScreen(); }));
     EXPECT_FALSE(RowOf("Carol")->GetCampOnButton()->IsShown());
     if (c.view == L"Attendant" && !c.keep) Screenshot("contacts-transfer-to-here-camp-on");
+    // The button shows as the transfer starts, and takes a click once the
+    // toolkit has placed it there too (its row's buttons grew by it).
+    ASSERT_TRUE(testsupport::gui::WaitPlaced(*RowOf("Carol")->GetTransferButton()));
     // Her own entry when her numbers are there.
-    const auto opened = PickWhenOpened(*RowOf("Carol"), 1);
+    const MenuPick pick(*RowOf("Carol"), 1);
     ClickOn(*RowOf("Carol")->GetTransferButton());
     ASSERT_TRUE(PumpUntil([&] { return !waiting->actions.empty(); }, 20s));
     EXPECT_EQ(waiting->actions, std::vector<std::wstring>{c.action});

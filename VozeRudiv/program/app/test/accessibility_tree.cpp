@@ -267,4 +267,21 @@ std::optional<std::vector<AccessibleNode>> ShownTreeOf(pid_t pid, const std::str
   return tree;
 }
 
+std::vector<AccessibleNode> ShownNodesOfEveryWindow(pid_t pid) {
+  std::vector<AccessibleNode> nodes;
+  AtspiAccessible* app = ApplicationOf(pid);
+  if (app == nullptr) return nodes;
+  const gint count = atspi_accessible_get_child_count(app, nullptr);
+  for (gint i = 0; i < count; ++i) {
+    AtspiAccessible* top = atspi_accessible_get_child_at_index(app, i, nullptr);
+    if (top == nullptr) continue;
+    Walk walk;
+    walk.Visit(top, "", 0);
+    nodes.insert(nodes.end(), walk.nodes.begin(), walk.nodes.end());
+    g_object_unref(top);
+  }
+  g_object_unref(app);
+  return nodes;
+}
+
 }  // namespace programtest

@@ -62,6 +62,10 @@ struct AccessibleNode {
 // the window is not on the bus.
 std::optional<std::vector<AccessibleNode>> ShownTreeOf(pid_t pid, const std::string& window);
 
+// The shown nodes of every top-level window of the program, one after the
+// other (a menu that pops up is a top-level window of its own, unnamed).
+std::vector<AccessibleNode> ShownNodesOfEveryWindow(pid_t pid);
+
 // Does the action (by its name) of the first shown node of the window with
 // that role and name, as a screen reader does; false when there is no such
 // node or action, or the program refused it.

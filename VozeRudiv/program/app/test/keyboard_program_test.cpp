@@ -53,8 +53,11 @@ class ProgramByKeyboard : public ::testing::Test {
   virtual std::string TextScale() const { return "1"; }
   // The view the program starts in (empty: the standard one).
   virtual std::wstring StartView() const { return std::wstring(); }
+  // What the profile holds at the start beside that.
+  virtual SandboxProgram::Settings StoredSettings() const { return {}; }
   void SetUp() override {
     if (!StartView().empty()) r.session.Store({{L"/general/view", StartView()}});
+    if (!StoredSettings().empty()) r.session.Store(StoredSettings());
     r.session.extraEnvironment.push_back(AccessibilityBus::ProgramEnvironment());
     r.session.extraEnvironment.push_back("GDK_DPI_SCALE=" + TextScale());
     r.program.emplace(r.session, std::vector<std::string>{});
@@ -124,12 +127,16 @@ class ProgramByKeyboard : public ::testing::Test {
   // arrows (the menu has no key for it).
   void ChooseInToolsMenu(const std::string& entry) {
     ASSERT_TRUE(Key("alt+t"));
+    ASSERT_NO_FATAL_FAILURE(ChooseInShownMenu(entry));
+  }
+  // In the menu shown, the entry named chosen by `key` and Return.
+  void ChooseInShownMenu(const std::string& entry, const std::string& key = "Up") {
     bool chosen = false;
     for (int i = 0; i < 15 && !chosen; ++i) {
-      ASSERT_TRUE(Key("Up"));
+      ASSERT_TRUE(Key(key));
       chosen = WaitFor(
           [&] {
-            for (const AccessibleNode& node : ShownTreeOf(pid, "").value_or(std::vector<AccessibleNode>())) {
+            for (const AccessibleNode& node : ShownNodesOfEveryWindow(pid)) {
               if (node.role == "menu item" && node.name == entry && (node.Has("selected") || node.Has("focused")))
                 return true;
             }
@@ -137,7 +144,7 @@ class ProgramByKeyboard : public ::testing::Test {
           },
           1s);
     }
-    ASSERT_TRUE(chosen) << entry << " not reached in the Tools menu";
+    ASSERT_TRUE(chosen) << entry << " not reached in the menu";
     ASSERT_TRUE(Key("Return"));
   }
   void CallEchoFromTheDialField() {
@@ -345,6 +352,11 @@ TEST_F(FuturePresencesByKeyboard, AFuturePresenceTypedAsItIsWritten) {
 // last control inside it); at twice the text it still fits, scrolling what
 // it cannot show. Read over the accessibility bus: where each window is and
 // where its controls are. Screenshots "window-fits-<window>-text-<scale>".
+// The walk opens the main window, Options' pages, Future presences, the
+// custom activity, the presence shortcuts and the activity diversions (a new
+// entry's form each), the contact editor with a number and the SMS window
+// to echo, as a user does: by the menus, the own presence's menu and the
+// contact row's buttons.
 class WindowsFit : public ProgramByKeyboard {
  protected:
   using ProgramByKeyboard::ProgramByKeyboard;
@@ -418,7 +430,12 @@ class WindowsFit : public ProgramByKeyboard {
       // cut in its turn, tells of it.
       if (!(node.actionable || node.role == "label") || node.width <= 0 || node.height <= 0) continue;
       // Squeezed to a sliver: no line of text fits in it.
-      if (node.role == "push button" || node.role == "combo box" || node.role == "check box") {
+      // (A field too: at twice the text the contact editor's were 18 pixels
+      // high, their text cut.)
+      const bool field = (node.role == "text" && node.Has("editable")) || node.role == "password text";
+      // A picture's button, named by its tool tip, holds no line of text.
+      const bool picture = node.role == "push button" && !node.name.empty() && node.name == node.description;
+      if (!picture && (node.role == "push button" || node.role == "combo box" || node.role == "check box" || field)) {
         EXPECT_GE(node.height, kLeastControlHeight * std::stod(TextScale())) << "squeezed: " << node.Describe();
       }
       // A dialog's choice shows its entry whole (at twice the text the
@@ -427,6 +444,16 @@ class WindowsFit : public ProgramByKeyboard {
       if (!listsScroll && node.role == "combo box" && !node.text.empty()) {
         EXPECT_GE(node.width, TextWidth(node.text) + kChoiceArrow)
             << "its entry \"" << node.text << "\" cut: " << node.Describe();
+      }
+      // A dialog's label of one line shows its text whole (at twice the text
+      // the SMS window cut "Replies to this SMS will not be received here"
+      // after "be"); one that wraps is as high as its lines.
+      if (!listsScroll && node.role == "label" && !node.name.empty() &&
+          node.name.find('\n') == std::string::npos) {
+        const wxSize text = TextSize(node.name);
+        if (node.height < text.y * 3 / 2) {
+          EXPECT_GE(node.width + 2, text.x) << "its text cut: " << node.Describe();
+        }
       }
       // A choice is as tall as its entry's line and its frame: one measured
       // before it showed an entry stayed as tall as its arrow at any text,
@@ -464,6 +491,23 @@ class WindowsFit : public ProgramByKeyboard {
     std::replace(scale.begin(), scale.end(), '.', '_');
     Screenshot(title, "window-fits-" + picture + "-text-" + scale);
   }
+  // A server form's window (its list and its form) once its Add has shown a
+  // new entry's form; Escape closes it.
+  void ExpectNewEntrysFormFits(const std::string& title, const std::string& add, const std::string& picture) {
+    ASSERT_TRUE(ReadWhenThere(pid, title, {{"push button", add}}).size() > 0);
+    ASSERT_TRUE(DoAccessibleAction(pid, title, "push button", add, "click"));
+    ASSERT_TRUE(ReadWhenThere(pid, title, {{"push button", "Save"}}).size() > 0);
+    ExpectFits(title, picture);
+    ASSERT_TRUE(Key("Escape"));
+    ASSERT_TRUE(WindowGone(title));
+  }
+  // The own presence's menu, opened on its activity link.
+  void OpenOwnPresenceMenu() {
+    ASSERT_TRUE(Xdotool({"windowactivate", "--sync", std::to_string(r.window.Id())}));
+    const std::size_t menus = r.window.ShownOf(pid).size();
+    ASSERT_TRUE(ClickNewestSpot(r.session, r.window, "Live aid action \"Available\""));
+    ASSERT_TRUE(WaitFor([&] { return r.window.ShownOf(pid).size() > menus; })) << r.session.Log();
+  }
   void Walk() {
     ExpectFits("VozeRudiv", "main-window", true);
     ASSERT_NO_FATAL_FAILURE(ChooseInToolsMenu("Options..."));
@@ -477,31 +521,54 @@ class WindowsFit : public ProgramByKeyboard {
     ASSERT_TRUE(WindowGone("Options"));
     ASSERT_TRUE(Xdotool({"windowactivate", "--sync", std::to_string(r.window.Id())}));
     ASSERT_NO_FATAL_FAILURE(ChooseInToolsMenu("Future presence..."));
-    ASSERT_TRUE(ReadWhenThere(pid, "Future presences", {{"push button", "Add*"}}).size() > 0);
-    ASSERT_TRUE(DoAccessibleAction(pid, "Future presences", "push button", "Add scheduled event", "click"));
-    ASSERT_TRUE(ReadWhenThere(pid, "Future presences", {{"push button", "Save"}}).size() > 0);
-    ExpectFits("Future presences", "future-presences");
-    ASSERT_TRUE(Key("Escape"));
-    ASSERT_TRUE(WindowGone("Future presences"));
+    ASSERT_NO_FATAL_FAILURE(ExpectNewEntrysFormFits("Future presences", "Add scheduled event", "future-presences"));
     // The custom activity dialog, from the own presence's menu on its
-    // activity link: the menu's entry above "No end time" (off without an
-    // end) and "Future presence...".
-    ASSERT_TRUE(Xdotool({"windowactivate", "--sync", std::to_string(r.window.Id())}));
-    const std::size_t menus = r.window.ShownOf(pid).size();
-    ASSERT_TRUE(ClickNewestSpot(r.session, r.window, "Live aid action \"Available\""));
-    ASSERT_TRUE(WaitFor([&] { return r.window.ShownOf(pid).size() > menus; })) << r.session.Log();
-    ASSERT_TRUE(Key("Up"));
-    ASSERT_TRUE(Key("Up"));
-    ASSERT_TRUE(Key("Return"));
+    // activity link.
+    ASSERT_NO_FATAL_FAILURE(OpenOwnPresenceMenu());
+    ASSERT_NO_FATAL_FAILURE(ChooseInShownMenu("Custom activity..."));
+    // With the server's diversions, its diversion rows below the end time.
     const auto custom = ReadWhenThere(pid, "Custom activity",
                                       {{"combo box", "Activity"},
+                                       {"combo box", "Availability"},
                                        {"check box", "Set end time"},
+                                       {"combo box", "Activity diversion"},
                                        {"push button", "OK"},
                                        {"push button", "Cancel"}});
     ExpectEveryActionableNamed(custom, "Custom activity");
     ExpectFits("Custom activity", "custom-activity");
     ASSERT_TRUE(Key("Escape"));
     ASSERT_TRUE(WindowGone("Custom activity"));
+    // The presence shortcuts, from the same menu's first entry, a new
+    // shortcut's form shown by the list's Add.
+    ASSERT_NO_FATAL_FAILURE(OpenOwnPresenceMenu());
+    ASSERT_NO_FATAL_FAILURE(ChooseInShownMenu("Edit shortcuts...", "Down"));
+    ASSERT_NO_FATAL_FAILURE(ExpectNewEntrysFormFits("Presence shortcuts", "Add presence shortcut", "presence-shortcuts"));
+    // The activity diversions, from the Tools menu, a new one's form shown.
+    ASSERT_TRUE(Xdotool({"windowactivate", "--sync", std::to_string(r.window.Id())}));
+    ASSERT_NO_FATAL_FAILURE(ChooseInToolsMenu("Activity diversion..."));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectNewEntrysFormFits("Activity diversions", "Add activity diversion", "activity-diversions"));
+    // A personal contact, from Tools > Add contact...: its state ("Add as")
+    // above the fields, a number's row below them.
+    ASSERT_TRUE(Xdotool({"windowactivate", "--sync", std::to_string(r.window.Id())}));
+    ASSERT_NO_FATAL_FAILURE(ChooseInToolsMenu("Add contact..."));
+    ASSERT_TRUE(ReadWhenThere(pid, "Add contact", {{"push button", "Add a number"}}).size() > 0);
+    ASSERT_TRUE(DoAccessibleAction(pid, "Add contact", "push button", "Add a number", "click"));
+    ASSERT_TRUE(ReadWhenThere(pid, "Add contact", {{"push button", "Remove"}}).size() > 0);
+    ExpectFits("Add contact", "add-contact");
+    ASSERT_TRUE(DoAccessibleAction(pid, "Add contact", "push button", "Cancel", "click"));
+    ASSERT_TRUE(WindowGone("Add contact"));
+    // An SMS to echo, from its row's "Send SMS": the lines it is sent from
+    // in its "From:" choice.
+    ASSERT_TRUE(Xdotool({"windowactivate", "--sync", std::to_string(r.window.Id())}));
+    ASSERT_TRUE(Key("ctrl+b"));
+    ASSERT_TRUE(PressUntil("VozeRudiv", "Down", {"list item", "Echo, Available"}, 12)) << FocusText("VozeRudiv");
+    ASSERT_TRUE(PressUntil("VozeRudiv", "Right", {"push button", "Send SMS"}, 8)) << FocusText("VozeRudiv");
+    ASSERT_TRUE(Key("Return"));
+    ASSERT_TRUE(ReadWhenThere(pid, "SMS Echo", {{"combo box", "From:"}, {"push button", "Send"}}).size() > 0);
+    ExpectFits("SMS Echo", "sms");
+    ASSERT_TRUE(Key("Escape"));
+    ASSERT_TRUE(WindowGone("SMS Echo"));
     // The attendant view: from the View menu, the entry below the first.
     ASSERT_TRUE(Xdotool({"windowactivate", "--sync", std::to_string(r.window.Id())}));
     const std::size_t shown = Count(r.session.Log(), "Main window shown");
@@ -784,23 +851,39 @@ class AttendantViewAtTheStartAtTwiceTheText : public AttendantViewAtTheStart {
 };
 TEST_F(AttendantViewAtTheStartAtTwiceTheText, TheHeadingIsWhole) { Look(); }
 
-class WindowsFitAtTheUsualText : public WindowsFit {};
+// The walk over every window, each form at its fullest: the server's
+// settings turn on every field they can add (the diversions, the
+// availability, the SMS lines).
+class EveryWindowFits : public WindowsFit {
+ protected:
+  EveryWindowFits() : WindowsFit("VOZERUDIV_SANDBOX_EVERY_FIELD=1") {}
+  // As the configuration has it (its availability override): the Tools
+  // menu is built with the entries it names.
+  SandboxProgram::Settings StoredSettings() const override {
+    return {{L"/configuration/availabilityOverride", L"1"}};
+  }
+};
+class WindowsFitAtTheUsualText : public EveryWindowFits {};
 TEST_F(WindowsFitAtTheUsualText, EveryWindowFitsTheScreen) { Walk(); }
 
-class WindowsFitAtOneAndAHalfTimesTheText : public WindowsFit {
+class WindowsFitAtOneAndAHalfTimesTheText : public EveryWindowFits {
   std::string TextScale() const override { return "1.5"; }
 };
 TEST_F(WindowsFitAtOneAndAHalfTimesTheText, EveryWindowFitsTheScreen) { Walk(); }
-class HeldCallAtOneAndAHalfTimesTheText : public WindowsFitAtOneAndAHalfTimesTheText {};
+class HeldCallAtOneAndAHalfTimesTheText : public WindowsFit {
+  std::string TextScale() const override { return "1.5"; }
+};
 TEST_F(HeldCallAtOneAndAHalfTimesTheText, TheSmallestWindowShowsTheNoticesAndTheCallWhole) {
   HeldCallAtTheSmallestWindow();
 }
 
-class WindowsFitAtTwiceTheText : public WindowsFit {
+class WindowsFitAtTwiceTheText : public EveryWindowFits {
   std::string TextScale() const override { return "2"; }
 };
 TEST_F(WindowsFitAtTwiceTheText, EveryWindowFitsTheScreen) { Walk(); }
-class HeldCallAtTwiceTheText : public WindowsFitAtTwiceTheText {};
+class HeldCallAtTwiceTheText : public WindowsFit {
+  std::string TextScale() const override { return "2"; }
+};
 TEST_F(HeldCallAtTwiceTheText, TheSmallestWindowShowsTheNoticesAndTheCallWhole) { HeldCallAtTheSmallestWindow(); }
 
 }  // namespace

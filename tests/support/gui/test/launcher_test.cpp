@@ -1,6 +1,7 @@
 // The GUI tests' launcher, run_gui_test.sh, with stand-ins for Xvfb and
 // openbox on $PATH: a server slower to start than any fixed wait is waited
-// for, and one that ends first fails the run at once with what it said.
+// for, one that ends first fails the run at once with what it said, and one
+// that misses the SIGTERM at the end is told again.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,7 +36,8 @@ class LauncherTest : public ::testing::Test {
   }
 
   Outcome Launch(const std::string& options, const std::string& command) const {
-    const std::string line = "PATH='" + dir_.Path().string() + "':\"$PATH\" bash '" VOZERUDIV_GUI_LAUNCHER "' " +
+    // Bounded: a launcher that waits for ever fails the test instead.
+    const std::string line = "PATH='" + dir_.Path().string() + "':\"$PATH\" timeout 60 bash '" VOZERUDIV_GUI_LAUNCHER "' " +
                              options + " -- sh -c '" + command + "' 2>&1";
     Outcome outcome;
     std::FILE* pipe = popen(line.c_str(), "r");
@@ -49,6 +51,21 @@ class LauncherTest : public ::testing::Test {
 
   testsupport::TempDir dir_;
 };
+
+// An X server that misses the SIGTERM at the end (one that comes just as
+// it goes to sleep) once held a suite whose tests had passed until the
+// watchdog's bound: the stand-in lets the first pass.
+TEST_F(LauncherTest, AServerThatMissesItsFirstSigtermIsToldAgain) {
+  StandIn("Xvfb",
+          "/usr/bin/Xvfb \"$@\" &\n"
+          "server=$!\n"
+          "told=0\n"
+          "trap 'told=$((told + 1)); [ $told -lt 2 ] || { kill $server; wait $server; exit 0; }' TERM\n"
+          "while :; do wait $server; [ $? -gt 128 ] || exit 1; done");
+  const Outcome run = Launch("", "xdpyinfo >/dev/null && echo on \"$DISPLAY\"");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("on :"), std::string::npos) << run.output;
+}
 
 TEST_F(LauncherTest, AServerThatNamesItsDisplayLateIsWaitedFor) {
   // Longer than one look at the display's pipe, as a start with every core
