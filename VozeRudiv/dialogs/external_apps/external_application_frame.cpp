@@ -11,6 +11,7 @@
 #include "calls/external_apps/iexternal_application_helper.h"
 #include "dialogs/external_apps/application_configuration_dialog.h"
 #include "ui/controls/accessibility.h"
+#include "ui/controls/after_click.h"
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/control_look.h"
 
@@ -115,7 +116,7 @@ void ExternalApplicationPanel::EditApplication(int row) {
 
 void ExternalApplicationPanel::OnAddClicked(wxCommandEvent&) {
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Add";
-  EditApplication(-1);
+  OpenAfterClick(*this, [this] { EditApplication(-1); });
 }
 
 void ExternalApplicationPanel::OnCellDoubleClicked(wxGridEvent& event) { EditApplication(event.GetRow()); }

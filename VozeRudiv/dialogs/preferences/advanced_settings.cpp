@@ -22,6 +22,7 @@
 #include "settings/desktop/call_to_manager.h"
 #include "settings/settings_operations.h"
 #include "ui/controls/accessibility.h"
+#include "ui/controls/after_click.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/control_look.h"
 
@@ -166,12 +167,12 @@ SettingsList AdvancedSettings::GetSettings() {
 
 void AdvancedSettings::OnExternalButton(wxCommandEvent&) {
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button External";
-  if (services_.editExternalApplications) services_.editExternalApplications(this);
+  if (services_.editExternalApplications) OpenAfterClick(*this, [this] { services_.editExternalApplications(this); });
 }
 
 void AdvancedSettings::OnTemplateButton(wxCommandEvent&) {
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Template";
-  if (services_.editMessageTemplates) services_.editMessageTemplates(this);
+  if (services_.editMessageTemplates) OpenAfterClick(*this, [this] { services_.editMessageTemplates(this); });
 }
 
 }  // namespace gui

@@ -13,6 +13,7 @@
 #include "settings/desktop/auto_start_manager.h"
 #include "settings/iapp_settings.h"
 #include "settings/settings_operations.h"
+#include "ui/controls/after_click.h"
 #include "ui/controls/check_box.h"
 #include "ui/controls/control_look.h"
 
@@ -185,7 +186,7 @@ void GeneralSettings::OnIntegrateClicked(wxCommandEvent& event) {
 
 void GeneralSettings::OnKeyButton(wxCommandEvent&) {
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button Keyboard binding";
-  if (services_.editKeyBindings) services_.editKeyBindings(this);
+  if (services_.editKeyBindings) OpenAfterClick(*this, [this] { services_.editKeyBindings(this); });
 }
 
 }  // namespace gui

@@ -10,6 +10,7 @@
 #include "brisolutils/log.h"
 #include "brisolutils/text_conversions.h"
 #include "ui/controls/accessibility.h"
+#include "ui/controls/after_click.h"
 #include "ui/keys/accelerator_helper.h"
 #include "ui/keys/edit_binding_dialog.h"
 #include "ui/keys/key_binding_prompts.h"
@@ -104,7 +105,9 @@ void KeyboardBindingPanel::OnListChar(wxKeyEvent& event) {
   event.Skip();
 }
 
-void KeyboardBindingPanel::OnEdit(wxCommandEvent&) { EditSelectedBinding(); }
+void KeyboardBindingPanel::OnEdit(wxCommandEvent&) {
+  OpenAfterClick(*this, [this] { EditSelectedBinding(); });
+}
 
 void KeyboardBindingPanel::EditSelectedBinding() {
   if (remembered_ < 0 || static_cast<std::size_t>(remembered_) >= working_.size()) {
@@ -125,12 +128,14 @@ void KeyboardBindingPanel::EditSelectedBinding() {
 }
 
 void KeyboardBindingPanel::OnRestoreDefaultsClicked(wxCommandEvent&) {
-  if (!prompts_->ConfirmRestoreDefaults(this)) {
-    return;
-  }
-  helper_.RestoreDefaults();
-  working_ = helper_.GetBindings();
-  RefreshList();
+  OpenAfterClick(*this, [this] {
+    if (!prompts_->ConfirmRestoreDefaults(this)) {
+      return;
+    }
+    helper_.RestoreDefaults();
+    working_ = helper_.GetBindings();
+    RefreshList();
+  });
 }
 
 void KeyboardBindingPanel::OnCloseClicked(wxCommandEvent&) {

@@ -19,7 +19,28 @@ void LogFormClick(const wchar_t* name) {
   BLOG_DEBUG(brisol::log_channel::userinteraction) << L"Clicked on Button " << name;
 }
 
+// The first control of the window that the keyboard reaches, depth first.
+wxWindow* FirstKeyboardControl(wxWindow& parent) {
+  for (wxWindow* child : parent.GetChildren()) {
+    if (child->IsTopLevel() || !child->IsShown() || !child->IsEnabled()) continue;
+    if (child->CanAcceptFocusFromKeyboard()) return child;
+    if (wxWindow* inner = FirstKeyboardControl(*child)) return inner;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+bool ServerFormDialog::Show(bool show) {
+  const bool changed = wxDialog::Show(show);
+  // Opened from a pop-up menu, the dialog may get no control with the
+  // keyboard, and then no key at all: not even Escape closes it.
+  wxWindow* focus = FindFocus();
+  if (show && (focus == nullptr || (focus != this && !IsDescendant(focus)))) {
+    if (wxWindow* first = FirstKeyboardControl(*this)) first->SetFocus();
+  }
+  return changed;
+}
 
 bool ServerFormDialog::AskedToSaveChanges() {
   if (IsUnchanged()) return false;

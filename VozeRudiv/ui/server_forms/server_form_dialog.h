@@ -14,6 +14,9 @@ class ServerFormDialog : public wxDialog {
  public:
   using wxDialog::wxDialog;
 
+  // Shown with the keyboard on its first control.
+  bool Show(bool show = true) override;
+
  protected:
   // The form holds nothing it did not show.
   virtual bool IsUnchanged() const = 0;

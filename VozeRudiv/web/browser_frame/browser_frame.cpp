@@ -37,7 +37,10 @@ boost::signals2::connection BrowserFrame::ConnectOnClosed(const boost::function<
 void BrowserFrame::CreateMenu() {
   auto* bar = new wxMenuBar;
   auto* menu = new wxMenu;
-  menu->Append(kCloseMenuId, Tr("&Close"), wxEmptyString);
+  // Ctrl+W as in a web browser's window; Escape stays with the page (a
+  // page's form or pop-up takes it, and closing there would drop what the
+  // user typed).
+  menu->Append(kCloseMenuId, Tr("&Close") + L"\tCtrl+W", wxEmptyString);
   bar->Append(menu, Tr("&File"));
   SetMenuBar(bar);
 }

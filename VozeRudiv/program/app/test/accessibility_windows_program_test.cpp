@@ -1,7 +1,10 @@
 // What a screen reader is told of every other window the program opens,
 // each opened as a user opens it (a menu, a button, a row's action) against
 // the sandbox and read over the accessibility bus: every control the user
-// acts on named and pressable, a few key ones by the name the user sees.
+// acts on named and pressable, a few key ones by the name the user sees,
+// the buttons pressed as a reader presses them (one that opens a modal
+// dialog must not hold the reader until it closes), and each window closed
+// by its key: Escape, a page's window Ctrl+W.
 // The rows go by where they are opened from, each group a suite of its own
 // (one program each), so that no suite runs long.
 #include <algorithm>
@@ -76,9 +79,8 @@ class WindowsRead : public ::testing::Test {
     }
     return beginning;
   }
-  // A control reached with Tab in the window and pressed with Return, as
-  // the keyboard presses it: a button that opens a modal dialog is pressed
-  // so (its screen reader action would wait until the dialog closes).
+  // A control reached with Tab in the window and pressed with a key, as
+  // the keyboard presses it.
   void KeyTo(const std::string& window, const std::string& role, const std::string& name,
              const std::string& press = "Return") {
     X11Window x;
@@ -88,7 +90,9 @@ class WindowsRead : public ::testing::Test {
     bool on = false;
     for (int i = 0; i < 40 && !on; ++i) {
       on = WaitFor([&] { return wanted.Matches(FocusedIn(Tree(window))); }, 1s);
-      if (!on) ASSERT_TRUE(Key("Tab"));
+      if (!on) {
+        ASSERT_TRUE(Key("Tab"));
+      }
     }
     ASSERT_TRUE(on) << role << " \"" << name << "\" not reached by Tab in " << window << ":\n" << Listing(Tree(window));
     ASSERT_TRUE(Key(press));
@@ -139,11 +143,6 @@ void ReadEach(WindowsRead& test, const std::vector<WindowRow>& rows) {
   }
 }
 
-std::function<void(WindowsRead&)> Keys(std::vector<std::string> keys) {
-  return [keys](WindowsRead& t) {
-    for (const std::string& key : keys) ASSERT_TRUE(t.Key(key));
-  };
-}
 std::function<void(WindowsRead&)> Pressing(std::string window, std::string role, std::string name) {
   return [=](WindowsRead& t) { t.Press(window, role, name); };
 }
@@ -164,7 +163,7 @@ std::function<void(WindowsRead&)> Closing(std::string title, std::string key, st
       ASSERT_TRUE(t.Key(key));
     }
     if (!button.empty()) t.Press(title, "push button", button);
-    ASSERT_TRUE(t.WindowGone(title)) << "still open: " << title << "\n" << t.TopLevels();
+    ASSERT_TRUE(t.WindowGone(title)) << "still open: " << title << "\n" << t.TopLevels() << Listing(t.Tree(title));
   };
 }
 
@@ -193,7 +192,12 @@ TEST_F(WindowsOfTheMenusRead, EachNamesEveryControlTheUserActsOn) {
                 Menu("alt+t", "Call routing..."),
                 "Call Routing",
                 {},
-                ClosedByItsBox("Call Routing")},
+                Closing("Call Routing", "ctrl+w")},
+               {"future presences",
+                Menu("alt+t", "Future presence..."),
+                "Future presences",
+                {{"push button", "Add*"}},
+                Closing("Future presences", "Escape")},
            });
 }
 
@@ -211,14 +215,14 @@ TEST_F(WindowsOfOptionsRead, EachNamesEveryControlTheUserActsOn) {
                {"external applications",
                 [&](WindowsRead& t) {
                   advanced(t);
-                  t.KeyTo("Options", "push button", "External...");
+                  t.Press("Options", "push button", "External...");
                 },
                 "Edit external applications",
                 {{"push button", "Add"}},
                 [](WindowsRead&) {},
                 "Edit external applications"},
                {"external application's configuration",
-                [](WindowsRead& t) { t.KeyTo("Edit external applications", "push button", "Add"); },
+                Pressing("Edit external applications", "push button", "Add"),
                 "Add/Edit configuration",
                 {},
                 Closing("Add/Edit configuration", "Escape"),
@@ -230,7 +234,7 @@ TEST_F(WindowsOfOptionsRead, EachNamesEveryControlTheUserActsOn) {
                 Closing("Edit external applications", "Escape"),
                 "Options"},
                {"call message templates",
-                [](WindowsRead& t) { t.KeyTo("Options", "push button", "Templates..."); },
+                Pressing("Options", "push button", "Templates..."),
                 "Edit call message templates",
                 {},
                 Closing("Edit call message templates", "Escape"),
@@ -239,7 +243,7 @@ TEST_F(WindowsOfOptionsRead, EachNamesEveryControlTheUserActsOn) {
                 [](WindowsRead& t) {
                   ASSERT_TRUE(DoAccessibleAction(t.pid, "Options", "page tab", "General", "click"));
                   ASSERT_TRUE(ReadWhenThere(t.pid, "Options", {{"page tab", "General", "selected"}}, 10s).size() > 0);
-                  t.KeyTo("Options", "push button", "Keyboard...");
+                  t.Press("Options", "push button", "Keyboard...");
                 },
                 "Edit keyboard bindings",
                 {{"push button", "Edit"}},
@@ -249,7 +253,7 @@ TEST_F(WindowsOfOptionsRead, EachNamesEveryControlTheUserActsOn) {
                 // Edit is on once a binding is chosen in the list.
                 [](WindowsRead& t) {
                   t.KeyTo("Edit keyboard bindings", "panel", "Keyboard bindings", "Down");
-                  t.KeyTo("Edit keyboard bindings", "push button", "Edit");
+                  t.Press("Edit keyboard bindings", "push button", "Edit");
                 },
                 // (Its field takes every key, Escape too, as the binding.)
                 "Edit key binding",
@@ -290,7 +294,7 @@ TEST_F(WindowsOfTheRowsRead, EachNamesEveryControlTheUserActsOn) {
                 [](WindowsRead& t) { t.ChooseInPresenceMenu("Edit shortcuts..."); },
                 "Presence shortcuts",
                 {},
-                ClosedByItsBox("Presence shortcuts")},
+                Closing("Presence shortcuts", "Escape")},
            });
 }
 
@@ -330,7 +334,7 @@ TEST_F(WindowsOfTheServicesAndTheLogRead, EachNamesEveryControlTheUserActsOn) {
                 },
                 "Delete",
                 {{"push button", "No"}},
-                Closing("Delete", "", "No")},
+                Closing("Delete", "Escape")},
            });
 }
 

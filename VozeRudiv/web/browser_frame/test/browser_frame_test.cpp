@@ -145,7 +145,7 @@ TEST_F(BrowserFrameTest, CloseFromTheMenuTellsTheOwnerOnceWhileTheFrameStillExis
     frame->CreateMenu();
     ASSERT_NE(nullptr, frame->GetMenuBar());
     EXPECT_EQ("&File", frame->GetMenuBar()->GetMenuLabel(0));
-    EXPECT_EQ("&Close", frame->GetMenuBar()->FindItem(gui::BrowserFrame::kCloseMenuId)->GetItemLabel());
+    EXPECT_EQ("&Close\tCtrl+W", frame->GetMenuBar()->FindItem(gui::BrowserFrame::kCloseMenuId)->GetItemLabel());
     frame->Show();
     std::vector<std::wstring> told;
     frame->ConnectOnClosed([&](gui::BrowserFrame* f) { told.push_back(f->GetTitle().ToStdWstring()); });
