@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "accessibility_tree.h"
+#include "accessible_program.h"
 #include "sandbox_program.h"
 #include "screen_reader_checks.h"
 
@@ -25,27 +26,9 @@ namespace {
 using namespace callstest;
 using namespace screenreadertest;
 
-class WindowsRead : public ::testing::Test {
+class WindowsRead : public AccessibleProgram {
  public:
-  WindowsRead() : r(true, "VOZERUDIV_SANDBOX_WEB_PAGES=1", nullptr, false) {}
-  void SetUp() override {
-    r.session.extraEnvironment.push_back(AccessibilityBus::ProgramEnvironment());
-    r.program.emplace(r.session, std::vector<std::string>{});
-    ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
-    pid = r.program->Pid();
-    ASSERT_TRUE(WaitFor([&] { return HasNode(Tree("VozeRudiv"), {"list item", "Echo, Available"}); }, 30s))
-        << Listing(Tree("VozeRudiv"));
-  }
-  void TearDown() override {
-    if (!r.program) return;
-    kill(pid, SIGTERM);
-    EXPECT_EQ(r.program->WaitForExit(), 0) << r.session.Log();
-  }
-
-  std::vector<AccessibleNode> Tree(const std::string& window) {
-    return ShownTreeOf(pid, window).value_or(std::vector<AccessibleNode>());
-  }
-  bool Key(const std::string& key) { return Xdotool({"key", "--delay", "60", key}); }
+  WindowsRead() : AccessibleProgram("VOZERUDIV_SANDBOX_WEB_PAGES=1") {}
   bool MainWindowActive() { return Xdotool({"windowfocus", "--sync", std::to_string(r.window.Id())}); }
   std::string TopLevels() {
     std::string all;
@@ -110,9 +93,6 @@ class WindowsRead : public ::testing::Test {
     SaveStillPicture(area, name);
   }
 
-  SandboxProgram r;
-  AccessibilityBus bus{(r.session.Scratch() / "at-spi.log").string()};
-  pid_t pid = 0;
 };
 
 // One window: how the user opens it (from where the row before left the

@@ -33,6 +33,7 @@
 #include <wx/settings.h>
 
 #include "accessibility_tree.h"
+#include "accessible_program.h"
 #include "sandbox_program.h"
 #include "screen_reader_checks.h"
 
@@ -44,39 +45,15 @@ using namespace screenreadertest;
 // alice's program, read over the session's own accessibility bus. Each
 // test is a suite of its own (a process of its own): the accessibility
 // client stays on the bus it first found.
-class ProgramByKeyboard : public ::testing::Test {
+class ProgramByKeyboard : public AccessibleProgram {
  protected:
-  // The sandbox started with `sandboxEnvironment` (its web pages, say).
-  explicit ProgramByKeyboard(const std::string& sandboxEnvironment = std::string())
-      : r(true, sandboxEnvironment, nullptr, false) {}
-  // The desktop's text size (GDK_DPI_SCALE) the program starts with.
-  virtual std::string TextScale() const { return "1"; }
-  // The view the program starts in (empty: the standard one).
-  virtual std::wstring StartView() const { return std::wstring(); }
-  // What the profile holds at the start beside that.
-  virtual SandboxProgram::Settings StoredSettings() const { return {}; }
+  using AccessibleProgram::AccessibleProgram;
+  // The keys go to the main window (the window manager gives it them).
   void SetUp() override {
-    if (!StartView().empty()) r.session.Store({{L"/general/view", StartView()}});
-    if (!StoredSettings().empty()) r.session.Store(StoredSettings());
-    r.session.extraEnvironment.push_back(AccessibilityBus::ProgramEnvironment());
-    r.session.extraEnvironment.push_back("GDK_DPI_SCALE=" + TextScale());
-    r.program.emplace(r.session, std::vector<std::string>{});
-    ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
-    pid = r.program->Pid();
-    ASSERT_TRUE(WaitFor([&] { return HasNode(Tree("VozeRudiv"), {"list item", "Echo, Available"}); }, 30s))
-        << Listing(Tree("VozeRudiv"));
+    AccessibleProgram::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(Xdotool({"windowactivate", "--sync", std::to_string(r.window.Id())}));
   }
-  void TearDown() override {
-    if (!r.program) return;
-    kill(pid, SIGTERM);
-    EXPECT_EQ(r.program->WaitForExit(), 0) << r.session.Log();
-  }
-
-  std::vector<AccessibleNode> Tree(const std::string& window) {
-    return ShownTreeOf(pid, window).value_or(std::vector<AccessibleNode>());
-  }
-  bool Key(const std::string& key) { return Xdotool({"key", "--delay", "60", key}); }
   // Where the keyboard is in the window, once it is on a node like `wanted`.
   bool KeyboardOn(const std::string& window, const Expected& wanted, std::chrono::milliseconds timeout = 20s) {
     return WaitFor([&] { return wanted.Matches(FocusedIn(Tree(window))); }, timeout);
@@ -152,9 +129,6 @@ class ProgramByKeyboard : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(r.CallByName("echo"));
   }
 
-  SandboxProgram r;
-  AccessibilityBus bus{(r.session.Scratch() / "at-spi.log").string()};
-  pid_t pid = 0;
 };
 
 class OptionsByKeyboard : public ProgramByKeyboard {};
