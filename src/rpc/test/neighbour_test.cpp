@@ -17,6 +17,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <thrift/protocol/TBinaryProtocol.h>
@@ -203,9 +204,27 @@ TEST(NeighbourTest, AListenerFloodedWithIdleConnectionsStillServes) {
       auto flood = std::make_unique<Neighbour>(Neighbour::Kind::Floods, server.getPort(), server.getPort(), user);
       ASSERT_TRUE(flood->Ready());
       EXPECT_TRUE(ConnectsAtOnce(server.getPort()));
-      if (*user == 0) flood.reset();
-      rpctest::RawClient client(server.getPort());
-      EXPECT_GE(client.engine->getMinApiVersion(), 1);
+      if (*user == 0) {
+        flood.reset();
+        // This user's flood is over once the server has taken the
+        // connections it left queued: until then a client past the queue is
+        // closed at once, as the flood's were (seen under load: "No more data
+        // to read."). Another user's never queue: served at the first try.
+        int version = 0;
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (version == 0 && std::chrono::steady_clock::now() < until) {
+          try {
+            rpctest::RawClient client(server.getPort());
+            version = client.engine->getMinApiVersion();
+          } catch (const apache::thrift::TException&) {
+            std::this_thread::sleep_for(50ms);
+          }
+        }
+        EXPECT_GE(version, 1);
+      } else {
+        rpctest::RawClient client(server.getPort());
+        EXPECT_GE(client.engine->getMinApiVersion(), 1);
+      }
       server.stop();
     }
     {
