@@ -4,11 +4,17 @@ build_dir="${VOZERUDIV_BUILD_DIR:-$repo_root/build}"
 jobs="${VOZERUDIV_JOBS:-$(nproc)}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 
-configure_and_build() {
+# A build folder that does not exist yet is configured with
+# VOZERUDIV_CMAKE_ARGS; one that exists keeps its settings.
+configure_build_dir() {
   if [ ! -f "$build_dir/build.ninja" ]; then
     # shellcheck disable=SC2086 # VOZERUDIV_CMAKE_ARGS holds several words
     cmake -S "$repo_root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${VOZERUDIV_CMAKE_ARGS:-}
   fi
+}
+
+configure_and_build() {
+  configure_build_dir
   cmake --build "$build_dir" -j "$jobs" "$@"
 }
 

@@ -29,16 +29,23 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 bash "$repo_root/scripts/install-deps.sh"
 # A packager's build, without tests and benchmarks, must still configure:
-# configured only (seconds), into a folder thrown away.
+# configured only, into a folder thrown away, beside the build folder's own
+# configure (each keeps one core busy, mostly waiting on pkg-config and
+# the compiler checks: on two cores the pair takes as long as the longer).
 packager_dir=$(mktemp -d)
-if ! cmake -S "$repo_root" -B "$packager_dir" -G Ninja -DVOZERUDIV_BUILD_TESTS=OFF -DVOZERUDIV_BUILD_BENCHMARKS=OFF \
-    > "$packager_dir/configure.log" 2>&1; then
+cmake -S "$repo_root" -B "$packager_dir" -G Ninja -DVOZERUDIV_BUILD_TESTS=OFF -DVOZERUDIV_BUILD_BENCHMARKS=OFF \
+  > "$packager_dir/configure.log" 2>&1 &
+packager_configure=$!
+configure_status=0
+configure_build_dir || configure_status=$?
+if ! wait "$packager_configure"; then
   cat "$packager_dir/configure.log"
   echo "A build with -DVOZERUDIV_BUILD_TESTS=OFF -DVOZERUDIV_BUILD_BENCHMARKS=OFF does not configure."
   rm -rf "$packager_dir"
   exit 1
 fi
 rm -rf "$packager_dir"
+[ "$configure_status" = 0 ] || exit "$configure_status"
 configure_and_build
 cd "$build_dir"
 
