@@ -157,7 +157,8 @@ TEST(CrashReport, TheStackIsNamedFromTheDebuggingInformationAfterwards) {
   const std::string after = ReadAll(reports[0]);
   EXPECT_EQ(after, before + named);
   // Functions are named from the symbol table; their source lines need the
-  // debugging information, which a build without it (CI's) does not have.
+  // debugging information, which a build with VOZERUDIV_NO_DEBUG_INFO does
+  // not have (CI's has it, in .dwo files beside the objects).
 #ifdef VOZERUDIV_NO_DEBUG_INFO
   const std::string line;
 #else
