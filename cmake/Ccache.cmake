@@ -3,7 +3,7 @@
 # A cold build of a fresh clone gains nothing from it: each build makes its
 # own precompiled headers, so nearly every compile misses, and each miss
 # costs hashing the dependencies (the 200 MB headers among them) and storing
-# the object, a twentieth of CI's build on two cores. CI turns it off
+# the object: 4 % of CI's build on two cores. CI turns it off
 # (-DVOZERUDIV_CCACHE=OFF in .ci/run).
 option(VOZERUDIV_CCACHE "Compile through ccache when it is installed" ON)
 if(VOZERUDIV_CCACHE)
