@@ -620,9 +620,12 @@ class WindowsFit : public ProgramByKeyboard {
         for (const AccessibleNode& link : tree) {
           if (link.role != "link" || link.path != inside) continue;
           const bool wrapped = words.height >= link.height * 3 / 2;
-          // A few pixels of slack: the notice's own spacing is not the
+          // Measured on one line (a wrapped label's name holds its breaks),
+          // with a few pixels of slack: the notice's own spacing is not the
           // text's.
-          if (TextWidth(words.name) + space + TextWidth(link.name) > notice.width + 8) {
+          std::string line = words.name;
+          std::replace(line.begin(), line.end(), '\n', ' ');
+          if (TextWidth(line) + space + TextWidth(link.name) > notice.width + 8) {
             ++mustWrap;
             EXPECT_TRUE(wrapped) << "wider than its strip, on one line: " << words.Describe() << " in "
                                  << notice.Describe();
@@ -634,7 +637,7 @@ class WindowsFit : public ProgramByKeyboard {
         }
       }
     }
-    std::printf("notices wider than their strip at text %s: %d\n", TextScale().c_str(), mustWrap);
+    RecordProperty("notices_wider_than_their_strip", mustWrap);
     // The ongoing call's row is taller than the list at twice the text: the
     // list scrolls its buttons into sight under the wheel.
     const auto hangUpInSight = [&] {
