@@ -1114,6 +1114,8 @@ TEST_F(ContactListWindowTest, ARowSendsAnSmsAndTheListSendsSmsAndEmail) {
   ASSERT_TRUE(WaitMoving([&] { return list_->EmailAddressesOfList() == L"bob@brisol.example,carol@brisol.example"; }))
       << brisol::WideToUtf8(list_->EmailAddressesOfList());
   list_->SendEmailToList();
+  // (After the command that asked for it has returned.)
+  EXPECT_TRUE(PumpUntil([&] { return !mails_.empty(); }));
   EXPECT_EQ(mails_, std::vector<std::wstring>{L"bob@brisol.example,carol@brisol.example"});
   settings_->SetString(L"/general/e-mail-client", L"Microsoft Outlook");
   EXPECT_EQ(list_->EmailAddressesOfList(), L"bob@brisol.example;carol@brisol.example");
