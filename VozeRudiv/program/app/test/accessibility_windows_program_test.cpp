@@ -372,6 +372,17 @@ class WindowsOfTheServerSettingsRead : public WindowsRead {
 };
 
 TEST_F(WindowsOfTheServerSettingsRead, EachNamesEveryControlTheUserActsOn) {
+  // The own presence's "Caller ID:" line: more lines than its menu lists.
+  const auto callerIds = [](WindowsRead& t) {
+    t.Press("VozeRudiv", "link", t.NameBeginning("VozeRudiv", "link", "Caller ID"));
+  };
+  // A line of the dialog taken as a reader takes it.
+  const auto take = [](WindowsRead& t, const std::string& number) {
+    ASSERT_TRUE(WaitFor([&] {
+      return DoAccessibleAction(t.pid, "Caller Id", "list item", t.NameBeginning("Caller Id", "list item", number),
+                                "activate");
+    }));
+  };
   ReadEach(*this,
            {
                {"activity diversions",
@@ -396,37 +407,28 @@ TEST_F(WindowsOfTheServerSettingsRead, EachNamesEveryControlTheUserActsOn) {
                 {{"list item", "Available, +4930555199"}},
                 Closing("Activity diversions", "Escape")},
                {"caller ids",
-                [](WindowsRead& t) { t.Press("VozeRudiv", "link", t.NameBeginning("VozeRudiv", "link", "Caller ID")); },
+                callerIds,
                 "Caller Id",
                 {{"list item", "+49 30 5550 205 (Support line 5)*"}},
-                // A line taken as a reader takes it: the server has it, and
-                // the dialog goes.
-                [](WindowsRead& t) {
-                  ASSERT_TRUE(WaitFor([&] {
-                    return DoAccessibleAction(t.pid, "Caller Id", "list item",
-                                              t.NameBeginning("Caller Id", "list item", "+49 30 5550 205"), "activate");
-                  }));
+                // A line taken: the server has it, and the dialog goes.
+                [&](WindowsRead& t) {
+                  ASSERT_NO_FATAL_FAILURE(take(t, "+49 30 5550 205"));
                   ASSERT_TRUE(t.WindowGone("Caller Id")) << t.TopLevels();
                   // The desktop gives the main window the keyboard back.
                   ASSERT_TRUE(t.MainWindowActive());
                   EXPECT_FALSE(t.NameBeginning("VozeRudiv", "link", "Caller ID: +49 30 5550 205").empty());
                 }},
                {"caller ids again",
-                [](WindowsRead& t) {
-                  t.Press("VozeRudiv", "link", t.NameBeginning("VozeRudiv", "link", "Caller ID"));
-                },
+                callerIds,
                 "Caller Id",
                 {{"list item", "+49 30 5550 205 (Support line 5)", "checked"}},
                 Closing("Caller Id", "Escape")},
                {"caller id refused",
                 // A line the server no longer lets alice call from: the
                 // dialog says so, and so does a notice.
-                [](WindowsRead& t) {
-                  t.Press("VozeRudiv", "link", t.NameBeginning("VozeRudiv", "link", "Caller ID"));
-                  ASSERT_TRUE(WaitFor([&] {
-                    return DoAccessibleAction(t.pid, "Caller Id", "list item",
-                                              t.NameBeginning("Caller Id", "list item", "+49 30 5550 222"), "activate");
-                  }));
+                [&](WindowsRead& t) {
+                  ASSERT_NO_FATAL_FAILURE(callerIds(t));
+                  ASSERT_NO_FATAL_FAILURE(take(t, "+49 30 5550 222"));
                 },
                 "Caller Id",
                 {{"label", "Failed to set caller id."}},
