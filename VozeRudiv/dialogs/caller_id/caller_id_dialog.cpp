@@ -161,7 +161,8 @@ void CallerIdDialog::OnCallerIdsStatusUpdated(mdl::callrouting::CallRoutingTarge
 void CallerIdDialog::KeepTheKeyboard() {
   wxWindow* focus = FindFocus();
   if (focus != nullptr && focus != this && IsDescendant(focus) && focus->IsShownOnScreen()) return;
-  // The line in use, else the first.
+  // The line in use, else the first (the list scrolls a focused row into
+  // view).
   wxWindow* row = nullptr;
   for (ListItem* item : list_->GetItems()) {
     auto* line = dynamic_cast<CallerIdListItem*>(item);
@@ -233,6 +234,8 @@ void CallerIdDialog::ShowNotification(NOTIFICATION notification) {
       break;
   }
   Relayout();
+  // The bar takes room from the list: the line the user chose stays in view.
+  if (ListItem* chosen = list_->GetListItemDescendantHasFocus()) list_->ScrollToItem(chosen);
 }
 
 void CallerIdDialog::SetListState(int state) { panels_->SetState(state); }

@@ -64,8 +64,9 @@ class CallerIdDialog : public wxDialog {
   void OnRefreshButton(wxCommandEvent& event);
   void OnActivate(wxActivateEvent& event);
   void OnCharHook(wxKeyEvent& event);
-  // Active, the keyboard is on a line (the one in use, else the first):
-  // with nothing focused no key reached the dialog, not even Escape.
+  // Active, the keyboard is on a line (the one in use, else the first, in
+  // view): with nothing focused no key reached the dialog, not even
+  // Escape, and the line in use could be out of sight.
   void KeepTheKeyboard();
   void Relayout();
 

@@ -422,7 +422,24 @@ TEST_F(WindowsOfTheServerSettingsRead, EachNamesEveryControlTheUserActsOn) {
                 callerIds,
                 "Caller Id",
                 {{"list item", "+49 30 5550 205 (Support line 5)", "checked"}},
-                Closing("Caller Id", "Escape")},
+                // The keyboard starts on the line in use, scrolled into view
+                // (it was the sixth of 25, below the list's end).
+                [](WindowsRead& t) {
+                  // Active, as the desktop makes a new window.
+                  X11Window dialog;
+                  ASSERT_TRUE(dialog.FindOf(t.pid, 0, "Caller Id")) << t.TopLevels();
+                  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(dialog.Id())}));
+                  const Expected inUse{"list item", "+49 30 5550 205 (Support line 5)", "focused"};
+                  EXPECT_TRUE(WaitFor([&] {
+                    for (const AccessibleNode& node : t.Tree("Caller Id")) {
+                      if (inUse.Matches(node) && node.y >= node.shownY &&
+                          node.y + node.height <= node.shownY + node.shownHeight)
+                        return true;
+                    }
+                    return false;
+                  })) << Listing(t.Tree("Caller Id"));
+                  Closing("Caller Id", "Escape")(t);
+                }},
                {"caller id refused",
                 // A line the server no longer lets alice call from: the
                 // dialog says so, and so does a notice.
