@@ -145,7 +145,8 @@ def main(argv):
         return 0
     preload = [LIBRARY]
     if len(argv) > 2 and argv[1] == "--shim":
-        preload.insert(0, argv[2])
+        # Absolute: the command's processes start in folders of their own.
+        preload.insert(0, os.path.abspath(argv[2]))
         argv = argv[:1] + argv[3:]
     # What every run does now; scripts of before still pass it.
     if len(argv) > 1 and argv[1] == "--other-users":

@@ -31,20 +31,25 @@ MOMENT = "month-end"
 SHIM = None
 
 # name, the command (bash), whether its probes share the run's /dev/shm,
-# how many probes print, whether it needs root. "; exit $?" keeps bash from
+# how many probes print, whether it needs root; and whether a state is left
+# under at_date's own pid before it starts (where libfaketime's first
+# process had that pid, a whole run's ctest did: it made none, and every
+# process it started made its own). "; exit $?" keeps bash from
 # running its last command in its own pid, whose name is the state's.
 ROWS = [
     ("a child the first process forked exits, then a process starts",
-     "%(probe)s; ( : ); %(probe)s; exit $?", True, 2, False),
+     "%(probe)s; ( : ); %(probe)s; exit $?", True, 2, False, False),
+    ("a state an earlier run left is named by the first process's pid",
+     "%(probe)s; %(probe)s; exit $?", True, 2, False, True),
     ("a process of another user, at once",
-     "exec setpriv --reuid=65534 --regid=65534 --clear-groups %(probe)s", True, 1, True),
+     "exec setpriv --reuid=65534 --regid=65534 --clear-groups %(probe)s", True, 1, True, False),
     ("a state an earlier run left is named by the pid of a process that starts after a child exited",
      # The shell that leaves it runs on the real clock (no libfaketime of its
      # own under that pid), then becomes the probe.
      "%(probe)s; ( : ); LD_PRELOAD= /bin/sh -c '%(probe)s --leave-state $$ && export LD_PRELOAD=\"$0\" && exec %(probe)s'"
-     " \"$LD_PRELOAD\"; exit $?", True, 2, True),
+     " \"$LD_PRELOAD\"; exit $?", True, 2, True, False),
     ("a process with a /dev/shm of its own",
-     "%(probe)s; exec unshare --mount /bin/sh -c 'mount -t tmpfs tmpfs /dev/shm && exec %(probe)s'", False, 2, True),
+     "%(probe)s; exec unshare --mount /bin/sh -c 'mount -t tmpfs tmpfs /dev/shm && exec %(probe)s'", False, 2, True, False),
 ]
 
 
@@ -56,12 +61,15 @@ def moment_year():
 class AtDateSharesOneClockState(unittest.TestCase):
     def test_every_process_reads_the_faked_clock_through_the_runs_state(self):
         year = moment_year()
-        for name, command, shared, probes, needs_root in ROWS:
+        for name, command, shared, probes, needs_root, left_under_first in ROWS:
             with self.subTest(name):
                 if needs_root and os.geteuid() != 0:
                     self.skipTest("needs root")
-                run = subprocess.run([sys.executable, AT_DATE, "--shim", SHIM, MOMENT, "--", "/bin/bash", "-c",
-                                      command % {"probe": PROBE}], capture_output=True, text=True, timeout=60)
+                at_date = [sys.executable, AT_DATE, "--shim", SHIM, MOMENT, "--", "/bin/bash", "-c",
+                           command % {"probe": PROBE}]
+                if left_under_first:
+                    at_date = ["/bin/sh", "-c", '%s --leave-state $$ && exec "$@"' % PROBE, "sh"] + at_date
+                run = subprocess.run(at_date, capture_output=True, text=True, timeout=60)
                 lines = run.stdout.splitlines()
                 for left in (line for line in lines if line.startswith("left=")):
                     pid = left.split("=", 1)[1]
