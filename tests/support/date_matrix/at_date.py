@@ -2,7 +2,7 @@
 """Runs a command with the wall clock of every process under it set to one
 moment of the date matrix, and the time zone that goes with it:
 
-    at_date.py [--shim LIBRARY] [--other-users] MOMENT -- command [args...]
+    at_date.py [--shim LIBRARY] MOMENT -- command [args...]
     at_date.py --list                 the moments, and when each is next
 
 The clock is libfaketime's (Debian's faketime package), given to the
@@ -22,19 +22,21 @@ libfaketime 0.9.10 breaks every absolute sleep on the monotonic clock
 (Python's time.sleep) when the monotonic clocks stay real.
 The clock's state that libfaketime shares between the processes (a
 semaphore and a memory object in /dev/shm, named in FAKETIME_SHARED) is
-made here, before the command starts, open to every user, and removed
-when the command has ended: this script stays the command's parent and
-hands its signals on to it. Left to itself, libfaketime makes them in the
-first process that finds none, for its owner only, named by its pid, and
-removes them when that process ends, in every copy of it: a child it
-forked that exits (a shell's subshell) removed them under the processes
-still running, and each process started after it made a state of its own;
-one of another user could not open them; and one whose pid named a state
-left behind by an earlier run (a process killed has no time to remove
-it) failed to make its own and was ended by libfaketime ("sem_open failed
-and recreation attempts failed"). Here no process of the command makes
-one: they all open this one, which no pid names. --other-users is
-accepted for the callers of before; every run is so now.
+made here before the command starts, open to every user, under a name no
+pid has, and removed when the command has ended: this script stays the
+command's parent and hands its signals on to it. Left to itself,
+libfaketime has the first process that finds none make one, for its owner
+only, named by its pid. When that pid named a state a killed process had
+left, the process made none and passed none on, and every process it
+started made its own (a whole run's ctest, one run in eight with the
+3 800 left in /dev/shm); a child a maker forked that exits normally (a
+shell's subshell) removed the maker's state under everything still
+running; a process of another user could not open it; and a process that
+found its state gone or closed and its own pid's name taken was ended by
+libfaketime ("sem_open failed and recreation attempts failed"). Here no
+process of the command makes one. (--other-users, which once opened
+libfaketime's state to other users, is still accepted and does nothing
+more.)
 File times stay real (libfaketime does not reach statx): a file written
 in the run reads as written the whole offset before the faked now.
 
