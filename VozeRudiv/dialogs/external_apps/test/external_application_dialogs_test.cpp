@@ -63,6 +63,15 @@ void Type(wxTextCtrl& field, const char* text) {
   ASSERT_TRUE(PumpUntil([&] { return field.GetValue() == wxString::FromUTF8(text); })) << field.GetValue();
 }
 
+// A click on one of the dialog's closing buttons, waited for until the
+// dialog has ended: the click reaches the dialog after the display has
+// passed it on, and a busy machine can take longer than one idle round (the
+// fixture would otherwise end the dialog with Cancel before OK arrives).
+void CloseWith(gui::ApplicationConfigurationDialog& dialog, wxWindow& button) {
+  testsupport::gui::ClickOn(button);
+  ASSERT_TRUE(PumpUntil([&] { return !dialog.IsModal(); })) << "the dialog is still open";
+}
+
 class ExternalApplicationDialogs : public testing::Test {
  protected:
   ExternalApplicationDialogs() {
@@ -162,7 +171,7 @@ TEST_F(ExternalApplicationDialogs, AnApplicationIsAddedWithItsPreviewAndSavedAtO
     testsupport::gui::ClickOn(*dialog.GetAutoLaunchBox());
     ASSERT_TRUE(PumpUntil([&] { return dialog.GetAutoLaunchBox()->GetValue(); }));
     testsupport::gui::SaveScreenshot(dialog, "external-application-configuration");
-    testsupport::gui::ClickOn(*dialog.GetOkButton());
+    CloseWith(dialog, *dialog.GetOkButton());
   });
   // The button's click as it sends it: the dialog's loop runs inside it.
   wxCommandEvent add(wxEVT_BUTTON, panel.GetAddButton()->GetId());
@@ -219,7 +228,7 @@ TEST_F(ExternalApplicationDialogs, ChangedInPlaceAndDeletedWithoutTheFramesOk) {
         << dialog.GetResultField()->GetValue();
     Type(*dialog.GetUriField(), "vrcrm:n=$CALLINGNUMBER");
     EXPECT_EQ(dialog.GetResultField()->GetValue(), "vrcrm:n=");
-    testsupport::gui::ClickOn(*dialog.GetOkButton());
+    CloseWith(dialog, *dialog.GetOkButton());
   });
   panel.EditApplication(0);
   EXPECT_EQ(Stored(), (std::vector<std::wstring>{L"CRM vrcrm:n=$CALLINGNUMBER shortcut",
@@ -228,7 +237,7 @@ TEST_F(ExternalApplicationDialogs, ChangedInPlaceAndDeletedWithoutTheFramesOk) {
   // Cancel: nothing changes.
   InConfiguration([&](gui::ApplicationConfigurationDialog& dialog) {
     Type(*dialog.GetDescriptionField(), "Changed");
-    testsupport::gui::ClickOn(*dialog.FindWindow(wxID_CANCEL));
+    CloseWith(dialog, *dialog.FindWindow(wxID_CANCEL));
   });
   panel.EditApplication(1);
   EXPECT_EQ(Stored().size(), 2u);

@@ -609,22 +609,40 @@ class WindowsFit : public ProgramByKeyboard {
       const bool outOfSight = bottom <= shownTop + 1 || top + 1 >= shownBottom;
       EXPECT_TRUE(inSight || outOfSight) << "half shown: " << node.Describe() << "\n" << Listing(tree);
     }
-    // A notice wrapped onto two lines has its link after its words, beside
-    // the last line ("echo@127.0.0.1 (1 of 2) Resume" over "on hold" read
-    // as though the link were inside the sentence).
-    bool wrappedSeen = false;
-    for (const AccessibleNode& words : tree) {
-      if (words.role != "label" || words.path.find("> notification \"") == std::string::npos) continue;
-      for (const AccessibleNode& link : tree) {
-        if (link.role != "link" || link.path != words.path || words.height < link.height * 3 / 2) continue;
-        wrappedSeen = true;
-        EXPECT_GT(link.y + link.height / 2, words.y + words.height / 2)
-            << "beside the first line: " << link.Describe() << " after " << words.Describe();
+    // A notice whose words and link are wider than its strip wraps, its
+    // link after its words, beside the last line ("echo@127.0.0.1 (1 of 2)
+    // Resume" over "on hold" read as though the link were inside the
+    // sentence). Which notices must wrap follows the names shown: a held
+    // call is named by its address until the contact's card has come, and
+    // the card may come at any moment of the test.
+    const int space = TextWidth(" ");
+    int mustWrap = 0;
+    for (const AccessibleNode& notice : tree) {
+      if (notice.role != "notification") continue;
+      const std::string inside = notice.path + " > notification \"" + notice.name + "\"";
+      for (const AccessibleNode& words : tree) {
+        if (words.role != "label" || words.path != inside) continue;
+        for (const AccessibleNode& link : tree) {
+          if (link.role != "link" || link.path != inside) continue;
+          const bool wrapped = words.height >= link.height * 3 / 2;
+          // Measured on one line (a wrapped label's name holds its breaks),
+          // with a few pixels of slack: the notice's own spacing is not the
+          // text's.
+          std::string line = words.name;
+          std::replace(line.begin(), line.end(), '\n', ' ');
+          if (TextWidth(line) + space + TextWidth(link.name) > notice.width + 8) {
+            ++mustWrap;
+            EXPECT_TRUE(wrapped) << "wider than its strip, on one line: " << words.Describe() << " in "
+                                 << notice.Describe();
+          }
+          if (wrapped) {
+            EXPECT_GT(link.y + link.height / 2, words.y + words.height / 2)
+                << "beside the first line: " << link.Describe() << " after " << words.Describe();
+          }
+        }
       }
     }
-    if (TextScale() == "2") {
-      EXPECT_TRUE(wrappedSeen) << "no notice wrapped at the smallest window:\n" << Listing(tree);
-    }
+    RecordProperty("notices_wider_than_their_strip", mustWrap);
     // The ongoing call's row is taller than the list at twice the text: the
     // list scrolls its buttons into sight under the wheel.
     const auto hangUpInSight = [&] {

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <future>
 #include <iterator>
@@ -266,6 +267,25 @@ class WorkingDay : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
 
+  // bob's call never reached the program: what bob heard, and where the
+  // registrar sent it (the program's log tail says what it did meanwhile).
+  ::testing::AssertionResult NotReached(const sandboxtest::Outcome& bob) {
+    std::istringstream proxy(SandboxLog("kamailio"));
+    std::deque<std::string> said;
+    for (std::string line; std::getline(proxy, line);) {
+      if (line.find("INVITE") == std::string::npos && line.find("REGISTER") == std::string::npos &&
+          line.find("ERROR") == std::string::npos && line.find("WARNING") == std::string::npos) {
+        continue;
+      }
+      said.push_back(line);
+      if (said.size() > 40) said.pop_front();
+    }
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    failure << "the call did not reach the program\n" << bob.output << "\nthe registrar's last calls and sign-ins:\n";
+    for (const std::string& line : said) failure << line << "\n";
+    return failure;
+  }
+
   // bob's demonstration calling alice, for `seconds` at most (it hangs up
   // once it has heard the answer's first sound).
   std::future<sandboxtest::Outcome> BobCalls(int seconds) {
@@ -298,7 +318,7 @@ class WorkingDay : public ::testing::Test {
   ::testing::AssertionResult IncomingAnswered() {
     const std::size_t from = log->Size();
     auto bob = BobCalls(20);
-    if (!LoggedAfter("Handle Local Call Created: ", from)) return ::testing::AssertionFailure() << bob.get().output;
+    if (!LoggedAfter("Handle Local Call Created: ", from)) return NotReached(bob.get());
     // Return answers the ringing call.
     if (!Keys({"Return"})) return ::testing::AssertionFailure() << "keys";
     if (!LoggedAfter("Handle Call State Changed: [0-9]+ Connected[|]", from)) {
@@ -315,7 +335,7 @@ class WorkingDay : public ::testing::Test {
     const std::size_t from = log->Size();
     // bob gives up before the sandbox diverts the call.
     auto bob = BobCalls(kNoAnswerSeconds / 2);
-    if (!LoggedAfter("Handle Local Call Created: ", from)) return ::testing::AssertionFailure() << bob.get().output;
+    if (!LoggedAfter("Handle Local Call Created: ", from)) return NotReached(bob.get());
     const sandboxtest::Outcome called = bob.get();
     if (called.output.find("before the answer") == std::string::npos) {
       return ::testing::AssertionFailure() << "not missed\n" << called.output;
@@ -329,7 +349,7 @@ class WorkingDay : public ::testing::Test {
     // The voicemail answers and records what bob says until he hangs up
     // (it plays nothing: bob hears no first sound).
     auto bob = BobCalls(kNoAnswerSeconds + 4);
-    if (!LoggedAfter("Handle Local Call Created: ", from)) return ::testing::AssertionFailure() << bob.get().output;
+    if (!LoggedAfter("Handle Local Call Created: ", from)) return NotReached(bob.get());
     const sandboxtest::Outcome called = bob.get();
     if (called.output.find("before the first sound") == std::string::npos &&
         called.output.find("call timing: ") == std::string::npos) {

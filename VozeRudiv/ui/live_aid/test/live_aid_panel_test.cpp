@@ -286,6 +286,52 @@ TEST_F(LiveAidPanelTest, ALongClosableNoticeIsWrappedAndKeepsItsCloseButtonOnThe
   EXPECT_TRUE(PumpUntil([&] { return list->GetRows().empty(); }));
 }
 
+// A notice of words and a link, narrower than its words: the words wrap and
+// the link follows them, beside their last line ("echo@127.0.0.1 (1 of 2)
+// Resume" over "on hold" read as though the link were inside the
+// sentence). Wide enough, the two stay on one line.
+TEST_F(LiveAidPanelTest, AWrappedNoticesLinkComesAfterItsWords) {
+  struct Case {
+    const wchar_t* words;
+    int width;
+    bool wraps;
+  };
+  const Case cases[] = {
+      {L"echo@127.0.0.1 (1 of 2) on hold", 700, false},
+      {L"echo@127.0.0.1 (1 of 2) on hold", 260, true},
+      {L"Echo (1 of 2) on hold", 700, false},
+      {L"A caller with a rather long name from the directory (2 of 3) on hold", 320, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << brisol::WideToUtf8(c.words) << " at " << c.width);
+    frame_->SetSize(wxSize(c.width, 260));
+    LiveAidItem& notice = Post(ILiveAidItem::StateType, {c.words});
+    notice.AddMember(L"Resume").ConnectOnClicked([] {});
+    notice.Show();
+    frame_->Layout();
+    PumpIdle();
+    gui::LiveAidListItem* row = RowOf(notice);
+    ASSERT_NE(row, nullptr);
+    wxWindow* words = nullptr;
+    wxWindow* link = nullptr;
+    for (wxWindow* child : row->GetChildren()) {
+      if (dynamic_cast<wxStaticText*>(child) && child->IsShown()) words = child;
+      if (child->GetName() == "LiveAidLink") link = child;
+    }
+    ASSERT_NE(words, nullptr);
+    ASSERT_NE(link, nullptr);
+    const wxRect w = words->GetScreenRect(), l = link->GetScreenRect();
+    EXPECT_EQ(w.height >= l.height * 3 / 2, c.wraps) << "words " << w.height << " high, the link " << l.height;
+    EXPECT_GE(l.x, w.x) << "the link before the words";
+    if (c.wraps) {
+      EXPECT_GT(l.y + l.height / 2, w.y + w.height / 2) << "the link beside the first line";
+    }
+    testsupport::gui::SaveScreenshot(*frame_, "live_aid_panel_wrapped_link_" + std::to_string(c.width) + "_" +
+                                                  std::to_string(&c - cases));
+    notices_.pop_back();
+  }
+}
+
 TEST_F(LiveAidPanelTest, AnEditFieldShowsTheStoredTextAgainAfterARebuild) {
   auto& notice = Post(ILiveAidItem::NormalType, {L"Note: "});
   auto& edit = notice.AddEditField(L"stored");
