@@ -5,6 +5,7 @@
 // and resume the call they name. The program is another process: what it
 // shows is read from its log and its screenshots.
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <regex>
 #include <string>
@@ -95,11 +96,13 @@ TEST(HeldCallsThroughTheSandbox, HeldCallsToTheSamePartyAreToldApartAndEachResum
     ASSERT_NO_FATAL_FAILURE(Call(r, party));
   }
   // Which of the calls to that party each is, as the Calls tab lists them.
-  // A party is named by its address until its card's name has come ("Tone"
-  // from the sandbox's address book, sooner or later by the machine's load).
+  // A party is named by its address until its card's name has come ("Echo",
+  // "Tone" from the sandbox's address book, sooner or later by the
+  // machine's load).
   const auto shown = [&](const std::string& line) {
     const auto notices = HoldNotices(session);
-    const std::string named = std::regex_replace(line, std::regex("^tone@127\\.0\\.0\\.1 "), "Tone ");
+    std::string named = std::regex_replace(line, std::regex("^([a-z]+)@127\\.0\\.0\\.1 "), "$1 ");
+    named[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(named[0])));
     return std::find(notices.begin(), notices.end(), line) != notices.end() ||
            std::find(notices.begin(), notices.end(), named) != notices.end();
   };
@@ -124,8 +127,11 @@ TEST(HeldCallsThroughTheSandbox, HeldCallsToTheSamePartyAreToldApartAndEachResum
   // notice into sight, where its link is told to be (once also when it was
   // out of sight, under the dial field). The spot's text is a pattern: its
   // brackets are escaped.
-  const std::string firstResume = R"(Live aid action "Resume" of "echo@127\.0\.0\.1 \(1 of 3\) on hold Resume")";
-  const auto inSight = [&] { return Count(session.Log(), "Live aid action \"Resume\" of \"echo@127.0.0.1 (1 of 3)"); };
+  const std::string firstResume = R"(Live aid action "Resume" of "(?:echo@127\.0\.0\.1|Echo) \(1 of 3\) on hold Resume")";
+  const auto inSight = [&] {
+    return Count(session.Log(), "Live aid action \"Resume\" of \"echo@127.0.0.1 (1 of 3)") +
+           Count(session.Log(), "Live aid action \"Resume\" of \"Echo (1 of 3)");
+  };
   // Over the panel: the newest Resume told, which is in sight.
   const auto over = NewestSpot(session.Log(), R"(Live aid action "Resume" of "[^"]*")");
   ASSERT_TRUE(over.has_value()) << session.Log();

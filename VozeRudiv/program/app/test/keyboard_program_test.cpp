@@ -447,7 +447,12 @@ class WindowsFit : public ProgramByKeyboard {
                          node.x + node.width <= node.shownX + node.shownWidth + 1 &&
                          node.y + node.height <= node.shownY + node.shownHeight + 1;
       if (whole) continue;
-      if (scrolled && mayScroll) {
+      // A list's rows (and its day headings) are the user's data, as many
+      // as there are: the list scrolls to them at any text size (on a
+      // month's first day Future presences lists the whole month), so long
+      // as its pane shows a scroll bar.
+      const bool inList = node.path.find(" > list \"") != std::string::npos;
+      if (scrolled && (mayScroll || inList)) {
         if (pane == std::string::npos) continue;
         // The pane's own children are at the path up to it and itself.
         const std::size_t end = node.path.find(" > ", pane + 3);

@@ -251,7 +251,9 @@ TEST(SessionTest, AnIncomingCallKeepsWhatItsInviteSaysAndIsDecorated) {
     kept.push_back(s.SigTerminated.Connect([&](Reason r, const resip::SipMessage*) { ends.push_back(r); }));
   };
   sipfixture::SippPeer sipp("uac_decoration.xml", {rig.Target()});
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 15s)) << sipp.Messages();
+  // sipp ends once it has the answer to its BYE, which can come before the
+  // session has told its end on this thread.
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running() && !ends.empty(); }, 15s)) << sipp.Messages();
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
   ASSERT_EQ(rig.incoming.size(), 1u);
   const mdl::Session& s = *rig.incoming.front();

@@ -415,14 +415,15 @@ TEST_P(AcceptedReferOnTheWire, TheCallGoesToTheTargetAndBackWhenItFails) {
       [&] {
         calls.timers.Advance(0);
         const bool settled = row.answered ? channel->IsTalking() && channel->GetSession() != first : !carol.Running();
-        return !referrer.Running() && settled;
+        // The referrer's dialog has ended: nothing is kept for it. (sipp
+        // ends on the answer to its last request, which can come before
+        // the channel has heard of the dialog's end.)
+        return !referrer.Running() && settled && !Impl(channel).HasReferredSession();
       },
       15s))
       << referrer.Messages() << carol.Messages();
   EXPECT_TRUE(referrer.Passed()) << referrer.Messages() << referrer.Errors();
   calls.timers.Advance(0);
-  // The referrer's dialog has ended: nothing is kept for it.
-  EXPECT_FALSE(Impl(channel).HasReferredSession());
   EXPECT_EQ(channel->GetSession() == first, !row.answered);
   if (row.answered) channel->Hangup();
   ASSERT_TRUE(testsupport::RunLoopUntil(
