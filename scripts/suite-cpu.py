@@ -130,7 +130,8 @@ def run_suite(test, out_dir, index):
         output = log.read().decode(errors="replace")
     passed = code == 0
     if "PASS_REGULAR_EXPRESSION" in props:
-        passed = any(re.search(rx, output) for rx in props["PASS_REGULAR_EXPRESSION"])
+        # CTest's expressions: a dot matches a newline too.
+        passed = any(re.search(rx, output, re.S) for rx in props["PASS_REGULAR_EXPRESSION"])
     if props.get("WILL_FAIL"):
         passed = not passed
     by_name = {}
