@@ -77,7 +77,7 @@ matrix=(-LE date-matrix)
 at_date=()
 if [ -n "${VOZERUDIV_AT_DATE:-}" ]; then
   at_date=(python3 "$repo_root/tests/support/date_matrix/at_date.py"
-           --shim "$build_dir/tests/support/libvozerudiv_monotonic_sleep.so" --other-users "$VOZERUDIV_AT_DATE" --)
+           --shim "$build_dir/tests/support/libvozerudiv_monotonic_sleep.so" "$VOZERUDIV_AT_DATE" --)
 elif [ "${VOZERUDIV_DATE_MATRIX:-1}" != 0 ]; then
   echo "The date matrix: $(python3 "$repo_root/tests/support/date_matrix/at_date.py" --list | cut -d: -f1 | tr '\n' ' ')"
   matrix=()

@@ -778,6 +778,9 @@ def user_settings(user):
             features += "<feature><name>ctiv5</name><enabled>true</enabled></feature>"
     if web_pages_wanted():
         features += "<feature><name>collaboration</name><enabled>true</enabled></feature>"
+    if caller_ids_wanted():
+        # The caller id beside the own presence, chosen from alice's lines.
+        features += "<feature><name>outboundCallerId</name><enabled>true</enabled></feature>"
     lines = ""
     if every_field_wanted():
         # Each of these adds fields to the program's forms: the diversion of
@@ -802,6 +805,13 @@ def every_field_wanted():
     on what adds fields to the program's forms (the window-fit walk reads
     each form at its fullest)."""
     return os.environ.get("VOZERUDIV_SANDBOX_EVERY_FIELD") == "1"
+
+
+def caller_ids_wanted():
+    """With VOZERUDIV_SANDBOX_CALLER_IDS=1 every user's configuration turns
+    on the caller id, and alice has more lines than its menu lists (the
+    program offers them in the "Caller Id" dialog instead)."""
+    return os.environ.get("VOZERUDIV_SANDBOX_CALLER_IDS") == "1"
 
 
 def answer_places(name):
@@ -1004,7 +1014,7 @@ def server_state(layout, users):
                                  "secrets": {user["name"]: secret for user in USERS}}},
         # alice's outbound lines (the office line in use), her diversion
         # (none until she sets one) and her activities' diversions.
-        "userLines": {"tickets": sorted(owners), "users": {"%s/alice" % DOMAIN: ALICE_LINES},
+        "userLines": {"tickets": sorted(owners), "users": {"%s/alice" % DOMAIN: alice_lines()},
                       "current": {"%s/alice" % DOMAIN: "1"}},
         "diversion": {"tickets": sorted(owners), "users": {}},
         "diversionMappings": {"tickets": sorted(owners), "users": {}},
@@ -1058,6 +1068,23 @@ STANDBY_HOURS = 4
 ALICE_LINES = [{"groupId": "0", "type": "ANONYMOUS", "number": "", "name": "Anonymous"},
                {"groupId": "1", "type": "OFFICE_FIXED", "number": "+49 30 5550 100", "name": "Office"},
                {"groupId": "2", "type": "OFFICE_MOBILE", "number": "+49 170 5550 101", "name": "Office mobile"}]
+
+# How many lines of the call queues alice answers she has beside her own
+# with VOZERUDIV_SANDBOX_CALLER_IDS=1: the caller id's menu lists at most
+# 20, so hers are offered in the dialog. The server refuses the last one
+# (403: she no longer answers that queue), which the program tells.
+QUEUE_LINES = 22
+
+
+def alice_lines():
+    """alice's outbound lines: her own, and with the caller ids wanted the
+    lines of the queues she answers too."""
+    if not caller_ids_wanted():
+        return ALICE_LINES
+    queues = [{"groupId": str(10 + n), "type": "ACD", "number": "+49 30 5550 2%02d" % n,
+               "name": "Support line %d" % n} for n in range(1, QUEUE_LINES + 1)]
+    queues[-1]["refuse"] = 403
+    return ALICE_LINES + queues
 
 
 # What the SMS service answers for these numbers; every other number's SMS

@@ -25,6 +25,11 @@ class ICaptureDevice {
   // the frames read are the count). A frame dropped to bring the delay back
   // moves the microphone's clock on by a frame that was never read.
   virtual std::int64_t Position() const { return -1; }
+  // After a Read that found nothing: whether the audio is late rather
+  // than not there (a sound server that has delivered, slow under load,
+  // whose backlog comes later). The engine then waits for it and sends it
+  // when it comes, instead of a frame of silence in its place.
+  virtual bool IsLate() const { return false; }
 };
 
 // Where the mixed output goes; Write is called once per frame.

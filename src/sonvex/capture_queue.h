@@ -22,8 +22,10 @@ namespace sonvex {
 class CaptureQueue {
  public:
   static constexpr int kTrimWindowReads = 50;
-  // The most kept after a stall: old audio is worth less than delay.
-  static constexpr std::size_t kMaxQueuedFrames = 20;
+  // The most kept after a stall (the engine sends what a late server
+  // delivers at once after it, so this is no lasting delay): beyond it,
+  // old audio is worth less than delay.
+  static constexpr std::size_t kMaxQueuedFrames = 50;
 
   explicit CaptureQueue(std::size_t frameSamples) : frameSamples_(frameSamples) {}
 

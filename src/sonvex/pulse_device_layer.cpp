@@ -215,8 +215,16 @@ class PulseCapture : public ICaptureDevice {
         c->queue_.Push(static_cast<const std::int16_t*>(data), bytes / 2);
       else
         c->queue_.PushSilence(bytes / 2);  // a hole
+      c->delivered_ = true;
       pa_stream_drop(s);
     }
+  }
+  // Once the server has delivered, a read that finds nothing is the server
+  // late (its audio comes in a burst later), not a microphone gone quiet:
+  // the server's stream runs on while the stream is open.
+  bool IsLate() const override {
+    PulseDeviceLayer::Core::Lock lock(core_->loop);
+    return delivered_;
   }
   bool Read(std::int16_t* frame) override {
     PulseDeviceLayer::Core::Lock lock(core_->loop);
@@ -270,6 +278,7 @@ class PulseCapture : public ICaptureDevice {
   std::shared_ptr<PulseDeviceLayer::Core> core_;
   pa_stream* stream_;
   CaptureQueue queue_{kFrameSamples};
+  bool delivered_ = false;
   std::uint64_t reads_ = 0;                 // audio thread only
   pa_operation* timingUpdate_ = nullptr;    // audio thread, lock held
 };

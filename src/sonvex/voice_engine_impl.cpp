@@ -554,6 +554,8 @@ void VoiceEngineImpl::SetCaptureDevice(std::unique_ptr<ICaptureDevice> device) {
   std::lock_guard<std::mutex> lock(deviceMutex_);
   old = std::move(capture_);
   capture_ = std::move(device);
+  // A new microphone owes nothing of the old one's.
+  owed_ = 0;
 }
 
 void VoiceEngineImpl::SetPlayoutDevice(std::unique_ptr<IPlayoutDevice> device) {
@@ -612,34 +614,62 @@ void VoiceEngineImpl::ProcessFrame() {
   for (auto& ch : channels) ch->ProcessPlayout(mix);
   for (std::size_t i = 0; i < kFrameSamples; ++i)
     speaker[i] = static_cast<std::int16_t>(std::clamp(mix[i], -32768, 32767));
-  std::int16_t microphone[kFrameSamples];
+  // This tick's microphone frame, or none while its late audio is waited
+  // for, and then what it owed: a sound server slow under load delivers
+  // late, and what it delivers is all sent, late (a receiver's jitter
+  // buffer takes it as late packets). Before, a read that found nothing
+  // sent a frame of silence, and the audio that came after it was
+  // dropped as delay: on a busy machine a voice message had holes.
+  std::int16_t frames[(1 + kRepaidPerFrame) * kFrameSamples];
+  std::size_t taken = 0;
   {
     std::lock_guard<std::mutex> lock(deviceMutex_);
     const int held = playout_->LatencyMs();
     playout_->Write(speaker);
     processor_->Played(speaker, held, playout_->KeptLastFrame());
-    const bool captured = capture_->Read(microphone);
-    if (!captured) std::fill(microphone, microphone + kFrameSamples, std::int16_t{0});
-    processor_->NearEnd(microphone, captured, capture_->LatencyMs(), capture_->Position());
-    if (microphoneTap_) microphoneTap_(microphone, kFrameSamples);
+    const bool captured = capture_->Read(frames);
+    if (!captured && capture_->IsLate() && owed_ < kMostOwedFrames) {
+      ++owed_;
+    } else {
+      TakeMicrophone(frames, captured);
+      taken = 1;
+      for (int i = 0; captured && owed_ > 0 && i < kRepaidPerFrame && capture_->Read(frames + taken * kFrameSamples);
+           ++i) {
+        --owed_;
+        TakeMicrophone(frames + taken * kFrameSamples, true);
+        ++taken;
+      }
+    }
   }
+  for (std::size_t i = 0; i < taken; ++i) SendMicrophone(channels, frames + i * kFrameSamples);
+  for (auto& ch : channels) ch->ProcessRtcp();
+  ++frames_;
+  clock_.Set(frames_ * 10);
+}
+
+void VoiceEngineImpl::TakeMicrophone(std::int16_t* microphone, bool captured) {
+  if (!captured) std::fill(microphone, microphone + kFrameSamples, std::int16_t{0});
+  processor_->NearEnd(microphone, captured, capture_->LatencyMs(), capture_->Position());
+  if (microphoneTap_) microphoneTap_(microphone, kFrameSamples);
+}
+
+void VoiceEngineImpl::SendMicrophone(const std::vector<std::shared_ptr<Channel>>& channels,
+                                     const std::int16_t* microphone) {
   unsigned peak = 0;
-  for (std::int16_t s : microphone) peak = std::max(peak, static_cast<unsigned>(std::abs(static_cast<int>(s))));
+  for (std::size_t i = 0; i < kFrameSamples; ++i) {
+    peak = std::max(peak, static_cast<unsigned>(std::abs(static_cast<int>(microphone[i]))));
+  }
   inputPeak_ = std::max(inputPeak_, peak);
   if (++inputFrames_ >= 10) {
     inputLevel_ = std::min(inputPeak_, 32767u);
     inputPeak_ = 0;
     inputFrames_ = 0;
   }
-
   encoders_->BeginFrame(microphone);
   std::uint64_t encoded = 0;
   for (auto& ch : channels) encoded += static_cast<std::uint64_t>(ch->ProcessSend(microphone, encoders_.get()));
   encoders_->EndFrame();
   encoded_ += encoded + encoders_->TakeEncoded();
-  for (auto& ch : channels) ch->ProcessRtcp();
-  ++frames_;
-  clock_.Set(frames_ * 10);
 }
 
 void VoiceEngineImpl::AudioThread() {

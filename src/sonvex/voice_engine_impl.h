@@ -150,6 +150,9 @@ class VoiceEngineImpl : public webrtc::VoEBase,
   int NotYet(int code, const char* operation);
   int Result(int code, const char* operation);
   void ProcessFrame();
+  // The microphone's frame through the processing (device lock held).
+  void TakeMicrophone(std::int16_t* microphone, bool captured);
+  void SendMicrophone(const std::vector<std::shared_ptr<Channel>>& channels, const std::int16_t* microphone);
   void AudioThread();
   void StopAudioThread();
 
@@ -176,6 +179,14 @@ class VoiceEngineImpl : public webrtc::VoEBase,
   std::function<void(const std::int16_t*, std::size_t)> microphoneTap_;
   std::atomic<unsigned> inputLevel_{0};
   unsigned inputPeak_ = 0;
+  // Frames the microphone owes: ticks that waited for its late audio
+  // (device lock). At most kMostOwedFrames, the most the sound server's
+  // queue keeps (500 ms); beyond that silence goes out. Repaid up to
+  // kRepaidPerFrame frames a tick once the audio comes, so the delay does
+  // not stay.
+  static constexpr int kMostOwedFrames = 50;
+  static constexpr int kRepaidPerFrame = 4;
+  int owed_ = 0;
   int inputFrames_ = 0;
 
   std::mutex threadMutex_;

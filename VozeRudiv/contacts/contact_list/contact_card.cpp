@@ -21,6 +21,7 @@
 #include "engine/remote_settings/iremote_settings.h"
 #include "engine/subscription/presentity.h"
 #include "ui/controls/accessibility.h"
+#include "ui/controls/after_frame.h"
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/link_button.h"
@@ -71,11 +72,16 @@ ContactCard::ContactCard(wxWindow* parent, ContactListWindow& list)
   // Consumed: a right-click on the card outside a value opens no menu, and
   // the row's own menu does not come up from inside the card either.
   Bind(wxEVT_CONTEXT_MENU, [](wxContextMenuEvent&) {});
+  menuSpotsCall_ = std::make_unique<AfterFrame>(*this, [this] { LogMenuSpots(); });
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     event.Skip();
-    CallAfter([this] { LogMenuSpots(); });
+    LogMenuSpotsAfterFrame();
   });
 }
+
+ContactCard::~ContactCard() = default;
+
+void ContactCard::LogMenuSpotsAfterFrame() { menuSpotsCall_->Request(); }
 
 void ContactCard::LogMenuSpots() const {
   if (!IsShownOnScreen()) return;
@@ -318,7 +324,7 @@ void ContactCard::Build() {
   InvalidateBestSize();
   Layout();
   Fit();
-  CallAfter([this] { LogMenuSpots(); });
+  LogMenuSpotsAfterFrame();
 }
 
 void ContactCard::AddRoleLine(const PresenceLook& look) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,7 @@ class IPhoneLabelManager;
 
 namespace gui {
 
+class AfterFrame;
 class ContactListWindow;
 class LinkButton;
 class wxThrobberControl;
@@ -62,6 +64,10 @@ class ContactCard : public wxPanel {
   };
 
   ContactCard(wxWindow* parent, ContactListWindow& list);
+  ~ContactCard() override;
+  // The menus' spots logged again once the screen shows the card where it
+  // is now (its row moved).
+  void LogMenuSpotsAfterFrame();
 
   // `matchesOnly`: only the text fields a search matched (a closed row).
   void ShowContact(const boost::shared_ptr<mdl::ListContact>& contact, bool matchesOnly = false);
@@ -120,6 +126,7 @@ class ContactCard : public wxPanel {
   void OnNumber(const std::wstring& number);
   void AddMenuButton(std::size_t index);
   void LogMenuSpots() const;
+  std::unique_ptr<AfterFrame> menuSpotsCall_;
   // Pops the line's menu up at the mouse and carries out the choice.
   void ShowFieldMenu(std::size_t index);
   void RunMenuEntry(const std::wstring& value, int id);

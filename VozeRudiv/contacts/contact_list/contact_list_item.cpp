@@ -27,6 +27,7 @@
 #include "engine/settings/isettings_manager.h"
 #include "engine/subscription/presentity.h"
 #include "ui/controls/accessibility.h"
+#include "ui/controls/after_frame.h"
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/look_helpers.h"
@@ -68,6 +69,9 @@ ContactListItem::ContactListItem(ContactListWindow& list)
                "ContactListItem"),
       list_(list) {
   wxWindowUpdateLocker freeze(this);
+  spotCall_ = std::make_unique<AfterFrame>(*this, [this] { LogSpotNow(); });
+  buttonSpotsCall_ = std::make_unique<AfterFrame>(*this, [this] { LogButtonSpots(); });
+  editLineSpotsCall_ = std::make_unique<AfterFrame>(*this, [this] { LogEditLineSpots(); });
   auto* main = new wxBoxSizer(wxHORIZONTAL);
   GetSizer()->Add(main, 0, wxEXPAND | wxALL, 5);
   chevron_ = new wxStaticBitmap(this, wxID_ANY, wxNullBitmap, wxDefaultPosition, wxDefaultSize, 0, "staticBitmap");
@@ -408,8 +412,17 @@ void ContactListItem::ShowActivity(const std::wstring& text, bool changeable) {
   activityLink_ = changeable;
 }
 
-void ContactListItem::LogSpot() {
-  if (!IsShownOnScreen()) return;
+void ContactListItem::LogSpot() { spotCall_->Request(); }
+
+void ContactListItem::Placed() {
+  LogSpot();
+  if (buttons_->IsShown()) buttonSpotsCall_->Request();
+  if (card_ && card_->IsShown()) card_->LogMenuSpotsAfterFrame();
+  if (editLine_ && IsExpanded()) editLineSpotsCall_->Request();
+}
+
+void ContactListItem::LogSpotNow() {
+  if (!row_ || !row_->contact || !IsShownOnScreen()) return;
   spotLogged_ = true;
   const wxRect area = name_->GetScreenRect();
   LogOnce(loggedSpot_, L"Contact row \"" + row_->contact->GetDisplayName() + L"\" at " +
@@ -610,19 +623,21 @@ void ContactListItem::UpdateContactEditButtons() {
   statusButton_->SetBitmapName(statusImage_);
   statusButton_->Show(presentity->IsRemovable() || presentity->IsAddable());
   Layout();
-  // Where the line's buttons are on the screen, once placed: what a test
+  editLineSpotsCall_->Request();
+}
+
+void ContactListItem::LogEditLineSpots() {
+  // Where the line's buttons are once the screen shows them: what a test
   // driving the program from outside clicks.
-  CallAfter([this] {
-    if (!row_ || !row_->contact || !IsExpanded()) return;
-    const std::wstring name = row_->contact->GetDisplayName();
-    for (const auto& [button, label] : {std::pair<wxWindow*, const wchar_t*>{editButton_, L"Edit"},
-                                        {deleteButton_, L"Delete"}}) {
-      if (!button->IsShownOnScreen()) continue;
-      const wxRect area = button->GetScreenRect();
-      BLOG_DEBUG(brisol::log_channel::gui) << L"Contact edit line \"" << name << L"\" button \"" << label << L"\" at "
-                                           << area.x + area.width / 2 << L"," << area.y + area.height / 2;
-    }
-  });
+  if (!row_ || !row_->contact || !IsExpanded() || !editButton_) return;
+  const std::wstring name = row_->contact->GetDisplayName();
+  for (const auto& [button, label] : {std::pair<wxWindow*, const wchar_t*>{editButton_, L"Edit"},
+                                      {deleteButton_, L"Delete"}}) {
+    if (!button->IsShownOnScreen()) continue;
+    const wxRect area = button->GetScreenRect();
+    BLOG_DEBUG(brisol::log_channel::gui) << L"Contact edit line \"" << name << L"\" button \"" << label << L"\" at "
+                                         << area.x + area.width / 2 << L"," << area.y + area.height / 2;
+  }
 }
 
 void ContactListItem::OpenContactStatusMenu() {
@@ -655,20 +670,22 @@ void ContactListItem::UpdateButtons() {
   SetLinkedWindow(action);
   if (IsFocused() && defaultItem_ != action) SetDefaultItem(action);
   if (buttons_->IsShown()) {
-    if (chat) LogButtonSpot(chat_, loggedChatSpot_, L"Chat button");
-    if (sms_->IsShown()) LogButtonSpot(sms_, loggedSmsSpot_, L"SMS button");
+    if (chat || sms_->IsShown()) buttonSpotsCall_->Request();
   }
 }
 
-void ContactListItem::LogButtonSpot(wxWindow* button, std::wstring& logged, const std::wstring& what) {
-  // Where the button is once the row is laid out: what a test driving the
-  // program from outside clicks.
-  CallAfter([this, button, &logged, what] {
-    if (!row_ || !row_->contact || !button->IsShownOnScreen()) return;
+void ContactListItem::LogButtonSpots() {
+  // Where the buttons are once the screen shows the row laid out: what a
+  // test driving the program from outside clicks.
+  if (!row_ || !row_->contact) return;
+  for (auto [button, logged, what] : {std::tuple<wxWindow*, std::wstring*, const wchar_t*>{chat_, &loggedChatSpot_,
+                                                                                          L"Chat button"},
+                                      {sms_, &loggedSmsSpot_, L"SMS button"}}) {
+    if (!button->IsShownOnScreen()) continue;
     const wxRect area = button->GetScreenRect();
-    LogOnce(logged, what + L" of \"" + row_->contact->GetDisplayName() + L"\" at " +
-                        std::to_wstring(area.x + area.width / 2) + L"," + std::to_wstring(area.y + area.height / 2));
-  });
+    LogOnce(*logged, std::wstring(what) + L" of \"" + row_->contact->GetDisplayName() + L"\" at " +
+                         std::to_wstring(area.x + area.width / 2) + L"," + std::to_wstring(area.y + area.height / 2));
+  }
 }
 
 wxWindow* ContactListItem::SetDefaultItem(wxWindow* window) {

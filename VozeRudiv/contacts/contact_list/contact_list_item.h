@@ -28,6 +28,7 @@ class ListContact;
 
 namespace gui {
 
+class AfterFrame;
 class CalendarPopupOpener;
 class ContactCard;
 class ContactListWindow;
@@ -138,6 +139,7 @@ class ContactListItem : public ListItem {
   // here" while a call waits for a target.
   wxWindow* SetDefaultItem(wxWindow* window) override;
   wxWindow* GetDefaultItem() const override { return defaultItem_; }
+  void Placed() override;
 
   void DialContact();
   void ChatWithContact();
@@ -187,14 +189,17 @@ class ContactListItem : public ListItem {
   // The activity labels, their link look, the accessible name and the
   // log's line.
   void ShowActivity(const std::wstring& text, bool changeable);
-  // Where the name is on the screen, once (what a test driving the program
-  // from outside clicks).
+  // Where the name is on the screen, once the screen shows it there (what
+  // a test driving the program from outside clicks).
   void LogSpot();
+  void LogSpotNow();
   // Writes `line` unless it is the one `last` holds, and keeps it there.
   static void LogOnce(std::wstring& last, std::wstring line);
-  // "<what> of \"<name>\" at x,y", the button's middle on the screen, once
-  // per place, after the row's layout.
-  void LogButtonSpot(wxWindow* button, std::wstring& logged, const std::wstring& what);
+  // "<what> of \"<name>\" at x,y", the chat and SMS buttons' middles on
+  // the screen, once per place, once the screen shows them there.
+  void LogButtonSpots();
+  // The edit line's buttons' spots, the same way.
+  void LogEditLineSpots();
   bool IsCompactSetting() const;
   // The full or the compact layout, as the setting and the opening say.
   void ApplyLayout();
@@ -291,6 +296,10 @@ class ContactListItem : public ListItem {
   std::wstring loggedSpot_;
   std::wstring loggedChatSpot_;
   std::wstring loggedSmsSpot_;
+  // The spots are logged after the toolkit's next frame.
+  std::unique_ptr<AfterFrame> spotCall_;
+  std::unique_ptr<AfterFrame> buttonSpotsCall_;
+  std::unique_ptr<AfterFrame> editLineSpotsCall_;
   int badge_ = 0;
   wxWindow* defaultItem_ = nullptr;
 };

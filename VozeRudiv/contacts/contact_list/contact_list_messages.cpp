@@ -21,6 +21,7 @@
 #include "engine/sms/isms_manager.h"
 #include "engine/subscription/presentity.h"
 #include "platform/platform_utils.h"
+#include "ui/controls/after_click.h"
 
 namespace gui {
 
@@ -137,13 +138,13 @@ std::wstring ContactListWindow::EmailAddressesOfList() const {
 
 void ContactListWindow::SendEmailToList() {
   BLOG_INFO(brisol::log_channel::gui) << L"Handle Send email to list request";
-  if (!EmailClientChosen(services_, this)) return;
-  const std::wstring addresses = EmailAddressesOfList();
-  if (services_.openMail) {
-    services_.openMail(addresses);
-  } else {
-    OpenMailTo(addresses);
-  }
+  // The question for the e-mail application is a modal dialog: asked once
+  // the menu's command has returned (a screen reader's click on the entry
+  // is answered only then). The addresses are those listed by then.
+  OpenAfterClick(*this, [this] {
+    if (!EmailClientChosen(services_, this)) return;
+    OpenMail(EmailAddressesOfList());
+  });
 }
 
 void ContactListWindow::SendEmailTo(const std::wstring& address) {
@@ -151,11 +152,16 @@ void ContactListWindow::SendEmailTo(const std::wstring& address) {
   // A card's value is shown as stored: only a plain address goes into the
   // mailto text, so that a stored text cannot add recipients or headers.
   if (!contact_rules::IsPlainEmailAddress(address)) return;
-  if (!EmailClientChosen(services_, this)) return;
+  OpenAfterClick(*this, [this, address] {
+    if (EmailClientChosen(services_, this)) OpenMail(address);
+  });
+}
+
+void ContactListWindow::OpenMail(const std::wstring& addresses) {
   if (services_.openMail) {
-    services_.openMail(address);
+    services_.openMail(addresses);
   } else {
-    OpenMailTo(address);
+    OpenMailTo(addresses);
   }
 }
 

@@ -171,6 +171,8 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   void SendSmsToGroup(Key heading);
   // The server takes SMS ("send-sms-url"): the headings offer their button.
   bool CanSendSmsToGroups() const;
+  // Both e-mails run once the command or click that asked has returned
+  // (the question is modal).
   void SendEmailToList();
   // An e-mail to one address (a card's "Email"), asking for the e-mail
   // application first as the list's e-mail does.
@@ -228,6 +230,8 @@ class ContactListWindow : public VirtualListWindow, private IVirtualListSource {
   void RowReleased();
 
  private:
+  // To the e-mail application chosen (services' openMail, else the desktop's).
+  void OpenMail(const std::wstring& addresses);
   ListItem* CreateRow(VirtualListWindow& list, int kind) override;
   void BindRow(ListItem& row, Key key) override;
   void UnbindRow(ListItem& row, Key key) override;

@@ -21,6 +21,7 @@
 #include "engine/account/iuser_ticket_manager.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "ui/base/translate.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/message_dialog.h"
@@ -147,6 +148,10 @@ void CallDiversionDialog::BuildRightColumn(wxBoxSizer* columns) {
   numberField_->SetMaxLength(200);
   grid->Add(numberField_, 0, wxEXPAND);
   grid->AddSpacer(0);
+  // A screen reader hears each field by the label beside it (the toolkit
+  // names a choice by the entry it shows, a field by nothing).
+  SetAccessibleName(*activityChoice_, Tr("Activity"));
+  SetAccessibleName(*numberField_, Tr("Activity Diversion"));
   formSizer->AddStretchSpacer(1);
   formSizer->Add(grid, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 4);
   formSizer->AddStretchSpacer(1);
@@ -342,6 +347,7 @@ void CallDiversionDialog::ShowNoItemSelected() {
   noItemPanel_->Show();
   formPanel_->Hide();
   Relayout();
+  KeepTheKeyboard();
 }
 
 void CallDiversionDialog::ShowForm() {

@@ -5,6 +5,7 @@
 #include <wx/stattext.h>
 
 #include "engine/remote_settings/iremote_settings.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/look_helpers.h"
 #include "ui/presence_look/presence_status_info.h"
@@ -68,6 +69,10 @@ void CallDiversionListItem::RefreshContent() {
     numberText_->SetLabel(wxEmptyString);
     diversionImage_->SetBitmap(wxNullBitmap);
   }
+  // Heard as it reads: the activity, then where its calls go.
+  wxString spoken = activityText_->GetLabel();
+  if (!numberText_->GetLabel().empty()) spoken += (spoken.empty() ? wxString() : wxString(", ")) + numberText_->GetLabel();
+  SetAccessibleName(*this, spoken);
   Layout();
 }
 

@@ -13,6 +13,7 @@
 #include "dialogs/caller_id/caller_id_list_item.h"
 #include "dialogs/caller_id/caller_id_list_window.h"
 #include "engine/account/iuser_ticket_manager.h"
+#include "engine/callrouting/ioutbound_call_routing_entry.h"
 #include "ui/base/placeholder_domain.h"
 #include "ui/base/translate.h"
 #include "ui/controls/bitmap_button_ex.h"
@@ -23,6 +24,7 @@ namespace gui {
 
 wxBEGIN_EVENT_TABLE(CallerIdDialog, wxDialog)
   EVT_ACTIVATE(CallerIdDialog::OnActivate)
+  EVT_CHAR_HOOK(CallerIdDialog::OnCharHook)
   EVT_BUTTON(CallerIdDialog::kRefreshButtonId, CallerIdDialog::OnRefreshButton)
 wxEND_EVENT_TABLE()
 
@@ -153,6 +155,26 @@ void CallerIdDialog::OnCallerIdsStatusUpdated(mdl::callrouting::CallRoutingTarge
   for (const auto& entry : entries) AddCallerIdItem(entry);
   SetListState(list_->GetItems().empty() ? LIST_STATE_EMPTY : LIST_STATE_LIST);
   Relayout();
+  if (IsActive()) KeepTheKeyboard();
+}
+
+void CallerIdDialog::KeepTheKeyboard() {
+  wxWindow* focus = FindFocus();
+  if (focus != nullptr && focus != this && IsDescendant(focus) && focus->IsShownOnScreen()) return;
+  // The line in use, else the first (the list scrolls a focused row into
+  // view).
+  wxWindow* row = nullptr;
+  for (ListItem* item : list_->GetItems()) {
+    auto* line = dynamic_cast<CallerIdListItem*>(item);
+    if (!line || !line->IsShownOnScreen()) continue;
+    if (!row) row = line;
+    if (line->GetEntry() && line->GetEntry()->IsActive()) row = line;
+  }
+  if (row) {
+    row->SetFocus();
+  } else if (refresh_->IsShownOnScreen()) {
+    refresh_->SetFocus();
+  }
 }
 
 void CallerIdDialog::AddCallerIdItem(boost::shared_ptr<mdl::callrouting::IOutboundCallRoutingEntry> entry) {
@@ -212,6 +234,8 @@ void CallerIdDialog::ShowNotification(NOTIFICATION notification) {
       break;
   }
   Relayout();
+  // The bar takes room from the list: the line the user chose stays in view.
+  if (ListItem* chosen = list_->GetListItemDescendantHasFocus()) list_->ScrollToItem(chosen);
 }
 
 void CallerIdDialog::SetListState(int state) { panels_->SetState(state); }
@@ -221,8 +245,21 @@ void CallerIdDialog::OnRefreshButton(wxCommandEvent&) {
   FetchCallerIds();
 }
 
+void CallerIdDialog::OnCharHook(wxKeyEvent& event) {
+  // Escape closes it as its close box does: the toolkit's own Escape finds
+  // no Cancel button here.
+  if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers()) {
+    Close();
+    return;
+  }
+  event.Skip();
+}
+
 void CallerIdDialog::OnActivate(wxActivateEvent& event) {
-  if (event.GetActive()) fetch_->Activated();
+  if (event.GetActive()) {
+    fetch_->Activated();
+    KeepTheKeyboard();
+  }
   event.Skip();
 }
 

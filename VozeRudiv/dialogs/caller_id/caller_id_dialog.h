@@ -23,8 +23,9 @@ class ServerListPanels;
 
 // The modeless "Caller Id" dialog: the user's outbound lines, the one in use
 // checked; a click on a line makes it the one in use on the server, and the
-// dialog goes away (hidden) once the server took it. Its owner (the
-// caller-id dialog manager) destroys it. GUI thread.
+// dialog goes away (hidden) once the server took it. Escape and the close
+// box close it. Its owner (the caller-id dialog manager) destroys it. GUI
+// thread.
 class CallerIdDialog : public wxDialog {
  public:
   enum NOTIFICATION { NOTIFICATION_NONE = 0, NOTIFICATION_SET_FAILED = 1, NOTIFICATION_FETCH_FAILED = 2 };
@@ -62,6 +63,11 @@ class CallerIdDialog : public wxDialog {
   void SetListState(int state);
   void OnRefreshButton(wxCommandEvent& event);
   void OnActivate(wxActivateEvent& event);
+  void OnCharHook(wxKeyEvent& event);
+  // Active, the keyboard is on a line (the one in use, else the first, in
+  // view): with nothing focused no key reached the dialog, not even
+  // Escape, and the line in use could be out of sight.
+  void KeepTheKeyboard();
   void Relayout();
 
   ServerDialogServices services_;

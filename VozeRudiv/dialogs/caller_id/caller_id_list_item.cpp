@@ -5,6 +5,7 @@
 #include <wx/stattext.h>
 
 #include "engine/callrouting/ioutbound_call_routing_entry.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/control_look.h"
 #include "ui/server_forms/caller_id_text.h"
 
@@ -40,9 +41,12 @@ void CallerIdListItem::CreateLayout() {
 }
 
 void CallerIdListItem::Update() {
+  const bool inUse = entry_ && entry_->IsActive();
   label_->SetLabel(GetCallerIdText(entry_));
-  stateImage_->SetBitmap(
-      ControlLook().GetBitmap(entry_ && entry_->IsActive() ? L"check.png" : L"empty_20x20.png"));
+  stateImage_->SetBitmap(ControlLook().GetBitmap(inUse ? L"check.png" : L"empty_20x20.png"));
+  // Heard by its line, the check mark as the row's state.
+  SetAccessibleName(*this, label_->GetLabel());
+  SetAccessibleState(*this, AccessibleState::Checked, inUse);
   label_->SetMinSize(wxSize(label_->GetBestSize().x, -1));
 }
 

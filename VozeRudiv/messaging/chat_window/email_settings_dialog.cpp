@@ -97,6 +97,7 @@ EmailSettingsDialogFrame::EmailSettingsDialogFrame(wxWindow* parent, mdl::ISetti
   Layout();
   panel_->WrapTexts(GetClientSize().GetWidth() - 40);
   Bind(wxEVT_CLOSE_WINDOW, &EmailSettingsDialogFrame::OnClose, this);
+  Bind(wxEVT_CHAR_HOOK, &EmailSettingsDialogFrame::OnCharHook, this);
 }
 
 EmailSettingsDialogFrame::~EmailSettingsDialogFrame() = default;
@@ -106,6 +107,16 @@ void EmailSettingsDialogFrame::EndDialog(int code) {
 }
 
 void EmailSettingsDialogFrame::OnClose(wxCloseEvent&) { EndDialog(wxID_CANCEL); }
+
+void EmailSettingsDialogFrame::OnCharHook(wxKeyEvent& event) {
+  // Escape is the close box: with no Cancel button the toolkit's own Escape
+  // presses OK, storing the entry shown as the user's choice.
+  if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers()) {
+    EndDialog(wxID_CANCEL);
+    return;
+  }
+  event.Skip();
+}
 
 bool EnsureEmailClientChosen(wxWindow* parent, mdl::ISettingsManager& settings) {
   if (!settings.GetString(kEmailClientKey, std::wstring()).empty()) return true;

@@ -48,7 +48,8 @@ class EmailSettingsDialogPanel : public wxPanel {
 
 // "Email settings": asks once which e-mail application the user has, before
 // the first e-mail to contacts. The caller shows it modally; OK means the
-// choice is stored, Cancel (the close box) that the e-mail is abandoned.
+// choice is stored, Cancel (the close box, Escape) that the e-mail is
+// abandoned.
 class EmailSettingsDialogFrame : public wxDialog {
  public:
   EmailSettingsDialogFrame(wxWindow* parent, mdl::ISettingsManager& settings);
@@ -59,6 +60,7 @@ class EmailSettingsDialogFrame : public wxDialog {
 
  private:
   void OnClose(wxCloseEvent& event);
+  void OnCharHook(wxKeyEvent& event);
 
   EmailSettingsDialogPanel* panel_ = nullptr;
 };

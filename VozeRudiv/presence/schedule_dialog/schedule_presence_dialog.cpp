@@ -555,6 +555,7 @@ void SchedulePresenceDialog::ShowNoSelection() {
   noticePanel_->Hide();
   formPanel_->Hide();
   Relayout();
+  KeepTheKeyboard();
 }
 
 void SchedulePresenceDialog::ShowForm() {
@@ -573,6 +574,7 @@ void SchedulePresenceDialog::ShowCalendarNotice(bool inactive) {
   noticePanel_->Show();
   formPanel_->Hide();
   Relayout();
+  KeepTheKeyboard();
 }
 
 void SchedulePresenceDialog::Relayout() {

@@ -477,6 +477,7 @@ void PresenceShortcutDialog::ShowNoSelection() {
   noItemPanel_->Show();
   formPanel_->Hide();
   Relayout();
+  KeepTheKeyboard();
 }
 
 void PresenceShortcutDialog::ShowForm() {

@@ -261,6 +261,9 @@ bool VozeRudivApp::CreateWindow(WindowKind kind) {
     services.ctiDevices = account_->GetCTIDeviceInfoManager();
     services.ctiCalls = account_->GetCTICallManager();
     services.myCalls = account_->GetMyCallsManager();
+    // The window's refresher asks for the caller id in use again after a
+    // change (else its notice names the old one) and with each refresh.
+    services.callRouting = account_->GetCallRoutingManager();
   }
   // Both through the application's commands, after the menu's handler has
   // returned: Sign out destroys the frame, and a second one while the first

@@ -182,6 +182,7 @@ AtkStateType AtkStateOf(AccessibleState state) {
     case AccessibleState::Expanded: return ATK_STATE_EXPANDED;
     case AccessibleState::HasPopup: return ATK_STATE_HAS_POPUP;
     case AccessibleState::Unavailable: return ATK_STATE_SENSITIVE;  // taken away, not added
+    case AccessibleState::Checked: return ATK_STATE_CHECKED;
   }
   return ATK_STATE_INVALID;
 }
@@ -189,7 +190,7 @@ AtkStateType AtkStateOf(AccessibleState state) {
 // The states added to the toolkit's (Unavailable takes two away).
 constexpr AccessibleState kAddedStates[] = {AccessibleState::Selectable, AccessibleState::Selected,
                                             AccessibleState::Expandable, AccessibleState::Expanded,
-                                            AccessibleState::HasPopup};
+                                            AccessibleState::HasPopup,   AccessibleState::Checked};
 
 guint Bit(AccessibleState state) { return 1u << static_cast<unsigned>(state); }
 

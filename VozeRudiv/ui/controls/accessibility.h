@@ -36,6 +36,8 @@ enum class AccessibleState {
   // Shown but not acting, where the control refuses clicks itself rather
   // than being disabled: a screen reader hears it as disabled.
   Unavailable,
+  // Marked as the one in use (a row's check mark).
+  Checked,
 };
 
 // What a screen reader may do with a control, by the toolkit's names:

@@ -73,6 +73,9 @@ class ListItem : public wxWindowEx, public IListRow {
   // once, where the pointer's crossing events come later, after any check
   // of what the rows look like.
   void SetPointerOver(bool over);
+  // The list has put the row at a new place or size, or shown it: what
+  // the row reports of where it is on the screen has moved.
+  virtual void Placed() {}
   // Whether the row looks at the pointer on a timer (only while another
   // window covers part of it under the pointer); crossings tell it the rest.
   bool IsPollingPointer() const { return static_cast<bool>(hoverRecheck_); }

@@ -250,11 +250,17 @@ void VirtualListWindow::UpdateView() {
     ListItem* row = bound_[rows_.At(i).key];
     ApplyShade(*row, i);
     const wxRect place(0, static_cast<int>(rows_.Top(i) - offset_), width, rows_.Height(i));
+    bool placed = false;
     if (row->GetRect() != place) {
       row->SetSize(place);
       if (row->UsesHoverHighlight()) row->SetPointerOver(pointerIn(place));
+      placed = true;
     }
-    if (!row->IsShown()) row->Show();
+    if (!row->IsShown()) {
+      row->Show();
+      placed = true;
+    }
+    if (placed) row->Placed();
   }
   if (pinned) {
     const auto index = rows_.IndexOf(*focused);

@@ -1,12 +1,14 @@
 #include "ui/popups/notification_window.h"
 
 #include <wx/dcclient.h>
+#include <wx/intl.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include "brisolutils/log.h"
 #include "brisolutils/log_channels.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/control_look.h"
 
@@ -29,11 +31,25 @@ NotificationWindow::NotificationWindow(wxWindow* parent, int id, const std::wstr
   close->wxBitmapButton::SetBitmapPressed(look.GetBitmap(L"liveaid_close_p.png"));
   close->SetBitmapCurrent(look.GetBitmap(L"liveaid_close_o.png"));
   close->SetBitmapFocus(look.GetBitmap(L"liveaid_close_n.png"));
+  // Named, as the notices' own close buttons are, by its tip.
+  close->SetToolTip(_("Close"));
   close->Bind(wxEVT_BUTTON, &NotificationWindow::OnCloseBtn, this);
+  close_ = close;
   row->Add(close, 0, wxALL | wxALIGN_CENTER_VERTICAL, 2);
   panel->SetSizer(row);
   sizer->Add(panel, 1, wxEXPAND);
   SetSizerAndFit(sizer);
+  // It has no title of its own on the screen: a screen reader hears it as
+  // the notice's details. Escape closes it as its button does.
+  SetAccessibleName(*this, _("Details"));
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    if (event.GetKeyCode() != WXK_ESCAPE || event.HasAnyModifiers()) {
+      event.Skip();
+      return;
+    }
+    wxCommandEvent click(wxEVT_BUTTON, close_->GetId());
+    OnCloseBtn(click);
+  });
   // Only before the window shows: the toolkit ignores a later change.
   if (CanSetTransparent()) SetTransparent(kTransparency);
 }
@@ -42,6 +58,10 @@ void NotificationWindow::ShowNotfication(wxShowEffect effect) {
   BLOG_DEBUG(brisol::log_channel::gui) << L"Show Notification";
   effect_ = effect;
   ShowWithEffect(effect);
+  // Asked for by the user ("more..."): it takes the keyboard, so that
+  // Escape or the focused close button takes it away again.
+  Raise();
+  close_->SetFocus();
 }
 
 void NotificationWindow::OnCloseBtn(wxCommandEvent&) {

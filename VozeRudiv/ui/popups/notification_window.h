@@ -9,8 +9,9 @@ class wxCommandEvent;
 namespace gui {
 
 // A small borderless frame with one line of text and a close button, kept
-// above the main window until the user closes it; several may be open at
-// once. Semi-transparent where the desktop composes windows. GUI thread.
+// above the main window until the user closes it (the button or Escape);
+// several may be open at once, the newest with the keyboard.
+// Semi-transparent where the desktop composes windows. GUI thread.
 class NotificationWindow : public wxFrame {
  public:
   static constexpr int kTransparency = 190;
@@ -24,6 +25,7 @@ class NotificationWindow : public wxFrame {
   void OnCloseBtn(wxCommandEvent& event);
 
   wxShowEffect effect_ = wxSHOW_EFFECT_NONE;
+  wxWindow* close_ = nullptr;
 };
 
 // Shows `text` over the main window: 40 pixels below its top edge and

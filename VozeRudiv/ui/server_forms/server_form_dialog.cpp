@@ -42,6 +42,14 @@ bool ServerFormDialog::Show(bool show) {
   return changed;
 }
 
+void ServerFormDialog::KeepTheKeyboard() {
+  wxWindow* focus = FindFocus();
+  // The keyboard in another window stays there.
+  if (focus != nullptr && focus != this && !IsDescendant(focus)) return;
+  if (focus != nullptr && focus != this && focus->IsShownOnScreen()) return;
+  if (wxWindow* first = FirstKeyboardControl(*this)) first->SetFocus();
+}
+
 bool ServerFormDialog::AskedToSaveChanges() {
   if (IsUnchanged()) return false;
   AskToSaveChanges();

@@ -32,6 +32,10 @@ class ServerFormDialog : public wxDialog {
   void AskToSaveChanges();
   // The user asked to close the dialog.
   bool IsClosing() const { return closing_; }
+  // After a part of the dialog was hidden (the form, once saved or left):
+  // the keyboard goes to the first control it reaches when what had it
+  // went with that part. Else no key reaches the dialog, not even Escape.
+  void KeepTheKeyboard();
 
   void OnCancelButton(wxCommandEvent& event);
   void OnCancel(wxCommandEvent& event);

@@ -84,12 +84,13 @@ INSTANTIATE_TEST_SUITE_P(
         Pattern{"everyOtherLate", [](int k) { return k % 2 ? 8 : 0; }, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CaptureQueue, keepsAtMostTwentyFramesAfterAStall) {
+// Half a second: what the engine waits for of a late server at most.
+TEST(CaptureQueue, keepsAtMostFiftyFramesAfterAStall) {
   sonvex::CaptureQueue queue(kQueuedFrame);
-  std::vector<std::int16_t> samples(kQueuedFrame * 25);
+  std::vector<std::int16_t> samples(kQueuedFrame * 55);
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(i / kQueuedFrame);
   queue.Push(samples.data(), samples.size());
-  EXPECT_EQ(queue.Queued(), 20 * kQueuedFrame);
+  EXPECT_EQ(queue.Queued(), 50 * kQueuedFrame);
   std::vector<std::int16_t> frame(kQueuedFrame);
   ASSERT_TRUE(queue.Pop(frame.data()));
   EXPECT_EQ(frame[0], 5) << "the oldest frames go";

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cmath>
 #include <random>
+#include <deque>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "media_harness.h"
 #include "sonvex/engine_control.h"
+#include "sonvex/g711.h"
 #include "sonvex/rtp_packet.h"
 #include "sonvex/voe_base.h"
 #include "sonvex/voe_codec.h"
@@ -189,5 +194,82 @@ TEST(ComfortNoise, replacesSilenceAndIsPlayedAtItsLevel) {
   double sent = 32768 * std::pow(10.0, -level / 20.0);
   EXPECT_NEAR(0, 20 * std::log10(rms / sent), 3) << rms << " played for " << sent << " sent";
 }
+
+}  // namespace
+
+namespace {
+
+// A sound server late under load: the microphone hears a frame of tone
+// at each tick of its own clock, and while the server is starved nothing
+// of it is delivered; then all of it comes at once.
+class LateTone : public sonvex::ICaptureDevice {
+ public:
+  LateTone(int stallFrom, int stallTicks) : tone_(1000, 0.3), stallFrom_(stallFrom), stallTo_(stallFrom + stallTicks) {}
+  // The microphone's 10 ms.
+  void Tick() {
+    std::array<std::int16_t, sonvex::kFrameSamples> heard;
+    tone_.Read(heard.data());
+    heard_.push_back(heard);
+    ++ticks_;
+  }
+  bool Read(std::int16_t* frame) override {
+    if ((ticks_ > stallFrom_ && ticks_ <= stallTo_) || heard_.empty()) return false;
+    std::copy(heard_.front().begin(), heard_.front().end(), frame);
+    heard_.pop_front();
+    delivered_ = true;
+    return true;
+  }
+  bool IsLate() const override { return delivered_; }
+
+ private:
+  mediatest::ToneCapture tone_;
+  const int stallFrom_, stallTo_;
+  std::deque<std::array<std::int16_t, sonvex::kFrameSamples>> heard_;
+  int ticks_ = 0;
+  bool delivered_ = false;
+};
+
+// The microphone's audio late (a sound server starved for 30, 150 or
+// 450 ms on a busy machine) is sent when it comes: what reaches the far end, packet
+// after packet as a voicemail records it, is the tone throughout. Before,
+// each read that found nothing sent a frame of silence and the audio that
+// came late was dropped as delay: the message had a hole.
+class LateMicrophone : public ::testing::TestWithParam<int> {};
+
+TEST_P(LateMicrophone, isSentWhenItComesNotReplacedBySilence) {
+  auto late = std::make_unique<LateTone>(100, GetParam());
+  LateTone& microphone = *late;
+  Peer a(std::move(late), "");
+  Peer b(std::make_unique<ToneCapture>(0, 0), "");
+  a.SendTo(b);
+  ASSERT_EQ(0, a.codec->SetSendCodec(a.channel, mediatest::CodecByName(a, "PCMU", 8000)));
+  a.StartAll();
+  b.StartAll();
+  for (int i = 0; i < 300; ++i) {
+    microphone.Tick();
+    mediatest::RunLockstep(a, b, 1);
+  }
+
+  std::vector<std::int16_t> recorded;
+  for (auto& p : b.transport->Arrived()) {
+    sonvex::RtpHeader h;
+    ASSERT_TRUE(sonvex::ParseRtpHeader(p.data(), p.size(), h));
+    for (std::size_t i = 0; i < h.payloadBytes; ++i) recorded.push_back(sonvex::UlawToLinear(p[h.headerBytes + i]));
+  }
+  std::string shape;
+  int quiet = 0;
+  // From the first half second (the processing settled) to the end.
+  for (std::size_t at = 4000; at + 800 <= recorded.size(); at += 800) {
+    const bool tone = mediatest::ToneSnrDb(recorded.data() + at, 800, 1000, 8000) > 10 &&
+                      mediatest::RmsOf(recorded.data() + at, 800) > 32768 * 0.01;
+    shape += tone ? 'T' : '.';
+    quiet += tone ? 0 : 1;
+  }
+  EXPECT_EQ(0, quiet) << shape;
+  EXPECT_GE(shape.size(), 20u) << shape;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, LateMicrophone, ::testing::Values(3, 15, 45),
+                         [](const auto& info) { return std::to_string(info.param * 10) + "ms"; });
 
 }  // namespace

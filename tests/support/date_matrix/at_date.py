@@ -2,7 +2,7 @@
 """Runs a command with the wall clock of every process under it set to one
 moment of the date matrix, and the time zone that goes with it:
 
-    at_date.py [--shim LIBRARY] [--other-users] MOMENT -- command [args...]
+    at_date.py [--shim LIBRARY] MOMENT -- command [args...]
     at_date.py --list                 the moments, and when each is next
 
 The clock is libfaketime's (Debian's faketime package), given to the
@@ -20,14 +20,23 @@ suite's watchdog measure real time; only the date and time of day move.
 libvozerudiv_monotonic_sleep.so, see monotonic_sleep.c): without it,
 libfaketime 0.9.10 breaks every absolute sleep on the monotonic clock
 (Python's time.sleep) when the monotonic clocks stay real.
---other-users is for a command that starts processes as other users (a
-whole test run: the suites that run a neighbour or a client as nobody):
-libfaketime keeps the clock's state shared between the processes in a
-semaphore and a memory object that the command's first process makes, for
-its owner only, and a process of another user that cannot open them is
-ended by libfaketime at its start. With it this script stays as the
-command's parent, opens the two to every user once they are made, and
-hands its signals on to the command.
+The clock's state that libfaketime shares between the processes (a
+semaphore and a memory object in /dev/shm, named in FAKETIME_SHARED) is
+made here before the command starts, open to every user, under a name no
+pid has, and removed when the command has ended: this script stays the
+command's parent and hands its signals on to it. Left to itself,
+libfaketime has the first process that finds none make one, for its owner
+only, named by its pid. When that pid named a state a killed process had
+left, the process made none and passed none on, and every process it
+started made its own (a whole run's ctest, one run in eight with the
+3 800 left in /dev/shm); a child a maker forked that exits normally (a
+shell's subshell) removed the maker's state under everything still
+running; a process of another user could not open it; and a process that
+found its state gone or closed and its own pid's name taken was ended by
+libfaketime ("sem_open failed and recreation attempts failed"). Here no
+process of the command makes one. (--other-users, which once opened
+libfaketime's state to other users, is still accepted and does nothing
+more.)
 File times stay real (libfaketime does not reach statx): a file written
 in the run reads as written the whole offset before the faked now.
 
@@ -36,11 +45,14 @@ so the same moment comes back in every run until it has passed; the line
 printed first says which it is and how to run it again."""
 
 import calendar
+import ctypes
 import datetime
 import os
+import re
+import secrets
 import signal
+import struct
 import sys
-import time
 import zoneinfo
 
 LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
@@ -135,14 +147,14 @@ def main(argv):
         return 0
     preload = [LIBRARY]
     if len(argv) > 2 and argv[1] == "--shim":
-        preload.insert(0, argv[2])
+        # Absolute: the command's processes start in folders of their own.
+        preload.insert(0, os.path.abspath(argv[2]))
         argv = argv[:1] + argv[3:]
-    other_users = len(argv) > 1 and argv[1] == "--other-users"
-    if other_users:
+    # What every run does now; scripts of before still pass it.
+    if len(argv) > 1 and argv[1] == "--other-users":
         argv = argv[:1] + argv[2:]
     if len(argv) < 4 or argv[2] != "--" or argv[1] not in MOMENTS:
-        sys.stderr.write("usage: at_date.py [--shim LIBRARY] [--other-users] MOMENT -- command [args...] | "
-                         "at_date.py --list\n"
+        sys.stderr.write("usage: at_date.py [--shim LIBRARY] MOMENT -- command [args...] | at_date.py --list\n"
                          "moments: %s\n" % " ".join(MOMENTS))
         return 2
     for library in preload:
@@ -162,36 +174,120 @@ def main(argv):
     # Each moment's screenshots apart from the plain run's.
     if env.get("VOZERUDIV_SCREENSHOT_DIR"):
         env["VOZERUDIV_SCREENSHOT_DIR"] = os.path.join(env["VOZERUDIV_SCREENSHOT_DIR"], name)
+    remove_states_left_behind()
+    try:
+        state = SharedClock()
+    except OSError as error:
+        sys.stderr.write("at_date: cannot make the clock's shared state in %s: %s\n" % (SHM, error))
+        return 2
+    env["FAKETIME_SHARED"] = state.names
     sys.stderr.write("at_date: %s (again: %s %s -- ...)\n" % (describe(name, zone, moment), argv[0], name))
     sys.stderr.flush()
-    command = argv[3:]
-    child = os.fork() if other_users else 0
+    try:
+        status = run(argv[3:], env)
+    finally:
+        state.remove()
+    if os.WIFSIGNALED(status):
+        # Ended as the command was, for the caller that looks at the signal.
+        signal.signal(os.WTERMSIG(status), signal.SIG_DFL)
+        os.kill(os.getpid(), os.WTERMSIG(status))
+    return os.waitstatus_to_exitcode(status)
+
+
+SHM = "/dev/shm"
+# Ours, and only ours: libfaketime's own are "faketime_sem_<pid>" and
+# "faketime_shm_<pid>", which no name with a word after the digits meets.
+STATE_NAME = re.compile(r"^(?:sem\.)?faketime_at_date_(\d+)_[0-9a-f]+$")
+
+
+class SharedClock:
+    """The semaphore and the memory object libfaketime's processes share
+    (the faketime wrapper's, libfaketime's faketime_common.h), made as
+    that wrapper makes them, but open to every user: a process started
+    as another user opens the same state as its parent."""
+
+    # struct ft_shared_s: ticks, file_idx, then the start time of the real,
+    # monotonic, raw monotonic and boot clocks. A start time with tv_nsec -1
+    # is not set yet: the first process that opens the state sets it.
+    LAYOUT = struct.Struct("=QQ" + "qq" * 4)
+
+    def __init__(self):
+        base = "faketime_at_date_%d_%s" % (os.getpid(), secrets.token_hex(8))
+        self.names = "/%s /%s" % (base, base)
+        self.paths = [os.path.join(SHM, "sem." + base), os.path.join(SHM, base)]
+        libc = ctypes.CDLL(None, use_errno=True)
+        libc.sem_open.restype = ctypes.c_void_p
+        libc.sem_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.c_uint, ctypes.c_uint]
+        libc.sem_close.argtypes = [ctypes.c_void_p]
+        umask = os.umask(0)
+        try:
+            semaphore = libc.sem_open(("/" + base).encode(), os.O_CREAT | os.O_EXCL, 0o666, 1)
+            if not semaphore:
+                number = ctypes.get_errno()
+                raise OSError(number, os.strerror(number), self.paths[0])
+            libc.sem_close(semaphore)
+            try:
+                memory = os.open(self.paths[1], os.O_RDWR | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW | os.O_CLOEXEC,
+                                 0o666)
+            except OSError:
+                self.remove()
+                raise
+        finally:
+            os.umask(umask)
+        with os.fdopen(memory, "wb") as out:
+            out.write(self.LAYOUT.pack(0, 0, 0, -1, 0, -1, 0, -1, 0, -1))
+
+    def remove(self):
+        for path in self.paths:
+            try:
+                os.unlink(path)
+            except FileNotFoundError:
+                pass
+
+
+def remove_states_left_behind():
+    """Removes the states of runs whose at_date was killed (a suite's
+    watchdog ends every process of a suite that hangs): the pid in the name
+    is the at_date that made it. Those of running ones and of other users'
+    (/dev/shm keeps them from us) stay."""
+    for entry in os.listdir(SHM):
+        match = STATE_NAME.match(entry)
+        if not match:
+            continue
+        try:
+            os.kill(int(match.group(1)), 0)
+            continue
+        except ProcessLookupError:
+            pass
+        except PermissionError:
+            continue
+        try:
+            os.unlink(os.path.join(SHM, entry))
+        except OSError:
+            pass
+
+
+def run(command, env):
+    """Runs the command as a child and hands it the signals that end a run;
+    returns its wait status."""
+    child = 0
+
+    def hand_on(received, _frame):
+        if child:
+            os.kill(child, received)
+
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT):
+        signal.signal(number, hand_on)
+    child = os.fork()
     if child == 0:
         try:
+            for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT):
+                signal.signal(number, signal.SIG_DFL)
             os.execvpe(command[0], command, env)
         except OSError as error:
             sys.stderr.write("at_date: cannot run %s: %s\n" % (command[0], error))
-            os._exit(127)
-    return run_shared(child)
-
-
-def run_shared(child):
-    """Waits for the command, the clock's shared state opened to every user."""
-    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT):
-        signal.signal(number, lambda received, _frame: os.kill(child, received))
-    # libfaketime names them by the pid of the process that made them.
-    shared = ["/dev/shm/sem.faketime_sem_%d" % child, "/dev/shm/faketime_shm_%d" % child]
-    opened = set()
-    while len(opened) < len(shared):
-        ended, status = os.waitpid(child, os.WNOHANG)
-        if ended:
-            return os.waitstatus_to_exitcode(status)
-        for path in shared:
-            if path not in opened and os.path.exists(path):
-                os.chmod(path, 0o666)
-                opened.add(path)
-        time.sleep(0.01)
-    return os.waitstatus_to_exitcode(os.waitpid(child, 0)[1])
+        os._exit(127)
+    return os.waitpid(child, 0)[1]
 
 
 if __name__ == "__main__":

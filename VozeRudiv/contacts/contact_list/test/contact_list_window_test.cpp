@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <regex>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/dnd.h>
@@ -30,6 +33,7 @@
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
+#include "brisolutils/test/log_capture.h"
 #include "brisolutils/text_conversions.h"
 #include "calls/info_messages/info_message_manager.h"
 #include "contacts/calendar_popup/calendar_popup_opener.h"
@@ -67,6 +71,7 @@
 #include "messaging/sms_window/sms_frame.h"
 #include "messaging/sms_window/sms_frame_manager.h"
 #include "presence/presence_setter/presence_setter.h"
+#include "ui/controls/after_frame.h"
 #include "resip/contents.h"
 #include "support/doubles/call_manager_double.h"
 #include "support/doubles/local_call_channel_double.h"
@@ -777,6 +782,122 @@ TEST_F(ContactListWindowTest, AClickIsTheRowsPressedWhateverTheListDoesBeforeThe
   }
 }
 
+// The window a click at `spot` (on the screen) goes to as the toolkit has
+// its windows at this moment: the deepest shown one there, the topmost of
+// overlapping siblings (GDK keeps a window's children topmost first).
+GdkWindow* GdkWindowAt(GdkWindow* window, wxPoint spot) {
+  for (GList* it = gdk_window_peek_children(window); it != nullptr; it = it->next) {
+    auto* child = static_cast<GdkWindow*>(it->data);
+    if (!gdk_window_is_visible(child)) continue;
+    int x = 0, y = 0;
+    gdk_window_get_origin(child, &x, &y);
+    if (wxRect(x, y, gdk_window_get_width(child), gdk_window_get_height(child)).Contains(spot)) {
+      return GdkWindowAt(child, spot);
+    }
+  }
+  return window;
+}
+
+bool GdkWithin(GdkWindow* window, GdkWindow* ancestor) {
+  for (; window != nullptr; window = gdk_window_get_parent(window)) {
+    if (window == ancestor) return true;
+  }
+  return false;
+}
+
+// Runs the toolkit's next frames: what was laid out is on the screen.
+void PumpFrames(wxWindow& window) {
+  for (int i = 0; i < 2; ++i) {
+    bool drawn = false;
+    gui::AfterFrame frame(window, [&] { drawn = true; });
+    frame.Request();
+    ASSERT_TRUE(PumpUntil([&] { return drawn; }));
+  }
+}
+
+// A row's spot in the log ("Contact row \"<name>\" at x,y", which a test
+// driving the program from outside clicks) is where a click reaches the
+// row, from the moment it is logged: it is logged once the toolkit has
+// the row's window there, and again whenever the list moves the row (a
+// card opened above it, a search's rows). Before, the spot was logged as
+// the row was bound, while the toolkit still had the windows where they
+// were until its next frame (which a busy program puts off): a click
+// there went to the heading above, still as tall as its "No favourites"
+// had made it, and a row moved by another's card kept its old spot.
+TEST_F(ContactListWindowTest, ARowsLoggedSpotIsWhereAClickReachesIt) {
+  Serve(lists_.ListUri("alice-contacts"));
+  std::vector<std::string> misses;
+  const std::regex spotLine("Contact row \"([^\"]+)\" at (-?[0-9]+),(-?[0-9]+)");
+  // Where a click at `spot` lands now, unless that is `name`'s row.
+  const auto missOf = [&](const std::string& name, wxPoint spot) -> std::optional<std::string> {
+    gui::ContactListItem* row = list_ ? RowOf(name) : nullptr;
+    if (row == nullptr) return std::nullopt;
+    GdkWindow* top = gtk_widget_get_window(frame_->GetHandle());
+    GdkWindow* under = top != nullptr ? GdkWindowAt(top, spot) : nullptr;
+    if (GdkWithin(under, row->GTKGetDrawingWindow())) return std::nullopt;
+    std::string what = "(nothing)";
+    for (wxWindow* window : list_->GetChildren()) {
+      if (window->IsShown() && GdkWithin(under, window->GTKGetDrawingWindow())) {
+        const auto* other = dynamic_cast<gui::ContactListItem*>(window);
+        what = other != nullptr ? other->GetNameText()->GetLabel().utf8_string() : window->GetName().utf8_string();
+      }
+    }
+    return name + " at " + std::to_string(spot.x) + "," + std::to_string(spot.y) + ": a click there reaches " + what;
+  };
+  std::map<std::string, wxPoint> newest;
+  testsupport::LogCapture capture([&](const std::string& line) {
+    std::smatch m;
+    if (!std::regex_search(line, m, spotLine)) return;
+    const wxPoint spot(std::stoi(m[2]), std::stoi(m[3]));
+    newest[m[1]] = spot;
+    if (auto miss = missOf(m[1], spot)) misses.push_back("when logged: " + *miss);
+  });
+  SignInAndShow();
+  // Where the rows are once everything is on the screen: each newest spot
+  // is its row's.
+  const auto settledSpots = [&](const std::string& after) {
+    PumpFrames(*frame_);
+    testsupport::gui::PumpIdle();
+    PumpFrames(*frame_);
+    for (const std::string& name : Names()) {
+      const auto it = newest.find(name);
+      if (it == newest.end()) {
+        misses.push_back(after + ": " + name + " has no spot");
+      } else if (auto miss = missOf(name, it->second)) {
+        misses.push_back(after + ": " + *miss);
+      }
+    }
+  };
+  settledSpots("shown");
+  const auto keyOf = [&](const std::string& name) { return *list_->KeyOf(*RowOf(name)->GetRow()->contact); };
+  // Bob's card opens above Carol's row, and closes again.
+  list_->SelectRow(keyOf("Bob Sandbox"));
+  ASSERT_TRUE(PumpUntil([&] { return RowOf("Bob Sandbox")->IsExpanded(); }));
+  settledSpots("bob's card open");
+  list_->ExpandRow(keyOf("Bob Sandbox"), false);
+  settledSpots("bob's card closed");
+  // A search leaves Carol alone at the top, and its end brings Bob back.
+  account_->GetContactListManager()->Search(L"carol");
+  ASSERT_TRUE(WaitMoving([&] { return Names() == std::vector<std::string>{"Carol"}; })) << ::testing::PrintToString(Names());
+  settledSpots("carol searched");
+  account_->GetContactListManager()->Search(L"");
+  ASSERT_TRUE(WaitMoving([&] { return Names() == std::vector<std::string>{"Bob Sandbox", "Carol"}; }))
+      << ::testing::PrintToString(Names());
+  settledSpots("the search cleared");
+  // A search nothing matches: the heading's notice makes it tall, and the
+  // rows come back under it as it shrinks (the list at sign-in, its "No
+  // favourites" before the server's list).
+  account_->GetContactListManager()->Search(L"zzznobody");
+  ASSERT_TRUE(WaitMoving([&] { return Names().empty() && !ServerHeading()->GetMessage().empty(); }))
+      << ::testing::PrintToString(Names());
+  settledSpots("nobody found");
+  account_->GetContactListManager()->Search(L"");
+  ASSERT_TRUE(WaitMoving([&] { return Names() == std::vector<std::string>{"Bob Sandbox", "Carol"}; }))
+      << ::testing::PrintToString(Names());
+  settledSpots("listed again");
+  EXPECT_TRUE(misses.empty()) << ::testing::PrintToString(misses);
+}
+
 // Typing searches: the server's matches under "Contacts", a number as the
 // direct entry on top, and a text nothing matches says so.
 // By keyboard alone: Space selects the row the keyboard is on and shows its
@@ -1114,6 +1235,8 @@ TEST_F(ContactListWindowTest, ARowSendsAnSmsAndTheListSendsSmsAndEmail) {
   ASSERT_TRUE(WaitMoving([&] { return list_->EmailAddressesOfList() == L"bob@brisol.example,carol@brisol.example"; }))
       << brisol::WideToUtf8(list_->EmailAddressesOfList());
   list_->SendEmailToList();
+  // (After the command that asked for it has returned.)
+  EXPECT_TRUE(PumpUntil([&] { return !mails_.empty(); }));
   EXPECT_EQ(mails_, std::vector<std::wstring>{L"bob@brisol.example,carol@brisol.example"});
   settings_->SetString(L"/general/e-mail-client", L"Microsoft Outlook");
   EXPECT_EQ(list_->EmailAddressesOfList(), L"bob@brisol.example;carol@brisol.example");

@@ -194,6 +194,18 @@ TEST_F(CallerIdDialogTest, AClickSendsTheLineAndTheServersYesHidesTheDialog) {
   EXPECT_FALSE(dialog->IsInfoBarShown());
 }
 
+// Active, the keyboard is on the line in use, and Escape closes the dialog
+// as the close box does (nothing had the keyboard, and no key did a thing).
+TEST_F(CallerIdDialogTest, TheKeyboardIsOnTheLineInUseAndEscapeClosesIt) {
+  OpenWithLines();
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*dialog));
+  EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == Rows(*dialog)[0]; }));
+  rig.routing.log.clear();
+  testsupport::gui::PressKey(WXK_ESCAPE);
+  EXPECT_TRUE(PumpUntil([&] { return !dialog->IsShown(); }));
+  EXPECT_TRUE(rig.routing.log.empty()) << "and sets no line";
+}
+
 TEST_F(CallerIdDialogTest, WithoutAServerAddressAClickShowsTheFailureInsteadOfEndingTheProgram) {
   testsupport::TempDir other;
   mdl::SettingsManager empty{mdl::SettingsLocation{other.Path() / "config.dat", other.Path() / "data"}, nullptr};

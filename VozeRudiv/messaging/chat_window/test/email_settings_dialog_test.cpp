@@ -69,14 +69,29 @@ TEST(EmailSettingsDialogTest, TheFirstEmailAsksOnceAndOkStoresTheChoice) {
   EXPECT_FALSE(shown);
 }
 
-// The close box abandons the e-mail and stores nothing.
-TEST(EmailSettingsDialogTest, TheCloseBoxAbandonsTheEmail) {
-  chatdoubles::StoredSettings settings;
-  bool shown = false;
-  WhenTheDialogShows(shown, [](gui::EmailSettingsDialogFrame& dialog) { dialog.Close(); });
-  EXPECT_FALSE(gui::EnsureEmailClientChosen(nullptr, settings));
-  EXPECT_TRUE(shown);
-  EXPECT_FALSE(settings.Has(kKey));
+// The close box and Escape abandon the e-mail and store nothing (Escape
+// pressed OK: the entry shown was stored as the user's choice).
+TEST(EmailSettingsDialogTest, TheCloseBoxAndEscapeAbandonTheEmail) {
+  const struct {
+    const char* what;
+    std::function<void(gui::EmailSettingsDialogFrame&)> leave;
+  } cases[] = {
+      {"close box", [](gui::EmailSettingsDialogFrame& dialog) { dialog.Close(); }},
+      {"Escape",
+       [](gui::EmailSettingsDialogFrame& dialog) {
+         OkButton(dialog).SetFocus();
+         testsupport::gui::PressKey(WXK_ESCAPE);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    chatdoubles::StoredSettings settings;
+    bool shown = false;
+    WhenTheDialogShows(shown, c.leave);
+    EXPECT_FALSE(gui::EnsureEmailClientChosen(nullptr, settings));
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(settings.Has(kKey));
+  }
 }
 
 struct StoredCase {

@@ -28,7 +28,7 @@ using namespace screenreadertest;
 
 class WindowsRead : public AccessibleProgram {
  public:
-  WindowsRead() : AccessibleProgram("VOZERUDIV_SANDBOX_WEB_PAGES=1") {}
+  explicit WindowsRead(const std::string& sandbox = "VOZERUDIV_SANDBOX_WEB_PAGES=1") : AccessibleProgram(sandbox) {}
   bool MainWindowActive() { return Xdotool({"windowfocus", "--sync", std::to_string(r.window.Id())}); }
   std::string TopLevels() {
     std::string all;
@@ -53,6 +53,24 @@ class WindowsRead : public AccessibleProgram {
     Press("VozeRudiv", "link", "Available");
     ASSERT_TRUE(WaitFor([&] { return DoAccessibleAction(pid, "", "menu item", entry, "click"); }, 20s))
         << entry << " not in the presence menu:\n" << TopLevels();
+  }
+  // The name of the first control of the window with that role whose name
+  // begins so (a notice's words change with what it tells).
+  std::string NameBeginning(const std::string& window, const std::string& role, const std::string& beginning) {
+    std::string name;
+    WaitFor(
+        [&] {
+          for (const AccessibleNode& node : Tree(window)) {
+            if (node.role == role && node.name.rfind(beginning, 0) == 0) {
+              name = node.name;
+              return true;
+            }
+          }
+          return false;
+        },
+        30s);
+    EXPECT_FALSE(name.empty()) << role << " \"" << beginning << "...\" not in " << window << ":\n" << Listing(Tree(window));
+    return name;
   }
   // The whole title of the window whose title begins so.
   std::string FullTitle(const std::string& beginning) {
@@ -292,6 +310,15 @@ TEST_F(WindowsOfTheServicesAndTheLogRead, EachNamesEveryControlTheUserActsOn) {
     ASSERT_TRUE(Xdotool({"mousemove", std::to_string(button->first), std::to_string(button->second), "click", "1"}));
     ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(t.r.window.Id()), "5", "5"}));
   };
+  // Services > Send message to listed contacts > Email.
+  const auto emailToTheList = [](WindowsRead& t) {
+    ASSERT_TRUE(t.MainWindowActive());
+    ASSERT_TRUE(t.Key("alt+s"));
+    for (const auto& [role, entry] : {std::pair{"menu", "Send message to listed contacts"}, {"menu item", "Email"}}) {
+      ASSERT_TRUE(WaitFor([&] { return DoAccessibleAction(t.pid, "", role, entry, "click"); }, 20s))
+          << entry << " not in the Services menu:\n" << Listing(t.Tree("VozeRudiv"));
+    }
+  };
   ReadEach(*this,
            {
                {"sms", smsToEcho, "SMS Echo", {{"text", "Message"}}, Closing("SMS Echo", "Escape")},
@@ -315,6 +342,120 @@ TEST_F(WindowsOfTheServicesAndTheLogRead, EachNamesEveryControlTheUserActsOn) {
                 "Delete",
                 {{"push button", "No"}},
                 Closing("Delete", "Escape")},
+               {"email application",
+                // The e-mail to every contact listed asks first which
+                // e-mail application the user has; Escape abandons it.
+                emailToTheList,
+                "Email settings",
+                {{"combo box", "Email application"}, {"push button", "OK"}},
+                Closing("Email settings", "Escape")},
+               {"email application asked again",
+                // Nothing was chosen: the next e-mail asks again, and its
+                // close box abandons that one too.
+                emailToTheList,
+                "Email settings",
+                {{"combo box", "Email application"}},
+                ClosedByItsBox("Email settings")},
+           });
+}
+
+// The server-held settings at their fullest: the activities' diversions,
+// and more caller ids than the own presence's menu lists, which the
+// program offers in a dialog of their own.
+class WindowsOfTheServerSettingsRead : public WindowsRead {
+ public:
+  WindowsOfTheServerSettingsRead() : WindowsRead("VOZERUDIV_SANDBOX_EVERY_FIELD=1 VOZERUDIV_SANDBOX_CALLER_IDS=1") {}
+  // As the configuration has it: no restart asked for at the sign-in.
+  SandboxProgram::Settings StoredSettings() const override {
+    return {{L"/configuration/availabilityOverride", L"1"}, {L"/configuration/outboundCallerId", L"1"}};
+  }
+};
+
+TEST_F(WindowsOfTheServerSettingsRead, EachNamesEveryControlTheUserActsOn) {
+  // The own presence's "Caller ID:" line: more lines than its menu lists.
+  const auto callerIds = [](WindowsRead& t) {
+    t.Press("VozeRudiv", "link", t.NameBeginning("VozeRudiv", "link", "Caller ID"));
+  };
+  // A line of the dialog taken as a reader takes it.
+  const auto take = [](WindowsRead& t, const std::string& number) {
+    ASSERT_TRUE(WaitFor([&] {
+      return DoAccessibleAction(t.pid, "Caller Id", "list item", t.NameBeginning("Caller Id", "list item", number),
+                                "activate");
+    }));
+  };
+  ReadEach(*this,
+           {
+               {"activity diversions",
+                Menu("alt+t", "Activity diversion..."),
+                "Activity diversions",
+                {{"push button", "Add activity diversion"}},
+                [](WindowsRead&) {},
+                "Activity diversions"},
+               {"activity diversion form",
+                Pressing("Activity diversions", "push button", "Add activity diversion"),
+                "Activity diversions",
+                {{"combo box", "Activity"}, {"text", "Activity Diversion"}, {"push button", "Save"}},
+                [](WindowsRead& t) {
+                  t.KeyTo("Activity diversions", "text", "Activity Diversion", "ctrl+a");
+                  ASSERT_TRUE(Xdotool({"type", "--delay", "40", "+4930555199"}));
+                  t.Press("Activity diversions", "push button", "Save");
+                },
+                "Activity diversions"},
+               {"activity diversion row",
+                [](WindowsRead&) {},
+                "Activity diversions",
+                {{"list item", "Available, +4930555199"}},
+                Closing("Activity diversions", "Escape")},
+               {"caller ids",
+                callerIds,
+                "Caller Id",
+                {{"list item", "+49 30 5550 205 (Support line 5)*"}},
+                // A line taken: the server has it, and the dialog goes.
+                [&](WindowsRead& t) {
+                  ASSERT_NO_FATAL_FAILURE(take(t, "+49 30 5550 205"));
+                  ASSERT_TRUE(t.WindowGone("Caller Id")) << t.TopLevels();
+                  // The desktop gives the main window the keyboard back.
+                  ASSERT_TRUE(t.MainWindowActive());
+                  EXPECT_FALSE(t.NameBeginning("VozeRudiv", "link", "Caller ID: +49 30 5550 205").empty());
+                }},
+               {"caller ids again",
+                callerIds,
+                "Caller Id",
+                {{"list item", "+49 30 5550 205 (Support line 5)", "checked"}},
+                // The keyboard starts on the line in use, scrolled into view
+                // (it was the sixth of 25, below the list's end).
+                [](WindowsRead& t) {
+                  // Active, as the desktop makes a new window.
+                  X11Window dialog;
+                  ASSERT_TRUE(dialog.FindOf(t.pid, 0, "Caller Id")) << t.TopLevels();
+                  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(dialog.Id())}));
+                  const Expected inUse{"list item", "+49 30 5550 205 (Support line 5)", "focused"};
+                  EXPECT_TRUE(WaitFor([&] {
+                    for (const AccessibleNode& node : t.Tree("Caller Id")) {
+                      if (inUse.Matches(node) && node.y >= node.shownY &&
+                          node.y + node.height <= node.shownY + node.shownHeight)
+                        return true;
+                    }
+                    return false;
+                  })) << Listing(t.Tree("Caller Id"));
+                  Closing("Caller Id", "Escape")(t);
+                }},
+               {"caller id refused",
+                // A line the server no longer lets alice call from: the
+                // dialog says so, and so does a notice.
+                [&](WindowsRead& t) {
+                  ASSERT_NO_FATAL_FAILURE(callerIds(t));
+                  ASSERT_NO_FATAL_FAILURE(take(t, "+49 30 5550 222"));
+                },
+                "Caller Id",
+                {{"label", "Failed to set caller id."}},
+                Closing("Caller Id", "Escape")},
+               {"notice detail",
+                // The notice's "more..." shows the server's answer.
+                Pressing("VozeRudiv", "link", "more..."),
+                "Details",
+                {{"label", "Setting caller id failed: 403"}, {"push button", "Close"}},
+                Closing("Details", "Escape")},
            });
 }
 

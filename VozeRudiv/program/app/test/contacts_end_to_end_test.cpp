@@ -304,9 +304,13 @@ std::optional<std::tuple<std::string, int, int>> NewestSpotAndText(Session& sess
 }
 
 // Bob's row clicked open; once his card is laid out, the newest spot of the
-// value menu whose text `menu` captures.
+// value menu whose text `menu` captures. The row is clicked once the list
+// holds everyone (rows added or a heading's notice gone move the others)
+// where the program last said the screen shows it.
 void OpenBobsCard(SandboxProgram& r, const std::string& menu, std::tuple<std::string, int, int>& spot) {
   Session& session = r.session;
+  ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Handle Remote Contacts changed: 5 shown"); }, 30s))
+      << session.Log() << r.sandbox.Logs();
   std::optional<std::tuple<std::string, int, int>> row;
   ASSERT_TRUE(WaitFor([&] { return (row = NewestSpotAndText(session, "Contact row \"(Bob[^\"]*)\"")).has_value(); }, 30s))
       << session.Log() << r.sandbox.Logs();

@@ -1,7 +1,8 @@
 // The history in the program's own window against the sandbox: alice,
 // signed in, leaves herself a voice message (the test's microphone plays
-// 1 kHz), finds it on the Voicemail tab, plays it (what the program played
-// is the message, sample for sample, and the message holds the tone), and
+// 1 kHz; the sound server stops for a moment meanwhile), finds it on the
+// Voicemail tab, plays it (what the program played is the message, sample
+// for sample, and the message holds the tone without a hole), and
 // it is marked played on the server; a call left ringing is listed, calls
 // placed and answered are listed once they end, and the dial field searches
 // the Log tab. The program is another process: the
@@ -48,8 +49,14 @@ TEST(HistoryThroughTheSandbox, AVoiceMessageLeftIsListedOnTheVoicemailTabAndPlay
   const std::regex connected("Handle Call State Changed: [0-9]+ Connected\\|");
   ASSERT_TRUE(WaitFor([&, scanned = std::size_t{0}]() mutable { return session.LoggedLine(connected, scanned); }, 30s))
       << session.Log() << sandbox.Logs();
-  // What the message holds: three seconds spoken.
-  std::this_thread::sleep_for(3s);
+  // What the message holds: three seconds spoken, during which the sound
+  // server stops for 400 ms, as a starved one does on a busy machine (its
+  // clock runs on: the microphone's audio of that time comes late).
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_EQ(kill(r.sound.Pid(), SIGSTOP), 0);
+  std::this_thread::sleep_for(400ms);
+  ASSERT_EQ(kill(r.sound.Pid(), SIGCONT), 0);
+  std::this_thread::sleep_for(1100ms);
   ASSERT_TRUE(Xdotool({"key", "ctrl+h"}));
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Local Call Terminated: "); })) << session.Log();
   ASSERT_TRUE(WaitFor([&] { return r.VoicemailLog().find("message 1 for alice") != std::string::npos; }))
@@ -87,15 +94,22 @@ TEST(HistoryThroughTheSandbox, AVoiceMessageLeftIsListedOnTheVoicemailTabAndPlay
   const std::size_t block = static_cast<std::size_t>(left.sampleRate) / 10;
   int blocks = 0, toned = 0;
   bool sounding = false;
+  // Each tenth of the message: T the tone, . quiet, n sound without it.
+  std::string shape;
   for (std::size_t at = 0; at + block <= left.samples.size(); at += block) {
     const double rms = mediatest::RmsOf(left.samples.data() + at, block);
+    const bool tone = mediatest::ToneSnrDb(left.samples.data() + at, block, 1000, left.sampleRate) > 0;
+    shape += rms <= 32768 * 0.01 ? '.' : tone ? 'T' : 'n';
     sounding = sounding || rms > 32768 * 0.01;
     if (!sounding) continue;
     ++blocks;
-    if (mediatest::ToneSnrDb(left.samples.data() + at, block, 1000, left.sampleRate) > 0 && rms > 32768 * 0.01) ++toned;
+    if (tone && rms > 32768 * 0.01) ++toned;
   }
-  EXPECT_GE(blocks, 10) << "a second of sound at least";
-  EXPECT_GE(toned, blocks * 8 / 10) << toned << " of " << blocks;
+  EXPECT_GE(blocks, 10) << "a second of sound at least: " << shape;
+  EXPECT_GE(toned, blocks * 8 / 10) << toned << " of " << blocks << ": " << shape;
+  // The late audio was sent when it came: no hole in the message.
+  const std::size_t first = shape.find_first_not_of('.'), last = shape.find_last_not_of('.');
+  EXPECT_EQ(shape.substr(first, last - first + 1).find('.'), std::string::npos) << shape;
   // Played: the server is told, and the lamp follows.
   ASSERT_TRUE(WaitFor([&] {
     return sandboxtest::ReadFile(sandbox.Root() / "voicemail" / "alice" / "1.json").find("\"played\": true") !=

@@ -79,6 +79,16 @@ TEST(NotificationWindow, ShowsOverTheFrameAsWideAsItsTextAndGoesWithItsCloseButt
   testsupport::gui::ClickOn(*close);
   EXPECT_TRUE(PumpUntil([&] { return gone; }));
   EXPECT_TRUE(shortOne->IsShown()) << "each notification closes alone";
+
+  // Escape in the one with the keyboard closes it as its button does.
+  bool shortGone = false;
+  shortOne->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& e) {
+    shortGone |= e.GetEventObject() == shortOne;
+    e.Skip();
+  });
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*shortOne));
+  testsupport::gui::PressKey(WXK_ESCAPE);
+  EXPECT_TRUE(PumpUntil([&] { return shortGone; }));
 }
 
 TEST(UserInfoPopup, IsPlacedBelowItsOpenerAndInsideTheDisplay) {

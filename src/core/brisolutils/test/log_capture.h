@@ -2,7 +2,9 @@
 // Catches the formatted lines of every record while it exists, without log
 // files: records pass through the same formatter and facet as the files.
 
+#include <functional>
 #include <mutex>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -19,8 +21,11 @@ namespace testsupport {
 
 class LogCapture {
  public:
-  LogCapture()
+  // `onLine` sees each line as it is written, on the writer's thread (a
+  // test checks the state the line tells of at that moment).
+  explicit LogCapture(std::function<void(const std::string&)> onLine = {})
       : logging_(brisol::Logging::Instance()), backend_(boost::make_shared<Backend>()), sink_(boost::make_shared<Sink>(backend_)) {
+    backend_->onLine = std::move(onLine);
     sink_->set_formatter(&brisol::logging::FormatRecord);
     sink_->imbue(std::locale(std::locale::classic(), new brisol::LogFacet));
     const auto core = boost::log::core::get();
@@ -43,9 +48,11 @@ class LogCapture {
  private:
   struct Backend : boost::log::sinks::basic_formatted_sink_backend<char, boost::log::sinks::synchronized_feeding> {
     void consume(const boost::log::record_view&, const std::string& line) {
+      if (onLine) onLine(line);
       std::lock_guard<std::mutex> lock(mutex);
       lines.push_back(line);
     }
+    std::function<void(const std::string&)> onLine;
     mutable std::mutex mutex;
     std::vector<std::string> lines;
   };
