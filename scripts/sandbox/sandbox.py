@@ -588,6 +588,8 @@ CERT_BACKDATE_S = 24 * 3600
 CA_DAYS = 3650
 SERVER_DAYS = 825
 CERT_RENEW_DAYS = 30
+# Keys are EC (P-256): each sandbox of the tests makes its own CA and server
+# key, and two RSA keys took half a second of CPU at each first start.
 
 CA_CONFIG = """[ca]
 default_ca = sandbox
@@ -609,7 +611,7 @@ keyUsage = critical,keyCertSign,cRLSign
 subjectKeyIdentifier = hash
 [server_extensions]
 basicConstraints = CA:FALSE
-keyUsage = digitalSignature,keyEncipherment
+keyUsage = digitalSignature
 extendedKeyUsage = serverAuth,clientAuth
 subjectAltName = DNS:127.0.0.1,DNS:localhost,IP:127.0.0.1,IP:::1
 subjectKeyIdentifier = hash
@@ -649,8 +651,8 @@ def server_certificate_steps(config, database, ca_cert, ca_key, cert, key, start
     127.0.0.1 signed by the CA, valid from `start` to `end`."""
     request = os.path.join(database, "server.csr")
     return [
-        ["openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", request,
-         "-subj", "/O=VozeRudiv sandbox/CN=127.0.0.1"],
+        ["openssl", "req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout", key,
+         "-out", request, "-subj", "/O=VozeRudiv sandbox/CN=127.0.0.1"],
         ["openssl", "ca", "-batch", "-notext", "-config", config, "-cert", ca_cert, "-keyfile", ca_key,
          "-in", request, "-out", cert, "-startdate", start, "-enddate", end, "-extensions", "server_extensions"],
     ]
@@ -699,8 +701,8 @@ def make_certificates(layout):
         start = cert_stamp(now - CERT_BACKDATE_S)
         ca_request = os.path.join(database, "ca.csr")
         return [
-            ["openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key, "-out", ca_request,
-             "-subj", "/O=VozeRudiv sandbox/CN=VozeRudiv sandbox CA"],
+            ["openssl", "req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout", ca_key,
+             "-out", ca_request, "-subj", "/O=VozeRudiv sandbox/CN=VozeRudiv sandbox CA"],
             ["openssl", "ca", "-batch", "-notext", "-config", config, "-selfsign", "-keyfile", ca_key,
              "-in", ca_request, "-out", ca_cert, "-startdate", start, "-enddate", cert_stamp(now + CA_DAYS * 86400),
              "-extensions", "ca_extensions"],
@@ -2033,8 +2035,8 @@ def registrar_certificate_files(layout, kind):
         ca_request = os.path.join(database, "other-ca.csr")
         start, end = cert_stamp(now - CERT_BACKDATE_S), cert_stamp(now + SERVER_DAYS * 86400)
         return [
-            ["openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key, "-out", ca_request,
-             "-subj", "/O=Somebody else/CN=Somebody else's CA"],
+            ["openssl", "req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout", ca_key,
+             "-out", ca_request, "-subj", "/O=Somebody else/CN=Somebody else's CA"],
             ["openssl", "ca", "-batch", "-notext", "-config", config, "-selfsign", "-keyfile", ca_key,
              "-in", ca_request, "-out", ca_cert, "-startdate", start, "-enddate", end, "-extensions", "ca_extensions"],
         ] + server_certificate_steps(config, database, ca_cert, ca_key, cert, key, start, end)

@@ -10,6 +10,7 @@
 #include <thread>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include <boost/filesystem.hpp>
 
 #include "support/free_port.h"
+#include "support/growing_file.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
 
@@ -177,11 +179,15 @@ class Sandbox {
     return users.substr(from, users.find('"', from) - from);
   }
 
+  // Every service's log. Tests poll it while they wait: each file is read
+  // on from where the last call stopped (kamailio's grows to megabytes),
+  // and from its start again once it was made anew.
   std::string Logs() const {
+    std::lock_guard<std::mutex> lock(logsLock_);
     std::string all;
     for (const char* name :
          {"kamailio", "configuration", "echo", "tone", "desk", "chat", "voicemail", "presence", "watch"}) {
-      all += std::string("---- ") + name + "\n" + ReadFile(Root() / "logs" / (std::string(name) + ".log"));
+      all += std::string("---- ") + name + "\n" + logs_[name].Text(Root() / "logs" / (std::string(name) + ".log"));
     }
     return all;
   }
@@ -189,6 +195,8 @@ class Sandbox {
  private:
   testsupport::TempDir dir_;
   fs::path state_;
+  mutable std::mutex logsLock_;
+  mutable std::map<std::string, testsupport::GrowingFile> logs_;
   int port_ = 0;
   bool started_ = false;
   mutable int demos_ = 0;

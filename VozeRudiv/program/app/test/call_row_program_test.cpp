@@ -116,7 +116,7 @@ TEST(CallRowThroughTheSandbox, ACallIsMovedToTheDeskPhoneAnswerPlaceFromItsRow) 
   ASSERT_TRUE(r.SignedIn()) << session.Log() << r.sandbox.Logs();
   ASSERT_TRUE(Dial(r.window, "echo"));
   const std::regex connected("Handle Call State Changed: [0-9]+ Connected\\|");
-  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), connected); }, 30s))
+  ASSERT_TRUE(WaitFor([&, scanned = std::size_t{0}]() mutable { return session.LoggedLine(connected, scanned); }, 30s))
       << session.Log() << r.sandbox.Logs();
   const std::string move = "Call row button \"MoveToButton\"";
   const bool offered = WaitFor([&] { return NewestSpot(session.Log(), move).has_value(); }, 30s);

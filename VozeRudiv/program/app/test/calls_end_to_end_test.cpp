@@ -644,7 +644,7 @@ TEST(CallsThroughTheSandbox, ANewcomerSignsInAndCallsEcho) {
   ASSERT_TRUE(Xdotool({"type", "--delay", "20", "echo"}));
   ASSERT_TRUE(Xdotool({"key", "Return"}));
   const std::regex connected("Handle Call State Changed: [0-9]+ Connected\\|");
-  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), connected); }, 30s))
+  ASSERT_TRUE(WaitFor([&, scanned = std::size_t{0}]() mutable { return session.LoggedLine(connected, scanned); }, 30s))
       << session.Log() << sandbox.Logs();
   // The running time shows whole seconds: one has passed.
   std::this_thread::sleep_for(1500ms);

@@ -89,7 +89,7 @@ TEST(ChatThroughTheSandbox, AChatStartedFromEchosRowGetsItsAnswerAndShowsItsPres
   // record never came).
   ASSERT_TRUE(ClickNewestSpot(session, chat, "Chat card details button")) << session.Log();
   const std::regex details(R"(Chat card details of Echo: 7 lines \[[^\n]*\])");
-  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), details); }, 30s)) << session.Log();
+  ASSERT_TRUE(WaitFor([&, scanned = std::size_t{0}]() mutable { return session.LoggedLine(details, scanned); }, 30s)) << session.Log();
   ASSERT_TRUE(chat.FindOf(r.program->Pid(), window.Id(), "Echo"));
   SaveStillPicture(chat.Area(), "program-chat-with-echo-details");
 
@@ -99,7 +99,7 @@ TEST(ChatThroughTheSandbox, AChatStartedFromEchosRowGetsItsAnswerAndShowsItsPres
   ASSERT_NO_FATAL_FAILURE(r.CallByName("echo"));
   ASSERT_TRUE(r.ClickTab(1));
   const std::regex listed("Update Presence of [Ee]cho[^:]*: In a call");
-  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), listed); }, 30s)) << session.Log();
+  ASSERT_TRUE(WaitFor([&, scanned = std::size_t{0}]() mutable { return session.LoggedLine(listed, scanned); }, 30s)) << session.Log();
   EXPECT_TRUE(WaitFor([&] { return session.Logged("Chat card of Echo: In a call"); })) << session.Log();
   ASSERT_TRUE(Xdotool({"key", "ctrl+h"}));
   kill(r.program->Pid(), SIGTERM);

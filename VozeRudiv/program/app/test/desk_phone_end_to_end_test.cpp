@@ -372,7 +372,7 @@ TEST(DeskPhoneThroughTheSandbox, ACallRingingHereAndOnTheDeskPhoneIsShownOnce) {
       sandbox.SignInCommand("bob", sandbox.Password("bob"), env["VOZERUDIV_SANDBOX_TRUST"], 25, "--call sip:alice@127.0.0.1");
   auto caller = std::async(std::launch::async, [command] { return sandboxtest::Shell(command); });
   const std::regex ringing("Handle Call State Changed: [0-9]+ Ringing\\|");
-  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), ringing); }, 30s))
+  ASSERT_TRUE(WaitFor([&, scanned = std::size_t{0}]() mutable { return session.LoggedLine(ringing, scanned); }, 30s))
       << session.Log() << sandbox.Logs();
   // The desk phone's report of the same call.
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle CTI Call Updated : "); }, 30s))

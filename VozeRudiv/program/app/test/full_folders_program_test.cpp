@@ -7,7 +7,6 @@
 #include <csignal>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <string>
 
 #include <boost/filesystem.hpp>
@@ -82,11 +81,14 @@ class SmallFolder {
   bool mounted_ = false;
 };
 
-std::size_t SandboxLogged(const SandboxProgram& r, const std::string& pattern) {
+// How often the sandbox's logs hold `text`. Polled every 20 ms through the
+// runs, while kamailio's log grows to megabytes: a regular expression over
+// all of it each time kept a core busy.
+std::size_t SandboxLogged(const SandboxProgram& r, const std::string& text) {
   const std::string logs = r.sandbox.Logs();
-  const std::regex expression(pattern);
-  return static_cast<std::size_t>(
-      std::distance(std::sregex_iterator(logs.begin(), logs.end(), expression), std::sregex_iterator()));
+  std::size_t count = 0;
+  for (std::size_t at = logs.find(text); at != std::string::npos; at = logs.find(text, at + text.size())) ++count;
+  return count;
 }
 
 // When the session ends the program: signed in and in the call, while the

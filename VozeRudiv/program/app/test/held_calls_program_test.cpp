@@ -58,7 +58,7 @@ TEST(HeldCallsThroughTheSandbox, ACallThatCannotStartBecauseTheOngoingOneWillNot
   const std::regex told(
       "Live aid notice shown: The call to [Ee]cho did not start: the call with voicemail could not be put on "
       "hold\\. \\[End voicemail and call\\] \\[Keep\\]");
-  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log().substr(before), told); }, 30s))
+  ASSERT_TRUE(WaitFor([&, scanned = before]() mutable { return session.LoggedLine(told, scanned); }, 30s))
       << session.Log().substr(before);
   r.Screenshot("held-calls-e2e-call-not-started");
 

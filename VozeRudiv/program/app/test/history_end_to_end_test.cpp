@@ -47,7 +47,7 @@ TEST(HistoryThroughTheSandbox, AVoiceMessageLeftIsListedOnTheVoicemailTabAndPlay
   ASSERT_TRUE(Xdotool({"type", "--delay", "20", "voicemail"}));
   ASSERT_TRUE(Xdotool({"key", "Return"}));
   const std::regex connected("Handle Call State Changed: [0-9]+ Connected\\|");
-  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), connected); }, 30s))
+  ASSERT_TRUE(WaitFor([&, scanned = std::size_t{0}]() mutable { return session.LoggedLine(connected, scanned); }, 30s))
       << session.Log() << sandbox.Logs();
   // What the message holds: three seconds spoken, during which the sound
   // server stops for 400 ms, as a starved one does on a busy machine (its
@@ -166,7 +166,7 @@ TEST_P(LogSearchThroughTheSandbox, TheFieldSearchesTheLogTabAndFindsTheCallMade)
   ASSERT_TRUE(WaitFor([&] { return session.Logged("No more calls"); }, 30s)) << session.Log();
   // The Log is in front again; its next poll (10 s) lists the call.
   const std::regex listed(GetParam() ? "Handle HistoryItems Added: [1-9]" : "Handle Events Added: [1-9]");
-  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), listed); }, 30s)) << session.Log();
+  ASSERT_TRUE(WaitFor([&, scanned = std::size_t{0}]() mutable { return session.LoggedLine(listed, scanned); }, 30s)) << session.Log();
   const std::size_t contactSearches = Count(session.Log(), "Searching: ");
   // What the list showed after the search logged last of the text, as the
   // program logs it: the entries shown and those held. (The log is read as
@@ -264,7 +264,7 @@ TEST_P(CallsInTheHistoryThroughTheSandbox, TheEndedCallIsListedOnTheLogTab) {
                                                         30, "--call sip:alice@127.0.0.1");
     caller = std::async(std::launch::async, [command] { return sandboxtest::Shell(command); });
     const std::regex ringing("Handle Call State Changed: [0-9]+ Ringing\\|");
-    ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), ringing); }, 30s))
+    ASSERT_TRUE(WaitFor([&, scanned = std::size_t{0}]() mutable { return session.LoggedLine(ringing, scanned); }, 30s))
         << session.Log() << r.sandbox.Logs();
     ASSERT_TRUE(ClickNewestSpot(session, r.window, "Live aid action \"Answer\""));
   } else {
@@ -272,7 +272,7 @@ TEST_P(CallsInTheHistoryThroughTheSandbox, TheEndedCallIsListedOnTheLogTab) {
     ASSERT_TRUE(Xdotool({"type", "--delay", "20", call.party}));
     ASSERT_TRUE(Xdotool({"key", "Return"}));
   }
-  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), connected); }, 30s))
+  ASSERT_TRUE(WaitFor([&, scanned = std::size_t{0}]() mutable { return session.LoggedLine(connected, scanned); }, 30s))
       << session.Log() << r.sandbox.Logs();
   ASSERT_TRUE(Xdotool({"key", "ctrl+h"}));
   ASSERT_TRUE(WaitFor([&] { return session.Logged("No more calls"); }, 30s)) << session.Log();

@@ -87,7 +87,7 @@ TEST(LargeTextThroughTheSandbox, TheSmallestWindowGrowsWithTheTextAndShowsTheCal
     ASSERT_TRUE(Xdotool({"type", "--delay", "20", "echo"}));
     ASSERT_TRUE(Xdotool({"key", "Return"}));
     const std::regex connected("Handle Call State Changed: [0-9]+ Connected\\|");
-    ASSERT_TRUE(WaitFor([&] { return std::regex_search(r.session.Log(), connected); }, 30s)) << r.session.Log();
+    ASSERT_TRUE(WaitFor([&, scanned = std::size_t{0}]() mutable { return r.session.LoggedLine(connected, scanned); }, 30s)) << r.session.Log();
     ASSERT_TRUE(r.window.FindOf(r.program->Pid()));
     const XWindowAttributes area = r.window.Area();
     // The badge is drawn a moment after the state is logged.

@@ -102,7 +102,7 @@ TEST_F(LiveAidEndToEnd, AHeldCallsNoticeResumesIt) {
   Key("ctrl+p");
   ASSERT_TRUE(WaitFor([&] { return acks() >= 3; })) << caller.Messages();
   const std::regex held("Live aid notice shown: [^\n]* on hold\\[Resume\\]");
-  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), held); })) << session.Log();
+  ASSERT_TRUE(WaitFor([&, scanned = std::size_t{0}]() mutable { return session.LoggedLine(held, scanned); })) << session.Log();
   ASSERT_TRUE(WaitFor([&] { return SpotOf("Resume").has_value(); })) << session.Log();
   Screenshot("live-aid-e2e-on-hold");
   ClickLink("Resume");
@@ -161,7 +161,7 @@ TEST_F(LiveAidEndToEnd, ALostRegistrarIsToldWithItsRetryAndClearedOnceRegistered
   const std::regex retry(
       "Network state notice: Connecting, please wait \\.\\.\\. / Cannot reach [^\n]*\\(the connection was refused\\) "
       "Retrying in [0-9]+ s\\.");
-  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), retry); }, 60s)) << session.Log();
+  ASSERT_TRUE(WaitFor([&, scanned = std::size_t{0}]() mutable { return session.LoggedLine(retry, scanned); }, 60s)) << session.Log();
   ASSERT_TRUE(WaitFor([&] { return SpotOf("Sign in").has_value() && SpotOf("more...").has_value(); }))
       << session.Log();
   Screenshot("live-aid-e2e-registrar-lost");

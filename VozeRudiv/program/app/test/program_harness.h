@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -31,6 +34,7 @@
 #include "platform/linux/user_key_security.h"
 #include "settings/settings_manager.h"
 #include "support/free_port.h"
+#include "support/growing_file.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -139,21 +143,40 @@ class Session {
     return env;
   }
 
-  // Everything the program's runs have logged so far.
+  // Everything the program's runs have logged so far, file after file in
+  // the order of their names (the date, then the run).
   std::string Log() const {
+    std::lock_guard<std::mutex> lock(logsLock_);
+    ListLogs();
     std::string all;
-    boost::system::error_code error;
-    for (fs::directory_iterator it(dir_.Path() / "state" / "VozeRudiv" / "logs", error), end; !error && it != end;
-         it.increment(error)) {
-      std::ifstream in(it->path().string());
-      std::stringstream text;
-      text << in.rdbuf();
-      all += text.str();
-    }
+    for (auto& [path, file] : logs_) all += file.Text(path);
     return all;
   }
 
-  bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
+  bool Logged(const std::string& text) const {
+    std::lock_guard<std::mutex> lock(logsLock_);
+    ListLogs();
+    return std::any_of(logs_.begin(), logs_.end(),
+                       [&](auto& entry) { return entry.second.Text(entry.first).find(text) != std::string::npos; });
+  }
+
+  // Whether a line logged past `scanned` (a place in Log(); 0: from the
+  // start) matches `pattern`; `scanned` moves past the whole lines read,
+  // so a wait that calls it again reads only what came since.
+  bool LoggedLine(const std::regex& pattern, std::size_t& scanned) const {
+    const std::string all = Log();
+    const std::size_t end = all.rfind('\n');
+    if (end == std::string::npos || end < scanned) return false;
+    const auto from = all.begin() + static_cast<std::ptrdiff_t>(scanned);
+    const auto to = all.begin() + static_cast<std::ptrdiff_t>(end) + 1;
+    scanned = end + 1;
+    for (auto line = from; line != to;) {
+      const auto next = std::find(line, to, '\n');
+      if (std::regex_search(line, next, pattern)) return true;
+      line = next == to ? to : next + 1;
+    }
+    return false;
+  }
 
   // A run that failed under load is judged from what the program logged:
   // with VOZERUDIV_KEEP_PROGRAM_LOGS=<folder> each session's log and crash
@@ -180,8 +203,26 @@ class Session {
   fs::path Scratch() const { return dir_.Path(); }
 
  private:
+  // The log files there are now, each with what was read of it before: a
+  // read goes on from where the last stopped (the tests poll the log every
+  // 20 ms while they wait). A file that went is dropped.
+  void ListLogs() const {
+    std::map<fs::path, testsupport::GrowingFile> now;
+    boost::system::error_code error;
+    for (fs::directory_iterator it(dir_.Path() / "state" / "VozeRudiv" / "logs", error), end; !error && it != end;
+         it.increment(error)) {
+      boost::system::error_code kind;
+      if (!fs::is_regular_file(it->status(kind))) continue;
+      const auto known = logs_.find(it->path());
+      now.emplace(it->path(), known != logs_.end() ? std::move(known->second) : testsupport::GrowingFile());
+    }
+    logs_ = std::move(now);
+  }
+
   testsupport::TempDir dir_;
   std::optional<std::string> busAddress_;
+  mutable std::mutex logsLock_;
+  mutable std::map<fs::path, testsupport::GrowingFile> logs_;
 };
 
 // One run of the program; ended (SIGKILL) with the object if still running.

@@ -1,6 +1,7 @@
 // The program itself, started as a desktop starts it: its own folders, the
 // test's X server and session bus. What it did is read from its log files
 // and from the X server.
+#include <fstream>
 #include <map>
 #include <regex>
 
@@ -495,6 +496,51 @@ TEST(Program, MapsNoGlDriverAsTheFirstGtkClientOfItsXServer) {
 
   kill(program.Pid(), SIGTERM);
   EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
+}
+
+// The harness's reading of the program's log: what the files gained is read
+// on each call (a wait polls every 20 ms), and a file the program made anew
+// is read from its start.
+TEST(SessionLog, ReadsWhatTheFilesGainedAndFilesMadeAnew) {
+  Session session(std::nullopt, false, false);
+  const fs::path logs = session.StateFolder() / "VozeRudiv" / "logs";
+  fs::create_directories(logs);
+  const auto append = [&](const std::string& name, const std::string& text) {
+    std::ofstream((logs / name).string(), std::ios::app) << text << std::flush;
+  };
+  const std::regex connected("Call [0-9]+ Connected");
+  std::size_t scanned = 0;
+  EXPECT_EQ(session.Log(), "");
+  EXPECT_FALSE(session.LoggedLine(connected, scanned));
+
+  append("VozeRudiv_2027-01-01-000.log", "first line\nCall 7 Conn");
+  EXPECT_TRUE(session.Logged("first line"));
+  EXPECT_FALSE(session.Logged("Call 7 Connected"));
+  // A line still being written is read once it ends.
+  EXPECT_FALSE(session.LoggedLine(connected, scanned));
+  append("VozeRudiv_2027-01-01-000.log", "ected\n");
+  EXPECT_TRUE(session.Logged("Call 7 Connected"));
+  EXPECT_TRUE(session.LoggedLine(connected, scanned));
+  // Read past: the same line does not count again.
+  EXPECT_FALSE(session.LoggedLine(connected, scanned));
+  EXPECT_EQ(scanned, session.Log().size());
+
+  // The next run's file follows the first (names in order: date, run).
+  append("VozeRudiv_2027-01-01-001.log", "second run\n");
+  append("VozeRudiv_2026-12-31-000.log", "the day before\n");
+  EXPECT_EQ(session.Log(), "the day before\nfirst line\nCall 7 Connected\nsecond run\n");
+
+  // A file made anew (shorter, or as long but beginning otherwise) is read
+  // anew.
+  fs::remove(logs / "VozeRudiv_2027-01-01-000.log");
+  append("VozeRudiv_2027-01-01-000.log", "anew\n");
+  EXPECT_EQ(session.Log(), "the day before\nanew\nsecond run\n");
+  EXPECT_FALSE(session.Logged("first line"));
+  fs::remove(logs / "VozeRudiv_2027-01-01-001.log");
+  append("VozeRudiv_2027-01-01-001.log", "same length!");
+  EXPECT_EQ(session.Log(), "the day before\nanew\nsame length!");
+  fs::remove(logs / "VozeRudiv_2026-12-31-000.log");
+  EXPECT_EQ(session.Log(), "anew\nsame length!");
 }
 
 }  // namespace

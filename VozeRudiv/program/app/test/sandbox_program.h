@@ -64,7 +64,7 @@ struct SandboxProgram {
     ASSERT_TRUE(WaitFor([&] { return session.Logged("Searching: " + name); }, 30s)) << session.Log();
     ASSERT_TRUE(Xdotool({"key", "Return"}));
     const std::regex connected("Handle Call State Changed: [0-9]+ Connected\\|");
-    ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), connected); }, 30s))
+    ASSERT_TRUE(WaitFor([&, scanned = std::size_t{0}]() mutable { return session.LoggedLine(connected, scanned); }, 30s))
         << session.Log() << sandbox.Logs();
   }
   // alice's desk phone picks up the server's call `ctiCall` ringing on it,

@@ -56,7 +56,7 @@ TEST(SmsThroughTheSandbox, ATextSentFromEchosRowReachesTheServerForEchosMobile) 
   ASSERT_TRUE(WaitFor([&] { return serverLog().find(received) != std::string::npos; }, 30s))
       << serverLog() << session.Log();
   const std::regex answered("SmsManager: message [0-9]+ answered 200, outcome 0");
-  ASSERT_TRUE(WaitFor([&] { return std::regex_search(session.Log(), answered); }, 30s)) << session.Log();
+  ASSERT_TRUE(WaitFor([&, scanned = std::size_t{0}]() mutable { return session.LoggedLine(answered, scanned); }, 30s)) << session.Log();
   const std::string server = serverLog();
   EXPECT_EQ(server.find("sms: ", server.find(received) + received.size()), std::string::npos)
       << "sent once: " << server;
