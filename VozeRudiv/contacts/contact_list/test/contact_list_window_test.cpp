@@ -13,13 +13,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <regex>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/dnd.h>
@@ -71,7 +71,6 @@
 #include "messaging/sms_window/sms_frame.h"
 #include "messaging/sms_window/sms_frame_manager.h"
 #include "presence/presence_setter/presence_setter.h"
-#include "ui/controls/after_frame.h"
 #include "resip/contents.h"
 #include "support/doubles/call_manager_double.h"
 #include "support/doubles/local_call_channel_double.h"
@@ -84,6 +83,7 @@
 #include "ui/base/command_ids.h"
 #include "ui/base/frame_services.h"
 #include "ui/controls/accessibility.h"
+#include "ui/controls/after_frame.h"
 #include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/drag_data_objects.h"
 #include "ui/controls/focus_look.h"
