@@ -480,6 +480,12 @@ class X11Window {
   XWindowAttributes area_{};
 };
 
+// Some of the area lies on its screen.
+inline bool OnScreen(const XWindowAttributes& area) {
+  return area.screen != nullptr && area.width > 0 && area.height > 0 && area.x + area.width > 0 &&
+         area.y + area.height > 0 && area.x < WidthOfScreen(area.screen) && area.y < HeightOfScreen(area.screen);
+}
+
 // Waits until the window's picture holds still: the program paints a
 // moment after what it logged.
 inline bool WaitForStillPicture(const XWindowAttributes& area) {

@@ -87,7 +87,10 @@ struct SandboxProgram {
            Xdotool({"mousemove", "--window", std::to_string(window.Id()), "5", "5"});
   }
   void Screenshot(const std::string& name) {
-    ASSERT_TRUE(window.FindOf(program->Pid()));
+    // A window shown again is found before the window manager has placed
+    // it, where it was while put away.
+    ASSERT_TRUE(WaitFor([&] { return window.FindOf(program->Pid()) && OnScreen(window.Area()); }))
+        << window.Area().x << "," << window.Area().y;
     const XWindowAttributes area = window.Area();
     SaveStillPicture(area, name);
   }
