@@ -27,6 +27,7 @@ void ClientSubscriptionHandler::onNotifyNotReceived(ClientSubscriptionHandle h) 
 void ClientSubscriptionHandler::onFlowTerminated(ClientSubscriptionHandle h) {
   if (h.isValid()) h->requestRefresh();
 }
+void ClientSubscriptionHandler::onUnsubscribeAccepted(ClientSubscriptionHandle, const SipMessage&) {}
 
 ClientSubscription::ClientSubscription(DialogUsageManager& dum, dum::DialogSet& dialogSet, const SipMessage& request,
                                        const Data& event, InviteSession* referrer)
@@ -128,6 +129,8 @@ void ClientSubscription::dispatch(const sofia::Event& event) {
       if (!refer_) answeredOver_ = response.getSource();
       learnNextHop(response);
       awaitFirstNotify(128 * manager.sipT1Ms);
+    } else if (ClientSubscriptionHandler* h = manager.clientSubscriptionHandler(event_)) {
+      h->onUnsubscribeAccepted(getHandle(), response);
     }
     return;
   }

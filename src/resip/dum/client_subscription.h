@@ -115,6 +115,11 @@ class ClientSubscriptionHandler {
   // Every SUBSCRIBE, refreshes and un-SUBSCRIBE included, before it leaves.
   virtual void onReadyToSend(ClientSubscriptionHandle h, SipMessage& msg);
   virtual void onNotifyNotReceived(ClientSubscriptionHandle h);
+  // The un-SUBSCRIBE got a 2xx: the terminating NOTIFY should follow, but
+  // may never come (lost on the way, or a notifier that sends none). The
+  // default waits for it as sofia does (32 s); a handler that stops at
+  // sign-out ends the subscription sooner with end(true).
+  virtual void onUnsubscribeAccepted(ClientSubscriptionHandle h, const SipMessage& response);
   // The connection the NOTIFYs came over has ended: the notifier can no
   // longer reach this dialog. The default sends a refresh, which opens a
   // new connection.

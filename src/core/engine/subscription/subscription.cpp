@@ -184,6 +184,14 @@ void Subscription::onNotifyNotReceived(resip::ClientSubscriptionHandle) {
   Ended(0, std::wstring());
 }
 
+void Subscription::onUnsubscribeAccepted(resip::ClientSubscriptionHandle, const resip::SipMessage&) {
+  if (!stopping_) return;
+  SUB_LOG(INFO) << L"Subscription::onUnsubscribeAccepted, resourceUri_=" << UriText()
+                << L": the terminating NOTIFY is waited for " << kFinalNotifyWaitMs << L" ms";
+  forceEnd_.reset();
+  forceEnd_ = timers_.StartOneShot(kFinalNotifyWaitMs, [this] { ForceUsageEnd(); });
+}
+
 void Subscription::onFlowTerminated(resip::ClientSubscriptionHandle) {
   SUB_LOG(INFO) << L"Subscription::onFlowTerminated, resourceUri_=" << UriText();
   if (stopped_flag_) return;

@@ -21,12 +21,20 @@ class ITimerSource;
 
 // One client SUBSCRIBE dialog of the dialog usage manager: answers each
 // NOTIFY, turns bodies into the updated signal and the end of the dialog
-// into the terminated signal, and stops politely (un-SUBSCRIBE, at most
-// kStopGuardMs). The client handler forwards the manager's callbacks here.
+// into the terminated signal, and stops politely (un-SUBSCRIBE; its answer,
+// or kStopGuardMs without one, ends the stop). The client handler forwards
+// the manager's callbacks here.
 class Subscription : public ISubscription, private boost::noncopyable {
  public:
-  // A stop the server never completes is finished after this long.
-  static constexpr unsigned kStopGuardMs = 5000;
+  // A stop the server never answers is finished after this long: a
+  // sign-out stops every subscription at once, and the exit waits 5 s at
+  // most for the whole sign-out (the un-REGISTER comes after it).
+  static constexpr unsigned kStopGuardMs = 2000;
+  // After a 2xx to the un-SUBSCRIBE the terminating NOTIFY, which comes
+  // right behind it, is waited for this long; one that never comes (lost
+  // on a connection that had gone) does not hold the stop (RFC 6665 lets
+  // the subscriber take the subscription as ended).
+  static constexpr unsigned kFinalNotifyWaitMs = 500;
   // The reason of the termination when the dialog's connection ended.
   static constexpr const wchar_t* kFlowTerminatedReason = L"flowterminated";
   // A SUBSCRIBE the server could not take for now (408, 503) is sent again
@@ -72,6 +80,8 @@ class Subscription : public ISubscription, private boost::noncopyable {
   void onNewSubscription(resip::ClientSubscriptionHandle h, const resip::SipMessage& notify);
   void onReadyToSend(resip::ClientSubscriptionHandle h, resip::SipMessage& msg);
   void onNotifyNotReceived(resip::ClientSubscriptionHandle h);
+  // The un-SUBSCRIBE got its 2xx: a stop ends by kFinalNotifyWaitMs.
+  void onUnsubscribeAccepted(resip::ClientSubscriptionHandle h, const resip::SipMessage& response);
   // The connection the dialog lived on has ended: the dialog is over, as
   // for a NOTIFY that never came (terminated with code 0 and the reason
   // kFlowTerminatedReason), and its owner subscribes again over a new one.

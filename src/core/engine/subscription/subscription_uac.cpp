@@ -144,4 +144,11 @@ void SubscriptionUac::onFlowTerminated(resip::ClientSubscriptionHandle h) {
   s->onFlowTerminated(h);
 }
 
+void SubscriptionUac::onUnsubscribeAccepted(resip::ClientSubscriptionHandle h, const resip::SipMessage& response) {
+  const boost::shared_ptr<Subscription> s = SubscriptionOf(h);
+  if (!s) return;
+  s->SetSubsriptionHandle(h);
+  s->onUnsubscribeAccepted(h, response);
+}
+
 }  // namespace mdl

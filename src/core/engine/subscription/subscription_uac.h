@@ -42,6 +42,7 @@ class SubscriptionUac : public resip::ClientSubscriptionHandler, private boost::
   void onReadyToSend(resip::ClientSubscriptionHandle h, resip::SipMessage& msg) override;
   void onNotifyNotReceived(resip::ClientSubscriptionHandle h) override;
   void onFlowTerminated(resip::ClientSubscriptionHandle h) override;
+  void onUnsubscribeAccepted(resip::ClientSubscriptionHandle h, const resip::SipMessage& response) override;
 
   // A new subscription to `resourceUri`, its first SUBSCRIBE sent (with a
   // copy of `body` when given, on every SUBSCRIBE of the dialog).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -137,6 +138,73 @@ TEST_P(SilentStopTest, AStopTheServerNeverAnswersEndsAfterItsGuardOrASecondStop)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, SilentStopTest, testing::Bool());
+
+// How long a stop takes by what the notifier does with the un-SUBSCRIBE. A
+// sign-out stops every subscription at once and the exit waits 5 s at most
+// for the whole of it (the un-REGISTER follows): no notifier may hold it
+// anywhere near that. An answer ends the stop; after a 200 the terminating
+// NOTIFY is waited for a moment only (RFC 6665 lets the subscriber take the
+// subscription as ended without it).
+struct PeerStop {
+  const char* what;
+  const char* scenario;
+  unsigned stopsAfterMs;  // on the subscription's clock, once the peer has done its part
+};
+
+void PrintTo(const PeerStop& row, std::ostream* os) { *os << row.what; }
+
+class StopByPeerTest : public testing::TestWithParam<PeerStop> {};
+
+TEST_P(StopByPeerTest, TheStopEndsOnTheAnswerOrSoonAfterWhateverThePeerDoes) {
+  constexpr unsigned kMostAStopMayTakeMs = 2000;
+  const PeerStop& row = GetParam();
+  testsupport::ManualTimerSource timers;
+  SubscriptionRig s(row.scenario, timers);
+  std::unique_ptr<PlainUsage> usage = s.Subscribe();
+  bool notified = false;
+  int stopped = 0;
+  bool terminated = false;
+  auto updated = usage->ConnectOnUpdated([&](const resip::Contents*) { notified = true; });
+  auto done = usage->ConnectOnStopped([&](mdl::IStoppable&) { ++stopped; });
+  auto ended = usage->ConnectOnTerminated([&](long, const std::wstring&) { terminated = true; });
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return notified; }, 15s)) << s.sipp.Messages();
+
+  usage->Stop();
+  EXPECT_EQ(stopped, 0);
+  // The peer's part (the un-SUBSCRIBE taken, its answer read) is over
+  // before the subscription's clock moves.
+  const auto unsubscribed = [&] { return s.sipp.Messages().find("Expires: 0") != std::string::npos; };
+  ASSERT_TRUE(testsupport::RunLoopUntil(
+      [&] { return stopped > 0 || (row.stopsAfterMs > 0 && unsubscribed() && timers.DueIn(row.stopsAfterMs)); }, 10s))
+      << s.sipp.Messages();
+  if (row.stopsAfterMs > 0) {
+    timers.Advance(row.stopsAfterMs - 1);
+    EXPECT_EQ(stopped, 0);
+    timers.Advance(1);
+  }
+  EXPECT_EQ(stopped, 1);
+  EXPECT_LE(row.stopsAfterMs, kMostAStopMayTakeMs);
+  EXPECT_FALSE(terminated);
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !s.sipp.Running(); }, 10s)) << s.sipp.Messages();
+  timers.Advance(mdl::Subscription::kStopGuardMs);
+  EXPECT_EQ(stopped, 1);
+  // The peer saw no more than its scenario takes (the no-NOTIFY one a
+  // second un-SUBSCRIBE: sofia sends it for a dialog let go while it waited).
+  EXPECT_TRUE(s.sipp.Passed()) << s.sipp.Messages() << s.sipp.Errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, StopByPeerTest,
+    testing::Values(PeerStop{"notifies", "uas_subscription_stop.xml", 0},
+                    PeerStop{"answers 481", "uas_subscription_stop_unknown.xml", 0},
+                    PeerStop{"answers 200, never notifies", "uas_subscription_stop_no_notify.xml",
+                             mdl::Subscription::kFinalNotifyWaitMs},
+                    PeerStop{"never answers", "uas_subscription_stop_silent.xml", mdl::Subscription::kStopGuardMs}),
+    [](const testing::TestParamInfo<PeerStop>& info) {
+      std::string name = info.param.what;
+      for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
 
 // The owner drops the usage from inside its updated signal (the subscription
 // goes with it while its NOTIFY is being handled); the dialog is ended at the
