@@ -1198,7 +1198,8 @@ def kamailio_config(layout, secret):
             "PRESENCE_ADDRESS": "sip:presence@%s:%d;transport=tcp" % (DOMAIN, layout.sip_tcp),
             "RLS_ADDRESS": "sip:rls@%s:%d;transport=tcp" % (DOMAIN, layout.sip_tcp),
             "REQUEST_FIXUPS": "\n".join([DIALOG_FAULT, DTMF_RELAY_FIXUP, chat_fixup(layout), ECHO_DIRECTION_FIXUP,
-                                          program_move_request(layout), drop_request(layout)]),
+                                          program_move_request(layout), drop_request(layout),
+                                          notifier_link_fixup()]),
             "AUTHENTICATED_ROUTES": "\n".join([
                 cti_route(layout), VOICEMAIL_SUBSCRIPTIONS.replace("VOICEMAIL_PORT", str(layout.voicemail))]),
             "SANDBOX_ROUTES": "\n".join([desk_place_route(layout), program_place_route(layout),
@@ -1350,6 +1351,17 @@ def cti_route(layout):
                 '{ sl_send_reply("489", "Bad Event"); exit; }')
     return ('    if (is_method("SUBSCRIBE") && $hdr(Event) == "call") { record_route(); '
             '$du = "sip:%s:%d;transport=tcp"; t_relay(); exit; }' % (DOMAIN, layout.port + DESK["notifier"]))
+
+
+def notifier_link_fixup():
+    """With VOZERUDIV_SANDBOX_NOTIFIER_LINK=closes the proxy closes the
+    connection each NOTIFY of the call-state notifier came over once it has
+    relayed the answer, as kamailio closes one idle for two minutes (a call
+    longer than that): the notifier's next NOTIFY, the one that ends a
+    subscription at the user's sign-out included, needs a new one."""
+    if os.environ.get("VOZERUDIV_SANDBOX_NOTIFIER_LINK") != "closes":
+        return ""
+    return '    if (is_method("NOTIFY") && $hdr(Event) == "call") set_reply_close();'
 
 
 def desk_message_route(layout):
