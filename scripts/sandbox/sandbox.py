@@ -1247,6 +1247,10 @@ def cti_state(layout, users, secret):
                                  "proxy": "%s:%d" % (DOMAIN, layout.sip_internal)}
         # A call of the program moves to the desk phone by its answer place.
         devices[0]["address"] = DESK_PLACE % (DESK["user"], DOMAIN)
+    if os.environ.get("VOZERUDIV_SANDBOX_NOTIFIER_LINK") == "loses-the-end":
+        # The notifier whose terminating NOTIFY never arrives: it answers the
+        # un-SUBSCRIBE 200 and sends nothing more.
+        state["sip"]["endsSilently"] = True
     return state
 
 
