@@ -124,22 +124,37 @@ struct OutgoingCall {
 
 std::ostream& operator<<(std::ostream& out, const OutgoingCall& c) { return out << c.name; }
 
+// Our call to sipp running `scenario`, placed through the session layer.
+struct CallToSipp {
+  explicit CallToSipp(const char* scenario) : sipp(scenario) {
+    calls.media.session = sip.Call(sipp);
+    channel = calls.Outgoing();
+    calls.manager.AddChannel(channel);
+    log = std::make_unique<ChannelLog>(channel);
+    ringing = calls.media.session->SigProvisional.Connect([this](const resip::SipMessage&) { rang = true; });
+    channel->InitOutgoing();
+  }
+  // Until the far end has answered, or rung when `answered` is false.
+  bool Reached(bool answered) {
+    return testsupport::RunLoopUntil([&] { return answered ? channel->IsTalking() : rang; }, 15s);
+  }
+
+  CallRig calls;
+  sipfixture::SessionRig sip;
+  sipfixture::SippPeer sipp;
+  Channel::Ptr channel;
+  std::unique_ptr<ChannelLog> log;
+  bool rang = false;
+  boost::shared_ptr<boost::signals2::scoped_connection> ringing;
+};
+
 class OutgoingCallTest : public ::testing::TestWithParam<OutgoingCall> {};
 
 TEST_P(OutgoingCallTest, RunsFromTheInviteToTheRemoval) {
   const OutgoingCall& row = GetParam();
-  CallRig calls;
-  sipfixture::SessionRig sip;
-  sipfixture::SippPeer sipp(row.scenario);
-  calls.media.session = sip.Call(sipp);
-  const auto channel = calls.Outgoing();
-  calls.manager.AddChannel(channel);
-  ChannelLog log(channel);
-  channel->InitOutgoing();
-  bool rang = false;
-  const auto ringing = calls.media.session->SigProvisional.Connect([&](const resip::SipMessage&) { rang = true; });
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return row.answered ? channel->IsTalking() : rang; }, 15s))
-      << sipp.Messages();
+  CallToSipp call(row.scenario);
+  auto& [calls, sip, sipp, channel, log, rang, ringing] = call;
+  ASSERT_TRUE(call.Reached(row.answered)) << sipp.Messages();
   // The peer may be done before the session has heard the answer that ends
   // it (the stack acknowledges a 487 itself): the removal comes once it has.
   bool sessionEnded = false;
@@ -147,11 +162,11 @@ TEST_P(OutgoingCallTest, RunsFromTheInviteToTheRemoval) {
       [&](mdl::Session::TerminatedReason, const resip::SipMessage*) { sessionEnded = true; });
   channel->Hangup();
   calls.timers.Advance(0);
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running() && log.Ended() && sessionEnded; }, 15s))
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running() && log->Ended() && sessionEnded; }, 15s))
       << sipp.Messages();
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
   calls.timers.Advance(500);
-  EXPECT_EQ(log.Take(), row.states);
+  EXPECT_EQ(log->Take(), row.states);
   EXPECT_TRUE(calls.manager.GetChannels().empty());
 }
 
@@ -187,18 +202,9 @@ class SlowPeerEndTest : public ::testing::TestWithParam<SlowPeerEnd> {};
 
 TEST_P(SlowPeerEndTest, IsReportedAsOurOwnEnd) {
   const SlowPeerEnd& row = GetParam();
-  CallRig calls;
-  sipfixture::SessionRig sip;
-  sipfixture::SippPeer sipp(row.scenario);
-  calls.media.session = sip.Call(sipp);
-  const auto channel = calls.Outgoing();
-  calls.manager.AddChannel(channel);
-  ChannelLog log(channel);
-  channel->InitOutgoing();
-  bool rang = false;
-  const auto ringing = calls.media.session->SigProvisional.Connect([&](const resip::SipMessage&) { rang = true; });
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return row.answered ? channel->IsTalking() : rang; }, 15s))
-      << sipp.Messages();
+  CallToSipp call(row.scenario);
+  auto& [calls, sip, sipp, channel, log, rang, ringing] = call;
+  ASSERT_TRUE(call.Reached(row.answered)) << sipp.Messages();
   channel->Hangup();
   calls.timers.Advance(0);
   ASSERT_TRUE(testsupport::RunLoopUntil(
@@ -206,7 +212,7 @@ TEST_P(SlowPeerEndTest, IsReportedAsOurOwnEnd) {
       << sipp.Messages();
   // The removal, while the peer still keeps its answer.
   calls.timers.Advance(500);
-  EXPECT_EQ(log.Take(), row.states);
+  EXPECT_EQ(log->Take(), row.states);
   EXPECT_TRUE(calls.manager.GetChannels().empty());
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 15s)) << sipp.Messages();
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
