@@ -36,9 +36,8 @@ class Publication : public IStoppable, private boost::noncopyable {
   typedef Signal<void(long)> TerminatedSignal;
   typedef Signal<void()> SucceededSignal;
 
-  // A stop the server never answers is over after this long: the sign-out
-  // that stops it, and with it the exit (5 s at most), goes on.
-  static constexpr unsigned kStopGuardMs = 2000;
+  // A stop the server never answers is over after this long.
+  static constexpr unsigned kStopGuardMs = 5000;
 
   Publication(PublishUac& owner, const resip::NameAddr& target, const resip::SharedPtr<resip::UserProfile>& profile,
               const resip::Contents& body, const std::wstring& eventType, int expires,

@@ -26,10 +26,10 @@ class ITimerSource;
 // the manager's callbacks here.
 class Subscription : public ISubscription, private boost::noncopyable {
  public:
-  // A stop the server never answers is finished after this long: a
-  // sign-out stops every subscription at once, and the exit waits 5 s at
-  // most for the whole sign-out (the un-REGISTER comes after it).
-  static constexpr unsigned kStopGuardMs = 2000;
+  // A stop the server never answers is finished after this long (the
+  // exit's own bound on the whole sign-out is as long: a silent server
+  // holds it that long, and no longer).
+  static constexpr unsigned kStopGuardMs = 5000;
   // After a 2xx to the un-SUBSCRIBE the terminating NOTIFY, which comes
   // right behind it, is waited for this long; one that never comes (lost
   // on a connection that had gone) does not hold the stop (RFC 6665 lets
