@@ -33,7 +33,9 @@ source "$(dirname "$0")/table_row.sh"
 while IFS='|' read -r name fail want_status want_built want_output; do
   marks="$scratch/marks-$fail"
   mkdir -p "$marks"
-  output=$(PATH="$scratch/bin:$PATH" FAIL=$fail MARKS="$marks" VOZERUDIV_BUILD_DIR="$scratch/build-$fail" \
+  # Whatever moment or matrix the run around this test has, the copy runs
+  # neither: its stand-ins have no faked clock to run under.
+  output=$(env -u VOZERUDIV_AT_DATE PATH="$scratch/bin:$PATH" FAIL=$fail MARKS="$marks" VOZERUDIV_BUILD_DIR="$scratch/build-$fail" \
     VOZERUDIV_NEIGHBOUR=0 VOZERUDIV_DATE_MATRIX=0 VOZERUDIV_JOBS=1 \
     bash "$scratch/repo/scripts/test.sh" 2>&1) && status=0 || status=$?
   if [ -e "$marks/built" ]; then built=yes; else built=no; fi
