@@ -23,6 +23,15 @@ constexpr guchar kUrgencyCritical = 2;
 
 std::string Utf8(const std::wstring& text) { return brisol::WideToUtf8(text); }
 
+std::wstring CallSummary(const std::wstring& caller) {
+  const std::wstring format = wxGetTranslation("%1% is calling").ToStdWstring();
+  try {
+    return (boost::wformat(format) % caller).str();
+  } catch (const boost::io::format_error&) {
+    return caller + L" is calling";
+  }
+}
+
 }  // namespace
 
 struct DesktopNotifier::Impl : std::enable_shared_from_this<Impl> {
@@ -31,6 +40,12 @@ struct DesktopNotifier::Impl : std::enable_shared_from_this<Impl> {
     // The server's id once Notify has answered; 0 before.
     guint32 serverId = 0;
     bool closeWhenKnown = false;
+    // What it shows, for a change of it.
+    std::string summary;
+    std::string body;
+    bool call = false;
+    // Changed before Notify answered: sent again with the server's id.
+    bool resendWhenKnown = false;
   };
 
   std::string applicationName;
@@ -73,8 +88,33 @@ struct DesktopNotifier::Impl : std::enable_shared_from_this<Impl> {
 
   Id Show(const std::string& summary, const std::string& body, bool call, Actions actions) {
     const Id id = nextId++;
-    entries[id].actions = std::move(actions);
-    if (!bus) return id;
+    Entry& entry = entries[id];
+    entry.actions = std::move(actions);
+    entry.summary = summary;
+    entry.body = body;
+    entry.call = call;
+    if (bus) Send(id, entry);
+    return id;
+  }
+
+  void Rename(Id id, const std::string& summary) {
+    auto it = entries.find(id);
+    if (it == entries.end() || it->second.closeWhenKnown) return;
+    it->second.summary = summary;
+    if (!bus) return;
+    if (it->second.serverId == 0) {
+      it->second.resendWhenKnown = true;
+      return;
+    }
+    Send(id, it->second);
+  }
+
+  // Notify for the entry, in place of its notification once the server has
+  // given it an id.
+  void Send(Id id, const Entry& entry) {
+    const std::string& summary = entry.summary;
+    const std::string& body = entry.body;
+    const bool call = entry.call;
     GVariantBuilder actionList;
     g_variant_builder_init(&actionList, G_VARIANT_TYPE("as"));
     if (call) {
@@ -97,13 +137,12 @@ struct DesktopNotifier::Impl : std::enable_shared_from_this<Impl> {
     if (call) g_variant_builder_add(&hints, "{sv}", "category", g_variant_new_string("call.incoming"));
     // Servers that take markup read it in the body: a caller's name is text.
     gchar* escapedBody = g_markup_escape_text(body.c_str(), -1);
-    GVariant* parameters = g_variant_new("(susssasa{sv}i)", applicationName.c_str(), 0u, "call-start",
+    GVariant* parameters = g_variant_new("(susssasa{sv}i)", applicationName.c_str(), entry.serverId, "call-start",
                                          summary.c_str(), escapedBody, &actionList, &hints, call ? 0 : -1);
     g_free(escapedBody);
     auto* pending = new std::pair<std::weak_ptr<Impl>, Id>(weak_from_this(), id);
     g_dbus_connection_call(bus, kService, kPath, kInterface, "Notify", parameters, G_VARIANT_TYPE("(u)"),
                            G_DBUS_CALL_FLAGS_NONE, -1, cancellable, &Impl::OnNotified, pending);
-    return id;
   }
 
   static void OnNotified(GObject* source, GAsyncResult* result, gpointer data) {
@@ -130,6 +169,9 @@ struct DesktopNotifier::Impl : std::enable_shared_from_this<Impl> {
     if (it->second.closeWhenKnown) {
       self->SendClose(serverId);
       self->entries.erase(it);
+    } else if (it->second.resendWhenKnown) {
+      it->second.resendWhenKnown = false;
+      self->Send(it->first, it->second);
     }
   }
 
@@ -214,14 +256,11 @@ DesktopNotifier::~DesktopNotifier() = default;
 
 DesktopNotifier::Id DesktopNotifier::ShowIncomingCall(const std::wstring& caller, const std::wstring& details,
                                                       Actions actions) {
-  const std::wstring format = wxGetTranslation("%1% is calling").ToStdWstring();
-  std::wstring summary;
-  try {
-    summary = (boost::wformat(format) % caller).str();
-  } catch (const boost::io::format_error&) {
-    summary = caller + L" is calling";
-  }
-  return impl_->Show(Utf8(summary), Utf8(details), true, std::move(actions));
+  return impl_->Show(Utf8(CallSummary(caller)), Utf8(details), true, std::move(actions));
+}
+
+void DesktopNotifier::RenameIncomingCall(Id id, const std::wstring& caller) {
+  impl_->Rename(id, Utf8(CallSummary(caller)));
 }
 
 DesktopNotifier::Id DesktopNotifier::ShowNotice(const std::wstring& summary, const std::wstring& body) {

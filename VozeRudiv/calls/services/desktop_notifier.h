@@ -35,6 +35,9 @@ class DesktopNotifier {
 
   // "<caller> is calling", kept until closed (no time-out), urgent.
   Id ShowIncomingCall(const std::wstring& caller, const std::wstring& details, Actions actions);
+  // The shown call's notification names the caller so from now on (its
+  // actions stay); nothing once it is closed.
+  void RenameIncomingCall(Id id, const std::wstring& caller);
   // A notice that goes by itself after the server's usual time.
   Id ShowNotice(const std::wstring& summary, const std::wstring& body);
   // Takes it off the desktop; its actions are not run any more.

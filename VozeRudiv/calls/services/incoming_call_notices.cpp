@@ -5,12 +5,14 @@
 #include "brisolutils/text_conversions.h"
 #include "engine/call/call_by_address.h"
 #include "engine/call/ilocal_call_manager.h"
+#include "engine/contact/icontact.h"
 
 namespace gui {
 
 IncomingCallNotices::IncomingCallNotices(mdl::ILocalCallManager& calls, DesktopNotifier& notifier,
-                                         std::function<void()> open, std::function<bool()> wanted)
-    : notifier_(notifier), open_(std::move(open)), wanted_(std::move(wanted)) {
+                                         std::function<void()> open, std::function<bool()> wanted,
+                                         NameLookup lookUp)
+    : notifier_(notifier), open_(std::move(open)), wanted_(std::move(wanted)), lookUp_(std::move(lookUp)) {
   added_ = calls.ConnectOnChannelAdded([this](const mdl::ILocalCallChannel::Ptr& c) { OnAdded(c); });
   removed_ = calls.ConnectOnChannelRemoved([this](const mdl::ILocalCallChannel::Ptr& c) { OnRemoved(c); });
   for (const auto& call : calls.GetChannels()) OnAdded(call);
@@ -59,6 +61,23 @@ void IncomingCallNotices::OnStateChanged(const mdl::ILocalCallChannel::Ptr& call
   const std::wstring caller = CallerOf(*call);
   BLOG_DEBUG(brisol::log_channel::gui) << L"Desktop notification of the call " << call->GetId();
   watched.notice = notifier_.ShowIncomingCall(caller, std::wstring(), std::move(actions));
+  LookUpName(*call, watched);
+}
+
+void IncomingCallNotices::LookUpName(const mdl::ILocalCallChannel& call, Watched& watched) {
+  const auto contact = call.GetContact();
+  if (!lookUp_ || !contact) return;
+  // As the call's row: only a caller whose own name is none, or the number.
+  const std::wstring number = contact->GetNumberOrAddress();
+  const std::wstring name = contact->GetDisplayName();
+  if (number.empty() || (!name.empty() && name != number)) return;
+  const std::wstring id = call.GetId();
+  watched.lookup = lookUp_(number, [this, id](const std::wstring& found) {
+    auto it = calls_.find(id);
+    if (found.empty() || it == calls_.end() || !it->second.notice) return;
+    BLOG_DEBUG(brisol::log_channel::gui) << L"Desktop notification of the call " << id << L" names " << found;
+    notifier_.RenameIncomingCall(it->second.notice, found);
+  });
 }
 
 void IncomingCallNotices::OnRemoved(const mdl::ILocalCallChannel::Ptr& call) {
@@ -70,6 +89,7 @@ void IncomingCallNotices::OnRemoved(const mdl::ILocalCallChannel::Ptr& call) {
 }
 
 void IncomingCallNotices::CloseNotice(Watched& watched) {
+  watched.lookup.reset();
   if (!watched.notice) return;
   notifier_.Close(watched.notice);
   watched.notice = 0;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "calls/services/desktop_notifier.h"
@@ -19,9 +20,16 @@ namespace gui {
 // it (the program's window is not in front); none: always.
 class IncomingCallNotices {
  public:
-  // `open` runs when the user clicks on the notification itself.
+  // Asks the address books for a number's name: `found` runs with it (once
+  // found, on the GUI thread) until the handle it answers is dropped.
+  using NameLookup = std::function<std::shared_ptr<void>(const std::wstring& number,
+                                                          std::function<void(const std::wstring& name)> found)>;
+
+  // `open` runs when the user clicks on the notification itself. With
+  // `lookUp`, a caller who brings no name is named by the address books
+  // once they answer, as the call's row names it.
   IncomingCallNotices(mdl::ILocalCallManager& calls, DesktopNotifier& notifier, std::function<void()> open,
-                      std::function<bool()> wanted = {});
+                      std::function<bool()> wanted = {}, NameLookup lookUp = {});
   ~IncomingCallNotices();
   IncomingCallNotices(const IncomingCallNotices&) = delete;
   IncomingCallNotices& operator=(const IncomingCallNotices&) = delete;
@@ -35,16 +43,20 @@ class IncomingCallNotices {
     DesktopNotifier::Id notice = 0;
     // Asked once, when the call started to ring.
     bool decided = false;
+    // The address books' look-up of a caller without a name, while shown.
+    std::shared_ptr<void> lookup;
   };
 
   void OnAdded(const mdl::ILocalCallChannel::Ptr& call);
   void OnStateChanged(const mdl::ILocalCallChannel::Ptr& call);
   void OnRemoved(const mdl::ILocalCallChannel::Ptr& call);
   void CloseNotice(Watched& watched);
+  void LookUpName(const mdl::ILocalCallChannel& call, Watched& watched);
 
   DesktopNotifier& notifier_;
   std::function<void()> open_;
   std::function<bool()> wanted_;
+  NameLookup lookUp_;
   mdl::ILocalCallChannel::ChannelSignal::Connection added_;
   mdl::ILocalCallChannel::ChannelSignal::Connection removed_;
   std::map<std::wstring, Watched> calls_;

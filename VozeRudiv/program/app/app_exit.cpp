@@ -195,6 +195,8 @@ void VozeRudivApp::ExitCleanUp() {
   remotePersonalCalls_.reset();
   muteStateResetter_.reset();
   incomingCallNotices_.reset();
+  callerLookup_.reset();
+  callerSearch_.reset();
   unstartedCallNotice_.reset();
   externalApplications_.reset();
   tray_.reset();

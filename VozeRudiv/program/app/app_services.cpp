@@ -7,6 +7,7 @@
 #include "brisolutils/text_conversions.h"
 #include "brisolutils/timer_source.h"
 #include "calls/alerts/alert_handler.h"
+#include "calls/call_list/caller_lookup.h"
 #include "calls/call_manager/call_manager.h"
 #include "calls/external_apps/external_application_launcher.h"
 #include "calls/info_messages/info_message_manager.h"
@@ -17,6 +18,7 @@
 #include "calls/services/mute_state_resetter.h"
 #include "calls/services/unstarted_call_notice.h"
 #include "contacts/contact_list/contact_list_window.h"
+#include "engine/contact/contact_number_search.h"
 #include "engine/contact/list_contact.h"
 #include "engine/contact/remote_list_contact.h"
 #include "engine/contactlistmanager/icontact_list_manager.h"
@@ -79,11 +81,29 @@ void VozeRudivApp::StartCallServices() {
   incomingCallNotices_.reset();
   if (!notifier_) notifier_ = std::make_unique<DesktopNotifier>(applicationName_, L"vozerudiv");
   ShowNoTrayNotice();
+  callerLookup_.reset();
+  callerSearch_ = std::make_shared<mdl::ContactNumberSearch>(*account_);
+  callerLookup_ = std::make_shared<CallerLookup>(callerSearch_.get(), mdl::GlibTimerSource());
   // The window in front shows the call already; the desktop shows it when
   // the user is elsewhere.
   incomingCallNotices_ = std::make_unique<IncomingCallNotices>(
       *calls, *notifier_, [this] { if (alertHandler_) alertHandler_->BringToFront(1); },
-      [this] { return frame_ == nullptr || !frame_->IsShown() || !frame_->IsActive(); });
+      [this] { return frame_ == nullptr || !frame_->IsShown() || !frame_->IsActive(); },
+      [lookup = std::weak_ptr<CallerLookup>(callerLookup_)](const std::wstring& number,
+                                                            std::function<void(const std::wstring&)> found) {
+        const auto live = lookup.lock();
+        if (!live) return std::shared_ptr<void>();
+        const auto named = [found](const CallerLookup::Results& results) {
+          if (!results.empty()) found(results.begin()->second.displayName);
+        };
+        const CallerLookup::Results known = live->GetLocalName(number);
+        if (!known.empty()) {
+          named(known);
+          return std::shared_ptr<void>();
+        }
+        return std::shared_ptr<void>(std::make_shared<CallerLookup::Connection>(live->ReverseLookup(
+            number, [named](const std::wstring&, unsigned, const CallerLookup::Results& results) { named(results); })));
+      });
   unstartedCallNotice_.reset();
   unstartedCallNotice_ = std::make_unique<UnstartedCallNotice>(*calls, mdl::LiveAidManager::GetShared());
   // The old launcher lets go of the calls before the new one takes them.

@@ -46,11 +46,13 @@ class UserAccount;
 namespace mdl {
 class AlertHandler;
 class CallManager;
+class IContactSearch;
 }
 
 namespace gui {
 
 class AnswerWithEnter;
+class CallerLookup;
 class DialKey;
 class DtmfSender;
 class HelpManager;
@@ -251,6 +253,9 @@ class VozeRudivApp : public wxApp,
   std::unique_ptr<RemotePersonalCallHandler> remotePersonalCalls_;
   std::unique_ptr<AnswerWithEnter> answerWithEnter_;
   std::unique_ptr<DesktopNotifier> notifier_;
+  // The desktop's call notifications' look-up of callers' names; outlives them.
+  std::shared_ptr<mdl::IContactSearch> callerSearch_;
+  std::shared_ptr<CallerLookup> callerLookup_;
   std::unique_ptr<IncomingCallNotices> incomingCallNotices_;
   std::unique_ptr<UnstartedCallNotice> unstartedCallNotice_;
   std::unique_ptr<mdl::ExternalApplicationLauncher> externalApplications_;

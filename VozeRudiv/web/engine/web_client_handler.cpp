@@ -1,5 +1,8 @@
 #include "web/engine/web_client_handler.h"
 
+#include <optional>
+
+#include <wx/intl.h>
 #include <wx/webview.h>
 
 #include "brisolutils/log.h"
@@ -36,6 +39,13 @@ WebClientHandler::WebClientHandler(wxWebView& view, PageBridge& bridge, Options 
     return WebEngine::Instance().TrustsServer(failure, &why);
   };
   handlers.userPressed = [this] { bridge_.UserPressed(); };
+  // The page's menu is the developer's, and only with remote debugging.
+  handlers.contextMenu = []() -> std::optional<webkit::DeveloperMenu> {
+    if (!WebEngine::Instance().Settings().remoteDebug) return std::nullopt;
+    return webkit::DeveloperMenu{wxGetTranslation("&Show DevTools").ToStdWstring(),
+                                 wxGetTranslation("Close DevTools").ToStdWstring(),
+                                 wxGetTranslation("Inspect Element").ToStdWstring()};
+  };
   native_ = std::make_unique<webkit::NativeView>(view_, std::move(handlers));
   view_.Bind(webkit::ViewEvent(&webkit::ViewEventTypes::titleChanged), &WebClientHandler::OnTitle, this);
   view_.Bind(webkit::ViewEvent(&webkit::ViewEventTypes::newWindow), &WebClientHandler::OnNewWindow, this);

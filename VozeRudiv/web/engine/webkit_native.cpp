@@ -389,6 +389,64 @@ struct Impl final : INativeView {
     return FALSE;
   }
 
+  // wx's "&" of an entry's key is GTK's "_".
+  static std::string MenuLabel(const std::wstring& label) {
+    std::wstring gtk;
+    for (std::size_t i = 0; i < label.size(); ++i) {
+      if (label[i] != L'&') {
+        gtk += label[i] == L'_' ? L"__" : std::wstring(1, label[i]);
+      } else if (i + 1 < label.size() && label[i + 1] == L'&') {
+        gtk += L'&';
+        ++i;
+      } else {
+        gtk += L'_';
+      }
+    }
+    return Utf8(gtk);
+  }
+
+  static void OnShowInspector(GSimpleAction*, GVariant*, gpointer view) {
+    const auto found = Handlers().find(WEBKIT_WEB_VIEW(view));
+    if (found == Handlers().end()) return;
+    Log(ModuleServices::kInfo) << L"Show the page's developer tools";
+    found->second->ShowInspector();
+  }
+
+  static void OnCloseInspector(GSimpleAction*, GVariant*, gpointer view) {
+    const auto found = Handlers().find(WEBKIT_WEB_VIEW(view));
+    if (found == Handlers().end()) return;
+    Log(ModuleServices::kInfo) << L"Close the page's developer tools";
+    found->second->CloseInspector();
+  }
+
+  static void AppendAction(WebKitContextMenu* menu, WebKitWebView* native, const char* name, GCallback activate,
+                           const std::wstring& label) {
+    GSimpleAction* action = g_simple_action_new(name, nullptr);
+    // Tied to the view: an entry chosen as the view goes reaches nothing.
+    g_signal_connect_object(action, "activate", activate, native, GConnectFlags(0));
+    webkit_context_menu_append(menu,
+                               webkit_context_menu_item_new_from_gaction(G_ACTION(action), MenuLabel(label).c_str(), nullptr));
+    g_object_unref(action);
+  }
+
+  static gboolean OnContextMenu(WebKitWebView* native, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                                gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    if (!self->handlers.contextMenu) return FALSE;
+    const std::optional<DeveloperMenu> entries = self->handlers.contextMenu();
+    // WebKit's own entries (back, reload, a link's) are never the program's.
+    webkit_context_menu_remove_all(menu);
+    if (!entries) return TRUE;
+    AppendAction(menu, native, "show-inspector", G_CALLBACK(OnShowInspector), entries->showInspector);
+    AppendAction(menu, native, "close-inspector", G_CALLBACK(OnCloseInspector), entries->closeInspector);
+    webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
+    // WebKit's own entry inspects the element under the click.
+    webkit_context_menu_append(menu, webkit_context_menu_item_new_from_stock_action_with_label(
+                                         WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT,
+                                         MenuLabel(entries->inspectElement).c_str()));
+    return FALSE;
+  }
+
   static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  gpointer data) {
     auto* self = static_cast<Impl*>(data);
@@ -475,6 +533,7 @@ struct Impl final : INativeView {
         g_signal_connect(native, "resource-load-started", G_CALLBACK(OnResourceLoadStarted), nullptr),
         g_signal_connect(native, "button-press-event", G_CALLBACK(OnPressed), this),
         g_signal_connect(native, "key-press-event", G_CALLBACK(OnPressed), this),
+        g_signal_connect(native, "context-menu", G_CALLBACK(OnContextMenu), this),
     };
   }
 

@@ -68,6 +68,14 @@ struct AuthChallenge {
   bool retry = false;
 };
 
+// The developer's entries of a page's menu, by their labels ("&" marks the
+// key of an entry).
+struct DeveloperMenu {
+  std::wstring showInspector;
+  std::wstring closeInspector;
+  std::wstring inspectElement;
+};
+
 struct Credentials {
   std::wstring user;
   std::wstring password;
@@ -103,6 +111,9 @@ class NativeView {
     std::function<bool(const TlsFailure&, std::wstring& why)> tlsFailure;
     // The user pressed a key or a mouse button in the view.
     std::function<void()> userPressed;
+    // The page's menu opens: it holds the developer's entries alone, or
+    // when none comes, it does not open. Empty: WebKit's own menu.
+    std::function<std::optional<DeveloperMenu>()> contextMenu;
   };
 
   // The view is one NewView made.

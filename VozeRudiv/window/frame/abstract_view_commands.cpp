@@ -237,10 +237,9 @@ bool AbstractView::UpdateRuleFor(int id) const {
       return in && store.GetBool(L"/configuration/directoryFields", false) &&
              CanGotoPage(L"general/userprofileurl", remote->GetOneTimeUserProfileUrl(), remote->GetUserProfileUrl());
     case cmd::kUcAnalytics: return in && !remote->GetCallRecordingsWebPageUrl().empty();
-    // The collaboration service's meetings are a web page the program does
-    // not show yet.
+    // With collaboration the meetings are the collaboration tab's.
     case cmd::kScheduleMeeting:
-      return in && !remote->IsRudoveCollaborationEnabled() && !remote->GetBookConferenceUrl().empty();
+      return in && (remote->IsRudoveCollaborationEnabled() || !remote->GetBookConferenceUrl().empty());
     // The server's unified-messaging address stands for the inbox even
     // where the history keeps it (logapi2) and the Log tab shows it.
     case cmd::kInbox: return in && !remote->GetUnifiedMessagingUrl().empty();
@@ -512,7 +511,8 @@ void AbstractView::OnMenuConference() {
   const auto remote = GetCurrentRemoteSettings();
   if (remote->IsRudoveCollaborationEnabled()) {
     BLOG_DEBUG(eventhandler) << L"Rudove enabled: book Meet";
-    RunRudoveScript(L"showRudoveViewAllMeets()");
+    // The tab comes forward: the user chose the menu entry to see them.
+    ShowMoxtraRudove(L"showRudoveViewAllMeets()");
     return;
   }
   BLOG_DEBUG(eventhandler) << L"Rudove not enabled: book Conference";

@@ -82,6 +82,38 @@ TEST(DesktopNotifier, ARingingCallIsShownAndAnsweredFromTheDesktop) {
   EXPECT_EQ(desk.notifier.OpenCount(), 0u);
 }
 
+// A call's notification renamed (the address books named the caller) is
+// changed in place, whether the server has given it its id yet or not; its
+// actions stay. Closed, it is not shown again.
+TEST(DesktopNotifier, ARenamedCallsNotificationChangesInPlace) {
+  for (const bool beforeTheServersAnswer : {true, false}) {
+    SCOPED_TRACE(beforeTheServersAnswer ? "renamed at once" : "renamed once shown");
+    Desk desk;
+    bool answered = false;
+    gui::DesktopNotifier::Actions actions;
+    actions.answer = [&] { answered = true; };
+    const auto id = desk.notifier.ShowIncomingCall(L"+442079460018", std::wstring(), actions);
+    if (!beforeTheServersAnswer) desk.Notified(0);
+    desk.notifier.RenameIncomingCall(id, L"Marta Lindqvist");
+    const Received first = desk.Notified(0), renamed = desk.Notified(1);
+    EXPECT_EQ(first.summary, "+442079460018 is calling");
+    EXPECT_EQ(renamed.summary, "Marta Lindqvist is calling");
+    EXPECT_EQ(renamed.id, first.id) << "in place, not a second notification";
+    EXPECT_EQ(renamed.actions, first.actions);
+    desk.server.Invoke(renamed.id, "answer");
+    EXPECT_TRUE(PumpUntil([&] { return answered; }));
+  }
+  Desk desk;
+  const auto id = desk.notifier.ShowIncomingCall(L"+442079460018", std::wstring(), {});
+  desk.Notified(0);
+  desk.notifier.Close(id);
+  desk.notifier.RenameIncomingCall(id, L"Marta Lindqvist");
+  // A notice after it: once it is there, the rename would have been too.
+  desk.notifier.ShowNotice(L"Marker", L"");
+  EXPECT_EQ(desk.Notified(1).summary, "Marker");
+  EXPECT_EQ(CallsOf(desk.server, "Notify").size(), 2u);
+}
+
 TEST(DesktopNotifier, TheNoticeGoesWhenTheRingStopsAndOnlyTheServerIsHeard) {
   Desk desk;
   auto first = desk.Ring(L"call-1", "Anna Berg");

@@ -152,13 +152,18 @@ struct Walk {
 // runs no loop that would keep the client's cache up to date. (Without
 // the cache the client deadlocks: an event it handles inside a call makes
 // a call of its own on the same connection.)
+// The client is connected to the bus of the test that reads first, and
+// leaves it before that bus ends: a client that lost its bus under it
+// crashed at its next events now and then (after a page's developer tools
+// had been open).
+bool clientConnected = false;
+
 AtspiAccessible* ApplicationOf(pid_t pid) {
-  static const bool initialized = [] {
+  if (!clientConnected) {
     atspi_init();
     atspi_set_timeout(5000, 15000);
-    return true;
-  }();
-  (void)initialized;
+    clientConnected = true;
+  }
   AtspiAccessible* desktop = atspi_get_desktop(0);
   if (desktop == nullptr) return nullptr;
   atspi_accessible_clear_cache(desktop);
@@ -186,7 +191,11 @@ AccessibilityBus::AccessibilityBus(const std::string& logFile) {
   if (!WaitFor([] { return BusAnswers(); }, 20s)) throw std::runtime_error("the accessibility bus did not start");
 }
 
-AccessibilityBus::~AccessibilityBus() = default;
+AccessibilityBus::~AccessibilityBus() {
+  if (!clientConnected) return;
+  atspi_exit();
+  clientConnected = false;
+}
 
 std::string AccessibleNode::Describe() const {
   std::string text = role + " \"" + name + "\"";

@@ -26,13 +26,15 @@ class AccessibleProgram : public ::testing::Test {
   virtual std::wstring StartView() const { return std::wstring(); }
   // What the profile holds at the start beside that.
   virtual SandboxProgram::Settings StoredSettings() const { return {}; }
+  // The program's command line.
+  virtual std::vector<std::string> Arguments() const { return {}; }
   void SetUp() override {
     using namespace std::chrono_literals;
     if (!StartView().empty()) r.session.Store({{L"/general/view", StartView()}});
     if (!StoredSettings().empty()) r.session.Store(StoredSettings());
     r.session.extraEnvironment.push_back(programtest::AccessibilityBus::ProgramEnvironment());
     r.session.extraEnvironment.push_back("GDK_DPI_SCALE=" + TextScale());
-    r.program.emplace(r.session, std::vector<std::string>{});
+    r.program.emplace(r.session, Arguments());
     ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
     pid = r.program->Pid();
     ASSERT_TRUE(WaitFor([&] { return screenreadertest::HasNode(Tree("VozeRudiv"), {"list item", "Echo, Available"}); }, 30s))
