@@ -248,14 +248,13 @@ std::vector<ServerConnection> ServerConnections() {
   return found;
 }
 
-// A loss that lasts (in real time too, so that the kernel gives up
-// sending at once and waits to send again): the requests the program made
-// before it and during it on its connections then, a registration's
-// removal, subscriptions and their refreshes, are ones it has counted as
-// failed and left. None may reach the registrar once the network is back:
-// an un-REGISTER that did removed the binding the account had just made
-// again (the same Contact), and every call to the user went elsewhere
-// until the next refresh.
+// What the program had sent on its connections to the servers when the
+// network went, and what it sends on them until it gives them up (the
+// ends of its subscriptions, sofia's removal of the registration the
+// account drops) are requests it has counted as failed and left. None may
+// reach the registrar once the network is back: an un-REGISTER that did
+// removed the binding the account had just made again (the same Contact),
+// and every call to the user went elsewhere until the next refresh.
 class RequestsLeftBehind : public NetworkLossTest,
                            public ::testing::WithParamInterface<const char*> {
  protected:
@@ -319,10 +318,10 @@ TEST_P(RequestsLeftBehind, NeverReachTheRegistrarOnceTheNetworkIsBack) {
   // The account is registered, and stays so: a call to it arrives.
   EXPECT_TRUE(account->IsSignedIn());
   const std::string caller = GetParam() == std::string("bob") ? "alice" : "bob";
-  auto call = std::async(std::launch::async, [&] {
-    return sandbox.SignIn(caller, sandbox.Password(caller),
-                          sandbox.Env()["VOZERUDIV_SANDBOX_TRUST"], 10,
-                          "--call sip:" + std::string(GetParam()) + "@127.0.0.1");
+  auto call = std::async(std::launch::async, [this, caller, password = sandbox.Password(caller),
+                                               trust = sandbox.Env()["VOZERUDIV_SANDBOX_TRUST"],
+                                               callee = std::string(GetParam())] {
+    return sandbox.SignIn(caller, password, trust, 10, "--call sip:" + callee + "@127.0.0.1");
   });
   mdl::ILocalCallManager* calls = account->GetLocalCallManager();
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return calls->GetChannelCount() > 0; }, 15s))
