@@ -28,27 +28,21 @@ echo "100% tests passed, 0 tests failed out of 1"
 STAND_IN
 chmod +x "$scratch/bin/cmake" "$scratch/bin/ctest"
 
-failures=0
+source "$(dirname "$0")/table_row.sh"
 # name | which fails | status wanted (0 or a failure) | built | output wanted
 while IFS='|' read -r name fail want_status want_built want_output; do
   marks="$scratch/marks-$fail"
   mkdir -p "$marks"
-  output=$(PATH="$scratch/bin:$PATH" FAIL=$fail MARKS="$marks" VOZERUDIV_BUILD_DIR="$scratch/build-$fail" \
+  # Whatever moment or matrix the run around this test has, the copy runs
+  # neither: its stand-ins have no faked clock to run under.
+  output=$(env -u VOZERUDIV_AT_DATE PATH="$scratch/bin:$PATH" FAIL=$fail MARKS="$marks" VOZERUDIV_BUILD_DIR="$scratch/build-$fail" \
     VOZERUDIV_NEIGHBOUR=0 VOZERUDIV_DATE_MATRIX=0 VOZERUDIV_JOBS=1 \
     bash "$scratch/repo/scripts/test.sh" 2>&1) && status=0 || status=$?
   if [ -e "$marks/built" ]; then built=yes; else built=no; fi
-  result=ok
-  if [ "$want_status" = 0 ] && [ "$status" -ne 0 ]; then result="status $status, wanted 0"; fi
-  if [ "$want_status" != 0 ] && [ "$status" -eq 0 ]; then result="status 0, wanted a failure"; fi
+  result=$(row_status "$want_status" "$status")
   [ "$built" = "$want_built" ] || result="built: $built, wanted $want_built"
   [ -z "$want_output" ] || printf '%s\n' "$output" | grep -q -- "$want_output" || result="no line \"$want_output\""
-  if [ "$result" = ok ]; then
-    echo "ok: $name"
-  else
-    echo "FAILED: $name: $result"
-    printf '%s\n' "$output" | sed 's/^/  /'
-    failures=$((failures + 1))
-  fi
+  report_row "$name" "$result" "$output"
 done <<'ROWS'
 both configure|none|0|yes|suites: 
 the packager's fails|packager|1|no|does not configure

@@ -24,7 +24,7 @@ echo "$(( (TOTAL - FAILED) * 100 / TOTAL ))% tests passed, $FAILED tests failed 
 STAND_IN
 chmod +x "$scratch/bin/ctest"
 
-failures=0
+source "$(dirname "$0")/table_row.sh"
 # name | failed | total | rerun | status wanted | last line wanted | INTERMITTENT wanted
 while IFS='|' read -r name failed total rerun want_status want_line want_intermittent; do
   output=$(cd "$scratch/build" && PATH="$scratch/bin:$PATH" FAILED=$failed TOTAL=$total RERUN=$rerun bash -c '
@@ -35,19 +35,11 @@ while IFS='|' read -r name failed total rerun want_status want_line want_intermi
     run_phase "the test phase" || status=$?
     echo "suites: $total_passed passed, $total_failed failed"
     exit "$status"' _ "$phase" 2>&1) && status=0 || status=$?
-  result=ok
-  if [ "$want_status" = 0 ] && [ "$status" -ne 0 ]; then result="status $status, wanted 0"; fi
-  if [ "$want_status" != 0 ] && [ "$status" -eq 0 ]; then result="status 0, wanted a failure"; fi
+  result=$(row_status "$want_status" "$status")
   [ "$(printf '%s\n' "$output" | tail -n 1)" = "$want_line" ] || result="last line \"$(printf '%s\n' "$output" | tail -n 1)\", wanted \"$want_line\""
   if printf '%s\n' "$output" | grep -q '^INTERMITTENT:'; then intermittent=yes; else intermittent=no; fi
   [ "$intermittent" = "$want_intermittent" ] || result="INTERMITTENT line: $intermittent, wanted $want_intermittent"
-  if [ "$result" = ok ]; then
-    echo "ok: $name"
-  else
-    echo "FAILED: $name: $result"
-    printf '%s\n' "$output" | sed 's/^/  /'
-    failures=$((failures + 1))
-  fi
+  report_row "$name" "$result" "$output"
 done <<'ROWS'
 every suite passes|0|5|pass|0|suites: 5 passed, 0 failed|no
 two fail, then pass alone|2|5|pass|0|suites: 5 passed, 0 failed|yes
