@@ -200,6 +200,13 @@ onreply_route[ECHO_ANSWER] {
     }
 }"""
 
+# A call placed in a role (the program's Call > Call As: the request URI's
+# "call-with-role") is told in kamailio's log, where a test reads which
+# role the server was asked for.
+CALL_AS_ROUTE = """    if (is_method("INVITE") && !has_totag() && $ru =~ ";call-with-role=") {
+        xlog("L_NOTICE", "SANDBOX-CALL-AS $fU calls $rU as $(ru{uri.param,call-with-role})\\n");
+    }"""
+
 # The voicemail and the queue are voicemail.py's: calls to them and the
 # message-summary, queue-statistics and configuration-data subscriptions
 # go there (the
@@ -751,7 +758,12 @@ def a1(user, secret):
 USER_ACTIVITIES = (
     "<activities><activity id=\"available\" default=\"true\" available=\"1\">Available</activity>"
     "<activity id=\"busy\" available=\"0\">Busy</activity><activity id=\"away\" available=\"0\">Away</activity>"
-    "<activity id=\"lunch\" available=\"0\">Out for lunch</activity></activities>")
+    "<activity id=\"lunch\" available=\"0\">Out for lunch</activity></activities>"
+    # The roles a user works in (Services > Role sets the one of the
+    # presence, Call > Call As the one of the next call), none until the
+    # user picks one: a presence without a role shows none on the cards.
+    "<roles><role id=\"office\">Office</role><role id=\"sales\">Sales</role>"
+    "<role id=\"support\">Support</role></roles>")
 
 
 def user_settings(user):
@@ -1201,7 +1213,7 @@ def kamailio_config(layout, secret):
                                           program_move_request(layout), drop_request(layout)]),
             "AUTHENTICATED_ROUTES": "\n".join([
                 cti_route(layout), VOICEMAIL_SUBSCRIPTIONS.replace("VOICEMAIL_PORT", str(layout.voicemail))]),
-            "SANDBOX_ROUTES": "\n".join([desk_place_route(layout), program_place_route(layout),
+            "SANDBOX_ROUTES": "\n".join([CALL_AS_ROUTE, desk_place_route(layout), program_place_route(layout),
                                          program_call_route(layout),
                                          VOICEMAIL_ROUTES.replace("VOICEMAIL_PORT", str(layout.voicemail)),
                                          desk_message_route(layout)]),

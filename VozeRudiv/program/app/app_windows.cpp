@@ -264,6 +264,12 @@ bool VozeRudivApp::CreateWindow(WindowKind kind) {
     // The window's refresher asks for the caller id in use again after a
     // change (else its notice names the old one) and with each refresh.
     services.callRouting = account_->GetCallRoutingManager();
+    // The Role and Call As menus, and the refresher's diversion and
+    // shortcut requests, work with the account's own services, which
+    // outlive the window.
+    services.personalPresence = account_->GetPersonalPresenceManager();
+    services.shortcuts = account_->GetShortcutManager();
+    services.diversion = account_->GetDiversionManager();
   }
   // Both through the application's commands, after the menu's handler has
   // returned: Sign out destroys the frame, and a second one while the first

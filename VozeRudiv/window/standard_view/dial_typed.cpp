@@ -79,7 +79,12 @@ bool DialTyped(const AbstractView& view, const FrameServices& services, mdl::IAp
       manager->Create(mdl::TransferTargetAt(address).GetNameAddr());
       return true;
     }
-    if (mdl::CallAddress(*calls, address)) return true;
+    // Through the call manager, as every other call of the window: the
+    // next call's choices (Call As, the diversion bypass, the intrusion)
+    // go with this call and are used up by it.
+    if (manager ? manager->Create(mdl::TransferTargetAt(address).GetNameAddr()) != nullptr
+                : mdl::CallAddress(*calls, address) != nullptr)
+      return true;
     mdl::ISoundSettings* sound = services.sound;
     if (!sound && app && app->GetEngine()) sound = app->GetEngine()->GetSoundSettings();
     why = wxGetTranslation(mdl::WhyNoCallNow(sound)).ToStdWstring();

@@ -167,6 +167,21 @@ if [ "$window_manager" = 1 ]; then
   if ! read_line_of "$scratch/wm" "$wm_pid" 120; then
     echo "run_gui_test: openbox did not start ($why):" >&2
     cat "$scratch/openbox.log" >&2
+    # Whether the screen it was given was still there: a window manager
+    # that cannot open a display the server had just named ready says
+    # nothing of the server.
+    if kill -0 "$xvfb_pid" 2>/dev/null; then
+      state="is running"
+    else
+      state="has ended"
+    fi
+    if [ -S "/tmp/.X11-unix/X$display" ]; then
+      state="$state, its socket file is there"
+    else
+      state="$state, its socket file is gone"
+    fi
+    echo "run_gui_test: Xvfb of display :$display $state; it said:" >&2
+    cat "$scratch/xvfb.log" >&2
     exit 1
   fi
 fi

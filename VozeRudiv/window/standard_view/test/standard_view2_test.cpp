@@ -954,8 +954,9 @@ struct TypedTargetRow {
 TEST_F(StandardView2Test, ATargetTypedWhileACallWaitsForOneTransfersThatCall) {
   using R = mdl::ICallControl::OperationResult;
   const std::vector<TypedTargetRow> rows = {
-      // The double places no call: the view says so and keeps the text.
-      {"no transfer under way: a call", false, false, R::OperationPending, {}, {"<sip:1234@example.com>"}, L"1234",
+      // A call of the call manager's, whose double places none: the view
+      // says so and keeps the text.
+      {"no transfer under way: a call", false, false, R::OperationPending, {}, {}, L"1234",
        L"The call could not be placed now."},
       {"held first, kept until its report", true, false, R::OperationPending,
        {L"TransferTo:1234@example.com:00110"}, {}, L"", L""},
@@ -983,6 +984,7 @@ TEST_F(StandardView2Test, ATargetTypedWhileACallWaitsForOneTransfersThatCall) {
     TypeAndDial(L"1234");
     EXPECT_EQ(call->actions, row.actions);
     EXPECT_EQ(calls.outgoing, row.placed);
+    EXPECT_EQ(options.creates, row.waiting ? 0 : 1);
     EXPECT_EQ(view->GetDialControlPanel()->GetTextField()->GetValue().ToStdWstring(), row.fieldAfter);
     auto* status = dynamic_cast<wxStaticText*>(view->FindWindow("status"));
     ASSERT_NE(status, nullptr);

@@ -501,6 +501,11 @@ void LocalCallChannel::DoDisconnectingOutgoingEntry() {
     media_->ReleaseMedia();
     media_->End();
   });
+  // Our own end, whether or not the peer has answered our BYE or CANCEL by
+  // the removal: a slow peer's answer came after it, and the call was
+  // reported ended by an error. What the session tells before then stands.
+  if (!terminationHeard_)
+    terminatedReason_ = wasConnected_ ? resip::InviteSessionHandler::LocalBye : resip::InviteSessionHandler::LocalCancel;
   StartAsyncDelayedRemovalTimer(500);
   SetStatus(StateDisconnecting);
 }
@@ -679,6 +684,7 @@ void LocalCallChannel::OnFinalFailure(const resip::SipMessage& response) {
 void LocalCallChannel::OnTerminated(TerminatedReason reason, const resip::SipMessage* message) {
   transferFailed_ = false;
   terminatedReason_ = reason;
+  terminationHeard_ = true;
   // Nothing read from the message may keep the machine from hearing the end.
   try {
     if (message && message->isResponse()) {

@@ -480,6 +480,8 @@ class LocalCallChannel : public ILocalCallChannel {
   int autoAnswerDelayMs_ = -1;
   int maxInputLevel_ = 0;
   std::int32_t terminatedReason_ = 0;
+  // The session has said how it ended (OnTerminated).
+  bool terminationHeard_ = false;
   std::int32_t terminatedDetail_ = 0;
   bool hasTerminatedCode_ = false;
   std::int32_t terminatedCode_ = 0;

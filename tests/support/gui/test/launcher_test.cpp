@@ -169,4 +169,23 @@ INSTANTIATE_TEST_SUITE_P(
                       Ending{"openbox", "openbox", "--window-manager", "openbox did not start (it ended first)"}),
     [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 
+// A window manager that finds no screen although the server had named its
+// display ready: the run says what became of the server, and what it said.
+TEST_F(LauncherTest, AWindowManagerWithoutItsScreenSaysWhatBecameOfTheServer) {
+  StandIn("Xvfb",
+          "/usr/bin/Xvfb \"$@\" &\n"
+          "server=$!\n"
+          "sleep 1\n"
+          "kill $server; wait $server\n"
+          "echo 'the server went away' >&2");
+  // Slower to start than the server lasts, as under full load.
+  StandIn("openbox", "sleep 3\nexec /usr/bin/openbox \"$@\"");
+  const Outcome run = Launch("--window-manager", "echo the tests ran");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("openbox did not start (it ended first)"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(" has ended, its socket file is gone; it said:"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("the server went away"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("the tests ran"), std::string::npos) << run.output;
+}
+
 }  // namespace

@@ -124,28 +124,49 @@ struct OutgoingCall {
 
 std::ostream& operator<<(std::ostream& out, const OutgoingCall& c) { return out << c.name; }
 
+// Our call to sipp running `scenario`, placed through the session layer.
+struct CallToSipp {
+  explicit CallToSipp(const char* scenario) : sipp(scenario) {
+    calls.media.session = sip.Call(sipp);
+    channel = calls.Outgoing();
+    calls.manager.AddChannel(channel);
+    log = std::make_unique<ChannelLog>(channel);
+    ringing = calls.media.session->SigProvisional.Connect([this](const resip::SipMessage&) { rang = true; });
+    channel->InitOutgoing();
+  }
+  // Until the far end has answered, or rung when `answered` is false.
+  bool Reached(bool answered) {
+    return testsupport::RunLoopUntil([&] { return answered ? channel->IsTalking() : rang; }, 15s);
+  }
+
+  CallRig calls;
+  sipfixture::SessionRig sip;
+  sipfixture::SippPeer sipp;
+  Channel::Ptr channel;
+  std::unique_ptr<ChannelLog> log;
+  bool rang = false;
+  boost::shared_ptr<boost::signals2::scoped_connection> ringing;
+};
+
 class OutgoingCallTest : public ::testing::TestWithParam<OutgoingCall> {};
 
 TEST_P(OutgoingCallTest, RunsFromTheInviteToTheRemoval) {
   const OutgoingCall& row = GetParam();
-  CallRig calls;
-  sipfixture::SessionRig sip;
-  sipfixture::SippPeer sipp(row.scenario);
-  calls.media.session = sip.Call(sipp);
-  const auto channel = calls.Outgoing();
-  calls.manager.AddChannel(channel);
-  ChannelLog log(channel);
-  channel->InitOutgoing();
-  bool rang = false;
-  const auto ringing = calls.media.session->SigProvisional.Connect([&](const resip::SipMessage&) { rang = true; });
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return row.answered ? channel->IsTalking() : rang; }, 15s))
-      << sipp.Messages();
+  CallToSipp call(row.scenario);
+  auto& [calls, sip, sipp, channel, log, rang, ringing] = call;
+  ASSERT_TRUE(call.Reached(row.answered)) << sipp.Messages();
+  // The peer may be done before the session has heard the answer that ends
+  // it (the stack acknowledges a 487 itself): the removal comes once it has.
+  bool sessionEnded = false;
+  const auto ended = calls.media.session->SigTerminated.Connect(
+      [&](mdl::Session::TerminatedReason, const resip::SipMessage*) { sessionEnded = true; });
   channel->Hangup();
   calls.timers.Advance(0);
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running() && log.Ended(); }, 15s)) << sipp.Messages();
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running() && log->Ended() && sessionEnded; }, 15s))
+      << sipp.Messages();
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
   calls.timers.Advance(500);
-  EXPECT_EQ(log.Take(), row.states);
+  EXPECT_EQ(log->Take(), row.states);
   EXPECT_TRUE(calls.manager.GetChannels().empty());
 }
 
@@ -161,6 +182,50 @@ INSTANTIATE_TEST_SUITE_P(
                       OutgoingCall{"GivenUpWhileItRings", "uas_ringing.xml", false,
                                    {"state 0", "state 1", "state 10", "state 16", "terminated 5 487",
                                     "stopped Unknown hold 2"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Our hang-up, at a peer that answers our BYE or CANCEL only seconds later:
+// the call is removed before the answer comes, and still reports the end
+// as ours (it reported an error, which a busy machine's slow peer showed).
+struct SlowPeerEnd {
+  const char* name;
+  const char* scenario;
+  bool answered;
+  // What we sent that the peer keeps its answer to.
+  const char* request;
+  std::vector<std::string> states;
+};
+
+std::ostream& operator<<(std::ostream& out, const SlowPeerEnd& c) { return out << c.name; }
+
+class SlowPeerEndTest : public ::testing::TestWithParam<SlowPeerEnd> {};
+
+TEST_P(SlowPeerEndTest, IsReportedAsOurOwnEnd) {
+  const SlowPeerEnd& row = GetParam();
+  CallToSipp call(row.scenario);
+  auto& [calls, sip, sipp, channel, log, rang, ringing] = call;
+  ASSERT_TRUE(call.Reached(row.answered)) << sipp.Messages();
+  channel->Hangup();
+  calls.timers.Advance(0);
+  ASSERT_TRUE(testsupport::RunLoopUntil(
+      [&] { return sipp.Messages().find("\n" + std::string(row.request) + " sip:") != std::string::npos; }, 15s))
+      << sipp.Messages();
+  // The removal, while the peer still keeps its answer.
+  calls.timers.Advance(500);
+  EXPECT_EQ(log->Take(), row.states);
+  EXPECT_TRUE(calls.manager.GetChannels().empty());
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 15s)) << sipp.Messages();
+  EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ToSipp, SlowPeerEndTest,
+    ::testing::Values(SlowPeerEnd{"ByeAnsweredLate", "uas_answer_bye_late.xml", true, "BYE",
+                                  {"state 0", "state 5", "state 10", "state 16", "terminated 3 0",
+                                   "stopped Unknown hold 2"}},
+                      SlowPeerEnd{"CancelAnsweredLate", "uas_ringing_cancel_late.xml", false, "CANCEL",
+                                  {"state 0", "state 1", "state 10", "state 16", "terminated 5 0",
+                                   "stopped Unknown hold 2"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A refusal with a Warning: the call fails, shows why, and hangs itself up
