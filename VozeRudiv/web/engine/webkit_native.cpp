@@ -3,9 +3,11 @@
 // (its log comes in ModuleServices), so whatever process loads it gets the
 // same engine.
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -54,6 +56,34 @@ std::wstring Wide(const char* text) {
   g_free(wide);
   g_free(valid);
   return out;
+}
+
+// The libraries the environment preloads (LD_PRELOAD: absolute paths,
+// apart by colons or blanks) that the web engine's sandbox does not show
+// its processes already. They inherit the program's environment,
+// LD_PRELOAD with it, and the dynamic loader could not open a library from
+// anywhere else in there: the process went on without it, saying so on the
+// standard error (the date matrix's sleep library from the build folder,
+// beside libfaketime from /usr). Each library alone is shown, never its
+// folder: that may be the user's home.
+std::vector<std::string> PreloadedLibraries(const char* preload) {
+  static const char* const kShown[] = {"/usr/", "/lib/", "/lib32/", "/lib64/", "/bin/", "/sbin/"};
+  // WebKit refuses these.
+  static const char* const kRefused[] = {"/proc/", "/sys/", "/dev/"};
+  std::vector<std::string> libraries;
+  std::string all = preload ? preload : "";
+  std::replace(all.begin(), all.end(), ':', ' ');
+  std::istringstream entries(all);
+  for (std::string entry; entries >> entry;) {
+    const auto under = [&](const char* root) { return entry.rfind(root, 0) == 0; };
+    if (entry.front() != '/' || std::any_of(std::begin(kShown), std::end(kShown), under) ||
+        std::any_of(std::begin(kRefused), std::end(kRefused), under) ||
+        std::find(libraries.begin(), libraries.end(), entry) != libraries.end()) {
+      continue;
+    }
+    libraries.push_back(entry);
+  }
+  return libraries;
 }
 
 std::string Utf8(const std::wstring& text) {
@@ -610,7 +640,14 @@ class Module final : public IWebKitModule {
 
   void ConfigureEngine(bool sandbox, const std::wstring& language) override {
     WebKitWebContext* context = webkit_web_context_get_default();
-    if (sandbox) webkit_web_context_set_sandbox_enabled(context, TRUE);
+    if (sandbox) {
+      webkit_web_context_set_sandbox_enabled(context, TRUE);
+      for (const std::string& library : PreloadedLibraries(g_getenv("LD_PRELOAD"))) {
+        if (!g_file_test(library.c_str(), G_FILE_TEST_IS_REGULAR)) continue;
+        webkit_web_context_add_path_to_sandbox(context, library.c_str(), TRUE);
+        Log(ModuleServices::kDebug) << L"The web processes see the preloaded " << Wide(library.c_str());
+      }
+    }
     if (!language.empty()) {
       const std::string lang = Utf8(language);
       const gchar* const languages[] = {lang.c_str(), nullptr};

@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <iostream>
+#include <set>
+#include <sstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -212,5 +215,123 @@ INSTANTIATE_TEST_SUITE_P(
                          channel.Hangup();
                        }}),
     [](const ::testing::TestParamInfo<EndedWhileGone>& info) { return std::string(info.param.name); });
+
+// The program's connections to the servers, from the kernel's table of
+// this network's sockets (the program's own and those it closed and left
+// to the kernel): the program sends from the namespace's own address, the
+// servers listen on the loopback.
+struct ServerConnection {
+  unsigned localPort = 0;
+  unsigned unacknowledged = 0;  // bytes the server has not acknowledged
+  bool established = false;
+};
+
+std::vector<ServerConnection> ServerConnections() {
+  std::vector<ServerConnection> found;
+  std::istringstream table(ReadFile("/proc/net/tcp"));
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues;
+    fields >> slot >> local >> remote >> state >> queues;
+    // 10.9.9.1 and 127.0.0.1 as the kernel writes them; 0A is LISTEN.
+    if (local.rfind("0109090A:", 0) != 0 || remote.rfind("0100007F:", 0) != 0 || state == "0A")
+      continue;
+    ServerConnection connection;
+    connection.localPort = static_cast<unsigned>(std::stoul(local.substr(9), nullptr, 16));
+    connection.unacknowledged =
+        static_cast<unsigned>(std::stoul(queues.substr(0, queues.find(':')), nullptr, 16));
+    connection.established = state == "01";
+    found.push_back(connection);
+  }
+  return found;
+}
+
+// What the program had sent on its connections to the servers when the
+// network went, and what it sends on them until it gives them up (the
+// ends of its subscriptions, sofia's removal of the registration the
+// account drops) are requests it has counted as failed and left. None may
+// reach the registrar once the network is back: an un-REGISTER that did
+// removed the binding the account had just made again (the same Contact),
+// and every call to the user went elsewhere until the next refresh.
+class RequestsLeftBehind : public NetworkLossTest,
+                           public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    // bob signs in over TCP, alice over TLS.
+    program.user = GetParam();
+    NetworkLossTest::SetUp();
+  }
+};
+
+TEST_P(RequestsLeftBehind, NeverReachTheRegistrarOnceTheNetworkIsBack) {
+  std::set<unsigned> before;
+  for (const ServerConnection& connection : ServerConnections())
+    before.insert(connection.localPort);
+  ASSERT_FALSE(before.empty()) << "no connection of the program to the servers";
+  LoseTheNetwork();
+  // The program gives its connections up (the subscriptions it ended and
+  // the keep-alives it sent since the loss are in them); the kernel keeps
+  // a connection the program closed until what is in it has gone.
+  EXPECT_TRUE(testsupport::RunLoopUntil(
+      [&] {
+        for (const ServerConnection& connection : ServerConnections()) {
+          if (before.count(connection.localPort) && connection.established) return false;
+        }
+        return true;
+      },
+      10s));
+  std::string left;
+  for (const ServerConnection& connection : ServerConnections()) {
+    if (before.count(connection.localPort) && connection.unacknowledged > 0) {
+      left += " port " + std::to_string(connection.localPort) + ": " +
+              std::to_string(connection.unacknowledged) + " bytes;";
+    }
+  }
+  EXPECT_EQ(left, "") << "what the program's old connections still hold for the servers";
+
+  boundClock.Advance(10000);
+  const std::size_t restored = ProxyLog().size();
+  RestoreTheNetwork();
+  // Until the kernel has let go of every connection of before the loss:
+  // whatever it still held has gone out by then.
+  EXPECT_TRUE(testsupport::RunLoopUntil(
+      [&] {
+        for (const ServerConnection& connection : ServerConnections()) {
+          if (before.count(connection.localPort)) return false;
+        }
+        return true;
+      },
+      60s));
+  std::string late;
+  std::istringstream proxy(ProxyLog().substr(restored));
+  for (std::string line; std::getline(proxy, line);) {
+    for (unsigned port : before) {
+      if (line.find("REQ ") != std::string::npos &&
+          line.find(" from 10.9.9.1:" + std::to_string(port) + " ") != std::string::npos) {
+        late += line + "\n";
+      }
+    }
+  }
+  EXPECT_EQ(late, "") << "requests over the connections of before the loss, after it";
+  // The account is registered, and stays so: a call to it arrives.
+  EXPECT_TRUE(account->IsSignedIn());
+  const std::string caller = GetParam() == std::string("bob") ? "alice" : "bob";
+  auto call = std::async(std::launch::async, [this, caller, password = sandbox.Password(caller),
+                                               trust = sandbox.Env()["VOZERUDIV_SANDBOX_TRUST"],
+                                               callee = std::string(GetParam())] {
+    return sandbox.SignIn(caller, password, trust, 10, "--call sip:" + callee + "@127.0.0.1");
+  });
+  mdl::ILocalCallManager* calls = account->GetLocalCallManager();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return calls->GetChannelCount() > 0; }, 15s))
+      << ProxyLog();
+  call.wait();
+}
+
+INSTANTIATE_TEST_SUITE_P(ThroughTheSandbox, RequestsLeftBehind, ::testing::Values("bob", "alice"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "bob" ? "OverTcp" : "OverTls";
+                         });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <pthread.h>
@@ -137,6 +138,29 @@ long long IdleMs(int fd, ino_t inode) {
   return std::min(info.tcpi_last_data_recv, info.tcpi_last_data_sent);
 }
 
+}  // namespace
+
+bool GiveUp(int fd) {
+  // What the peer has not acknowledged yet stays in the socket after a
+  // shutdown and goes out whenever the peer can be reached again: after a
+  // loss of the network, requests this process had long counted as failed
+  // (sofia fails a request whose connection closes under it) reached the
+  // registrar after the account had registered again over a new
+  // connection, an un-REGISTER among them that removed the binding just
+  // made (it has the same Contact), and SUBSCRIBEs that made subscriptions
+  // nobody follows. A reset drops them. A connection whose peer has had
+  // everything is closed in order.
+  int unacknowledged = 0;
+  if (ioctl(fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0) {
+    sockaddr none{};
+    none.sa_family = AF_UNSPEC;
+    return connect(fd, &none, sizeof none) == 0;
+  }
+  return shutdown(fd, SHUT_RDWR) == 0;
+}
+
+namespace {
+
 // Marks the named connections of socket `fd` (`inode`) as shut down here
 // (under g_mutex).
 void MarkClosedHere(int fd, ino_t inode) {
@@ -156,7 +180,7 @@ bool ShutDown(const Flow& flow) {
   // Marked first: whoever sees the connection end must not take it for the
   // peer's doing.
   if (ours) MarkClosedHere(flow.fd, flow.inode);
-  const bool done = ours && shutdown(fd, SHUT_RDWR) == 0;
+  const bool done = ours && GiveUp(fd);
   close(fd);
   return done;
 }

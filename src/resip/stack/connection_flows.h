@@ -80,17 +80,24 @@ void NoteClosedHere(int fd, ino_t inode);
 // not) and `port`; false when the host is a name or nothing.
 bool NumericAddress(std::string host, int port, sockaddr_storage& address, socklen_t& length);
 
-// Shuts the connection of `key` down in both directions; sofia sees it end
+// Ends the connection of socket `fd` as this process gives it up: shut
+// down in both directions once the peer has acknowledged all that was
+// written to it, else reset, so that what it has not had never reaches it
+// later (with the network gone, it would get it when the network is back).
+// Either way sofia sees it end. True when done.
+bool GiveUp(int fd);
+
+// Gives the connection of `key` up (GiveUp); sofia sees it end
 // and closes its transport as for any broken connection. False when the
 // connection is already gone. Safe on any thread.
 bool Close(unsigned long key);
 
-// Shuts this process's connection with `peer` down in both directions,
-// known or not (sofia's transport then closes as for any broken one). False
+// Gives this process's connection with `peer` up (GiveUp), known or not
+// (sofia's transport then closes as for any broken one). False
 // when there is no such connection. Safe on any thread.
 bool CloseWith(const sockaddr* peer, socklen_t length);
 
-// Shuts down the known connections (those KeyOf has named) that carried no
+// Gives up the known connections (those KeyOf has named) that carried no
 // data either way for more than `idleMs`, the longest idle first and at
 // most `max` of them (0: no limit). Returns how many it shut down. Safe on
 // any thread. With `agent`, only that agent's connections; with `upToKey`,

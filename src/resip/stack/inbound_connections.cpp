@@ -98,14 +98,14 @@ int ListeningPort(int fd) {
   return PortOf(local);
 }
 
-// Shuts the connection down through a duplicate of its descriptor, so that
+// Gives the connection up (flows::GiveUp) through a duplicate of its descriptor, so that
 // a number sofia has closed and reused meanwhile is never touched; sofia
 // sees the connection end and closes it as any broken one.
 void ShutDown(int fd, ino_t inode) {
   const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) return;
   struct stat st {};
-  if (fstat(copy, &st) == 0 && S_ISSOCK(st.st_mode) && st.st_ino == inode) shutdown(copy, SHUT_RDWR);
+  if (fstat(copy, &st) == 0 && S_ISSOCK(st.st_mode) && st.st_ino == inode) flows::GiveUp(copy);
   close(copy);
 }
 
