@@ -479,7 +479,10 @@ void StandardLiveAidHandler::AddMoreLink(LiveAidItem& item, const std::wstring& 
 
 void StandardLiveAidHandler::OnPublicationTerminated(long code) {
   BLOG_DEBUG(gui) << L"Handling OnPublicationTerminated, responseCode=" << code;
-  if (code <= 0) return;
+  // A 412 says only that the server no longer knows the publication's tag
+  // (it was restarted, say): the publication is made anew at once, and the
+  // user's presence never stopped reaching it.
+  if (code <= 0 || code == 412) return;
   auto item = std::make_unique<LiveAidItem>(services_.manager, mdl::ILiveAidItem::MessageType, LiveAidItem::CloseByType);
   item->SetIcon(LiveAidItem::ExclamationIcon);
   item->AddMember(NoticeText("An error occurred when contacting the server") + L" ");

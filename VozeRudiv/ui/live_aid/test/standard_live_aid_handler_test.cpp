@@ -481,11 +481,13 @@ TEST(StandardLiveAidHandler, ACallEndedHereButNotToldToTheFarEndIsToldUntilItsBy
 }
 
 // A failed publication of the user's presence is told for 30 s with its
-// code behind "more..."; an end without a code is not.
+// code behind "more..."; an end without a code is not, nor a 412 (the
+// server lost the tag and the publication is made anew at once).
 TEST(StandardLiveAidHandler, AFailedPresencePublicationIsToldWithItsCode) {
   HandlerRig rig;
   rig.presence.publicationTerminated(0);
   rig.presence.publicationTerminated(-1);
+  rig.presence.publicationTerminated(412);
   EXPECT_TRUE(rig.Shown().empty());
   rig.presence.publicationTerminated(403);
   ASSERT_EQ(rig.Shown(), std::vector<std::wstring>{L"An error occurred when contacting the server [more...]"});
