@@ -172,14 +172,19 @@ INSTANTIATE_TEST_SUITE_P(
 // A window manager that finds no screen although the server had named its
 // display ready: the run says what became of the server, and what it said.
 TEST_F(LauncherTest, AWindowManagerWithoutItsScreenSaysWhatBecameOfTheServer) {
+  // The server ends as soon as it takes clients (it has told the launcher
+  // it is ready by then).
   StandIn("Xvfb",
           "/usr/bin/Xvfb \"$@\" &\n"
           "server=$!\n"
-          "sleep 1\n"
+          "until xdpyinfo -display \"$1\" >/dev/null 2>&1; do sleep 0.05; done\n"
           "kill $server; wait $server\n"
           "echo 'the server went away' >&2");
-  // Slower to start than the server lasts, as under full load.
-  StandIn("openbox", "sleep 3\nexec /usr/bin/openbox \"$@\"");
+  // Slower to start than the server lasts, as under full load: it starts
+  // once the server's socket is gone.
+  StandIn("openbox",
+          "while [ -S \"/tmp/.X11-unix/X${DISPLAY#:}\" ]; do sleep 0.05; done\n"
+          "exec /usr/bin/openbox \"$@\"");
   const Outcome run = Launch("--window-manager", "echo the tests ran");
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_NE(run.output.find("openbox did not start (it ended first)"), std::string::npos) << run.output;
