@@ -40,7 +40,7 @@ set(vozerudiv_suite_costs
   calls_end_to_end_tests.OwnCallControlThroughTheSandbox 35
   first_sign_in_tests.SignOutThroughTheSandbox 34
   calls_end_to_end_tests.HistoryThroughTheSandbox 34
-  sandbox_tests.SandboxScript/SandboxCertificates 33
+  sandbox_tests.SandboxScript/SandboxCertificates 14
   mute_program_tests.MuteProgram 33
   calls_end_to_end_tests.DtmfEndToEnd 33
   sign_in_gui_tests.SignInDialog 32
