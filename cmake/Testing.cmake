@@ -29,11 +29,16 @@ endfunction()
 # BUNDLE: the component's tests are compiled into the test program <bundle>
 # with the other components that name it, in one unity batch: GoogleTest's,
 # Boost's and the engine's headers parsed and their templates instantiated
-# once for all of them instead of once each (a fifth to a quarter of their
-# compile). The suites keep their names, "<name>.<suite>": each is given to
-# the component whose sources define it. The components of a bundle share
-# one translation unit, so names in their anonymous namespaces, their
-# `using` declarations and their suites' names must differ across them.
+# once for all of them instead of once each (the four bundles compile in a
+# fifth to two thirds less time than their components' programs, half in
+# all; docs/dev/measurements.md). The suites keep their names,
+# "<name>.<suite>": each is given to the component whose sources define it.
+# The components of a bundle share one translation unit, so names in their
+# anonymous namespaces, their `using` declarations and their suites' names
+# must differ across them. A bundle holds plain tests only (no network or
+# main of their own, no wx), up to a batch of sources (24: a compiler of
+# 1.7 GB at most), and no source with properties of its own: source
+# properties are read in the bundle's folder.
 function(vozerudiv_add_test name)
   cmake_parse_arguments(ARG "OWN_NETWORK" "BUNDLE" "SOURCES;LIBS" ${ARGN})
   if(ARG_BUNDLE)
