@@ -782,8 +782,17 @@ def trust_bundle(layout):
             parts.append(text.read())
     with open(os.path.join(layout.certs, "sandbox-ca.pem")) as text:
         parts.append(text.read())
+    text = "\n".join(parts)
+    try:
+        with open(bundle) as old:
+            if old.read() == text:
+                # Left as it is: the program keeps its export of the
+                # trusted certificates while their files stay the same.
+                return bundle
+    except OSError:
+        pass
     with open(bundle + ".new", "w") as out:
-        out.write("\n".join(parts))
+        out.write(text)
     os.replace(bundle + ".new", bundle)
     return bundle
 
