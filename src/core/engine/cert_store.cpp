@@ -9,6 +9,6 @@ CertStore::CertStore(const std::wstring& certPath, bool validateCertificates)
   localmachine::PrepareCerts(certPath_);
 }
 
-CertStore::~CertStore() = default;
+CertStore::~CertStore() { localmachine::RemoveCerts(certPath_); }
 
 }  // namespace mdl

@@ -11,14 +11,12 @@ namespace mdl {
 // once by the engine at its start and kept until the engine goes.
 class CertStore : private boost::noncopyable {
  public:
-  // Fills the folder with the system's trusted certificates, or keeps the
-  // export of an earlier start that still matches them (see
+  // Fills the folder afresh with the system's trusted certificates (see
   // localmachine::PrepareCerts). A file-system problem leaves the folder as
   // it is, so peers may fail verification; an error of the export itself
   // (localmachine::CertException) leaves the constructor.
   CertStore(const std::wstring& certPath, bool validateCertificates);
-  // Leaves the folder for the next start, which reads no store while the
-  // export still matches them.
+  // Removes the folder when it is the one the engine made.
   virtual ~CertStore();
 
   std::wstring GetCertPath() const { return certPath_; }

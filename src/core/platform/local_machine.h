@@ -4,7 +4,6 @@
 // a stable hardware address, and the platform capability test.
 
 #include <exception>
-#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -34,12 +33,6 @@ struct ExportCounter {
   // the bundle itself and two links to most certificates' own files, and
   // reading one file again would only find certificates already handled.
   std::set<std::pair<unsigned long, unsigned long>> read;
-  // The span (seconds since the epoch, both ends excluded) in which every
-  // certificate met would be taken or passed over by its dates as it was:
-  // from the latest start of one taken and end of one passed over as ended,
-  // to the earliest end of one taken and start of one not yet valid.
-  long long sameFrom = std::numeric_limits<long long>::min();
-  long long sameUntil = std::numeric_limits<long long>::max();
 };
 
 // Fills `certPath` with the trusted certificates of the system, one PEM file
@@ -52,11 +45,6 @@ struct ExportCounter {
 // ever emptied, and then only of the hash-named files: a folder that exists
 // without the engine's mark and isn't empty is left alone and not filled.
 // File-system errors are logged and swallowed; CertException passes.
-//
-// A folder whose mark records an export of the same store files (path,
-// device, inode, size, change times) and the same exported files, made at
-// a moment from which no certificate's dates have been crossed, is kept as
-// it is: the engine's start reads no store then.
 void PrepareCerts(const std::wstring& certPath);
 
 // Removes a folder PrepareCerts made, with everything in it. A folder without

@@ -1,6 +1,5 @@
 #include "engine/cert_store.h"
 
-#include <ctime>
 #include <memory>
 
 #include <boost/filesystem/fstream.hpp>
@@ -34,7 +33,7 @@ class CertStoreTest : public ::testing::Test {
   fs::path folder_;
 };
 
-TEST_F(CertStoreTest, HoldsTheTrustedCertificatesAndLeavesThemForTheNextStart) {
+TEST_F(CertStoreTest, HoldsTheTrustedCertificatesWhileItExists) {
   const fs::path exported = folder_ / fs::directory_iterator(pki_.CaDir())->path().filename();
   {
     mdl::CertStore store(Folder(), true);
@@ -42,11 +41,9 @@ TEST_F(CertStoreTest, HoldsTheTrustedCertificatesAndLeavesThemForTheNextStart) {
     EXPECT_TRUE(store.ShouldValidateCertificates());
     EXPECT_TRUE(fs::is_regular_file(exported));
   }
-  ASSERT_TRUE(fs::is_regular_file(exported));
-  const std::time_t written = fs::last_write_time(exported);
+  EXPECT_FALSE(fs::exists(folder_));
 
   EXPECT_FALSE(mdl::CertStore(Folder(), false).ShouldValidateCertificates());
-  EXPECT_EQ(written, fs::last_write_time(exported));
 }
 
 TEST_F(CertStoreTest, AFolderRemovedMeanwhileIsNoError) {

@@ -8,9 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
-#include <optional>
-#include <ctime>
 #include <fstream>
 #include <iterator>
 
@@ -160,16 +157,7 @@ std::string Sha256Of(X509* certificate) {
   return std::string(reinterpret_cast<const char*>(digest), length);
 }
 
-// The moment as seconds since the epoch; nullopt for a date OpenSSL can't read.
-std::optional<long long> SecondsOf(const ASN1_TIME* moment) {
-  std::tm parts{};
-  if (moment == nullptr || ASN1_TIME_to_tm(moment, &parts) != 1) {
-    return std::nullopt;
-  }
-  return static_cast<long long>(::timegm(&parts));
-}
-
-void ExportCertificate(const fs::path& folder, const std::string& der, ExportCounter& counter, long long now) {
+void ExportCertificate(const fs::path& folder, const std::string& der, ExportCounter& counter) {
   const unsigned char* cursor = reinterpret_cast<const unsigned char*>(der.data());
   const X509Ptr certificate(d2i_X509(nullptr, &cursor, static_cast<long>(der.size())));
   if (!certificate) {
@@ -180,30 +168,13 @@ void ExportCertificate(const fs::path& folder, const std::string& der, ExportCou
   if (!digest.empty() && !counter.handled.insert(digest).second) {
     return;
   }
-  std::time_t moment = static_cast<std::time_t>(now);
-  const ASN1_TIME* notBefore = X509_get0_notBefore(certificate.get());
-  const ASN1_TIME* notAfter = X509_get0_notAfter(certificate.get());
-  const int started = X509_cmp_time(notBefore, &moment);
-  const int ends = X509_cmp_time(notAfter, &moment);
-  const std::optional<long long> from = SecondsOf(notBefore);
-  const std::optional<long long> until = SecondsOf(notAfter);
-  if (started >= 0 || ends <= 0) {
-    if (started > 0 && from) {
-      counter.sameUntil = std::min(counter.sameUntil, *from);
-    } else if (started < 0 && ends < 0 && until) {
-      counter.sameFrom = std::max(counter.sameFrom, *until);
-    }
+  if (X509_cmp_current_time(X509_get0_notBefore(certificate.get())) >= 0 ||
+      X509_cmp_current_time(X509_get0_notAfter(certificate.get())) <= 0) {
     // Stores keep the CAs that ran out until an update removes them: the
     // machine's business, not an error of this program.
     BLOG_INFO(brisol::log_channel::engine) << L"ExportCertStore: Ignoring expired certificate: "
                                            << SubjectOf(certificate.get());
     return;
-  }
-  if (from && until) {
-    counter.sameFrom = std::max(counter.sameFrom, *from);
-    counter.sameUntil = std::min(counter.sameUntil, *until);
-  } else {
-    counter.sameUntil = counter.sameFrom;  // never the same again: export anew next time
   }
   const unsigned long hash = X509_subject_name_hash(certificate.get());
   const fs::path file = folder / FileName(hash, counter.filesPerHash[hash]++);
@@ -211,7 +182,6 @@ void ExportCertificate(const fs::path& folder, const std::string& der, ExportCou
   x509_to_pem(certificate.get(), std::back_inserter(pem));
   std::string error;
   if (!WriteNewFile(file, pem, error)) {
-    counter.sameUntil = counter.sameFrom;  // an export with a gap is made anew next time
     BLOG_ERROR(brisol::log_channel::engine) << L"ExportCertStore, Can't write " << brisol::Utf8ToWide(file.string())
                                             << L": " << brisol::Utf8ToWide(error);
     return;
@@ -273,92 +243,14 @@ void RemoveExportedFiles(const fs::path& folder) {
   }
 }
 
-constexpr char kMarkText[] =
-    "Trusted certificates exported by VozeRudiv; its <hash>.<n> files are replaced when the system's change.\n";
-
-// The mark, with the record of the export below its first line once there
-// is one (see ExportRecord).
-void WriteOwnerMark(const fs::path& folder, const std::string& record = std::string()) {
+void WriteOwnerMark(const fs::path& folder) {
   std::string error;
-  if (!WriteNewFile(folder / kOwnerMark, kMarkText + record, error)) {
+  if (!WriteNewFile(folder / kOwnerMark,
+                    "Trusted certificates exported by VozeRudiv at every start; its <hash>.<n> files are replaced.\n",
+                    error)) {
     BOOST_THROW_EXCEPTION(fs::filesystem_error("Can't mark the certificate folder: " + error, folder,
                                                boost::system::error_code(EIO, boost::system::generic_category())));
   }
-}
-
-std::string IdentityOf(const fs::path& file, bool followLinks) {
-  struct stat st {};
-  if ((followLinks ? ::stat(file.c_str(), &st) : ::lstat(file.c_str(), &st)) != 0) {
-    return "missing";
-  }
-  return std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " + std::to_string(st.st_size) + " " +
-         std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
-         std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
-}
-
-// What an export was made of, one line per store file: its path and
-// identity (a file changed, added, removed or replaced changes its line).
-// nullopt when a store is missing.
-std::optional<std::string> StoresRecord(const StoreFiles& stores) {
-  std::string record;
-  for (const wchar_t* store : {L"root", L"ca"}) {
-    const std::optional<std::vector<fs::path>> files = stores(store);
-    if (!files) {
-      return std::nullopt;
-    }
-    for (const fs::path& file : *files) {
-      record += "store " + brisol::WideToUtf8(store) + " " + file.string() + " " + IdentityOf(file, true) + "\n";
-    }
-  }
-  return record;
-}
-
-// What an export wrote, one line per hash-named file of the folder (one
-// removed, added or changed by hand changes them); nullopt when the folder
-// can't be read.
-std::optional<std::string> ExportedRecord(const fs::path& folder) {
-  std::vector<std::string> names;
-  boost::system::error_code error;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    if (IsHashName(it->path().filename().string())) {
-      names.push_back(it->path().filename().string());
-    }
-  }
-  if (error) {
-    return std::nullopt;
-  }
-  std::sort(names.begin(), names.end());
-  std::string record;
-  for (const std::string& name : names) {
-    record += "file " + name + " " + IdentityOf(folder / name, false) + "\n";
-  }
-  return record;
-}
-
-// The record the mark holds, with the span it is right in; nullopt without
-// one.
-struct KeptExport {
-  long long sameFrom;
-  long long sameUntil;
-  std::string record;
-};
-
-std::optional<KeptExport> KeptExportOf(const fs::path& folder) {
-  std::string mark;
-  if (!ReadFile(folder / kOwnerMark, mark) || mark.rfind(kMarkText, 0) != 0) {
-    return std::nullopt;
-  }
-  const std::string rest = mark.substr(std::strlen(kMarkText));
-  const std::size_t lineEnd = rest.find('\n');
-  long long from = 0;
-  long long until = 0;
-  int used = 0;
-  if (lineEnd == std::string::npos ||
-      std::sscanf(rest.c_str(), "span %lld %lld\n%n", &from, &until, &used) != 2 ||
-      static_cast<std::size_t>(used) != lineEnd + 1) {
-    return std::nullopt;
-  }
-  return KeptExport{from, until, rest.substr(lineEnd + 1)};
 }
 
 void Refuse(const fs::path& folder, const wchar_t* why) {
@@ -443,11 +335,6 @@ std::optional<std::vector<fs::path>> SystemStoreFiles(const std::wstring& storeN
 
 void ExportCertStore(const std::wstring& certPath, const std::wstring& storeName, ExportCounter& counter,
                      const StoreFiles& stores) {
-  ExportCertStore(certPath, storeName, counter, stores, static_cast<long long>(std::time(nullptr)));
-}
-
-void ExportCertStore(const std::wstring& certPath, const std::wstring& storeName, ExportCounter& counter,
-                     const StoreFiles& stores, long long now) {
   BLOG_DEBUG(brisol::log_channel::engine) << L"ExportCertStore, certPath " << certPath << L", storeName " << storeName;
   const std::optional<std::vector<fs::path>> files = stores(storeName);
   if (!files) {
@@ -462,12 +349,11 @@ void ExportCertStore(const std::wstring& certPath, const std::wstring& storeName
     }
     std::string content;
     if (!ReadFile(file, content)) {
-      counter.sameUntil = counter.sameFrom;
       BLOG_ERROR(brisol::log_channel::engine) << L"ExportCertStore, Can't read " << brisol::Utf8ToWide(file.string());
       continue;
     }
     for (const std::string& der : CertificateBlocks(content)) {
-      ExportCertificate(folder, der, counter, now);
+      ExportCertificate(folder, der, counter);
     }
   }
 }
@@ -477,10 +363,6 @@ void ExportCertStore(const std::wstring& certPath, const std::wstring& storeName
 }
 
 void PrepareCerts(const std::wstring& certPath, const StoreFiles& stores) {
-  PrepareCerts(certPath, stores, static_cast<long long>(std::time(nullptr)));
-}
-
-void PrepareCerts(const std::wstring& certPath, const StoreFiles& stores, long long now) {
   BLOG_DEBUG(brisol::log_channel::engine) << L"PrepareCerts, using certPath " << certPath;
   const fs::path folder = WithoutTrailingSlashes(certPath);
   if (!folder.is_absolute()) {
@@ -488,34 +370,13 @@ void PrepareCerts(const std::wstring& certPath, const StoreFiles& stores, long l
     return;
   }
   try {
-    boost::system::error_code error;
-    if (fs::symlink_status(folder, error).type() == fs::directory_file &&
-        fs::symlink_status(folder / kOwnerMark, error).type() == fs::regular_file) {
-      const std::optional<KeptExport> kept = KeptExportOf(folder);
-      const std::optional<std::string> storesNow = kept ? StoresRecord(stores) : std::nullopt;
-      const std::optional<std::string> exportedNow = storesNow ? ExportedRecord(folder) : std::nullopt;
-      if (exportedNow && kept->sameFrom < now && now < kept->sameUntil && *storesNow + *exportedNow == kept->record) {
-        BLOG_DEBUG(brisol::log_channel::engine) << L"PrepareCerts, the folder holds the system's certificates already";
-        return;
-      }
-    }
     if (!MakeExportFolder(folder)) {
       return;
     }
-    // Without a record until the export is whole: one cut short is made
-    // anew at the next start. The stores are described before they are
-    // read, so that one changed meanwhile is read again next time.
-    WriteOwnerMark(folder);
-    const std::optional<std::string> storesBefore = StoresRecord(stores);
     const std::wstring path = brisol::Utf8ToWide(folder.string());
     ExportCounter counter;
-    ExportCertStore(path, L"root", counter, stores, now);
-    ExportCertStore(path, L"ca", counter, stores, now);
-    const std::optional<std::string> exported = ExportedRecord(folder);
-    if (storesBefore && exported) {
-      WriteOwnerMark(folder, "span " + std::to_string(counter.sameFrom) + " " + std::to_string(counter.sameUntil) +
-                                 "\n" + *storesBefore + *exported);
-    }
+    ExportCertStore(path, L"root", counter, stores);
+    ExportCertStore(path, L"ca", counter, stores);
   } catch (const fs::filesystem_error& e) {
     BLOG_DEBUG(brisol::log_channel::engine) << L"PrepareCerts, Caught exception: "
                                             << brisol::Utf8ToWide(boost::diagnostic_information(e, true));

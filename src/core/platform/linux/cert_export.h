@@ -32,13 +32,8 @@ using StoreFiles = std::function<std::optional<std::vector<boost::filesystem::pa
 std::optional<std::vector<boost::filesystem::path>> SystemStoreFiles(const std::wstring& storeName);
 
 void PrepareCerts(const std::wstring& certPath, const StoreFiles& stores);
-// As of the moment `now` (seconds since the epoch), for the certificates'
-// dates and the kept export's span.
-void PrepareCerts(const std::wstring& certPath, const StoreFiles& stores, long long now);
 void ExportCertStore(const std::wstring& certPath, const std::wstring& storeName, ExportCounter& counter,
                      const StoreFiles& stores);
-void ExportCertStore(const std::wstring& certPath, const std::wstring& storeName, ExportCounter& counter,
-                     const StoreFiles& stores, long long now);
 
 // The file in every certificate folder the engine made. A folder without it
 // belongs to someone else.

@@ -2,9 +2,7 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -209,67 +207,6 @@ TEST_F(CertExportTest, NumbersFilesPerSubjectHashFromRootIntoCa) {
   }
   EXPECT_EQ(Exported(), expected);
   EXPECT_EQ(expected.count(HashName(rootSame.certificate.get(), 10)), 1u);
-}
-
-// The next start keeps an export that still matches the stores and the
-// clock, and makes it anew after anything that could change it.
-TEST_F(CertExportTest, AnExportIsKeptUntilAStoreTheFolderOrACertificatesDatesChange) {
-  const Issued bundled = MakeCertificate("Bundled", -10 * kDay, kDay);
-  const Issued inFolder = MakeCertificate("In The Folder", -10 * kDay, 2 * kDay);
-  const Issued soon = MakeCertificate("Valid In Two Hours", 2 * 60 * 60, 10 * kDay);
-  const Issued ended = MakeCertificate("Ended Three Days Ago", -20 * kDay, -3 * kDay);
-  const Issued added = MakeCertificate("Added");
-  const long long start = static_cast<long long>(std::time(nullptr));
-  const auto prepareAt = [&](long long now) {
-    testsupport::LogCapture capture;
-    localmachine::PrepareCerts(testsupport::WidePath(out_), Stores(), now);
-    const std::vector<std::string> lines = capture.Lines();
-    return std::any_of(lines.begin(), lines.end(),
-                       [](const std::string& line) { return line.find("ExportCertStore, certPath ") != std::string::npos; });
-  };
-  const std::string bundledFile = HashName(bundled.certificate.get(), 0);
-  struct Case {
-    const char* what;
-    std::function<void()> change;
-    long long later;  // seconds after the first start
-    bool anew;
-    std::vector<const Issued*> exported;
-  };
-  const std::vector<Case> cases = {
-      {"nothing changed", [] {}, 60, false, {&bundled, &inFolder}},
-      {"the clock went back a minute", [] {}, -60, false, {&bundled, &inFolder}},
-      {"the bundle was written again", [&] { SetBundle({bundled.certificate.get(), ended.certificate.get()}); }, 60,
-       true, {&bundled, &inFolder}},
-      {"a file came into the certificate folder", [&] { AddCaFile("c.pem", Pem(added.certificate.get())); }, 60,
-       true, {&bundled, &inFolder, &added}},
-      {"a file left the certificate folder", [&] { fs::remove(caFolder_ / "b.pem"); }, 60, true, {&bundled}},
-      {"an exported file was removed", [&] { fs::remove(out_ / bundledFile); }, 60, true, {&bundled, &inFolder}},
-      {"an exported file was changed", [&] { WriteFile(out_ / bundledFile, "mine"); }, 60, true,
-       {&bundled, &inFolder}},
-      {"a hash-named file was put in", [&] { WriteFile(out_ / "0badcafe.0", Pem(added.certificate.get())); }, 60,
-       true, {&bundled, &inFolder}},
-      {"a certificate became valid", [] {}, 2 * 60 * 60 + 60, true, {&bundled, &inFolder, &soon}},
-      {"a certificate ran out", [] {}, kDay + 60, true, {&inFolder, &soon}},
-      {"the clock went back before an ended one's end", [] {}, -3 * kDay - 60, true, {&bundled, &inFolder, &ended}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    fs::remove_all(out_);
-    fs::remove_all(caFolder_);
-    fs::create_directories(caFolder_);
-    SetBundle({bundled.certificate.get(), ended.certificate.get()});
-    AddCaFile("b.pem", Pem(inFolder.certificate.get()) + Pem(soon.certificate.get()));
-    ASSERT_TRUE(prepareAt(start));
-    c.change();
-    EXPECT_EQ(prepareAt(start + c.later), c.anew);
-    std::map<std::string, std::string> expected;
-    for (const Issued* issued : c.exported) {
-      expected[HashName(issued->certificate.get(), 0)] = Der(issued->certificate.get());
-    }
-    EXPECT_EQ(Exported(), expected);
-    // Kept, it is kept again.
-    EXPECT_FALSE(prepareAt(start + c.later));
-  }
 }
 
 TEST_F(CertExportTest, SkipsCertificatesOutsideTheirValidityWithARecordThatIsNoError) {
