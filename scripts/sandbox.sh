@@ -7,4 +7,4 @@ if ! command -v python3 >/dev/null; then
   echo "sandbox: python3 is missing (install it with scripts/install-deps.sh, or sudo apt-get install python3)" >&2
   exit 1
 fi
-exec python3 -B "${BASH_SOURCE[0]%/*}/sandbox/sandbox.py" "$@"
+exec python3 -B -S "${BASH_SOURCE[0]%/*}/sandbox/sandbox.py" "$@"

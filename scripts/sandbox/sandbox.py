@@ -64,6 +64,7 @@ import json
 import os
 import re
 import secrets
+import select
 import shlex
 import shutil
 import signal
@@ -140,6 +141,9 @@ TIME_ZONES = [{"tzid": tzid, "region": tzid.split("/")[0], "country": country, "
                                     ("Asia/Tokyo", "Japan"), ("Australia/Sydney", "Australia")]]
 CHAT_PARTY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "chat_party.py")
 CHAT_OFFSET = 8
+# The services are Python of the standard library alone: -S spares each the
+# site packages' start-up (their .pth files import modules of their own).
+PYTHON = [sys.executable, "-u", "-B", "-S"]
 SERVICES = ["kamailio", "configuration", "echo", "tone", "desk", "chat", "voicemail", "presence", "lists", "watch"]
 VOICEMAIL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "voicemail.py")
 VOICEMAIL_SIP, VOICEMAIL_RTP, VOICEMAIL_RTP_PORTS = 9, 30, 8
@@ -425,6 +429,55 @@ def spawn(layout, service, argv, cwd):
     return process
 
 
+def open_pidfd(pid):
+    """A descriptor that turns readable when the process ends (Linux 5.3),
+    None where the kernel has none or the process is gone."""
+    try:
+        return os.pidfd_open(pid)
+    except (AttributeError, OSError):
+        return None
+
+
+def service_gone(pid, pgid):
+    """Whether a service has ended: its whole group when it leads one (a
+    zombie left in it counts as ended), else the process."""
+    if pgid != pid:
+        return start_time_of(pid) is None
+    try:
+        os.killpg(pgid, 0)
+    except ProcessLookupError:
+        return True
+    except PermissionError:
+        pass
+    return not group_members(pgid)
+
+
+def wait_gone(pid, pgid, seconds):
+    """Waits up to `seconds` (None: for ever) until the service has ended,
+    blocked on the end of its first process rather than polling while it
+    lives; True when it has."""
+    deadline = None if seconds is None else time.monotonic() + seconds
+    started = start_time_of(pid)
+    pidfd = open_pidfd(pid)
+    try:
+        while True:
+            reap(pid)
+            leader_lives = started is not None and start_time_of(pid) == started
+            if not leader_lives and service_gone(pid, pgid):
+                return True
+            left = None if deadline is None else deadline - time.monotonic()
+            if left is not None and left <= 0:
+                return False
+            if leader_lives and pidfd is not None:
+                select.select([pidfd], [], [], left)
+            else:
+                # Its children outlive it, or the kernel has no pidfd.
+                time.sleep(0.05 if left is None else min(0.05, left))
+    finally:
+        if pidfd is not None:
+            os.close(pidfd)
+
+
 def stop_service(layout, service):
     """Ends a recorded service and every process of its group; True when
     something was running."""
@@ -442,19 +495,13 @@ def stop_service(layout, service):
         target(signal.SIGTERM)
     except ProcessLookupError:
         pass
-    deadline = time.monotonic() + STOP_LIMIT_S
-    while time.monotonic() < deadline and (group_members(pgid) if pgid == pid else start_time_of(pid)):
-        reap(pid)
-        time.sleep(0.05)
-    if (group_members(pgid) if pgid == pid else start_time_of(pid)):
+    if not wait_gone(pid, pgid, STOP_LIMIT_S):
         say("%s did not end within %d s; killing it" % (service, STOP_LIMIT_S))
         try:
             target(signal.SIGKILL)
         except ProcessLookupError:
             pass
-        while group_members(pgid) if pgid == pid else start_time_of(pid):
-            reap(pid)
-            time.sleep(0.05)
+        wait_gone(pid, pgid, None)
     os.remove(path)
     return True
 
@@ -735,8 +782,17 @@ def trust_bundle(layout):
             parts.append(text.read())
     with open(os.path.join(layout.certs, "sandbox-ca.pem")) as text:
         parts.append(text.read())
+    text = "\n".join(parts)
+    try:
+        with open(bundle) as old:
+            if old.read() == text:
+                # Left as it is: the program keeps its export of the
+                # trusted certificates while their files stay the same.
+                return bundle
+    except OSError:
+        pass
     with open(bundle + ".new", "w") as out:
-        out.write("\n".join(parts))
+        out.write(text)
     os.replace(bundle + ".new", bundle)
     return bundle
 
@@ -1435,7 +1491,7 @@ def start_chat_party(layout, secret):
     write_private(password, secret + "\n")
     log = os.path.join(layout.logs, "chat.log")
     port = layout.port + CHAT_OFFSET
-    party = spawn(layout, "chat", [sys.executable, "-u", "-B", CHAT_PARTY, "--listen", str(port), "--proxy",
+    party = spawn(layout, "chat", PYTHON + [CHAT_PARTY, "--listen", str(port), "--proxy",
                                    "%s:%d" % (DOMAIN, layout.sip_tcp), "--user", "echo", "--password-file", password,
                                    "--domain", DOMAIN], folder)
     wait_until(lambda: accepts(port), party, "the chat party", log)
@@ -1552,7 +1608,7 @@ def start_services(layout, users):
     write_private(state, json.dumps(server_state(layout, users), indent=2) + "\n")
     log = os.path.join(layout.logs, "configuration.log")
     server = spawn(layout, "configuration",
-                   [sys.executable, "-u", "-B", FAKE_SERVER, "--port", str(layout.http), "--no-control",
+                   PYTHON + [FAKE_SERVER, "--port", str(layout.http), "--no-control",
                     "--state", state, "--cert", os.path.join(layout.certs, "server.pem"),
                     "--key", os.path.join(layout.certs, "server.key")], layout.root)
     wait_until(lambda: accepts(layout.http), server, "the configuration server", log)
@@ -1563,7 +1619,7 @@ def start_services(layout, users):
 
     log = os.path.join(layout.logs, "voicemail.log")
     voicemail = spawn(layout, "voicemail",
-                      [sys.executable, "-u", "-B", VOICEMAIL, "--port", str(layout.voicemail),
+                      PYTHON + [VOICEMAIL, "--port", str(layout.voicemail),
                        "--proxy-port", str(layout.sip_tcp), "--mailboxes", layout.mailboxes,
                        "--rtp-ports", "%d-%d" % (layout.port + VOICEMAIL_RTP, layout.port + VOICEMAIL_RTP + VOICEMAIL_RTP_PORTS - 1),
                        "--agents", layout.queue_agents, "--storm", os.path.join(layout.root, "storm.json")],
@@ -1571,13 +1627,13 @@ def start_services(layout, users):
     wait_until(lambda: accepts(layout.voicemail), voicemail, "the voicemail", log)
 
     log = os.path.join(layout.logs, "presence.log")
-    party = spawn(layout, "presence", [sys.executable, "-u", "-B", os.path.abspath(__file__), "presence"], layout.root)
+    party = spawn(layout, "presence", PYTHON + [os.path.abspath(__file__), "presence"], layout.root)
     wait_until(lambda: said(log, "bob is "), party, "the presence party", log)
 
     start_list_server(layout)
 
     log = os.path.join(layout.logs, "watch.log")
-    watcher = spawn(layout, "watch", [sys.executable, "-u", "-B", os.path.abspath(__file__), "watch"], layout.root)
+    watcher = spawn(layout, "watch", PYTHON + [os.path.abspath(__file__), "watch"], layout.root)
     wait_until(lambda: watching(log), watcher, "the watch", log)
 
 
@@ -1619,7 +1675,7 @@ def start_list_server(layout):
     # their lifetime) with VOZERUDIV_SANDBOX_LIST_EXPIRES_S.
     expires = os.environ.get("VOZERUDIV_SANDBOX_LIST_EXPIRES_S", "")
     lifetime = ["--backend-expires", expires] if expires.isdigit() and int(expires) > 0 else []
-    lists = spawn(layout, "lists", [sys.executable, "-u", "-B", LIST_SERVER, "--port", str(layout.lists), "--config",
+    lists = spawn(layout, "lists", PYTHON + [LIST_SERVER, "--port", str(layout.lists), "--config",
                                     config, "--events", events, "--presence",
                                     "%s:%d" % (DOMAIN, layout.sip_internal)] + lifetime, layout.root)
     wait_until(lambda: accepts(layout.lists), lists, "the list server", log)
@@ -1666,6 +1722,27 @@ def watching(log):
     return said(log, "watching kamailio")
 
 
+def wait_for_kamailio_change(layout, seen):
+    """Returns when the listener on kamailio's port may have changed: while
+    the recorded kamailio is up on the listener already seen, at its end
+    (woken by the kernel, no polling); otherwise, where a kamailio is
+    starting or none is recorded, after a watch period."""
+    pid = recorded_alive(layout, "kamailio")
+    pidfd = open_pidfd(pid) if pid is not None and seen is not None else None
+    if pidfd is None:
+        time.sleep(WATCH_PERIOD_S)
+        return
+    try:
+        # Checked once the descriptor is held: a kamailio that started
+        # meanwhile is not waited on before its listener is looked at.
+        if listener_of(layout.sip_tcp) == seen and recorded_alive(layout, "kamailio") == pid:
+            select.select([pidfd], [], [])
+        else:
+            time.sleep(WATCH_PERIOD_S)
+    finally:
+        os.close(pidfd)
+
+
 def watch(layout):
     """The sandbox's last service. kamailio keeps its registrations in
     memory: one that starts again (by the sandbox or by anyone) knows no
@@ -1676,7 +1753,7 @@ def watch(layout):
     seen = listener_of(layout.sip_tcp)
     print("watching kamailio on port %d" % layout.sip_tcp, flush=True)
     while True:
-        time.sleep(WATCH_PERIOD_S)
+        wait_for_kamailio_change(layout, seen)
         now = listener_of(layout.sip_tcp)
         if now is None or now == seen or not accepts(layout.sip_tcp):
             continue
@@ -1735,7 +1812,9 @@ def presence_party(layout):
     bob = Publisher(DOMAIN, layout.sip_tcp, "bob", DOMAIN, secret)
     echo = Publisher(DOMAIN, layout.sip_tcp, "echo", DOMAIN, secret)
     ending = []
-    signal.signal(signal.SIGTERM, lambda *_: ending.append(True))
+    # SIGTERM stays pending until the wait between two changes takes it: a
+    # publication is never cut halfway, and the wait sleeps in the kernel.
+    signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTERM})
     turn = 0
     while not ending:
         activity, note = BOB_STATES[turn % len(BOB_STATES)]
@@ -1751,9 +1830,8 @@ def presence_party(layout):
             except OSError as error:
                 print("%s's presence could not be published: %s" % (publisher.user, error), flush=True)
         turn += 1
-        deadline = time.monotonic() + period
-        while not ending and time.monotonic() < deadline:
-            time.sleep(min(0.1, period))
+        if signal.sigtimedwait({signal.SIGTERM}, period) is not None:
+            ending.append(True)
     for publisher in (bob, echo):
         if not publisher.etag:
             continue
