@@ -10,7 +10,8 @@
 #
 # The sign-in is made once, as a newcomer makes it (the password typed into
 # the sign-in dialog); each run starts from a fresh copy of that user folder,
-# so the main window comes without the dialog. A run: start the program, poll
+# so the main window comes without the dialog, with diagnostics on (the
+# program logs only then). A run: start the program, poll
 # every 10 ms until a visible window of it named "VozeRudiv" is mapped and
 # until its log says the registration succeeded, leave it idle for 3 s, end
 # it with SIGTERM. baresip (as carol, over TCP) is timed to its "[1 binding]".
@@ -76,6 +77,9 @@ sign_in() {
   chmod 700 "$template/run"
   use_home "$template"
   "$demo" --prefill-sign-in "$VOZERUDIV_SANDBOX_SERVER" "$VOZERUDIV_SANDBOX_USER" >/dev/null
+  # The runs follow the program through its log, which it writes only while
+  # diagnostics are collected (Help > Diagnostics): every run's copy has them on.
+  printf '[diagnostics]\nenable-debug-logs=1\n' >>"$XDG_CONFIG_HOME/VozeRudiv/config.dat"
   printf '[server]\nsip-port=%d\n' $((base + 40)) >>"$XDG_CONFIG_HOME/VozeRudiv/config.dat"
   "$program" >"$template/output.txt" 2>&1 &
   local pid=$!
