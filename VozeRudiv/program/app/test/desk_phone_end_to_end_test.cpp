@@ -325,9 +325,11 @@ TEST(DeskPhoneThroughTheSandbox, TheDeskPhonesCallHasOneMoveHereNoticeTheServers
     auto& sandbox = r.sandbox;
     ASSERT_TRUE(r.SignedIn()) << session.Log() << sandbox.Logs();
     ASSERT_EQ(sandbox.Script("device-call").status, 0);
-    ASSERT_TRUE(WaitFor([&] { return session.Logged("has the notice of the server's call control"); }, 30s))
-        << session.Log() << sandbox.Logs();
-    ASSERT_TRUE(WaitFor([&] { return SpeakingOnNotices(session.Log()) >= 1; })) << session.Log();
+    // Once both know the call, or as soon as it has two notices.
+    ASSERT_TRUE(WaitFor([&] {
+      return SpeakingOnNotices(session.Log()) >= 2 ||
+             (session.Logged("has the notice of the server's call control") && SpeakingOnNotices(session.Log()) >= 1);
+    }, 30s)) << session.Log() << sandbox.Logs();
     EXPECT_EQ(SpeakingOnNotices(session.Log()), 1u) << session.Log();
     r.Screenshot(callControl ? "sandbox-desk-phone-one-notice-call-control-on"
                              : "sandbox-desk-phone-one-notice-call-control-off");
