@@ -22,9 +22,14 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 # What the program links against, found by dpkg-shlibdeps in the built
-# files; beside it what the program runs: dpkg-deb reads an upgrade
-# package, xdg-utils opens links and registers the call-link handler.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# files (cmake/PackagePrepare.cmake adds it to each package's Depends);
+# beside it what the program runs: dpkg-deb reads an upgrade package,
+# xdg-utils opens links and registers the call-link handler. CPack's own
+# shlibdeps step is off (PackagePrepare.cmake says why); without it CPack
+# no longer adds its postinst and postrm that ran ldconfig, which it did for
+# any shared object under usr/lib: the program's modules are in a folder of
+# its own (usr/lib/vozerudiv), which ldconfig never reads.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "dpkg, xdg-utils")
 # The sound server, the system's software tool (the upgrade installs through
 # PackageKit), the address books' service, the accessibility bus.

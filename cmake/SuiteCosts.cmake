@@ -11,7 +11,7 @@
 # only loses its place at the front.
 set(vozerudiv_suite_costs
   working_day_program_tests.WorkingDay 785
-  Package.InstallsOnACleanDebian 247
+  Package.InstallsOnACleanDebian 200
   headset_tests.ConnectorTestBesideFullQueues 182
   calls_end_to_end_tests.StateFolders/FullFoldersProgram 119
   sandbox_tests.SandboxScript 116
@@ -24,7 +24,6 @@ set(vozerudiv_suite_costs
   notify_storm_program_tests.NotifyStormThroughTheSandbox 68
   calls_end_to_end_tests.CallsEndToEnd 64
   mail_addin.EvolutionCallsANumberOfAMessage 63
-  Package.Deb 60
   calls_end_to_end_tests.ContactsThroughTheSandbox 55
   accessibility_program_tests.WindowsOfOptionsRead 55
   webserver_tests.HttpServerTest 46
@@ -41,7 +40,7 @@ set(vozerudiv_suite_costs
   calls_end_to_end_tests.OwnCallControlThroughTheSandbox 35
   first_sign_in_tests.SignOutThroughTheSandbox 34
   calls_end_to_end_tests.HistoryThroughTheSandbox 34
-  sandbox_tests.SandboxScript/SandboxCertificates 33
+  sandbox_tests.SandboxScript/SandboxCertificates 14
   mute_program_tests.MuteProgram 33
   calls_end_to_end_tests.DtmfEndToEnd 33
   sign_in_gui_tests.SignInDialog 32

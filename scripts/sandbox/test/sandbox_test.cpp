@@ -535,14 +535,25 @@ void PrintTo(const MadeEarlier& made, std::ostream* out) { *out << made.what; }
 
 class SandboxCertificates : public ::testing::TestWithParam<MadeEarlier> {};
 
+// Makes the sandbox's certificates in its folder as its start does, and
+// nothing else: under the clock `environment` gives, an earlier start's
+// certificates without the start's services (a start and a stop would cost
+// this suite's case twice as much, at each moment of the date matrix).
+Outcome MakeCertificates(const Sandbox& sandbox, const std::string& environment) {
+  const fs::path scripts = fs::path(VOZERUDIV_SANDBOX_SCRIPT).parent_path() / "sandbox";
+  return Shell("XDG_STATE_HOME=" + Quoted(sandbox.Root().parent_path().parent_path().string()) + " " + environment +
+               " python3 -B -c 'import sys; sys.path.insert(0, sys.argv[1]); import sandbox; "
+               "sandbox.make_certificates(sandbox.Layout())' " +
+               Quoted(scripts.string()));
+}
+
 // Made under another clock, then started at the real one: certificates that
 // are not valid now, or run out within a month, are made anew (and the
 // start says so); valid ones are kept. Either way alice signs in over TLS.
 TEST_P(SandboxCertificates, AreMadeAnewWhenNotValidNowAndKeptWhenValid) {
   Sandbox sandbox;
-  const Outcome earlier = sandbox.Start(ClockMoved(GetParam().offset));
+  const Outcome earlier = MakeCertificates(sandbox, ClockMoved(GetParam().offset));
   ASSERT_EQ(earlier.status, 0) << earlier.output;
-  ASSERT_EQ(sandbox.Script("stop").status, 0);
   const std::string before = ReadFile(sandbox.Root() / "certs" / "server.pem");
   const Outcome started = sandbox.Start();
   ASSERT_EQ(started.status, 0) << started.output;
