@@ -171,7 +171,7 @@ RemotePersonalCallHandler::RemotePersonalCallHandler(mdl::IMyCallsManager& myCal
   ctiCalls_ = ctiCalls;
   ctiNotices_ = ctiNotices;
   if (ctiCalls == nullptr) return;
-  // The calls up before the server's were known here.
+  // The calls reported already, as the server's calls stand now.
   UpdateRemoteNotices();
   using Call = boost::shared_ptr<mdl::ICTICallChannel>;
   ctiConnections_.emplace_back(ctiCalls->ConnectOnCTICallCreated([this](const Call& c) { OnCTICallUpdated(c); }));
