@@ -21,13 +21,33 @@ function(vozerudiv_test_unity_batches target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${VOZERUDIV_TEST_UNITY_BATCH_SIZE})
 endfunction()
 
-# vozerudiv_add_test(<name> [OWN_NETWORK] SOURCES ... LIBS ...)
+# vozerudiv_add_test(<name> [OWN_NETWORK] [BUNDLE <bundle>] SOURCES ... LIBS ...)
 # One GoogleTest executable per component; every test suite is registered
 # with CTest as "<name>.<suite>", so `ctest -j` runs the suites in parallel.
 # OWN_NETWORK: each suite runs in a network namespace of its own
 # (tests/support/own_network.sh), for tests that put neighbours on ports.
+# BUNDLE: the component's tests are compiled into the test program <bundle>
+# with the other components that name it, in one unity batch: GoogleTest's,
+# Boost's and the engine's headers parsed and their templates instantiated
+# once for all of them instead of once each (the four bundles compile in a
+# fifth to two thirds less time than their components' programs, half in
+# all; docs/dev/measurements.md). The suites keep their names,
+# "<name>.<suite>": each is given to the component whose sources define it.
+# The components of a bundle share one translation unit, so names in their
+# anonymous namespaces, their `using` declarations and their suites' names
+# must differ across them. A bundle holds plain tests only (no network or
+# main of their own, no wx), up to a batch of sources (24: a compiler of
+# 1.7 GB at most), and no source with properties of its own: source
+# properties are read in the bundle's folder.
 function(vozerudiv_add_test name)
-  cmake_parse_arguments(ARG "OWN_NETWORK" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_NETWORK" "BUNDLE" "SOURCES;LIBS" ${ARGN})
+  if(ARG_BUNDLE)
+    if(ARG_OWN_NETWORK)
+      message(FATAL_ERROR "${name}: a test program of its own network stays out of bundles")
+    endif()
+    vozerudiv_bundle_test(${name} ${ARG_BUNDLE} SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS})
+    return()
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   vozerudiv_test_unity_batches(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} vozerudiv_test_support
@@ -38,6 +58,32 @@ function(vozerudiv_add_test name)
   else()
     vozerudiv_add_suite_tests(${name} ENVIRONMENT TZ=UTC)
   endif()
+endfunction()
+
+# A bundle is made by its first component and lies in the build folder's
+# test_bundles/. It links what all its components link. The component's
+# name stays a target (it builds the bundle), so building one component's
+# tests by name still works.
+function(vozerudiv_bundle_test name bundle)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT TARGET ${bundle})
+    add_executable(${bundle})
+    vozerudiv_test_unity_batches(${bundle})
+    set_target_properties(${bundle} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test_bundles)
+    target_link_libraries(${bundle} PRIVATE vozerudiv_test_support
+      GTest::gtest GTest::gmock GTest::gtest_main vozerudiv_warnings vozerudiv_test_code)
+    target_precompile_headers(${bundle} REUSE_FROM vozerudiv_test_support)
+  endif()
+  set(sources "")
+  foreach(source IN LISTS ARG_SOURCES)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE)
+    list(APPEND sources ${source})
+  endforeach()
+  target_sources(${bundle} PRIVATE ${sources})
+  target_link_libraries(${bundle} PRIVATE ${ARG_LIBS})
+  add_custom_target(${name})
+  add_dependencies(${name} ${bundle})
+  vozerudiv_add_suite_tests(${bundle} NAME ${name} SOURCES ${sources} ENVIRONMENT TZ=UTC)
 endfunction()
 
 # vozerudiv_add_benchmark(<name> SOURCES ... LIBS ...)

@@ -588,6 +588,7 @@ void Channel::ReceivedRtp(const std::uint8_t* data, std::size_t len) {
     // one; the last codec still conceals the pause.
     if (haveRemote_) jitter_.reset();
     cutSamples_ = 0;
+    filling_ = false;
     haveRemote_ = true;
     remoteSsrc_ = h.ssrc;
     stats_ = ReceiveStatistics();
@@ -605,6 +606,7 @@ void Channel::ReceivedRtp(const std::uint8_t* data, std::size_t len) {
   }
   if (codec && (!jitter_ || jitter_->RtpRate() != codec->rtpRate)) {
     jitter_ = std::make_unique<JitterBuffer>(codec->rtpRate, minimumJitterDelayMs_);
+    filling_ = false;
     stats_.ClockChanged();
     lastCodec_ = nullptr;
   }
@@ -612,6 +614,7 @@ void Channel::ReceivedRtp(const std::uint8_t* data, std::size_t len) {
     // Comfort noise before any speech: the buffer runs on the noise's clock.
     if (cn == cnTypes_.end()) return;
     jitter_ = std::make_unique<JitterBuffer>(rate, minimumJitterDelayMs_);
+    filling_ = false;
   }
   std::uint32_t span = static_cast<std::uint32_t>(jitter_->RtpRate() / 100);
   if (codec) {
@@ -675,6 +678,8 @@ void Channel::DecodeStepLocked(std::vector<std::int16_t>& out48) {
       std::normal_distribution<double> noise(0.0, comfortNoiseRms_);
       for (std::size_t i = 0; i < kFrameSamples; ++i)
         out48.push_back(static_cast<std::int16_t>(std::clamp(noise(random_), -32768.0, 32767.0)));
+      filling_ = false;
+      decodedTail_.clear();
       return;
     }
     if (last) {
@@ -689,14 +694,110 @@ void Channel::DecodeStepLocked(std::vector<std::int16_t>& out48) {
         r = last->DecodeRedundant(next->payload.data(), next->payload.size(), pcm, n);
       if (r != static_cast<int>(n)) r = last->Conceal(pcm, n);
       if (r < static_cast<int>(n)) std::fill(pcm + std::max(r, 0), pcm + n, std::int16_t{0});
+      // Where the audio the fill stands in for ends: a step missing stood
+      // for the step, one the buffer grew by for the audio due next.
+      if (!filling_) {
+        fillEnd_ = jitter_->PointerTimestamp() - (jitter_->FillInserted() ? 0 : missingSpan);
+        fillGrew_ = false;
+      }
+      fillEnd_ += missingSpan;
+      fillGrew_ = fillGrew_ || jitter_->FillInserted();
+      filling_ = true;
     } else {
       out48.insert(out48.end(), kFrameSamples, std::int16_t{0});
+      filling_ = false;
+      decodedTail_.clear();
       return;
     }
   }
-  if (!playResampler_ || playResampler_->InRate() != decoderRate)
+  if (!playResampler_ || playResampler_->InRate() != decoderRate) {
     playResampler_ = std::make_unique<Resampler>(decoderRate, kEngineRateHz);
-  playResampler_->Process(pcm, n, out48);
+    decodedTail_.clear();
+  }
+  const std::int16_t* audio = pcm;
+  std::vector<std::int16_t> joined;
+  if (got) {
+    const std::int32_t overlap = filling_ ? static_cast<std::int32_t>(fillEnd_ - packet.timestamp) : 0;
+    filling_ = false;
+    if (overlap > 0 && JoinAfterFillLocked(pcm, n, decoderRate, joined)) {
+      audio = joined.data();
+      n = joined.size();
+    }
+  }
+  playResampler_->Process(audio, n, out48);
+  // Enough for the longest period of a voice and the stretch compared.
+  const std::size_t keep = static_cast<std::size_t>(decoderRate) / 25;
+  decodedTail_.insert(decodedTail_.end(), audio, audio + n);
+  if (decodedTail_.size() > keep) decodedTail_.erase(decodedTail_.begin(), decodedTail_.end() - static_cast<std::ptrdiff_t>(keep));
+}
+
+bool Channel::JoinAfterFillLocked(const std::int16_t* pcm, std::size_t n, int rate, std::vector<std::int16_t>& joined) {
+  // The packet's beginning was filled in before it came (it was late, or the
+  // buffer grew while it was due), and the fill ran on from the audio
+  // before it: the packet plays whole, later, but from its start it set the
+  // wave back by the fill's length (a tone a fraction of its period out of
+  // phase, heard as a click and lost in the 100 ms around it). Played from
+  // where the fill ended, it lost its beginning instead, and left out of
+  // what the buffer had just grown by. So the join moves by less than a
+  // period, to where the fill's wave meets the packet's. At the decoder's
+  // rate, before the resampler, whose output lags its input.
+  const std::size_t match = static_cast<std::size_t>(rate) / 400;  // 2.5 ms
+  const std::size_t shortest = static_cast<std::size_t>(rate) / 400, longest = static_cast<std::size_t>(rate) / 66;
+  if (decodedTail_.size() < longest + match || n < 2 * match) return false;
+  const std::int16_t* end = decodedTail_.data() + decodedTail_.size();
+  auto correlation = [](const std::int16_t* x, const std::int16_t* y, std::size_t count) {
+    double xy = 0, xx = 0, yy = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      xy += static_cast<double>(x[i]) * y[i];
+      xx += static_cast<double>(x[i]) * x[i];
+      yy += static_cast<double>(y[i]) * y[i];
+    }
+    return xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : -1.0;
+  };
+  double level = 0;
+  for (const std::int16_t* s = end - match; s < end; ++s) level += static_cast<double>(*s) * *s;
+  // After silence there is no wave to keep in phase.
+  if (level < static_cast<double>(match) * 8.0 * 8.0) return false;
+  // The fill's period: its end against itself a period earlier.
+  std::size_t period = shortest;
+  double bestPeriod = -2;
+  for (std::size_t lag = shortest; lag <= longest; ++lag) {
+    const double c = correlation(end - match, end - match - lag, match);
+    if (c > bestPeriod + 1e-6) {
+      bestPeriod = c;
+      period = lag;
+    }
+  }
+  std::vector<std::int16_t> runOn(period + 2 * match);
+  for (std::size_t i = 0; i < runOn.size(); ++i)
+    runOn[i] = end[-static_cast<std::ptrdiff_t>(period) + static_cast<std::ptrdiff_t>(i % period)];
+  // Where the packet, past its first samples (the decoder's own run-on of
+  // the fill), best meets the fill run on: the fill runs on further, up to
+  // a period, or the packet's first samples, up to a period, are left out.
+  // A buffer growing adds what it grew by less a part of a period, so that
+  // the delay it asked for stands; a packet late keeps all it holds.
+  const auto score = [&](std::ptrdiff_t by) {
+    return by >= 0 ? correlation(runOn.data() + by + match, pcm + match, match)
+                   : correlation(runOn.data() + match, pcm - by + match, match);
+  };
+  const std::ptrdiff_t sign = fillGrew_ ? -1 : 1;
+  const std::size_t most = fillGrew_ ? std::min(period, n - 2 * match) : period;
+  if (most == 0) return false;
+  std::vector<double> scores(most);
+  for (std::size_t k = 0; k < most; ++k) scores[k] = score(sign * static_cast<std::ptrdiff_t>(k));
+  const double bestScore = *std::max_element(scores.begin(), scores.end());
+  std::size_t k = 0;
+  while (scores[k] < bestScore - 0.05) ++k;
+  const std::ptrdiff_t by = sign * static_cast<std::ptrdiff_t>(k);
+  const std::size_t more = by > 0 ? static_cast<std::size_t>(by) : 0, skip = by < 0 ? static_cast<std::size_t>(-by) : 0;
+  joined.assign(runOn.begin(), runOn.begin() + static_cast<std::ptrdiff_t>(more));
+  joined.insert(joined.end(), pcm + skip, pcm + n);
+  // Faded across from the run-on into the packet over its first samples.
+  for (std::size_t i = 0; i < match; ++i) {
+    const double w = (static_cast<double>(i) + 0.5) / static_cast<double>(match);
+    joined[more + i] = static_cast<std::int16_t>(std::lround((1.0 - w) * runOn[more + i] + w * pcm[skip + i]));
+  }
+  return true;
 }
 
 void Channel::CutLocked() {

@@ -139,6 +139,7 @@ class Channel {
   bool SendEventPacketLocked();
   void StartNextEventLocked();
   void DecodeStepLocked(std::vector<std::int16_t>& out48);
+  bool JoinAfterFillLocked(const std::int16_t* pcm, std::size_t n, int rate, std::vector<std::int16_t>& joined);
   // Leaves out some of the `cutSamples_` of decoded audio the jitter buffer
   // allows, faded across: how the delay comes down after the jitter that
   // built it. A quiet stretch (a pause, a syllable's edge) goes at once and
@@ -215,6 +216,13 @@ class Channel {
   ReceiveCodec* lastCodec_ = nullptr;
   std::unique_ptr<Resampler> playResampler_;
   std::vector<std::int16_t> playPcm_;  // decoded, at 48 kHz
+  // The last audio decoded (or filled in), at the decoder's rate: what a
+  // packet after a fill joins.
+  std::vector<std::int16_t> decodedTail_;
+  // A fill under way, and where the audio it stands in for ends (RTP units).
+  bool filling_ = false;
+  std::uint32_t fillEnd_ = 0;
+  bool fillGrew_ = false;  // the buffer grew by a step of it
   std::size_t cutSamples_ = 0;         // of playPcm_, that may be left out
   int framesSinceCut_ = 0;
   double playLevel_ = 0;               // the loudest frame played lately (RMS)

@@ -49,10 +49,12 @@ bool JitterBuffer::Get(Packet& packet, std::uint32_t desiredSpan) {
   p.len = static_cast<spx_uint32_t>(scratch_.size());
   spx_int32_t offset = 0;
   int r = jitter_buffer_get(state_, &p, static_cast<spx_int32_t>(desiredSpan), &offset);
+  fillInserted_ = r == JITTER_BUFFER_INSERTION;
   if (r != JITTER_BUFFER_OK) return false;
   packet.payload.assign(p.data, p.data + p.len);
   packet.span = p.span;
   packet.tag = p.user_data;
+  packet.timestamp = p.timestamp;
   return true;
 }
 
@@ -72,7 +74,11 @@ std::uint32_t JitterBuffer::Tick(std::uint32_t remaining) {
     // Packets on time swing what is held by a packet less a step; a spread
     // beyond a packet is jitter.
     const std::int64_t spread = maxAhead_ - minAhead_;
-    if (spread > static_cast<std::int64_t>(lastSpan_)) {
+    // The first window holds the buffer growing to its delay from nothing
+    // (a fill or two as the stream starts), no jitter: counted, a first
+    // burst within 10 s was met as one that came back, and the buffer stayed
+    // up long after it.
+    if (spread > static_cast<std::int64_t>(lastSpan_) && tick_ > kWindowTicks) {
       constexpr std::int64_t kRecurWithinTicks = 1000, kMostHoldTicks = 2000, kNewBurstAfterTicks = 100;
       const std::int64_t pause = lastJitteryTick_ < 0 ? -1 : tick_ - lastJitteryTick_;
       if (pause >= kNewBurstAfterTicks && pause <= kRecurWithinTicks) holdTicks_ = std::min(kMostHoldTicks, 2 * pause);

@@ -28,10 +28,16 @@ class JitterBuffer {
     std::vector<std::uint8_t> payload;
     std::uint32_t span = 0;
     std::uint32_t tag = 0;
+    // Where its audio starts: before the step's start when it came after
+    // a part of its span was filled in.
+    std::uint32_t timestamp = 0;
   };
   // One 10 ms step: true with the packet due now, false when the step is to
   // be filled in (missing, late, or the buffer growing).
   bool Get(Packet& packet, std::uint32_t desiredSpan);
+  // The last step filled in was one the buffer grew by: the audio due after
+  // it is the audio that was due before it.
+  bool FillInserted() const { return fillInserted_; }
   std::uint32_t Step() const { return step_; }
   // Ends the step; `remaining` is decoded audio not yet played, in RTP units.
   // Returns how much of the audio held may be left out now (0 when none),
@@ -60,6 +66,7 @@ class JitterBuffer {
   int rtpRate_;
   std::uint32_t step_;
   JitterBuffer_* state_;
+  bool fillInserted_ = false;
   bool haveNewest_ = false;
   std::uint32_t newestEnd_ = 0;
   std::vector<char> scratch_;

@@ -1,20 +1,17 @@
 #include "settings/settings_file.h"
 
-#include <fstream>
-
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = boost::filesystem;
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path.string(), std::ios::binary) << bytes;
-}
+using testsupport::WriteFile;
 
 TEST(SettingsFileTest, ReplacesAndReadsTheWholeFileInAFolderItCreates) {
   testsupport::TempDir dir;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <random>
 
 #include "echo_room.h"
@@ -201,6 +202,65 @@ INSTANTIATE_TEST_SUITE_P(Tones, JitterBuffer,
                            return std::string(info.param.codec) + "_" +
                                   std::to_string(static_cast<int>(info.param.frequency)) + "Hz";
                          });
+
+struct LateCase {
+  const char* name;
+  BurstCase tone;
+  // Frames the nth datagram is held.
+  std::function<int(std::uint64_t)> delay;
+};
+
+void PrintTo(const LateCase& c, std::ostream* out) { *out << c.name << " " << c.tone.codec << " " << c.tone.frequency; }
+
+class LatePackets : public ::testing::TestWithParam<LateCase> {};
+
+// A packet that comes after its step was filled in, and a buffer that grows
+// by a fill while the packet due waits, both resume the audio where the fill
+// stood in for it: played from there as it came, a tone went a fraction of a
+// period out of phase at each (0.4 of one at 440 Hz after a 10 ms fill), and
+// a call's tone was lost so in the 100 ms around it, as a far end on a busy
+// machine sends late now and then.
+TEST_P(LatePackets, resumeTheToneInPhase) {
+  testsupport::TempDir temp;
+  std::string farWave = (temp.Path() / "far.wav").string();
+  const LateCase& c = GetParam();
+  Peer a(std::make_unique<ToneCapture>(c.tone.frequency, 0.3), "");
+  Peer b(nullptr, farWave);
+  a.SendTo(b);
+  b.SendTo(a);
+  ASSERT_EQ(0, a.codec->SetSendCodec(a.channel, mediatest::CodecByName(a, c.tone.codec, c.tone.plfreq)));
+  b.transport->delayFrames = c.delay;
+  a.StartAll();
+  b.StartAll();
+  mediatest::RunLockstep(a, b, 600);
+  auto wave = mediatest::ReadWave(farWave);
+  const auto tone = mediatest::AnalyseTone(wave, c.tone.frequency, 1000, 5900);
+  const int gaps = mediatest::CountGaps(wave, 1000, 5900);
+  std::printf("%s, %s, %.0f Hz: tone in %.0f %% of blocks, least SNR %.1f dB, %d gaps, jitter buffer at %d ms\n", c.name,
+              c.tone.codec, c.tone.frequency, tone.present * 100, tone.minSnrDb, gaps, b.control->JitterDelayMs(b.channel));
+  EXPECT_EQ(1.0, tone.present);
+  EXPECT_EQ(0, gaps);
+}
+
+// Late by 20 to 60 ms now and then; or every datagram from one on held a
+// step longer than those before, so that the buffer waits a step for it.
+const auto kNowAndThenLate = [](std::uint64_t n) { return n >= 50 && n % 40 == 10 ? static_cast<int>(2 + n / 40 % 5) : 0; };
+const auto kLaterInSteps = [](std::uint64_t n) { return n < 50 ? 0 : static_cast<int>(std::min<std::uint64_t>(6, (n - 50) / 40 + 1)); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Tones, LatePackets,
+    ::testing::Values(LateCase{"NowAndThen", {"PCMU", 8000, 440}, kNowAndThenLate},
+                      LateCase{"NowAndThen", {"PCMU", 8000, 1000}, kNowAndThenLate},
+                      LateCase{"NowAndThen", {"PCMA", 8000, 310}, kNowAndThenLate},
+                      LateCase{"NowAndThen", {"G722", 16000, 440}, kNowAndThenLate},
+                      LateCase{"NowAndThen", {"opus", 48000, 440}, kNowAndThenLate},
+                      LateCase{"InSteps", {"PCMU", 8000, 440}, kLaterInSteps},
+                      LateCase{"InSteps", {"G722", 16000, 440}, kLaterInSteps},
+                      LateCase{"InSteps", {"opus", 48000, 440}, kLaterInSteps}),
+    [](const auto& info) {
+      return std::string(info.param.name) + "_" + info.param.tone.codec + "_" +
+             std::to_string(static_cast<int>(info.param.tone.frequency)) + "Hz";
+    });
 
 }  // namespace
 

@@ -1,13 +1,12 @@
 #include "settings/desktop/auto_start_manager.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
 #include "fake_xdg_mime.h"
+#include "support/files.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -15,10 +14,7 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-void WriteFile(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path.string()) << text;
-}
+using testsupport::WriteFile;
 
 class AutoStart : public ::testing::Test {
  protected:

@@ -1,7 +1,5 @@
 // Key names, the key_bindings.dat format and the accelerator helper over a
 // menu table, without a display.
-#include <fstream>
-#include <sstream>
 
 #include <boost/exception/get_error_info.hpp>
 #include <boost/filesystem.hpp>
@@ -28,9 +26,7 @@ KeyBinding Binding(const std::wstring& name, int flags, int key) {
   return b;
 }
 
-void WriteFile(const boost::filesystem::path& path, const std::string& text) {
-  std::ofstream(path.string(), std::ios::binary) << text;
-}
+using testsupport::WriteFile;
 
 struct NameCase {
   int key;

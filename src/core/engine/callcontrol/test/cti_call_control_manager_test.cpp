@@ -31,13 +31,13 @@ using testsupport::FakeAnswer;
 using Manager = mdl::callcontrol::CTICallControlManager;
 
 // (status, httpCode, transferCode) as a status signal tells them.
-struct Report {
+struct ControlReport {
   RequestStatus status;
   long httpCode;
   int transferCode;
-  bool operator==(const Report&) const = default;
+  bool operator==(const ControlReport&) const = default;
 };
-std::ostream& operator<<(std::ostream& out, const Report& r) {
+std::ostream& operator<<(std::ostream& out, const ControlReport& r) {
   return out << "{" << static_cast<int>(r.status) << "," << r.httpCode << "," << r.transferCode << "}";
 }
 
@@ -65,7 +65,7 @@ class CTICallControlTest : public ::testing::Test {
   mdl::callcontrol::ICallControlManager::StatusSignal::Connection Watch(
       mdl::callcontrol::ICallControlManager::StatusSignal::Connection (ICTICallControlManager::*connect)(
           const mdl::callcontrol::ICallControlManager::StatusSignal::Slot&),
-      std::vector<Report>& into) {
+      std::vector<ControlReport>& into) {
     return (manager_.get()->*connect)(
         [&into](RequestStatus s, const OperationResult& r) { into.push_back({s, r.httpCode, r.transferCode}); });
   }
@@ -209,11 +209,11 @@ TEST_F(CTICallControlTest, SuccessIsTheRangeOfEachOperation) {
     SCOPED_TRACE(row.name);
     server_.Reset();
     server_.Script("*", row.path, FakeAnswer(row.answer));
-    std::vector<Report> reports;
+    std::vector<ControlReport> reports;
     const auto connection = Watch(row.connect, reports);
     row.request(*manager_, Server());
     ASSERT_TRUE(testsupport::RunLoopUntil([&] { return reports.size() == 2; }));
-    EXPECT_EQ(reports, (std::vector<Report>{{RequestStatus::Pending, 0, 0}, {RequestStatus::Completed, row.reported, 0}}));
+    EXPECT_EQ(reports, (std::vector<ControlReport>{{RequestStatus::Pending, 0, 0}, {RequestStatus::Completed, row.reported, 0}}));
   }
 }
 
@@ -259,7 +259,7 @@ TEST_F(CTICallControlTest, AFailureCarriesTheServersWords) {
 // Pending ends in one Completed. DTMF tells only its outcome.
 TEST_F(CTICallControlTest, EveryPendingEndsInExactlyOneCompleted) {
   server_.Script("*", "/api/call/control/v1/park/*", {FakeAnswer(200).Delay(300), FakeAnswer(200)});
-  std::vector<Report> park, dtmf;
+  std::vector<ControlReport> park, dtmf;
   const auto parkConnection = Watch(&ICTICallControlManager::ConnectOnParkCallStatusChanged, park);
   const auto dtmfConnection = Watch(&ICTICallControlManager::ConnectOnSendDTMFStatusChanged, dtmf);
   manager_->ParkCall(Server(), L"d", L"u", L"t", L"c", L"s1");
@@ -267,11 +267,11 @@ TEST_F(CTICallControlTest, EveryPendingEndsInExactlyOneCompleted) {
   manager_->SendDTMF(Server(), L"d", L"u", L"t", L"c", {L"s2", L"5"});
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return park.size() == 4 && dtmf.size() == 1; }));
   testsupport::RunLoopFor(std::chrono::milliseconds(400));
-  EXPECT_EQ(park, (std::vector<Report>{{RequestStatus::Pending, 0, 0},
+  EXPECT_EQ(park, (std::vector<ControlReport>{{RequestStatus::Pending, 0, 0},
                                        {RequestStatus::Completed, 0, mdl::kHttpTransferDropped},
                                        {RequestStatus::Pending, 0, 0},
                                        {RequestStatus::Completed, 200, 0}}));
-  EXPECT_EQ(dtmf, (std::vector<Report>{{RequestStatus::Completed, 200, 0}}));
+  EXPECT_EQ(dtmf, (std::vector<ControlReport>{{RequestStatus::Completed, 200, 0}}));
   EXPECT_EQ(manager_->GetParkCallStatus(), RequestStatus::Completed);
 }
 
@@ -283,7 +283,7 @@ TEST_F(CTICallControlTest, EveryPendingEndsInExactlyOneCompleted) {
 // control reaches (case matters), and a refused one still completes.
 TEST_F(CTICallControlTest, GuardsOrderOrDropRequests) {
   server_.Script("*", "/api/call/*", FakeAnswer(200).Delay(200));
-  std::vector<Report> hold, resume, add, make, transfer;
+  std::vector<ControlReport> hold, resume, add, make, transfer;
   const auto c1 = Watch(&ICTICallControlManager::ConnectOnHoldCallStatusChanged, hold);
   const auto c2 = Watch(&ICTICallControlManager::ConnectOnResumeCallStatusChanged, resume);
   const auto c3 = Watch(&ICTICallControlManager::ConnectOnAddCallToAdhocConfStatusChanged, add);
@@ -295,9 +295,9 @@ TEST_F(CTICallControlTest, GuardsOrderOrDropRequests) {
   manager_->HoldCall(s, L"d", L"u", L"t", L"c", L"2");    // dropped
   manager_->ResumeCall(s, L"d", L"u", L"t", L"c", L"3");  // waits for the hold's answer
   EXPECT_EQ(hold.size(), 1u);
-  EXPECT_EQ(resume, (std::vector<Report>{{RequestStatus::Pending, 0, 0}})) << "pending from the moment it is asked";
+  EXPECT_EQ(resume, (std::vector<ControlReport>{{RequestStatus::Pending, 0, 0}})) << "pending from the moment it is asked";
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return resume.size() == 2; }));
-  EXPECT_EQ(hold, (std::vector<Report>{{RequestStatus::Pending, 0, 0}, {RequestStatus::Completed, 200, 0}}));
+  EXPECT_EQ(hold, (std::vector<ControlReport>{{RequestStatus::Pending, 0, 0}, {RequestStatus::Completed, 200, 0}}));
   manager_->ResumeCall(s, L"d", L"u", L"t", L"c", L"4");
   manager_->ResumeCall(s, L"d", L"u", L"t", L"c", L"5");  // sent: replaces the first
   manager_->HoldCall(s, L"d", L"u", L"t", L"c", L"6");    // waits for the resume's answer
@@ -311,7 +311,7 @@ TEST_F(CTICallControlTest, GuardsOrderOrDropRequests) {
   manager_->ResumeCall(s, L"d", L"u", L"t", L"c", L"7");
   manager_->HoldCall(s, L"d", L"u", L"t", L"c", L"8");    // waits
   manager_->ResumeCall(s, L"d", L"u", L"t", L"c", L"9");  // undoes it
-  EXPECT_EQ(hold, (std::vector<Report>{{RequestStatus::Pending, 0, 0}, {RequestStatus::Completed, 0, 0}}));
+  EXPECT_EQ(hold, (std::vector<ControlReport>{{RequestStatus::Pending, 0, 0}, {RequestStatus::Completed, 0, 0}}));
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return resume.size() == 2; }));
   EXPECT_EQ(manager_->GetHoldCallStatus(), RequestStatus::Completed) << "free for the next hold";
 
@@ -328,9 +328,9 @@ TEST_F(CTICallControlTest, GuardsOrderOrDropRequests) {
     manager_->TransferCall(s, L"d", L"u", L"t", L"c", std::wstring(L"c2"));
   }
   // Refused here, each still ends; none is sent.
-  const Report refused{RequestStatus::Completed, 0, 0};
-  EXPECT_EQ(make, std::vector<Report>(4, refused));
-  EXPECT_EQ(transfer, std::vector<Report>(4, refused)) << "the single-step transfers";
+  const ControlReport refused{RequestStatus::Completed, 0, 0};
+  EXPECT_EQ(make, std::vector<ControlReport>(4, refused));
+  EXPECT_EQ(transfer, std::vector<ControlReport>(4, refused)) << "the single-step transfers";
   std::vector<std::string> tokens;
   ASSERT_TRUE(testsupport::RunLoopUntil([&] {
     tokens.clear();
@@ -372,7 +372,7 @@ class CTICallControlStallTest : public CTICallControlTest {
 TEST_F(CTICallControlStallTest, AHangUpGoesAheadOfAnUnansweredRequestOfAnotherCall) {
   const std::string base = "/api/call/control/v1/";
   server_.Script("*", base + "park/*", Stalled());
-  std::vector<Report> park, hold, hangup;
+  std::vector<ControlReport> park, hold, hangup;
   const auto c1 = stalling_->ConnectOnParkCallStatusChanged(
       [&](RequestStatus s, const OperationResult& r) { park.push_back({s, r.httpCode, r.transferCode}); });
   const auto c2 = stalling_->ConnectOnHoldCallStatusChanged(
@@ -387,21 +387,21 @@ TEST_F(CTICallControlStallTest, AHangUpGoesAheadOfAnUnansweredRequestOfAnotherCa
   stalling_->HangupCall(s, L"d", L"u", L"t", L"c3");
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return hangup.size() == 2; }, std::chrono::milliseconds(2000)))
       << "the hang-up went while the park was unanswered";
-  EXPECT_EQ(hangup.back(), (Report{RequestStatus::Completed, 200, 0}));
+  EXPECT_EQ(hangup.back(), (ControlReport{RequestStatus::Completed, 200, 0}));
   EXPECT_FALSE(Seen("POST", base + "hold/d/u/c2")) << "the others still wait their turn";
 
   // The hang-up of the parked call does not wait for the park's answer either.
   stalling_->HangupCall(s, L"d", L"u", L"t", L"c1");
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return hangup.size() == 4; }, std::chrono::milliseconds(2000)));
-  EXPECT_EQ(hangup.back(), (Report{RequestStatus::Completed, 200, 0}));
+  EXPECT_EQ(hangup.back(), (ControlReport{RequestStatus::Completed, 200, 0}));
   EXPECT_TRUE(Seen("DELETE", base + "delete/d/u/c1"));
 
   timers_.Advance(Manager::kRequestTimeoutSeconds * 1000 - 1);
   EXPECT_EQ(park.size(), 1u);
   timers_.Advance(1);
-  EXPECT_EQ(park, (std::vector<Report>{{RequestStatus::Pending, 0, 0}, {RequestStatus::Completed, 0, 28}}));
+  EXPECT_EQ(park, (std::vector<ControlReport>{{RequestStatus::Pending, 0, 0}, {RequestStatus::Completed, 0, 28}}));
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return hold.size() == 2; }));
-  EXPECT_EQ(hold.back(), (Report{RequestStatus::Completed, 200, 0}));
+  EXPECT_EQ(hold.back(), (ControlReport{RequestStatus::Completed, 200, 0}));
   EXPECT_EQ(park.size(), 2u) << "reported once";
 }
 
@@ -440,7 +440,7 @@ TEST_F(CTICallControlStallTest, AHangUpGoesAheadOfWhatItsOwnCallWaitsFor) {
     server_.Reset();
     server_.Script("*", "/api/call/*", FakeAnswer(200));
     server_.Script("*", base + row.stalled, Stalled());
-    std::vector<Report> hold, resume, hangup;
+    std::vector<ControlReport> hold, resume, hangup;
     const auto c1 = stalling_->ConnectOnHoldCallStatusChanged(
         [&](RequestStatus st, const OperationResult& r) { hold.push_back({st, r.httpCode, r.transferCode}); });
     const auto c2 = stalling_->ConnectOnResumeCallStatusChanged(
@@ -455,7 +455,7 @@ TEST_F(CTICallControlStallTest, AHangUpGoesAheadOfWhatItsOwnCallWaitsFor) {
                                           std::chrono::milliseconds(2000)))
         << "the hang-up waited for its call's request\n" << server_.Log();
     ASSERT_TRUE(testsupport::RunLoopUntil([&] { return hangup.size() == 2; }, std::chrono::milliseconds(2000)));
-    EXPECT_EQ(hangup.back(), (Report{RequestStatus::Completed, 200, 0}));
+    EXPECT_EQ(hangup.back(), (ControlReport{RequestStatus::Completed, 200, 0}));
     timers_.Advance(Manager::kRequestTimeoutSeconds * 1000);
     testsupport::RunLoopUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(hold.size(), row.holdReports);
@@ -492,7 +492,7 @@ TEST_F(CTICallControlStallTest, EachUnansweredRequestFailsOnceAtItsTimeOut) {
     SCOPED_TRACE(row.name);
     server_.Reset();
     server_.Script("*", row.path, Stalled());
-    std::vector<Report> reports;
+    std::vector<ControlReport> reports;
     std::vector<std::wstring> codes;
     const auto connection = (stalling_.get()->*row.connect)([&](RequestStatus st, const OperationResult& r) {
       reports.push_back({st, r.httpCode, r.transferCode});
@@ -503,7 +503,7 @@ TEST_F(CTICallControlStallTest, EachUnansweredRequestFailsOnceAtItsTimeOut) {
     EXPECT_EQ(reports.size(), row.pendings);
     timers_.Advance(Manager::kRequestTimeoutSeconds * 1000);
     ASSERT_EQ(reports.size(), row.pendings + 1);
-    EXPECT_EQ(reports.back(), (Report{RequestStatus::Completed, 0, 28}));
+    EXPECT_EQ(reports.back(), (ControlReport{RequestStatus::Completed, 0, 28}));
     EXPECT_EQ(codes.back(), L"TIMEOUT");
     EXPECT_FALSE(timers_.NextDueIn()) << "no second report is due";
   }
@@ -515,10 +515,10 @@ TEST_F(CTICallControlStallTest, EachUnansweredRequestFailsOnceAtItsTimeOut) {
 // replaces the first.
 TEST_F(CTICallControlStallTest, AHangUpNeverDropsTheHangUpOfAnotherCall) {
   const std::string base = "/api/call/control/v1/";
-  const Report pending{RequestStatus::Pending, 0, 0};
-  const Report answered{RequestStatus::Completed, 200, 0};
-  const Report timedOut{RequestStatus::Completed, 0, 28};
-  const Report dropped{RequestStatus::Completed, 0, mdl::kHttpTransferDropped};
+  const ControlReport pending{RequestStatus::Pending, 0, 0};
+  const ControlReport answered{RequestStatus::Completed, 200, 0};
+  const ControlReport timedOut{RequestStatus::Completed, 0, 28};
+  const ControlReport dropped{RequestStatus::Completed, 0, mdl::kHttpTransferDropped};
   struct Row {
     const char* name;
     // Whose answers never come.
@@ -529,7 +529,7 @@ TEST_F(CTICallControlStallTest, AHangUpNeverDropsTheHangUpOfAnotherCall) {
     std::vector<std::string> deletesAfter;
     // The hang-up reports, the time-out of what stalls included, and the
     // call each completion names (a Pending names none).
-    std::vector<Report> reports;
+    std::vector<ControlReport> reports;
     std::vector<std::wstring> calls;
     // The hang-up status at each report: Pending while another is unanswered.
     std::vector<RequestStatus> statuses;
@@ -546,7 +546,7 @@ TEST_F(CTICallControlStallTest, AHangUpNeverDropsTheHangUpOfAnotherCall) {
     server_.Reset();
     server_.Script("*", "/api/call/*", FakeAnswer(200));
     for (const std::string& path : row.stalled) server_.Script("*", base + path, Stalled());
-    std::vector<Report> reports;
+    std::vector<ControlReport> reports;
     std::vector<std::wstring> calls;
     std::vector<RequestStatus> statuses;
     const auto connection = stalling_->ConnectOnHangupCallStatusChanged([&](RequestStatus st, const OperationResult& r) {
@@ -591,14 +591,14 @@ TEST_F(CTICallControlStallTest, AHangUpNeverDropsTheHangUpOfAnotherCall) {
 // Recording keeps the flag of the last request made, whatever its answer.
 TEST_F(CTICallControlTest, TheRecordingFlagFollowsTheLastRequest) {
   server_.Script("*", "/api/call/recording/*", FakeAnswer(500));
-  std::vector<Report> recording;
+  std::vector<ControlReport> recording;
   const auto c = Watch(&ICTICallControlManager::ConnectOnRecordingStatusChanged, recording);
   EXPECT_FALSE(manager_->IsRecordingStarted());
   manager_->StartRecording(Server(), L"d", L"u", L"t", L"c", L"s");
   EXPECT_TRUE(manager_->IsRecordingStarted());
   EXPECT_EQ(manager_->GetRecordingStatus(), RequestStatus::Pending);
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return recording.size() == 2; }));
-  EXPECT_EQ(recording.back(), (Report{RequestStatus::Completed, 500, 0}));
+  EXPECT_EQ(recording.back(), (ControlReport{RequestStatus::Completed, 500, 0}));
   EXPECT_TRUE(manager_->IsRecordingStarted());
   manager_->StopRecording(Server(), L"d", L"u", L"t", L"c", L"s");
   EXPECT_FALSE(manager_->IsRecordingStarted());

@@ -18,7 +18,7 @@ namespace {
 
 using mdl::callrouting::CallRoutingTargets;
 using mdl::callrouting::OutboundCallRoutingEntry;
-using mdl::callrouting::RequestStatus;
+using RoutingStatus = mdl::callrouting::RequestStatus;
 using testsupport::FakeAnswer;
 
 const char kLines[] = "/api/user/line/example.org/alice";
@@ -41,11 +41,11 @@ class CallRoutingManagerTest : public ::testing::Test {
           {"groupId": "7", "type": "OFFICE_FIXED", "number": "+4722", "name": "Desk"},
           {"groupId": "0", "type": "ANONYMOUS", "number": "", "name": ""}]}}})");
     connections_.push_back(manager_->ConnectOnQueryCallRoutingStatusChanged(
-        [this](RequestStatus s, const mdl::callrouting::OperationResult& r) { query_.emplace_back(s, r.httpResponseCode); }));
+        [this](RoutingStatus s, const mdl::callrouting::OperationResult& r) { query_.emplace_back(s, r.httpResponseCode); }));
     connections_.push_back(manager_->ConnectOnSetCallRoutingStatusChanged(
-        [this](RequestStatus s, const mdl::callrouting::OperationResult& r) { set_.emplace_back(s, r.httpResponseCode); }));
+        [this](RoutingStatus s, const mdl::callrouting::OperationResult& r) { set_.emplace_back(s, r.httpResponseCode); }));
     connections_.push_back(manager_->ConnectOnGetCallRoutingStatusChanged(
-        [this](RequestStatus s, const mdl::callrouting::OperationResult& r) { get_.emplace_back(s, r.httpResponseCode); }));
+        [this](RoutingStatus s, const mdl::callrouting::OperationResult& r) { get_.emplace_back(s, r.httpResponseCode); }));
     targetsConnection_ = manager_->ConnectOnCallRoutingTargetsChanged([this](CallRoutingTargets t) { ++targetsFired_; });
     currentConnection_ = manager_->ConnectOnCurrentCallRoutingChanged(
         [this](boost::shared_ptr<mdl::callrouting::IOutboundCallRoutingEntry>) { ++currentFired_; });
@@ -72,7 +72,7 @@ class CallRoutingManagerTest : public ::testing::Test {
   testsupport::FakeServer server_{temp_.Path()};
   boost::shared_ptr<mdl::HttpManager> http_ = boost::make_shared<mdl::HttpManager>(nullptr, "VozeRudiv-test/1.0");
   boost::shared_ptr<mdl::callrouting::CallRoutingManager> manager_ = mdl::callrouting::CallRoutingManager::Create(http_);
-  std::vector<std::pair<RequestStatus, int>> query_, set_, get_;
+  std::vector<std::pair<RoutingStatus, int>> query_, set_, get_;
   int targetsFired_ = 0;
   int currentFired_ = 0;
   std::vector<mdl::callrouting::ICallRoutingManager::StatusSignal::Connection> connections_;
@@ -82,7 +82,7 @@ class CallRoutingManagerTest : public ::testing::Test {
 
 TEST_F(CallRoutingManagerTest, AQueryReadsTheLinesAndEveryNonEmptyAnswerCountsAsAChange) {
   Query();
-  EXPECT_EQ((std::vector<std::pair<RequestStatus, int>>{{RequestStatus::Sent, 0}, {RequestStatus::Completed, 200}}),
+  EXPECT_EQ((std::vector<std::pair<RoutingStatus, int>>{{RoutingStatus::Sent, 0}, {RoutingStatus::Completed, 200}}),
             query_);
   EXPECT_EQ(L"7|5|+4722|Desk|active;0|0||;", Describe(manager_->GetCallRoutingTargets()));
   EXPECT_TRUE(manager_->GetCallRoutingTargets()[1]->IsAnonymous());
@@ -140,7 +140,7 @@ TEST_F(CallRoutingManagerTest, ASetPutsGroupAndTypeAndChangesNothingStored) {
   Query();
   const auto targets = manager_->GetCallRoutingTargets();
   Set(targets[1]);
-  EXPECT_EQ(RequestStatus::Completed, set_.back().first);
+  EXPECT_EQ(RoutingStatus::Completed, set_.back().first);
   EXPECT_EQ(200, set_.back().second);
   const auto requests = server_.RequestsTo(kStatus);
   ASSERT_EQ(1u, requests.size());

@@ -23,7 +23,7 @@ using mdl::contact::ContactDocument;
 using testsupport::FakeAnswer;
 
 // What one call reported.
-struct Report {
+struct ContactReport {
   int count = 0;
   long status = -1;
   boost::shared_ptr<ContactDocument> document;
@@ -44,14 +44,14 @@ class ContactManagerTest : public ::testing::Test {
   }
   ~ContactManagerTest() override { manager_->Stop(); }
 
-  mdl::contact::IContactManager::ContactSignal::Slot Into(Report& report) {
+  mdl::contact::IContactManager::ContactSignal::Slot Into(ContactReport& report) {
     return [&report](long status, boost::shared_ptr<ContactDocument> document) {
       ++report.count;
       report.status = status;
       report.document = document;
     };
   }
-  static bool Wait(const Report& report, int count = 1) {
+  static bool Wait(const ContactReport& report, int count = 1) {
     return testsupport::RunLoopUntil([&report, count] { return report.count >= count; });
   }
   std::vector<testsupport::RecordedRequest> Sent(const std::string& path) const { return server_.RequestsTo(path); }
@@ -64,7 +64,7 @@ class ContactManagerTest : public ::testing::Test {
 };
 
 TEST_F(ContactManagerTest, ReadsOfOnePendingContactShareOneExchange) {
-  Report first, second, server;
+  ContactReport first, second, server;
   const auto a = manager_->GetPersonalContact(L"c1", Into(first));
   const auto b = manager_->GetPersonalContact(L"c1", Into(second));
   // The server's information under the same text is another kind: its own
@@ -97,7 +97,7 @@ TEST_F(ContactManagerTest, WritesTellTheServicesListenersOnEverySuccess) {
   auto document = boost::make_shared<ContactDocument>();
   document->firstName = L"Dagny";
   document->lastName = L"Ek";
-  Report create;
+  ContactReport create;
   const auto c = manager_->CreatePersonalContact(document, Into(create));
   ASSERT_TRUE(Wait(create));
   EXPECT_EQ(create.status, 201);  // a success like any 2xx
@@ -109,7 +109,7 @@ TEST_F(ContactManagerTest, WritesTellTheServicesListenersOnEverySuccess) {
   EXPECT_NE(posted.body.find("<firstname>Dagny</firstname>"), std::string::npos);
 
   create.document->lastName = L"Engdahl";
-  Report update, firstDelete, secondDelete;
+  ContactReport update, firstDelete, secondDelete;
   const auto u = manager_->UpdatePersonalContact(create.document, Into(update));
   // Writes never join: each sends its own.
   const auto d1 = manager_->DeletePersonalContact(cid, Into(firstDelete));
@@ -137,7 +137,7 @@ TEST_F(ContactManagerTest, AnswersThatDoNotReadAreFailuresAndEmptyOnesNothing) {
   for (const Case& c : cases) {
     server_.SetState(R"({"contacts": {"tickets": ["T+1"], "personal": {"example.org/alice": {"c1": {"firstname":
         "Carol"}}}, )" + std::string(c.variant + 1) + "}");
-    Report report;
+    ContactReport report;
     const auto connection = manager_->GetPersonalContact(L"c1", Into(report));
     ASSERT_TRUE(Wait(report)) << c.variant;
     EXPECT_EQ(report.status, c.status) << c.variant;
@@ -145,7 +145,7 @@ TEST_F(ContactManagerTest, AnswersThatDoNotReadAreFailuresAndEmptyOnesNothing) {
   }
   // Without an answer at all: the transfer's code.
   server_.Script("GET", "/api/personal_contacts/user/example.org/alice/c1", FakeAnswer::Close());
-  Report unreachable;
+  ContactReport unreachable;
   const auto connection = manager_->GetPersonalContact(L"c1", Into(unreachable));
   ASSERT_TRUE(Wait(unreachable));
   EXPECT_GT(unreachable.status, 0);
@@ -155,7 +155,7 @@ TEST_F(ContactManagerTest, AnswersThatDoNotReadAreFailuresAndEmptyOnesNothing) {
 TEST_F(ContactManagerTest, ACallerThatLeavesHearsNothingTheServiceStillDoes) {
   int deletes = 0;
   const auto deleted = manager_->ConnectContactDeleted([&deletes](std::wstring) { ++deletes; });
-  Report dropped;
+  ContactReport dropped;
   manager_->DeletePersonalContact(L"c1", Into(dropped));  // the connection is dropped at once
   ASSERT_TRUE(testsupport::RunLoopUntil([&deletes] { return deletes == 1; }));
   EXPECT_EQ(dropped.count, 0);
@@ -163,14 +163,14 @@ TEST_F(ContactManagerTest, ACallerThatLeavesHearsNothingTheServiceStillDoes) {
 
 TEST_F(ContactManagerTest, AStoppedServiceDropsWhatIsPending) {
   server_.Script("GET", "/api/personal_contacts/user/example.org/alice/c1", FakeAnswer(200).Delay(300));
-  Report report;
+  ContactReport report;
   const auto connection = manager_->GetPersonalContact(L"c1", Into(report));
   EXPECT_EQ(manager_->PendingCount(), 1u);
   manager_->Stop();
   EXPECT_EQ(manager_->PendingCount(), 0u);
   // The late answer reaches nobody: the queue's next exchange comes and goes.
   manager_->Start();
-  Report next;
+  ContactReport next;
   const auto again = manager_->GetServerContact(L"bob", [&next](long status, auto) {
     ++next.count;
     next.status = status;
@@ -243,7 +243,7 @@ TEST_F(ContactManagerTest, AContactsStatusIsReadAndSet) {
 
 TEST_F(ContactManagerTest, PathSegmentsAreEscapedAndAListEntryIsDeletedByItsUri) {
   access_->userId = L"a/b c";
-  Report report;
+  ContactReport report;
   const auto connection = manager_->GetPersonalContact(L"../x?y", Into(report));
   ASSERT_TRUE(Wait(report));
   const auto requests = server_.Requests();
@@ -254,7 +254,7 @@ TEST_F(ContactManagerTest, PathSegmentsAreEscapedAndAListEntryIsDeletedByItsUri)
   auto presentity = boost::make_shared<mdl::Presentity>(resip::Uri(resip::Data("sip:c1@example.org;transport=tcp")));
   const auto entry = boost::make_shared<mdl::ListContact>(nullptr, mdl::RemoteId(L"", L"c1@example.org", L"", L"", false),
                                                           presentity, L"sip:c1@example.org");
-  Report deleted;
+  ContactReport deleted;
   const auto d = manager_->DeletePersonalContact(entry, Into(deleted));
   ASSERT_TRUE(Wait(deleted));
   EXPECT_EQ(Sent("/api/personal_contacts/user/example.org/alice/c1%40example.org").size(), 1u);

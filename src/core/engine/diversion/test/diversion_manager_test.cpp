@@ -19,7 +19,7 @@
 
 namespace {
 
-using mdl::diversion::RequestStatus;
+using DiversionStatus = mdl::diversion::RequestStatus;
 using testsupport::FakeAnswer;
 
 const char kDiversionPath[] = "/api/diversion/example.org/alice";
@@ -33,9 +33,9 @@ class DiversionManagerTest : public ::testing::Test {
   }
   void Connect() {
     query_ = manager_->ConnectOnRequestStatusChanged(
-        [this](RequestStatus s, const mdl::diversion::OperationResult& r) { queries_.emplace_back(s, r.httpResponseCode); });
+        [this](DiversionStatus s, const mdl::diversion::OperationResult& r) { queries_.emplace_back(s, r.httpResponseCode); });
     set_ = manager_->ConnectOnSetDiversionRequestStatusChanged(
-        [this](RequestStatus s, const mdl::diversion::OperationResult& r) { sets_.emplace_back(s, r.httpResponseCode); });
+        [this](DiversionStatus s, const mdl::diversion::OperationResult& r) { sets_.emplace_back(s, r.httpResponseCode); });
     number_ = manager_->ConnectOnDiversionNumberChanged([this](std::wstring n) { numbers_.push_back(n); });
   }
 
@@ -55,8 +55,8 @@ class DiversionManagerTest : public ::testing::Test {
   testsupport::FakeServer server_{temp_.Path()};
   boost::shared_ptr<mdl::HttpManager> http_ = boost::make_shared<mdl::HttpManager>(nullptr, "VozeRudiv-test/1.0");
   boost::shared_ptr<mdl::diversion::DiversionManager> manager_ = mdl::diversion::DiversionManager::Create(http_);
-  std::vector<std::pair<RequestStatus, int>> queries_;
-  std::vector<std::pair<RequestStatus, int>> sets_;
+  std::vector<std::pair<DiversionStatus, int>> queries_;
+  std::vector<std::pair<DiversionStatus, int>> sets_;
   std::vector<std::wstring> numbers_;
   mdl::diversion::IDiversionManager::StatusSignal::Connection query_;
   mdl::diversion::IDiversionManager::StatusSignal::Connection set_;
@@ -65,7 +65,7 @@ class DiversionManagerTest : public ::testing::Test {
 
 TEST_F(DiversionManagerTest, AQueryReadsTheNumberAndSaysSoOnce) {
   Query();
-  EXPECT_EQ((std::vector<std::pair<RequestStatus, int>>{{RequestStatus::Sent, 0}, {RequestStatus::Completed, 200}}),
+  EXPECT_EQ((std::vector<std::pair<DiversionStatus, int>>{{DiversionStatus::Sent, 0}, {DiversionStatus::Completed, 200}}),
             queries_);
   EXPECT_EQ(L"+4930123", manager_->GetDiversionNumber());
   const auto requests = server_.RequestsTo(kDiversionPath);
@@ -88,7 +88,7 @@ TEST_F(DiversionManagerTest, SetAndClearRoundTripWithTheServer) {
   EXPECT_EQ("application/xml; charset=utf-8", requests[0].Header("Content-Type"));
   EXPECT_EQ("application/xml; charset=utf-8", requests[0].Header("Accept"));
   EXPECT_EQ(L"+4711", manager_->GetDiversionNumber());
-  EXPECT_EQ(RequestStatus::Completed, manager_->GetSetDiversionRequestStatus());
+  EXPECT_EQ(DiversionStatus::Completed, manager_->GetSetDiversionRequestStatus());
   // What the server stored is what the next query reads.
   Query();
   EXPECT_EQ(std::vector<std::wstring>{L"+4711"}, numbers_);

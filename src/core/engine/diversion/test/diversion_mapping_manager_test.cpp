@@ -17,14 +17,14 @@ namespace {
 
 using mdl::diversion::DiversionMapping;
 using mdl::diversion::DiversionMappings;
-using mdl::diversion::RequestStatus;
+using DiversionStatus = mdl::diversion::RequestStatus;
 using testsupport::FakeAnswer;
 
 const char kPath[] = "/api/activitydiversionmapping/example.org/alice";
 
 struct Reports {
-  std::vector<std::pair<RequestStatus, int>> query;
-  std::vector<std::pair<RequestStatus, int>> set;
+  std::vector<std::pair<DiversionStatus, int>> query;
+  std::vector<std::pair<DiversionStatus, int>> set;
   std::vector<DiversionMappings> tables;
 };
 
@@ -34,11 +34,11 @@ class DiversionMappingManagerTest : public ::testing::Test {
     server_.SetState(R"({"diversionMappings": {"tickets": ["t+1"],
                          "users": {"example.org/alice": [["lunch", "+4711"], ["away", "*21#"]]}}})");
     connections_.push_back(manager_->ConnectOnQueryDiversionMappingsRequestStatusChanged(
-        [this](RequestStatus s, const mdl::diversion::OperationResult& r) {
+        [this](DiversionStatus s, const mdl::diversion::OperationResult& r) {
           reports_.query.emplace_back(s, r.httpResponseCode);
         }));
     connections_.push_back(manager_->ConnectOnSetDiversionMappingsRequestStatusChanged(
-        [this](RequestStatus s, const mdl::diversion::OperationResult& r) {
+        [this](DiversionStatus s, const mdl::diversion::OperationResult& r) {
           reports_.set.emplace_back(s, r.httpResponseCode);
         }));
     tableConnection_ =
@@ -69,7 +69,7 @@ class DiversionMappingManagerTest : public ::testing::Test {
 
 TEST_F(DiversionMappingManagerTest, AQueryReadsTheServersTableAndSaysSoOnce) {
   Query();
-  EXPECT_EQ((std::vector<std::pair<RequestStatus, int>>{{RequestStatus::Sent, 0}, {RequestStatus::Completed, 200}}),
+  EXPECT_EQ((std::vector<std::pair<DiversionStatus, int>>{{DiversionStatus::Sent, 0}, {DiversionStatus::Completed, 200}}),
             reports_.query);
   const DiversionMappings expected{{L"lunch", L"+4711"}, {L"away", L"*21#"}};
   EXPECT_EQ(expected, manager_->GetDiversionMappings());
@@ -136,7 +136,7 @@ TEST_F(DiversionMappingManagerTest, AnswersThatAreNotATableOrAreRefused) {
         [this](const DiversionMappings& t) { reports_.tables.push_back(t); });
     connections_.clear();
     connections_.push_back(manager_->ConnectOnQueryDiversionMappingsRequestStatusChanged(
-        [this](RequestStatus s, const mdl::diversion::OperationResult& r) {
+        [this](DiversionStatus s, const mdl::diversion::OperationResult& r) {
           reports_.query.emplace_back(s, r.httpResponseCode);
         }));
     server_.Reset();

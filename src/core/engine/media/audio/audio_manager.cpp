@@ -167,6 +167,7 @@ void AudioManager::UpdateLineControls() {
   micMuteConnection_.reset();
   speakerControl_.reset();
   micControl_.reset();
+  micReported_.reset();
   applyMicMute_ = false;
   applySpeakerMute_ = false;
 
@@ -174,6 +175,11 @@ void AudioManager::UpdateLineControls() {
     try {
       micControl_ = system_->CreateLineControl(false, currentIds_.input);
       micMuteConnection_ = micControl_->ConnectOnMuteChanged([this](bool mute) { OnMicControlMute(mute); });
+      // A control made for a device whose state is known tells changes from it.
+      try {
+        micReported_ = micControl_->GetMute();
+      } catch (const MixerException&) {
+      }
       SetMicMute(keepMicMute);
     } catch (const MixerException& e) {
       micControl_.reset();
@@ -222,7 +228,14 @@ void AudioManager::SetMicMute(bool mute) {
     try {
       micControl_->SetMute(mute);
       applyMicMute_ = false;
-      // The control tells the change when the server confirms it.
+      // The control tells the change when the server confirms it, but only a
+      // state other than the one it told last: back to that one (asked before
+      // the server confirmed the user's mute given to a device just heard
+      // from), it tells nothing, and the change is told here.
+      if (micReported_ == std::optional<bool>(mute) && micMute_ != mute) {
+        micMute_ = mute;
+        pendingMicNotification_ = timers_.StartOneShot(kMicNotificationMs, [this] { NotifyMicMute(); });
+      }
       return;
     } catch (const MixerException& e) {
       BLOG_WARNING(brisol::log_channel::engine)
@@ -239,6 +252,7 @@ void AudioManager::SetMicMute(bool mute) {
 }
 
 void AudioManager::OnMicControlMute(bool mute) {
+  micReported_ = mute;
   if (GiveRequestedMute(micControl_.get(), applyMicMute_, micMute_, mute,
                         L"AudioManager::SetMicMute, Can't SetMute on mic line control ")) {
     return;

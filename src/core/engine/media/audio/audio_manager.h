@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <boost/noncopyable.hpp>
@@ -105,6 +106,8 @@ class AudioManager : public ISoundSettings, private boost::noncopyable {
   // it when its control first tells its state.
   bool applyMicMute_ = false;
   bool applySpeakerMute_ = false;
+  // What the microphone's control told last (or held when it was made).
+  std::optional<bool> micReported_;
   std::unique_ptr<IOneShotTimer> pendingMicNotification_;
   std::unique_ptr<IOneShotTimer> deviceCheck_;
   bool soundExists_ = false;

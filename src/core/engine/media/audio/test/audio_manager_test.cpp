@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,83 @@ class AudioManagerTest : public ::testing::Test {
   boost::shared_ptr<mediatest::MemorySettings> settings_ = boost::make_shared<mediatest::MemorySettings>();
   testsupport::ManualTimerSource timers_;
 };
+
+// Lines as the sound server's controls keep them: a state not known until
+// the server is heard from (every operation throws till then), a change
+// read back at once as asked, and told when the server confirms it, only
+// where it differs from what the line told last.
+class ServerLine : public wave::LineControl {
+ public:
+  bool HasMuteControl() override { return true; }
+  bool GetMute() override { return Known(), state; }
+  void SetMute(bool mute) override { Known(), state = mute; }
+  void SetVolume(int) override { Known(); }
+  int GetVolume() override { return Known(), 0; }
+  // The server's state comes, or confirms what was asked.
+  void Heard(bool server) {
+    known = true;
+    state = server;
+    Confirm();
+  }
+  void Confirm() {
+    if (told == std::optional<bool>(state)) return;
+    told = state;
+    muteChanged_(state);
+  }
+  bool known = false;
+  bool state = false;
+  std::optional<bool> told;
+
+ private:
+  void Known() const {
+    if (!known) throw MixerException("the sound server has not told this device's state yet", 1);
+  }
+};
+
+class ServerLines : public mdl::ISoundSystem {
+ public:
+  wave::DeviceList GetInputDevices() override { return {{0, L"Microphone"}}; }
+  wave::DeviceList GetOutputDevices() override { return {{0, L"Speakers"}}; }
+  std::unique_ptr<wave::LineControl> CreateLineControl(bool isOutput, int) override {
+    auto line = std::make_unique<ServerLine>();
+    (isOutput ? speaker : mic) = line.get();
+    return line;
+  }
+  ServerLine* mic = nullptr;
+  ServerLine* speaker = nullptr;
+};
+
+// The user's mute, asked before the server's state was known, goes to the
+// microphone once it is; asked back before the server confirmed it, the
+// line tells nothing more (it told that state last), and the manager tells
+// it itself: it was lost, and a headset's or another program's change over
+// the RPC was never answered (the sound server on a busy machine heard
+// from after the first changes).
+TEST_F(AudioManagerTest, AChangeBackToWhatTheLineLastToldIsToldToo) {
+  auto system = std::make_shared<ServerLines>();
+  auto manager = Make(system);
+  Told told(*manager);
+  ASSERT_TRUE(manager->IsSoundCardPresent());
+  ASSERT_NE(system->mic, nullptr);
+  manager->SetMicMute(true);
+  timers_.Advance(10);
+  EXPECT_EQ(told.micMutes, std::vector<bool>{true});
+
+  system->mic->Heard(false);
+  EXPECT_TRUE(system->mic->state) << "the user's mute was not given to the microphone";
+  manager->SetMicMute(false);
+  system->mic->Confirm();
+  timers_.Advance(10);
+  EXPECT_EQ(told.micMutes, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(manager->GetMicMute());
+  EXPECT_FALSE(system->mic->state);
+
+  // From here the line tells each change, once.
+  manager->SetMicMute(true);
+  system->mic->Confirm();
+  timers_.Advance(10);
+  EXPECT_EQ(told.micMutes, (std::vector<bool>{true, false, true}));
+}
 
 TEST_F(AudioManagerTest, WithoutDevicesMuteIsOnlyRecordedAndToldLater) {
   auto system = std::make_shared<ListedDevices>();

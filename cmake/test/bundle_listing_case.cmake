@@ -1,0 +1,55 @@
+# One listing of a stand-in bundle program (see bundle_listing_test.cmake):
+# SuiteTestsList.cmake as CTest runs it, with add_test printing what it adds.
+function(add_test name)
+  message("added ${name}")
+endfunction()
+function(set_tests_properties)
+endfunction()
+
+set(program "${WORK_DIR}/program.sh")
+# The stand-in prints GoogleTest's listing and writes its JSON form, each
+# suite of the case with its cases' source files (SUITES:
+# "<suite>:<file>:<file>...,<suite>:...", a file for each case).
+set(text "")
+set(suites_json "")
+string(REPLACE "," ";" suites "${SUITES}")
+foreach(entry IN LISTS suites)
+  string(REPLACE ":" ";" parts "${entry}")
+  list(POP_FRONT parts suite)
+  string(APPEND text "${suite}.\\n")
+  set(cases_json "")
+  set(n 0)
+  foreach(file IN LISTS parts)
+    math(EXPR n "${n} + 1")
+    string(APPEND text "  Case${n}\\n")
+    if(cases_json)
+      string(APPEND cases_json ",")
+    endif()
+    string(APPEND cases_json "{\"name\": \"Case${n}\", \"file\": \"${file}\", \"line\": 1}")
+  endforeach()
+  if(suites_json)
+    string(APPEND suites_json ",")
+  endif()
+  string(APPEND suites_json "{\"name\": \"${suite}\", \"tests\": ${n}, \"testsuite\": [${cases_json}]}")
+endforeach()
+file(WRITE "${WORK_DIR}/listing.json" "{\"testsuites\": [${suites_json}]}")
+file(WRITE "${program}" "#!/bin/sh
+printf '${text}'
+for a in \"$@\"; do case \"$a\" in --gtest_output=json:*) cp '${WORK_DIR}/listing.json' \"\${a#--gtest_output=json:}\";; esac; done
+")
+file(CHMOD "${program}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
+set(suite_program "${program}")
+set(suite_name component_tests)
+set(suite_launcher "")
+set(suite_watchdog watchdog)
+set(suite_time_limit 600)
+set(suite_build_dir "${WORK_DIR}")
+set(suite_labels "")
+set(suite_at_date at_date)
+set(suite_tests_file "${WORK_DIR}/component_tests_suites.cmake")
+set(suite_settings_file "${WORK_DIR}/program.sh")
+set(suite_properties "")
+set(suite_sources "/src/a/test/a_test.cpp;/src/a/test/a2_test.cpp")
+set(suite_bundle_sources "/src/a/test/a_test.cpp;/src/a/test/a2_test.cpp;/src/b/test/b_test.cpp")
+include("${SOURCE_DIR}/cmake/SuiteTestsList.cmake")
