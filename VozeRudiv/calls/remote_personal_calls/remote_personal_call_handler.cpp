@@ -212,6 +212,10 @@ void RemotePersonalCallHandler::OnCTICallTerminated(const boost::shared_ptr<mdl:
 
 bool RemotePersonalCallHandler::IsKnownToTheServer(const mdl::IRemoteCallChannel& call) const {
   if (ctiCalls_ == nullptr) return false;
+  // With call control on, the call's row offers the server's move only where
+  // the server lists another device to come from (two or more); with one,
+  // the dialog's pick-up is the only "Move here" the call has.
+  if (!ctiNotices_ && (devices_ == nullptr || devices_->GetCTIDeviceInfoList().size() < 2)) return false;
   for (const auto& cti : ctiCalls_->GetCTICalls()) {
     if (cti && cti->GetState() != mdl::ILocalCallChannel::StateTerminated && mdl::IsSameCall(*cti, call)) return true;
   }
