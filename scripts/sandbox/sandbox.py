@@ -204,6 +204,25 @@ onreply_route[ECHO_ANSWER] {
     }
 }"""
 
+# A call picked up by a Replaces (the program's pick-up of a call on
+# another device): the parties' phones here (baresip) take the new call
+# but keep the one it replaces, as no real phone does, so the proxy ends
+# that dialog on both sides once the new call is answered.
+REPLACED_DIALOG_ROUTE = """    if (is_method("INVITE") && !has_totag() && is_present_hf("Replaces")) {
+        $avp(replaced_ci) = $(hdr(Replaces){s.select,0,;});
+        $avp(replaced_tt) = $(hdr(Replaces){re.subst,/.*;to-tag=([^;]*).*/\\1/});
+        $avp(replaced_ft) = $(hdr(Replaces){re.subst,/.*;from-tag=([^;]*).*/\\1/});
+        t_on_reply("REPLACED_DIALOG_END");
+    }"""
+REPLACED_DIALOG_END_ROUTE = """\
+onreply_route[REPLACED_DIALOG_END] {
+    if ($rs == 200 && $rm == "INVITE" &&
+        dlg_get("$avp(replaced_ci)", "$avp(replaced_ft)", "$avp(replaced_tt)")) {
+        xlog("L_NOTICE", "SANDBOX-REPLACED $avp(replaced_ci) ends\\n");
+        dlg_bye("all");
+    }
+}"""
+
 # A call placed in a role (the program's Call > Call As: the request URI's
 # "call-with-role") is told in kamailio's log, where a test reads which
 # role the server was asked for.
@@ -844,6 +863,12 @@ def user_settings(user):
                 for kind, label, uri in answer_places(user["name"]))
         else:
             features += "<feature><name>ctiv5</name><enabled>true</enabled></feature>"
+            # Her desk phone is one of her answer places here too: a call on
+            # it is a call on her own device (the program offers to move it
+            # here rather than pick it up from another's).
+            places = "<answerplaces>%s</answerplaces>" % "".join(
+                "<answerplace type=\"%s\" label=\"%s\" uri=\"%s\"/>" % (kind, xml_text(label), xml_text(uri))
+                for kind, label, uri in answer_places(user["name"]) if kind == "desktop")
     if web_pages_wanted():
         features += "<feature><name>collaboration</name><enabled>true</enabled></feature>"
     if caller_ids_wanted():
@@ -1265,16 +1290,19 @@ def kamailio_config(layout, secret):
             "INTERNAL_PORT": str(layout.sip_internal),
             "PRESENCE_ADDRESS": "sip:presence@%s:%d;transport=tcp" % (DOMAIN, layout.sip_tcp),
             "RLS_ADDRESS": "sip:rls@%s:%d;transport=tcp" % (DOMAIN, layout.sip_tcp),
-            "REQUEST_FIXUPS": "\n".join([DIALOG_FAULT, DTMF_RELAY_FIXUP, chat_fixup(layout), ECHO_DIRECTION_FIXUP,
+            "REQUEST_FIXUPS": "\n".join([DIALOG_FAULT, desk_target_parameters(layout), DTMF_RELAY_FIXUP,
+                                          chat_fixup(layout), ECHO_DIRECTION_FIXUP,
                                           program_move_request(layout), drop_request(layout),
                                           notifier_link_fixup()]),
             "AUTHENTICATED_ROUTES": "\n".join([
                 cti_route(layout), VOICEMAIL_SUBSCRIPTIONS.replace("VOICEMAIL_PORT", str(layout.voicemail))]),
-            "SANDBOX_ROUTES": "\n".join([CALL_AS_ROUTE, desk_place_route(layout), program_place_route(layout),
+            "SANDBOX_ROUTES": "\n".join([desk_target_route(layout), REPLACED_DIALOG_ROUTE, CALL_AS_ROUTE,
+                                         desk_place_route(layout),
+                                         program_place_route(layout),
                                          program_call_route(layout),
                                          VOICEMAIL_ROUTES.replace("VOICEMAIL_PORT", str(layout.voicemail)),
                                          desk_message_route(layout)]),
-            "ROUTES": "\n".join([ECHO_ANSWER_ROUTE, VOICEMAIL_BLOCKS.replace("VOICEMAIL_PORT", str(layout.voicemail)),
+            "ROUTES": "\n".join([ECHO_ANSWER_ROUTE, REPLACED_DIALOG_END_ROUTE, VOICEMAIL_BLOCKS.replace("VOICEMAIL_PORT", str(layout.voicemail)),
                                   desk_message_branch(layout), desk_place_branch(layout),
                                   program_call_reply(secret), drop_route(secret),
                                   CALL_RECORDS.replace("CALL_RECORD_TOKEN", call_record_token(secret))]),
@@ -1434,6 +1462,35 @@ def notifier_link_fixup():
     if os.environ.get("VOZERUDIV_SANDBOX_NOTIFIER_LINK") != "closes":
         return ""
     return '    if (is_method("NOTIFY") && $hdr(Event) == "call") set_reply_close();'
+
+
+def desk_target_route(layout):
+    """The desk phone's calls name it by its answer place, as a server that
+    knows its users' devices does: its Contact carries the place's type
+    ("aptype"), which kamailio's dialog state then shows as the desk phone
+    side's target. The message is rebuilt before the dialog takes the
+    Contact."""
+    contact = ("@%s:%d" % (DOMAIN, layout.port + DESK["sip"])).replace(".", "\\.")
+    registrar = ("@%s:%d" % (DOMAIN, layout.sip_tcp)).replace(".", "\\.")
+    return ('    if (is_method("INVITE") && !has_totag() && $fU == "%s" && $(ct{nameaddr.uri}{uri.port}) == "%d") {\n'
+            '        subst_hf("Contact", "/(%s)([;>])/\\1;aptype=desktop\\2/", "f");\n'
+            '        subst_hf("From", "/sip:%s%s/sip:%s@%s/", "f");\n'
+            '        msg_apply_changes();\n'
+            '    }' % (DESK["user"], layout.port + DESK["sip"], contact, DESK["user"], registrar, DESK["user"],
+                       DOMAIN))
+
+
+def desk_target_parameters(layout):
+    """kamailio's dialog state names a target by its URI alone; a server
+    that knows its users' devices gives the answer place type as the
+    target's parameter ("aptype"). The desk phone's side is rewritten so
+    in the document kamailio publishes to itself, before its presence
+    server takes it."""
+    return ('    if (is_method("PUBLISH") && $Rp == %d && $hdr(Event) == "dialog" &&\n'
+            '        subst_body("#(<target uri=\\"[^\\"]*;aptype=desktop[^\\"]*\\")/>#'
+            '\\1><param pname=\\"aptype\\" pval=\\"desktop\\"/></target>#g")) {\n'
+            '        msg_apply_changes();\n'
+            '    }' % layout.sip_internal)
 
 
 def desk_message_route(layout):

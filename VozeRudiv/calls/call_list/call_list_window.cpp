@@ -1,7 +1,6 @@
 #include "calls/call_list/call_list_window.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <set>
 
 #include <boost/make_shared.hpp>
@@ -23,6 +22,7 @@
 #include "engine/cti/iadhoc_cti_conf_channel.h"
 #include "engine/cti/icti_call_channel.h"
 #include "engine/cti/icti_call_manager.h"
+#include "engine/cti/same_call.h"
 #include "engine/mycalls/ihttp_call_channel.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "ui/base/imain_view.h"
@@ -318,22 +318,10 @@ bool CallListWindow::IsLocalCall(const mdl::ICTICallChannel& channel) const {
     const mdl::RemoteId caller = channel.GetContact()->GetRemoteId();
     for (const auto& ringing : services_.localCalls->GetRingingChannels()) {
       const auto party = ringing ? ringing->GetContact() : nullptr;
-      if (party && IsSameParty(party->GetRemoteId(), caller)) return true;
+      if (party && mdl::IsSameParty(party->GetRemoteId(), caller)) return true;
     }
   }
   return false;
-}
-
-bool CallListWindow::IsSameParty(const mdl::RemoteId& one, const mdl::RemoteId& other) {
-  // The server's call control names a party by number and address, the SIP
-  // side often by its address alone ("bob" and "bob@example.com" are one).
-  const auto lower = [](std::wstring text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) { return std::towlower(c); });
-    return text;
-  };
-  if (!one.GetAddress().empty() && lower(one.GetAddress()) == lower(other.GetAddress())) return true;
-  if (!one.GetPhoneNumber().empty() && one.GetPhoneNumber() == other.GetPhoneNumber()) return true;
-  return !one.GetNumberOrAddress().empty() && one.GetNumberOrAddress() == other.GetNumberOrAddress();
 }
 
 void CallListWindow::AddCTICall(const boost::shared_ptr<mdl::ICTICallChannel>& channel) {
@@ -532,40 +520,18 @@ bool CallListWindow::ShouldDisplayRemoteCall(const mdl::IRemoteCallChannel& call
   if (call.IsOnOwnAnswerPlace() || call.IsLocalCall()) return false;
   // A call of the desk phone that the server controls has its monitored row,
   // and so has the dialog of a call the server placed.
-  const std::wstring callId = call.GetCallId();
   for (ListItem* row : GetItems()) {
     auto* monitored = dynamic_cast<MonitoredCallListItem*>(row);
     const auto placed = monitored ? boost::dynamic_pointer_cast<mdl::IHttpCallChannel>(monitored->GetChannel()) : nullptr;
     if (placed && placed->GetRemoteCallChannel().get() == &call) return false;
     const auto cti = monitored ? boost::dynamic_pointer_cast<mdl::ICTICallChannel>(monitored->GetChannel()) : nullptr;
-    if (!cti) continue;
-    if (!callId.empty()) {
-      for (const std::wstring& id : {cti->GetCTICallId(), cti->GetDeviceCallId(), cti->GetRemoteDeviceCallId()}) {
-        if (id == callId) return false;
-      }
-    }
-    if (IsSameCallOfAnotherDevice(*cti, call)) {
+    if (cti && mdl::IsSameCall(*cti, call)) {
       BLOG_INFO(brisol::log_channel::gui) << L"The dialog " << call.GetId() << L" is the monitored call "
                                           << cti->GetCTICallId();
       return false;
     }
   }
   return true;
-}
-
-bool CallListWindow::IsSameCallOfAnotherDevice(const mdl::ICTICallChannel& cti, const mdl::IRemoteCallChannel& call) {
-  // A server whose dialog list names no call id of its call control (no
-  // device call id) still reports the one call twice: the device's call
-  // with the party the user talks to. Only a call on another device of the
-  // user is matched, and only while both run.
-  if (!cti.IsOnOtherDevice() || cti.GetState() == mdl::ILocalCallChannel::StateTerminated) return false;
-  unsigned state = 0;
-  if (call.GetDialogState(state) && state == mdl::IRemoteCallChannel::Terminated) return false;
-  const auto contact = cti.GetContact();
-  if (!contact) return false;
-  mdl::RemoteId other;
-  const bool known = call.IsCallingPartyUser() ? call.GetToIdentity(other) : call.GetFromIdentity(other);
-  return known && IsSameParty(contact->GetRemoteId(), other);
 }
 
 RemoteCallListItem* CallListWindow::FindRemoteRow(const boost::shared_ptr<mdl::IRemoteCallChannel>& call) const {

@@ -170,10 +170,6 @@ class CallListWindow : public PlainListWindow, public ICallListHost {
   // parked leg of the user's own conference, not this device's own call and
   // not a desk-phone call a monitored row already stands for.
   bool ShouldDisplayRemoteCall(const mdl::IRemoteCallChannel& call) const;
-  // The dialog is the call of another device the monitored row stands for.
-  // One party by address, else by number.
-  static bool IsSameParty(const mdl::RemoteId& one, const mdl::RemoteId& other);
-  static bool IsSameCallOfAnotherDevice(const mdl::ICTICallChannel& cti, const mdl::IRemoteCallChannel& call);
   RemoteCallListItem* FindRemoteRow(const boost::shared_ptr<mdl::IRemoteCallChannel>& call) const;
   void ScheduleRemoteRepopulation();
   // Drops the remote rows whose call is gone or now shown elsewhere and

@@ -8,6 +8,7 @@
 #include "engine/cti/icti_call_channel.h"
 #include "engine/cti/icti_call_manager.h"
 #include "engine/cti/icti_device_info_manager.h"
+#include "engine/cti/same_call.h"
 #include "engine/remote_settings/iremote_settings.h"
 #include "ui/live_aid/live_aid_item.h"
 
@@ -20,9 +21,11 @@ std::wstring Translated(const char* text) { return wxGetTranslation(text).ToStdW
 }  // namespace
 
 RemotePersonalCallItem::RemotePersonalCallItem(const mdl::IRemoteCallChannel::Ptr& call,
-                                               std::function<mdl::IRemoteSettings*()> settings)
+                                               std::function<mdl::IRemoteSettings*()> settings,
+                                               KnownToTheServer knownToTheServer)
     : remoteCall_(call),
       settings_(std::move(settings)),
+      knownToTheServer_(std::move(knownToTheServer)),
       notice_(std::make_unique<mdl::LiveAidItem>(mdl::LiveAidItem::StateType, mdl::LiveAidItem::CloseByType)) {
   updatedConnection_ = remoteCall_->ConnectOnUpdated([this] { OnUpdated(); });
   OnUpdated();
@@ -54,17 +57,35 @@ RemotePersonalCallItem::~RemotePersonalCallItem() {
 
 void RemotePersonalCallItem::OnUpdated() {
   BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle Call Updated. Call: " << remoteCall_->GetCallId();
+  UpdateNotice();
+}
+
+void RemotePersonalCallItem::UpdateNotice() {
+  if (!remoteCall_) return;
   moveHereConnection_.reset();
   notice_->ClearMembers();
   notice_->AddMember(GetSpeakingOnText());
   unsigned state = 0;
   const bool talking = remoteCall_->GetDialogState(state) && state == mdl::IRemoteCallChannel::Confirmed;
-  if (talking && remoteCall_->IsOnOwnAnswerPlace() && !remoteCall_->IsLocalCall() && remoteCall_->CanPickUp()) {
+  const bool offered =
+      talking && remoteCall_->IsOnOwnAnswerPlace() && !remoteCall_->IsLocalCall() && remoteCall_->CanPickUp();
+  if (offered && knownToTheServer_ && knownToTheServer_(*remoteCall_)) {
+    // The server's call control offers its own move of the call: a second
+    // "Move here" for the one call would say it twice.
+    if (!serversNotice_) {
+      BLOG_INFO(brisol::log_channel::gui) << L"The call " << remoteCall_->GetCallId()
+                                          << L" has the notice of the server's call control";
+    }
+    serversNotice_ = true;
+    notice_->Hide();
+  } else if (offered) {
+    serversNotice_ = false;
     auto& moveHere = notice_->AddMember(Translated("Move here"));
     moveHere.SetToolTip(Translated("Move call here"));
     moveHereConnection_ = moveHere.ConnectOnClicked([this] { PickupClick(); });
     notice_->Show();
   } else {
+    serversNotice_ = false;
     notice_->Hide();
   }
 }
@@ -144,10 +165,14 @@ RemotePersonalCallHandler::RemotePersonalCallHandler(mdl::IMyCallsManager& myCal
 RemotePersonalCallHandler::RemotePersonalCallHandler(mdl::IMyCallsManager& myCalls,
                                                      std::function<mdl::IRemoteSettings*()> settings,
                                                      mdl::ICTICallManager* ctiCalls,
-                                                     mdl::ICTIDeviceInfoManager* devices)
+                                                     mdl::ICTIDeviceInfoManager* devices, bool ctiNotices)
     : RemotePersonalCallHandler(myCalls, std::move(settings)) {
   devices_ = devices;
+  ctiCalls_ = ctiCalls;
+  ctiNotices_ = ctiNotices;
   if (ctiCalls == nullptr) return;
+  // The calls reported already, as the server's calls stand now.
+  UpdateRemoteNotices();
   using Call = boost::shared_ptr<mdl::ICTICallChannel>;
   ctiConnections_.emplace_back(ctiCalls->ConnectOnCTICallCreated([this](const Call& c) { OnCTICallUpdated(c); }));
   ctiConnections_.emplace_back(ctiCalls->ConnectOnCTICallUpdated([this](const Call& c) { OnCTICallUpdated(c); }));
@@ -171,7 +196,8 @@ const RemotePersonalCallItem* RemotePersonalCallHandler::FindItem(
 
 void RemotePersonalCallHandler::OnCTICallUpdated(const boost::shared_ptr<mdl::ICTICallChannel>& call) {
   BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle CTI Call Updated";
-  if (!call || ctiCallItems_.count(call) != 0 || !call->IsOnOtherDevice()) return;
+  UpdateRemoteNotices();
+  if (!ctiNotices_ || !call || ctiCallItems_.count(call) != 0 || !call->IsOnOtherDevice()) return;
   // An item follows its call from its first active or held report on.
   const auto state = call->GetState();
   if (state != mdl::ILocalCallChannel::StateConnected && state != mdl::ILocalCallChannel::StateOnHold) return;
@@ -181,6 +207,23 @@ void RemotePersonalCallHandler::OnCTICallUpdated(const boost::shared_ptr<mdl::IC
 void RemotePersonalCallHandler::OnCTICallTerminated(const boost::shared_ptr<mdl::ICTICallChannel>& call) {
   BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle CTI Call Terminated";
   ctiCallItems_.erase(call);
+  UpdateRemoteNotices();
+}
+
+bool RemotePersonalCallHandler::IsKnownToTheServer(const mdl::IRemoteCallChannel& call) const {
+  if (ctiCalls_ == nullptr) return false;
+  // With call control on, the call's row offers the server's move only where
+  // the server lists another device to come from (two or more); with one,
+  // the dialog's pick-up is the only "Move here" the call has.
+  if (!ctiNotices_ && (devices_ == nullptr || devices_->GetCTIDeviceInfoList().size() < 2)) return false;
+  for (const auto& cti : ctiCalls_->GetCTICalls()) {
+    if (cti && cti->GetState() != mdl::ILocalCallChannel::StateTerminated && mdl::IsSameCall(*cti, call)) return true;
+  }
+  return false;
+}
+
+void RemotePersonalCallHandler::UpdateRemoteNotices() {
+  for (const auto& [call, item] : remoteCallItems_) item->UpdateNotice();
 }
 
 const RemotePersonalCallItem* RemotePersonalCallHandler::FindItem(const mdl::IRemoteCallChannel::Ptr& call) const {
@@ -192,7 +235,8 @@ void RemotePersonalCallHandler::OnRemoteCallCreated(const mdl::IRemoteCallChanne
   if (!call) return;
   BLOG_DEBUG(brisol::log_channel::eventhandler) << L"Handle Remote Call Created. Call: " << call->GetCallId();
   // A second report of the same call replaces its item.
-  remoteCallItems_[call] = std::make_unique<RemotePersonalCallItem>(call, settings_);
+  remoteCallItems_[call] = std::make_unique<RemotePersonalCallItem>(
+      call, settings_, [this](const mdl::IRemoteCallChannel& c) { return IsKnownToTheServer(c); });
 }
 
 void RemotePersonalCallHandler::OnRemoteCallTerminated(const mdl::IRemoteCallChannel::Ptr& call) {

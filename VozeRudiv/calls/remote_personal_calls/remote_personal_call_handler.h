@@ -29,16 +29,23 @@ namespace gui {
 // with the item. GUI thread.
 class RemotePersonalCallItem {
  public:
+  // Whether the server's call control knows the call: its notice, with
+  // the server's own move, stands for the call then.
+  using KnownToTheServer = std::function<bool(const mdl::IRemoteCallChannel&)>;
+
   // `settings`: the configuration the account holds now, asked each time
   // (a sign-in replaces it while a call lasts); empty or null: no device
   // names.
-  RemotePersonalCallItem(const mdl::IRemoteCallChannel::Ptr& call, std::function<mdl::IRemoteSettings*()> settings);
+  RemotePersonalCallItem(const mdl::IRemoteCallChannel::Ptr& call, std::function<mdl::IRemoteSettings*()> settings,
+                         KnownToTheServer knownToTheServer = {});
   // A call the server controls, on another of the user's devices; null
   // devices: no device names, and no move.
   RemotePersonalCallItem(const boost::shared_ptr<mdl::ICTICallChannel>& call, mdl::ICTIDeviceInfoManager* devices);
   virtual ~RemotePersonalCallItem();
 
   void OnUpdated();
+  // The notice of a remote call as the call and the server's calls stand.
+  void UpdateNotice();
   void UpdateCtiNotice();
   std::wstring GetSpeakingOnText() const;
   std::wstring GetSpeakingOnText(const std::wstring& deviceId) const;
@@ -55,6 +62,7 @@ class RemotePersonalCallItem {
   mdl::IRemoteCallChannel::Ptr remoteCall_;
   boost::shared_ptr<mdl::ICTICallChannel> ctiCall_;
   std::function<mdl::IRemoteSettings*()> settings_;
+  KnownToTheServer knownToTheServer_;
   mdl::ICTIDeviceInfoManager* devices_ = nullptr;
   mdl::IRemoteCallChannel::NotifySignal::Connection updatedConnection_;
   Signal<void(boost::shared_ptr<mdl::ILocalCallChannel>)>::Connection stateChangedConnection_;
@@ -62,18 +70,25 @@ class RemotePersonalCallItem {
   mdl::ICTICallChannel::RequestFailedSignal::Connection requestFailedConnection_;
   // The last "Move here" was refused.
   bool moveFailed_ = false;
+  // The server's call control has the notice of this remote call.
+  bool serversNotice_ = false;
   std::unique_ptr<mdl::LiveAidItem> notice_;
 };
 
 // Keeps one RemotePersonalCallItem per call the user's call manager
-// reports, from the call's creation to its end. GUI thread.
+// reports, from the call's creation to its end. One call has one notice: a
+// call the server's call control knows too has that call control's (its
+// own item here, or its row's with call control on), not its dialog's.
+// GUI thread.
 class RemotePersonalCallHandler {
  public:
   RemotePersonalCallHandler(mdl::IMyCallsManager& myCalls, std::function<mdl::IRemoteSettings*()> settings);
-  // With the calls the server controls too: only when the program does not
-  // show them itself (call control off).
+  // With the calls the server controls too; their notices are made here
+  // with `ctiNotices` only: when the program does not show them itself
+  // (call control off).
   RemotePersonalCallHandler(mdl::IMyCallsManager& myCalls, std::function<mdl::IRemoteSettings*()> settings,
-                            mdl::ICTICallManager* ctiCalls, mdl::ICTIDeviceInfoManager* devices);
+                            mdl::ICTICallManager* ctiCalls, mdl::ICTIDeviceInfoManager* devices,
+                            bool ctiNotices = true);
   virtual ~RemotePersonalCallHandler();
 
   const RemotePersonalCallItem* FindItem(const mdl::IRemoteCallChannel::Ptr& call) const;
@@ -84,8 +99,12 @@ class RemotePersonalCallHandler {
   void OnRemoteCallTerminated(const mdl::IRemoteCallChannel::Ptr& call);
   void OnCTICallUpdated(const boost::shared_ptr<mdl::ICTICallChannel>& call);
   void OnCTICallTerminated(const boost::shared_ptr<mdl::ICTICallChannel>& call);
+  bool IsKnownToTheServer(const mdl::IRemoteCallChannel& call) const;
+  void UpdateRemoteNotices();
 
   std::function<mdl::IRemoteSettings*()> settings_;
+  mdl::ICTICallManager* ctiCalls_ = nullptr;
+  bool ctiNotices_ = false;
   mdl::IMyCallsManager::RemoteCallSignal::Connection remoteCallCreatedConnection_;
   mdl::IMyCallsManager::RemoteCallSignal::Connection remoteCallTerminatedConnection_;
   std::map<mdl::IRemoteCallChannel::Ptr, std::unique_ptr<RemotePersonalCallItem>> remoteCallItems_;

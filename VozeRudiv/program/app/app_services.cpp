@@ -68,12 +68,13 @@ void VozeRudivApp::StartCallServices() {
       *calls, [this]() -> mdl::ISoundSettings* { return engine_ ? engine_->GetSoundSettings() : nullptr; });
   remotePersonalCalls_.reset();
   if (mdl::IMyCallsManager* myCalls = account_ ? account_->GetMyCallsManager() : nullptr) {
-    // With call control on, the server's calls have their own rows and
-    // their notices would say it twice.
+    // With call control on, the server's calls have their own rows, whose
+    // notices say it; the server's calls are followed all the same, so
+    // that a dialog of one of them adds no second notice.
     const bool callControl = settings::IsCallControlEnabled(*settings_);
     remotePersonalCalls_ = std::make_unique<RemotePersonalCallHandler>(
         *myCalls, [this]() -> mdl::IRemoteSettings* { return account_ ? account_->GetRemoteSettings().get() : nullptr; },
-        callControl ? nullptr : account_->GetCTICallManager(), account_->GetCTIDeviceInfoManager());
+        account_->GetCTICallManager(), account_->GetCTIDeviceInfoManager(), !callControl);
   }
   answerWithEnter_.reset();
   answerWithEnter_ = std::make_unique<AnswerWithEnter>(

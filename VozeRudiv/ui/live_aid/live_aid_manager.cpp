@@ -27,6 +27,7 @@ void LiveAidManager::AddItem(ILiveAidItem* item) {
   if (notice) {
     shown_.push_back(notice);
     BLOG_DEBUG(gui) << L"Live aid notice shown: " << notice->GetText();
+    LogShown();
   }
   const int type = item->GetType();
   if (!skipOthers_ || type == ILiveAidItem::NormalType || type == ILiveAidItem::ActivityType) created_(item);
@@ -41,9 +42,18 @@ void LiveAidManager::RemoveItem(ILiveAidItem* item) {
   if (concrete != shown_.end()) {
     BLOG_DEBUG(gui) << L"Live aid notice removed: " << (*concrete)->GetText();
     shown_.erase(concrete);
+    LogShown();
   }
   terminated_(item);
   if (item->GetType() == ILiveAidItem::ActivityType && --activities_ == 0) activitiesSignal_(false);
+}
+
+void LiveAidManager::LogShown() const {
+  // All the panel holds in one line: a reader of the log sees what stands
+  // together (two notices for one thing, say).
+  std::wstring all;
+  for (const LiveAidItem* item : shown_) all += (all.empty() ? L"" : L"; ") + item->GetText();
+  BLOG_DEBUG(gui) << L"Live aid notices now (" << shown_.size() << L"): " << all;
 }
 
 std::vector<ILiveAidItem*> LiveAidManager::OfType(int type) const {

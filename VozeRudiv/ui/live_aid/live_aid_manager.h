@@ -53,6 +53,7 @@ class LiveAidManager : public ILiveAidManager, private boost::noncopyable {
 
  private:
   std::vector<ILiveAidItem*> OfType(int type) const;
+  void LogShown() const;
 
   std::vector<ILiveAidItem*> items_;
   std::vector<LiveAidItem*> shown_;

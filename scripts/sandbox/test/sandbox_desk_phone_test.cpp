@@ -229,7 +229,7 @@ TEST(SandboxDeskPhone, ACallsDialogStateLastsAsLongAsTheCall) {
   ASSERT_EQ(started.status, 0) << started.output;
   const Outcome call = sandbox.Script("device-call echo");
   ASSERT_EQ(call.status, 0) << call.output;
-  const std::regex published("REQ PUBLISH sip:alice@127\\.0\\.0\\.1:[0-9]+ from [^\\n]* exp=([0-9]+)");
+  const std::regex published("REQ PUBLISH sip:alice@127\\.0\\.0\\.1(?::[0-9]+)? from [^\\n]* exp=([0-9]+)");
   long longest = 0;
   const auto kamailio = [&] { return ReadFile(sandbox.Root() / "logs" / "kamailio.log"); };
   EXPECT_TRUE(testsupport::RunLoopUntil(

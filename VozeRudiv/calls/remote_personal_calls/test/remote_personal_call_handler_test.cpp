@@ -266,4 +266,82 @@ TEST(RemotePersonalCtiCalls, AMoveTheServerRefusesIsToldInTheNotice) {
   EXPECT_EQ(item->GetNotice().GetText(), speaking + L"[Move here]");
 }
 
+// The server reports the desk phone's call through its call control and
+// through the dialog list, by the call's id or by the party: the call has
+// one "Move here", the call control's (the server's own move), whether
+// this handler makes that notice (call control off) or the call's row does
+// (on, the handler makes none); the dialog's comes back when the server's
+// call ends first, and a call the server does not know keeps the dialog's.
+TEST_F(RemotePersonalCallsTest, ACallTheServerControlsHasOneNoticeItsCallControls) {
+  struct Case {
+    const char* name;
+    bool ctiNotices;
+    std::wstring callId;
+    std::string party;
+    // The server lists no device (its list failed): the list holds this
+    // program's own alone, and the call's row offers no move of the
+    // server's (there is no other device to come from).
+    bool oneDevice = false;
+  };
+  const std::vector<Case> cases = {
+      {"call control off, the dialog names the server's call", true, L"c1", "sip:bob@example.org"},
+      {"call control off, the same party", true, L"call-9", "sip:carol@example.org"},
+      {"call control on, the dialog names the server's call", false, L"c1", "sip:bob@example.org"},
+      {"call control on, the same party", false, L"call-9", "sip:Carol@example.org"},
+      {"call control on, no device listed but this program's", false, L"c1", "sip:bob@example.org", true},
+  };
+  const auto moveHereNotices = [] {
+    std::size_t n = 0;
+    for (const mdl::LiveAidItem* notice : mdl::LiveAidManager::Get().GetShown())
+      n += notice->FindMember(L"Move here") != nullptr ? 1 : 0;
+    return n;
+  };
+  for (const Case& c : cases) {
+    ctitest::Rig rig;
+    mdl::CTIDeviceInfoManager devices(rig.account, rig.timers);
+    if (c.oneDevice) {
+      rig.server.Script("GET", "/api/device/info/v1/shortlist/*", testsupport::FakeAnswer(503));
+      devices.FetchDeviceInfoList();
+      ASSERT_TRUE(testsupport::RunLoopUntil([&] { return devices.GetCTIDeviceInfoList().size() == 1; })) << c.name;
+    } else {
+      ListDevicesWithOwnChosen(rig, devices);
+      if (HasFatalFailure()) return;
+    }
+    gui::RemotePersonalCallHandler handler(myCalls_, [this] { return settings_.get(); }, &rig.manager, &devices,
+                                           c.ctiNotices);
+    // The dialog's own pick-up stands where no notice of the server's does.
+    const bool serversNotice = c.ctiNotices || !c.oneDevice;
+    const std::size_t shownMoves = c.ctiNotices || c.oneDevice ? 1u : 0u;
+    DialogInfo dialog = Dialog(L"DESKPHONE");
+    dialog.callId = c.callId;
+    dialog.remote.identity = Uri(c.party);
+    const auto call = Offer(dialog);
+    ASSERT_NE(handler.FindItem(call), nullptr) << c.name;
+    EXPECT_TRUE(handler.FindItem(call)->GetNotice().IsShown()) << c.name << ": the server knows no call yet";
+
+    rig.Report({ctitest::Call("c1", "ACTIVE", ctitest::kOnDesk)});
+    const auto cti = rig.manager.GetCTICallChannel(L"c1");
+    ASSERT_TRUE(cti) << c.name;
+    EXPECT_EQ(handler.FindItem(call)->GetNotice().IsShown(), !serversNotice) << c.name;
+    EXPECT_EQ(moveHereNotices(), shownMoves) << c.name;
+    EXPECT_EQ(handler.FindItem(cti) != nullptr, c.ctiNotices) << c.name;
+    // Its dialog changes: still the one notice.
+    call->UpdateDialog(dialog);
+    EXPECT_EQ(moveHereNotices(), shownMoves) << c.name;
+
+    rig.Report({ctitest::Call("c1", "TERMINATED", ctitest::kOnDesk)}, true);
+    EXPECT_TRUE(handler.FindItem(call)->GetNotice().IsShown()) << c.name << ": the dialog goes on";
+    EXPECT_EQ(moveHereNotices(), 1u) << c.name;
+
+    // Another call of the server's, with another party: not this one.
+    std::string dave = ctitest::Call("c2", "ACTIVE", ctitest::kOnDesk);
+    dave.replace(dave.find("carol@"), 6, "dave@");
+    rig.Report({dave});
+    EXPECT_TRUE(handler.FindItem(call)->GetNotice().IsShown()) << c.name;
+    myCalls_.calls.clear();
+    myCalls_.terminated(call);
+    mdl::LiveAidManager::Get().DropAdopted();
+  }
+}
+
 }  // namespace

@@ -101,11 +101,67 @@ struct DeskPhoneProgram {
   }
 
   testsupport::PulseDaemon sound{kSoundDevices};
+
   sandboxtest::Sandbox sandbox;
   Session session{TheTestsBus(), true};
   std::optional<Program> program;
   X11Window window;
 };
+
+// The notices the panel holds now that say alice talks on another device
+// of hers, by the newest list of them the program logged.
+std::size_t SpeakingOnNotices(const std::string& log) {
+  const std::string now = "Live aid notices now (";
+  const std::size_t at = log.rfind(now);
+  if (at == std::string::npos) return 0;
+  const std::string line = log.substr(at, log.find('\n', at) - at);
+  std::size_t n = 0;
+  for (std::size_t p = line.find("You are currently speaking"); p != std::string::npos;
+       p = line.find("You are currently speaking", p + 1))
+    ++n;
+  return n;
+}
+
+// Clicks the one "Move here" of the desk phone's call, its dialog's: the
+// picked-up call's id, empty when no pick-up ran.
+std::string MoveHereByThePickUp(DeskPhoneProgram& r, std::size_t& pressed) {
+  const std::string moveHere = "Live aid action \"Move here\"";
+  const std::regex picked("RemoteCallChannel::PickUp: (\\S+) \\(early only: no\\)");
+  if (!WaitFor([&] { return NewestSpot(r.session.Log(), moveHere).has_value(); }, 30s)) return {};
+  pressed = r.session.Log().size();
+  if (!ClickNewestSpot(r.session, r.window, moveHere)) return {};
+  std::smatch call;
+  std::string since;
+  const bool done = WaitFor([&] {
+    since = r.session.Log().substr(pressed);
+    return std::regex_search(since, call, picked);
+  }, 10s);
+  return done ? call[1].str() : std::string();
+}
+
+// tone, the party the desk phone talks to, got the INVITE with the
+// Replaces of the desk phone's dialog: tone's tag (the To tag of the desk
+// phone's INVITE) as to-tag, the desk phone's as from-tag.
+void ExpectReplacesOfTheDeskPhonesDialog(DeskPhoneProgram& r, const std::string& callId) {
+  const auto tone = [&] { return sandboxtest::ReadFile(r.sandbox.Root() / "logs" / "tone.log"); };
+  const std::string named = "Replaces: " + callId + ";";
+  std::string wire;
+  ASSERT_TRUE(WaitFor([&] { return (wire = tone()).find(named) != std::string::npos; }, 20s)) << wire;
+  const std::size_t at = wire.find(named);
+  const std::size_t from = at + named.size() - 1;
+  const std::string parameters = wire.substr(from, wire.find_first_of("\r\n", at) - from);
+  const auto tag = [&](const std::string& name) {
+    std::smatch value;
+    return std::regex_search(parameters, value, std::regex(";" + name + "=([^;\\s]+)")) ? value[1].str() : "";
+  };
+  ASSERT_FALSE(tag("to-tag").empty()) << parameters;
+  ASSERT_FALSE(tag("from-tag").empty()) << parameters;
+  const std::string desk = sandboxtest::ReadFile(r.sandbox.Root() / "logs" / "desk.log");
+  EXPECT_NE(desk.find("To: <sip:tone@127.0.0.1;transport=tcp>;tag=" + tag("to-tag")), std::string::npos)
+      << "tone's tag\n" << parameters << "\n" << desk;
+  EXPECT_NE(desk.find(">;tag=" + tag("from-tag")), std::string::npos) << "the desk phone's own tag\n" << desk;
+  EXPECT_EQ(parameters.find("early-only"), std::string::npos) << "the call talks: " << parameters;
+}
 
 TEST(DeskPhoneThroughTheSandbox, ACallDialledWithTheDeskPhoneChosenRunsThereAndIsListed) {
   DeskPhoneProgram r(L"Standard2");
@@ -144,11 +200,12 @@ TEST(DeskPhoneThroughTheSandbox, TheAttendantsViewShowsTheCallAndTheQueueItWaits
   ASSERT_TRUE(r.HangUp()) << session.Log() << sandbox.Logs();
 }
 
-// Without call control the desk phone's call is one of alice's calls on
-// another device: the server's dialog list reports it and the calls tab
-// lists it under "Remote calls" with its pick-up, or, when it sits on one
-// of her own answer places, the notices offer "Move here". A call of
-// another device does not bring the calls forward by itself.
+// Without call control the desk phone's call comes through the server's
+// dialog list: the calls tab lists it under "Remote calls" while its dialog
+// names no device of alice's (as it is set up), and the row goes once the
+// dialog names her desk phone, one of her own answer places, whose calls
+// the notices offer to move here. A call of another device does not bring
+// the calls forward by itself.
 TEST(DeskPhoneThroughTheSandbox, ACallOfTheDeskPhoneIsListedAsARemoteCallWithoutCallControl) {
   // The attendant's view: its calls pane is always in sight.
   DeskPhoneProgram r(L"Attendant", false);
@@ -159,38 +216,40 @@ TEST(DeskPhoneThroughTheSandbox, ACallOfTheDeskPhoneIsListedAsARemoteCallWithout
   ASSERT_EQ(call.status, 0) << call.output;
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Remote Call Created"); }, 30s))
       << session.Log() << sandbox.Logs();
-  // The sandbox's desk phone carries no answer-place type: its call is one
-  // of another device, listed with its pick-up. (The notices' item of the
-  // call logs "Handle Call Updated" a moment before the list adds the row:
-  // a wait that ended on that line read the log too early.)
+  // (The notices' item of the call logs "Handle Call Updated" a moment
+  // before the list adds the row: a wait that ended on that line read the
+  // log too early.)
   ASSERT_TRUE(WaitFor([&] { return session.Logged("CallListWindow::AddRemoteCall: Call: "); }, 20s))
       << session.Log();
+  EXPECT_TRUE(WaitFor([&] { return session.Logged("Remote call row removed"); }, 20s)) << session.Log();
   r.Screenshot("sandbox-desk-phone-call-as-remote-call");
   EXPECT_EQ(sandbox.Script("device-hangup").status, 0);
   EXPECT_TRUE(WaitFor([&] { return session.Logged("Handle Remote Call Terminated"); }, 20s)) << session.Log();
 }
 
-// The list of alice's calls on her other devices is a subscription to her
-// dialog state at the server. A server that lost it refuses its refresh
-// (481): the list is gone, and the desk phone's call with it; the program
-// subscribes again by itself 30 s later, alice signed in all along, and
-// the call stands under "Remote calls" again, from the server's full
-// state, with its pick-up button: kamailio names the dialog's tags only
-// while it rings, and the call came back without its pick-up. Pressing it
-// calls the call's target (the desk phone, its caller) with a Replaces of
-// the desk phone's dialog. The list stayed away until the next sign-in.
-// The subscriptions last 20 s here, so that a refresh comes within seconds.
+// The list of alice's calls on her devices is a subscription to her
+// dialog state at the server (here one without call control of its own:
+// the desk phone's calls are known by their dialogs alone). A server that
+// lost it refuses its refresh (481): the list is gone, and the desk phone's
+// call with it; the program subscribes again by itself 30 s later, alice
+// signed in all along, and the call is back from the server's full state,
+// with its notice's "Move here": kamailio names the dialog's tags only
+// while it rings, and the call came back with what its dialog named
+// before. Pressing it calls tone with a Replaces of the desk phone's
+// dialog. The list stayed away until the next sign-in. The subscriptions
+// last 20 s here, so that a refresh comes within seconds.
 TEST(DeskPhoneThroughTheSandbox, TheRemoteCallListComesBackByItselfAfterTheServerLostIt) {
-  DeskPhoneProgram r(L"Attendant", false, {}, "VOZERUDIV_SANDBOX_SUBSCRIPTION_S=20");
+  DeskPhoneProgram r(L"Attendant", false, {},
+                     "VOZERUDIV_SANDBOX_SUBSCRIPTION_S=20 VOZERUDIV_SANDBOX_CALL_CONTROL=classic");
   auto& session = r.session;
   auto& sandbox = r.sandbox;
   ASSERT_TRUE(r.SignedIn()) << session.Log() << sandbox.Logs();
-  const std::string listed = "CallListWindow::AddRemoteCall: Call: ";
+  const std::string listed = "Handle Remote Call Created: ";
   const std::string gone = "Handle Remote Call Terminated: ";
-  const std::string pickUp = "Remote call row button \"PickupButton\"";
+  const std::string notice = "Live aid notice shown: You are currently speaking on your Alice's desk phone";
   ASSERT_EQ(sandbox.Script("device-call").status, 0);
-  ASSERT_TRUE(WaitFor([&] { return r.Count(listed) == 1; }, 30s)) << session.Log() << sandbox.Logs();
-  ASSERT_TRUE(WaitFor([&] { return NewestSpot(session.Log(), pickUp).has_value(); }, 20s)) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return r.Count(listed) == 1 && session.Logged(notice); }, 30s))
+      << session.Log() << sandbox.Logs();
   r.Screenshot("sandbox-desk-phone-call-listed-first");
 
   const std::size_t lost = session.Log().size();
@@ -204,53 +263,82 @@ TEST(DeskPhoneThroughTheSandbox, TheRemoteCallListComesBackByItselfAfterTheServe
   ASSERT_TRUE(WaitFor([&] { return r.Count(listed) == 2; }, 60s)) << session.Log() << sandbox.Logs();
   EXPECT_FALSE(session.Logged("StoppingServices::StoppingServices::OnEntry")) << "alice stayed signed in\n"
                                                                                 << session.Log();
-  // The row that came back has its pick-up button on screen.
-  std::optional<std::pair<int, int>> button;
-  ASSERT_TRUE(WaitFor([&] { return (button = NewestSpot(session.Log().substr(lost), pickUp)).has_value(); }, 20s))
-      << "the call came back without its pick-up\n"
-      << session.Log().substr(lost);
+  ASSERT_TRUE(WaitFor([&] { return session.Log().find(notice, lost) != std::string::npos; })) << session.Log();
   r.Screenshot("sandbox-desk-phone-call-listed-again");
 
-  // Pressed: the program calls the desk phone with a Replaces of the desk
-  // phone's own dialog (its Call-ID, its tag as to-tag), as the dialog
-  // named them while it rang.
-  const std::size_t pressed = session.Log().size();
-  ASSERT_TRUE(Xdotool({"mousemove", std::to_string(button->first), std::to_string(button->second), "click", "1"}));
-  ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(r.window.Id()), "5", "5"}));
-  const std::regex picked("RemoteCallChannel::PickUp: (\\S+) \\(early only: no\\)");
-  std::smatch call;
-  std::string since;
-  ASSERT_TRUE(WaitFor([&] {
-    since = session.Log().substr(pressed);
-    return std::regex_search(since, call, picked);
-  })) << session.Log().substr(pressed);
-  const std::string callId = call[1];
-  const auto desk = [&] { return sandboxtest::ReadFile(sandbox.Root() / "logs" / "desk.log"); };
-  // The header as the desk phone got it, its parameters in any order.
-  const std::string named = "Replaces: " + callId + ";";
-  std::string deskLog;
-  ASSERT_TRUE(WaitFor([&] { return (deskLog = desk()).find(named) != std::string::npos; }, 20s))
-      << session.Log().substr(pressed) << deskLog;
-  const std::size_t at = deskLog.find(named);
-  const std::string parameters =
-      deskLog.substr(at + named.size() - 1, deskLog.find_first_of("\r\n", at) - (at + named.size() - 1));
-  const auto tag = [&](const std::string& name) {
-    std::smatch value;
-    return std::regex_search(parameters, value, std::regex(";" + name + "=([^;\\s]+)")) ? value[1].str() : "";
-  };
-  // The desk phone finds its own dialog by its own tag in to-tag: the From
-  // tag of the INVITE it sent to tone, whose tag is the from-tag.
-  ASSERT_FALSE(tag("to-tag").empty()) << parameters;
-  ASSERT_FALSE(tag("from-tag").empty()) << parameters;
-  EXPECT_LT(deskLog.find(">;tag=" + tag("to-tag")), at) << "the desk phone's own tag\n" << deskLog;
-  EXPECT_LT(deskLog.find("To: <sip:tone@127.0.0.1;transport=tcp>;tag=" + tag("from-tag")), at)
-      << "tone's tag\n" << deskLog;
-  EXPECT_EQ(parameters.find("early-only"), std::string::npos) << "the call talks: " << parameters;
+  std::size_t pressed = 0;
+  const std::string callId = MoveHereByThePickUp(r, pressed);
+  ASSERT_FALSE(callId.empty()) << "the call came back without its pick-up\n" << session.Log().substr(lost);
+  ExpectReplacesOfTheDeskPhonesDialog(r, callId);
   EXPECT_TRUE(WaitFor([&] { return session.Log().find("Handle Local Call Created: ", pressed) != std::string::npos; }))
       << session.Log().substr(pressed);
-  r.Screenshot("sandbox-desk-phone-call-picked-up");
-  EXPECT_EQ(sandbox.Script("device-hangup").status, 0);
+  // The desk phone's call ends with the pick-up.
   EXPECT_TRUE(WaitFor([&] { return r.Count(gone) == 2; }, 20s)) << session.Log();
+  r.Screenshot("sandbox-desk-phone-call-picked-up");
+}
+
+// A server without call control of its own (its older one, which alice
+// has not turned on here) knows the desk phone's talking call by its
+// dialog alone, whose desk phone side it names by its answer place type
+// ("aptype=desktop", one of alice's answer places): the call has no
+// "Remote calls" row but one notice, "You are currently speaking on your
+// Alice's desk phone", with "Move here". That is the dialog's pick-up: it
+// calls the party the desk phone talks to (tone) with a Replaces of the
+// desk phone's dialog (its Call-ID, tone's tag as to-tag and the desk
+// phone's as from-tag), and the call is this program's.
+TEST(DeskPhoneThroughTheSandbox, MoveHereOfTheOwnDeskPhonesCallPicksItUpWithoutCallControl) {
+  DeskPhoneProgram r(L"Attendant", false, {}, "VOZERUDIV_SANDBOX_CALL_CONTROL=classic");
+  auto& session = r.session;
+  auto& sandbox = r.sandbox;
+  ASSERT_TRUE(r.SignedIn()) << session.Log() << sandbox.Logs();
+  ASSERT_EQ(sandbox.Script("device-call").status, 0);
+  const std::string notice = "Live aid notice shown: You are currently speaking on your Alice's desk phone";
+  ASSERT_TRUE(WaitFor([&] { return session.Logged(notice); }, 30s)) << session.Log() << sandbox.Logs();
+  EXPECT_EQ(SpeakingOnNotices(session.Log()), 1u) << session.Log();
+  r.Screenshot("sandbox-desk-phone-own-call-move-here");
+  std::size_t pressed = 0;
+  const std::string callId = MoveHereByThePickUp(r, pressed);
+  ASSERT_FALSE(callId.empty()) << session.Log() << sandbox.Logs();
+  // Listed while the dialog was set up (no device named yet), the row left
+  // as soon as the dialog named the desk phone's answer place.
+  EXPECT_EQ(r.Count("CallListWindow::AddRemoteCall: Call: "), r.Count("Remote call row removed"))
+      << "a call on her own desk phone has no \"Remote calls\" row\n" << session.Log();
+  ExpectReplacesOfTheDeskPhonesDialog(r, callId);
+  EXPECT_TRUE(WaitFor([&] { return session.Log().find("Handle Local Call Created: ", pressed) != std::string::npos; }))
+      << session.Log().substr(pressed);
+  // The desk phone's call is over: its notice goes with its dialog.
+  EXPECT_TRUE(WaitFor([&] { return SpeakingOnNotices(session.Log()) == 0; }, 20s)) << session.Log().substr(pressed);
+  ASSERT_TRUE(r.ShowCallsTab()) << session.Log();
+  r.Screenshot("sandbox-desk-phone-own-call-picked-up");
+}
+
+// With the server's call control the desk phone's call is known twice: to
+// the call control, which moves it here itself (a notice of its own, the
+// monitored row's with call control on), and by its dialog on alice's own
+// answer place. The call has one notice, the call control's: its "Move
+// here" asks the server to move the call to this program's device.
+TEST(DeskPhoneThroughTheSandbox, TheDeskPhonesCallHasOneMoveHereNoticeTheServersCallControls) {
+  for (const bool callControl : {true, false}) {
+    SCOPED_TRACE(callControl ? "call control on" : "call control off");
+    DeskPhoneProgram r(L"Attendant", callControl);
+    auto& session = r.session;
+    auto& sandbox = r.sandbox;
+    ASSERT_TRUE(r.SignedIn()) << session.Log() << sandbox.Logs();
+    ASSERT_EQ(sandbox.Script("device-call").status, 0);
+    // Once both know the call, or as soon as it has two notices.
+    ASSERT_TRUE(WaitFor([&] {
+      return SpeakingOnNotices(session.Log()) >= 2 ||
+             (session.Logged("has the notice of the server's call control") && SpeakingOnNotices(session.Log()) >= 1);
+    }, 30s)) << session.Log() << sandbox.Logs();
+    EXPECT_EQ(SpeakingOnNotices(session.Log()), 1u) << session.Log();
+    r.Screenshot(callControl ? "sandbox-desk-phone-one-notice-call-control-on"
+                             : "sandbox-desk-phone-one-notice-call-control-off");
+    ASSERT_TRUE(ClickNewestSpot(session, r.window, "Live aid action \"Move here\"")) << session.Log();
+    const auto server = [&] { return sandboxtest::ReadFile(sandbox.Root() / "logs" / "configuration.log"); };
+    const std::regex asked("POST /api/call/control/v1/move/127\\.0\\.0\\.1/alice/\\S+/vozerudiv-1");
+    EXPECT_TRUE(WaitFor([&] { return std::regex_search(server(), asked); }, 20s)) << server();
+    EXPECT_FALSE(session.Logged("RemoteCallChannel::PickUp: ")) << "the server's own move, not the dialog's";
+  }
 }
 
 // With the remote-call sound on, the desk phone's call (one of another
@@ -351,7 +439,7 @@ TEST(DeskPhoneThroughTheSandbox, TheDeskPhonesCallHasOneRowWithCallControl) {
       << session.Log() << sandbox.Logs();
   // Whichever report came first, no remote row stays.
   EXPECT_TRUE(WaitFor([&] {
-    return session.Logged(" is the monitored call ") &&
+    return session.Logged("Handle CTI Call Created : ") &&
            r.Count("CallListWindow::AddRemoteCall: Call: ") == r.Count("Remote call row removed");
   }, 20s)) << session.Log();
   r.Screenshot("sandbox-desk-phone-call-one-row");
