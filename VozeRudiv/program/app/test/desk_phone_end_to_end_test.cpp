@@ -325,10 +325,14 @@ TEST(DeskPhoneThroughTheSandbox, TheDeskPhonesCallHasOneMoveHereNoticeTheServers
     auto& sandbox = r.sandbox;
     ASSERT_TRUE(r.SignedIn()) << session.Log() << sandbox.Logs();
     ASSERT_EQ(sandbox.Script("device-call").status, 0);
-    // Once both know the call, or as soon as it has two notices.
+    // Once both have reported the call (the server's report looks at the
+    // dialog's item again), or as soon as it has two notices. A dialog the
+    // program first heard of talking, on a busy machine, names no tags and
+    // offers no pick-up: it never says it left its notice to the server's.
     ASSERT_TRUE(WaitFor([&] {
       return SpeakingOnNotices(session.Log()) >= 2 ||
-             (session.Logged("has the notice of the server's call control") && SpeakingOnNotices(session.Log()) >= 1);
+             (session.Logged("Handle CTI Call Updated") && session.Logged("Handle Remote Call Created") &&
+              SpeakingOnNotices(session.Log()) >= 1);
     }, 30s)) << session.Log() << sandbox.Logs();
     EXPECT_EQ(SpeakingOnNotices(session.Log()), 1u) << session.Log();
     r.Screenshot(callControl ? "sandbox-desk-phone-one-notice-call-control-on"
