@@ -59,7 +59,10 @@ TEST_P(IncomingCallTest, RunsFromTheOfferToTheRemoval) {
   std::vector<std::string> args = row.keys;
   args.push_back(sip.Target());
   sipfixture::SippPeer sipp(row.scenario, args);
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel && channel->IsRinging(); }, 15s)) << sipp.Messages();
+  // A caller that cancels at the 180 may end the call within the loop's
+  // one turn that made it ring: the rows' states say it rang.
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return channel && (channel->IsRinging() || log->Ended()); }, 15s))
+      << sipp.Messages();
   if (row.answer) channel->AnswerClick();
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running() && log->Ended(); }, 15s)) << sipp.Messages();
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
