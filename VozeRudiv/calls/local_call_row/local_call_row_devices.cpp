@@ -23,6 +23,7 @@
 #include "engine/cti/icti_call_channel.h"
 #include "engine/cti/icti_call_manager.h"
 #include "engine/cti/icti_device_info_manager.h"
+#include "engine/cti/same_call.h"
 #include "engine/mycalls/ihttp_call_channel.h"
 #include "engine/recording/uca_recording_manager.h"
 #include "engine/remote_settings/feature_names.h"
@@ -413,8 +414,6 @@ void LocalCallListItem::UpdateAnswerWithChoice(const mdl::ICTICallChannel& call)
 }
 
 void LocalCallListItem::UpdateMoveToChoice(const mdl::ICTICallChannel& call) {
-  mdl::ICTIDeviceInfoManager* devices = GetCallRowServices().ctiDevices;
-  const auto list = devices != nullptr ? devices->GetCTIDeviceInfoList() : mdl::ICTIDeviceInfoManager::DeviceList{};
   const std::vector<DeviceEntry> wanted = CtiMoveTargets(call.GetCurrentDeviceId());
   const std::wstring chosen = moveToChoice_->GetSelection() >= 0 &&
                                       static_cast<std::size_t>(moveToChoice_->GetSelection()) < moveToEntries_.size()
@@ -422,8 +421,7 @@ void LocalCallListItem::UpdateMoveToChoice(const mdl::ICTICallChannel& call) {
                                   : std::wstring();
   devicechoice::Refill(*moveToChoice_, moveToEntries_, wanted, chosen);
   ShowMoveToLine(call, !wanted.empty());
-  // With fewer than two devices there is no other device to come from.
-  if (list.size() >= 2) UpdateMoveHereNotice(call);
+  if (mdl::ListsAnotherDevice(GetCallRowServices().ctiDevices)) UpdateMoveHereNotice(call);
 }
 
 void LocalCallListItem::UpdateMoveHereNotice(const mdl::ICTICallChannel& call) {

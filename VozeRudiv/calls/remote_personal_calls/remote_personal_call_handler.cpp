@@ -215,7 +215,7 @@ bool RemotePersonalCallHandler::IsKnownToTheServer(const mdl::IRemoteCallChannel
   // With call control on, the call's row offers the server's move only where
   // the server lists another device to come from (two or more); with one,
   // the dialog's pick-up is the only "Move here" the call has.
-  if (!ctiNotices_ && (devices_ == nullptr || devices_->GetCTIDeviceInfoList().size() < 2)) return false;
+  if (!ctiNotices_ && !mdl::ListsAnotherDevice(devices_)) return false;
   for (const auto& cti : ctiCalls_->GetCTICalls()) {
     if (cti && cti->GetState() != mdl::ILocalCallChannel::StateTerminated && mdl::IsSameCall(*cti, call)) return true;
   }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/cti/icti_device_info_manager.h"
+
 namespace mdl {
 
 class ICTICallChannel;
@@ -17,5 +19,13 @@ bool IsSameParty(const RemoteId& one, const RemoteId& other);
 // dialog list names no id of its call control, when both run on another
 // device of the user with the party the user talks to.
 bool IsSameCall(const ICTICallChannel& cti, const IRemoteCallChannel& call);
+
+// Whether the user's device list names a device besides this program's own
+// (the list always holds that one): only then is there another device a
+// call can be moved here from, and a call's row offers the server's "Move
+// here".
+inline bool ListsAnotherDevice(const ICTIDeviceInfoManager* devices) {
+  return devices != nullptr && devices->GetCTIDeviceInfoList().size() >= 2;
+}
 
 }  // namespace mdl
