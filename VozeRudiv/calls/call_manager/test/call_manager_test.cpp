@@ -83,7 +83,7 @@ struct PlacedCalls : doubles::MyCallsManagerDouble {
   boost::shared_ptr<PlacedCall> placed;
 };
 
-struct Rig {
+struct CallManagerRig {
   RecordingCalls calls;
   mediatest::MemorySettings settings;
   boost::shared_ptr<mdl::IRemoteSettings> remote = boost::make_shared<mdl::RemoteSettings>(Configuration(false, ""));
@@ -97,7 +97,7 @@ struct Rig {
                             [this] { return &sound; }}};
   mdl::ICallManager::CallCreatedSignal::Connection connection = manager.ConnectCallCreated([this] { ++created; });
 
-  ~Rig() { mdl::LiveAidManager::Get().DropAdopted(); }
+  ~CallManagerRig() { mdl::LiveAidManager::Get().DropAdopted(); }
   std::size_t FailureNotices() const { return Shown(L"Failed to setup the call").size(); }
   // The "more..." text of each shown failure, as the user reads it.
   static std::vector<std::wstring> FailureDetails() {
@@ -164,7 +164,7 @@ TEST(CallManager, TheCallWithChoiceDecidesWhereTheCallIsPlaced) {
       {true, L"soft", L"desk-1", "", false, here, L""},
   };
   for (const Case& c : cases) {
-    Rig rig;
+    CallManagerRig rig;
     rig.remote = boost::make_shared<mdl::RemoteSettings>(Configuration(c.ctiv5, c.ownDevice, kAnswerPlaces));
     if (!c.chosenDevice.empty()) rig.settings.SetString(L"/advanced-call-options/device-info-device-id", c.chosenDevice);
     if (c.callControl) rig.settings.SetString(L"/general/enable-call-control", L"1");
@@ -191,13 +191,13 @@ TEST(CallManager, TheCallWithChoiceDecidesWhereTheCallIsPlaced) {
     }
     EXPECT_EQ(rig.created, 1) << label;
     EXPECT_EQ(rig.FailureNotices(), noticesBefore) << label;
-    EXPECT_EQ(Rig::Shown(L"Calling"),
+    EXPECT_EQ(CallManagerRig::Shown(L"Calling"),
               c.notice.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.notice})
         << label;
     rig.timers.Advance(mdl::CallManager::kCallingNoticeMs - 1);
-    EXPECT_EQ(Rig::Shown(L"Calling").size(), c.notice.empty() ? 0u : 1u) << label;
+    EXPECT_EQ(CallManagerRig::Shown(L"Calling").size(), c.notice.empty() ? 0u : 1u) << label;
     rig.timers.Advance(1);
-    EXPECT_TRUE(Rig::Shown(L"Calling").empty()) << label << ": gone after its five seconds";
+    EXPECT_TRUE(CallManagerRig::Shown(L"Calling").empty()) << label << ": gone after its five seconds";
   }
 }
 
@@ -224,7 +224,7 @@ TEST(CallManager, ACallFromAnotherPlaceThatFailsIsReported) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Rig rig;
+    CallManagerRig rig;
     rig.remote = boost::make_shared<mdl::RemoteSettings>(Configuration(false, "", c.places));
     if (c.callControl) rig.settings.SetString(L"/general/enable-call-control", L"1");
     rig.placed.refuse = c.serverRefuses;
@@ -236,17 +236,17 @@ TEST(CallManager, ACallFromAnotherPlaceThatFailsIsReported) {
     EXPECT_TRUE(rig.manager.GetNextCallOptions().callAsRole.empty());
     if (c.why.empty()) {
       EXPECT_EQ(rig.FailureNotices(), 0u);
-      EXPECT_EQ(Rig::Shown(L"Calling with Desk phone").size(), 1u);
+      EXPECT_EQ(CallManagerRig::Shown(L"Calling with Desk phone").size(), 1u);
       continue;
     }
     EXPECT_EQ(rig.FailureNotices(), 1u);
-    EXPECT_EQ(Rig::FailureDetails(), std::vector<std::wstring>{c.why});
-    EXPECT_TRUE(Rig::Shown(L"Calling").empty()) << "the calling notice goes with a failure";
+    EXPECT_EQ(CallManagerRig::FailureDetails(), std::vector<std::wstring>{c.why});
+    EXPECT_TRUE(CallManagerRig::Shown(L"Calling").empty()) << "the calling notice goes with a failure";
   }
 }
 
 TEST(CallManager, TheNextCallsOptionsTravelAsUriParametersOnceAndOnlyOnce) {
-  Rig rig;
+  CallManagerRig rig;
   auto& options = rig.manager.GetNextCallOptions();
   options.callAsRole = L"Sales Ø; x=1";
   options.bypassDiversionRules = true;
@@ -275,7 +275,7 @@ TEST(CallManager, TheNextCallsOptionsTravelAsUriParametersOnceAndOnlyOnce) {
 // The engine places no call now (another is being set up): whoever asked
 // (a page, another program) hears of it in the window, once.
 TEST(CallManager, ACallTheEngineRefusesIsReported) {
-  Rig rig;
+  CallManagerRig rig;
   rig.calls.refuse = true;
   const std::size_t before = rig.FailureNotices();
   EXPECT_EQ(rig.manager.Create(Target()), nullptr);
@@ -303,12 +303,12 @@ TEST(CallManager, ACallRefusedForWantOfSoundSaysWhy) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    Rig rig;
+    CallManagerRig rig;
     rig.calls.refuse = true;
     rig.sound.soundCard = row.soundCard;
     rig.sound.serverProblem = row.serverProblem;
     EXPECT_EQ(rig.manager.Create(Target()), nullptr);
-    EXPECT_EQ(Rig::FailureDetails(), std::vector<std::wstring>{row.why});
+    EXPECT_EQ(CallManagerRig::FailureDetails(), std::vector<std::wstring>{row.why});
   }
 }
 
@@ -343,7 +343,7 @@ TEST(CallManager, WithCallControlADialIsPlacedFromTheChosenDevice) {
   devices.Add({L"own-1", L"VOZERUDIV", L"This computer", L""});
   devices.Add({L"desk-1", L"DESKPHONE", L"Desk phone", L""});
   devices.selected = *devices.list[0];
-  Rig rig;
+  CallManagerRig rig;
   mdl::CallManager manager{{[&] { return &rig.calls; }, &rig.settings, [&] { return rig.remote; },
                             [&] { return &cti.manager; }, [&] { return &devices; }, {}, {}, &rig.timers}};
   rig.settings.SetString(L"/advanced-call-options/device-info-device-id", L"desk-1");
@@ -354,7 +354,7 @@ TEST(CallManager, WithCallControlADialIsPlacedFromTheChosenDevice) {
   const auto call = manager.Create(Target());
   ASSERT_TRUE(call);
   EXPECT_TRUE(rig.calls.targets.empty()) << "nothing is called from here";
-  EXPECT_EQ(Rig::Shown(L"Calling"), std::vector<std::wstring>{L"Calling with Desk phone"}) << "the device's name";
+  EXPECT_EQ(CallManagerRig::Shown(L"Calling"), std::vector<std::wstring>{L"Calling with Desk phone"}) << "the device's name";
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !cti.Requests().empty(); }));
   EXPECT_EQ(cti.Requests()[0].rfind("make desk-1", 0), 0u) << cti.Requests()[0];
   EXPECT_NE(cti.Requests()[0].find("2001"), std::string::npos) << cti.Requests()[0];

@@ -22,7 +22,7 @@ namespace {
 
 using listtest::ListRig;
 
-std::vector<std::string> Users(const mdl::RemoteListContacts& contacts) {
+std::vector<std::string> UserIds(const mdl::RemoteListContacts& contacts) {
   std::vector<std::string> users;
   for (const auto& c : contacts) users.push_back(brisol::WideToUtf8(c->GetEntryAddress()));
   return users;
@@ -37,8 +37,8 @@ class ContactListTest : public ::testing::Test, protected ListRig {
   ContactListTest() {
     changed_ = manager.ConnectOnRemoteContactsChanged(
         [this](const mdl::RemoteListContacts& added, const mdl::RemoteListContacts& removed) {
-          added_.push_back(Users(added));
-          removed_.push_back(Users(removed));
+          added_.push_back(UserIds(added));
+          removed_.push_back(UserIds(removed));
         });
   }
   // Running, with the list's first state in and its refresh answered.
@@ -109,14 +109,14 @@ TEST_F(ContactListTest, ANewContactListUriRestartsTheManagerOtherSettingsDoNot) 
 TEST_F(ContactListTest, TheListsReportsMakeTheRemoteContacts) {
   Run();
   EXPECT_EQ(added_.back(), (std::vector<std::string>{"bob@example.org", "carol@example.org"}));
-  EXPECT_EQ(Users(manager.GetRemoteContacts()), (std::vector<std::string>{"bob@example.org", "carol@example.org"}));
+  EXPECT_EQ(UserIds(manager.GetRemoteContacts()), (std::vector<std::string>{"bob@example.org", "carol@example.org"}));
   EXPECT_EQ(manager.GetRemoteContacts().at(0)->GetDisplayName(), L"Bob Sandbox");
 
   // A full state without carol and with dave.
   Notify(1, {{"bob", "Bob Sandbox"}, {"dave", "Dave"}});
   EXPECT_EQ(added_.back(), std::vector<std::string>{"dave@example.org"});
   EXPECT_EQ(removed_.back(), std::vector<std::string>{"carol@example.org"});
-  EXPECT_EQ(Users(manager.GetRemoteContacts()), (std::vector<std::string>{"bob@example.org", "dave@example.org"}));
+  EXPECT_EQ(UserIds(manager.GetRemoteContacts()), (std::vector<std::string>{"bob@example.org", "dave@example.org"}));
 
   // Stopped: every contact goes, the GUI is told.
   int removals = 0;
@@ -184,7 +184,7 @@ TEST_F(ContactListTest, AListThatEndsIsSubscribedAgainByItselfOnGrowingSteps) {
       SCOPED_TRACE(step);
       List().End(code);
       uacs.presenceLists.clear();
-      EXPECT_EQ(Users(manager.GetRemoteContacts()).size(), 2u);  // the last known state stays
+      EXPECT_EQ(UserIds(manager.GetRemoteContacts()).size(), 2u);  // the last known state stays
       timers.Advance(step - 1);
       EXPECT_EQ(uacs.presenceLists.size(), 0u) << "asked for again before its step";
       timers.Advance(1);
@@ -236,7 +236,7 @@ TEST_F(ContactListTest, TheManagersRestartKeepsTheEntriesUntilTheNewListsFirstSt
        // lists the same people.
        [&] {
          Notify(0, {{"bob", "Bob Sandbox"}, {"dave", "Dave"}});
-         EXPECT_EQ(Users(manager.GetRemoteContacts()), (std::vector<std::string>{"bob@example.org", "carol@example.org"}));
+         EXPECT_EQ(UserIds(manager.GetRemoteContacts()), (std::vector<std::string>{"bob@example.org", "carol@example.org"}));
          Answer({{"bob", "Bob Sandbox"}, {"dave", "Dave"}});
        }},
   };
@@ -247,13 +247,13 @@ TEST_F(ContactListTest, TheManagersRestartKeepsTheEntriesUntilTheNewListsFirstSt
     const std::size_t reports = added_.size();
     c.restart();
     ASSERT_TRUE(Restarted(1));
-    EXPECT_EQ(Users(manager.GetRemoteContacts()), (std::vector<std::string>{"bob@example.org", "carol@example.org"}))
+    EXPECT_EQ(UserIds(manager.GetRemoteContacts()), (std::vector<std::string>{"bob@example.org", "carol@example.org"}))
         << "the last known entries stay over the restart";
     EXPECT_EQ(added_.size(), reports) << "nothing went meanwhile";
     Take();
     c.answer();
     const auto after = manager.GetRemoteContacts();
-    EXPECT_EQ(Users(after), (std::vector<std::string>{"bob@example.org", "dave@example.org"}));
+    EXPECT_EQ(UserIds(after), (std::vector<std::string>{"bob@example.org", "dave@example.org"}));
     ASSERT_EQ(after.size(), 2u);
     EXPECT_NE(after.at(0), before.at(0)) << "bob comes as the new list's contact";
     EXPECT_EQ(after.at(0)->GetPresentity(), List().GetPresentities().begin()->second);
@@ -336,12 +336,12 @@ TEST_F(ContactListTest, AnEntrysNewsIsNoAnswerToTheSearch) {
   ASSERT_EQ(Count(Take(), "refresh"), 1u);
   News("carol", "busy");
   EXPECT_TRUE(manager.IsSearchPending());
-  EXPECT_EQ(Users(manager.GetRemoteContacts()), (std::vector<std::string>{"bob@example.org", "carol@example.org"}));
+  EXPECT_EQ(UserIds(manager.GetRemoteContacts()), (std::vector<std::string>{"bob@example.org", "carol@example.org"}));
   // A text typed meanwhile waits for the answer too.
   manager.Search(L"bo");
   EXPECT_EQ(Count(Take(), "refresh"), 0u);
   Answer({{"bob", "Bob Sandbox"}});
-  EXPECT_EQ(Users(manager.GetRemoteContacts()), std::vector<std::string>{"bob@example.org"});
+  EXPECT_EQ(UserIds(manager.GetRemoteContacts()), std::vector<std::string>{"bob@example.org"});
   EXPECT_TRUE(manager.IsSearchPending());  // "bo" is still to go
   timers.Advance(200);
   EXPECT_EQ(Count(Take(), "refresh"), 1u);
@@ -708,7 +708,7 @@ TEST_F(ContactListTest, ASearchUnansweredAfterTheRestartFailsAndRestartsNoMore) 
 
   // A late answer is the list.
   Notify(1, {{"anna", "Anna Berg"}});
-  EXPECT_EQ(Users(manager.GetRemoteContacts()), std::vector<std::string>{"anna@example.org"});
+  EXPECT_EQ(UserIds(manager.GetRemoteContacts()), std::vector<std::string>{"anna@example.org"});
 
   // Another text that goes unanswered is again first restarted for.
   manager.Search(L"ik");

@@ -24,7 +24,7 @@ using testsupport::FakeAnswer;
 
 constexpr char kList[] = "/api/device/info/v1/shortlist/example.org/alice";
 
-boost::shared_ptr<mdl::IRemoteSettings> Configuration(const std::string& deviceId) {
+boost::shared_ptr<mdl::IRemoteSettings> DeviceConfiguration(const std::string& deviceId) {
   return boost::make_shared<mdl::RemoteSettings>(
       R"(<user-info><user-settings><user-id>alice</user-id></user-settings>)"
       R"(<sip-server-settings><domain>example.org</domain></sip-server-settings><configuration-settings>)" +
@@ -44,7 +44,7 @@ struct Tickets : mdl::IUserTicketManager {
   TicketsFetchedSignal fetched;
 };
 
-struct Account : httptest::FakeAccount {
+struct DeviceInfoAccount : httptest::FakeAccount {
   using FakeAccount::FakeAccount;
   mdl::IUserTicketManager* GetUserTicketManager() override { return &tickets; }
   Tickets tickets;
@@ -65,7 +65,7 @@ class CTIDeviceInfoTest : public ::testing::Test {
     settings_.values[L"/server/user-name"] = L"alice";
     settings_.values[L"/server/user-pwd"] = L"pw";
     settings_.values[L"/server/instance"] = L"<urn:uuid:inst-1>";
-    account_.remoteSettings = Configuration("own-1");
+    account_.remoteSettings = DeviceConfiguration("own-1");
     connections_.push_back(manager_.ConnectOnDeviceInfoFetchStatus([this](bool ok) { Note(ok ? "fetched" : "fetch failed"); }));
     connections_.push_back(
         manager_.ConnectOnSelectedDeviceValidity([this](bool valid) { Note(valid ? "valid" : "invalid"); }));
@@ -89,7 +89,7 @@ class CTIDeviceInfoTest : public ::testing::Test {
   httptest::FakeSettings settings_;
   boost::shared_ptr<mdl::HttpManager> http_ = boost::make_shared<mdl::HttpManager>(nullptr, "VozeRudiv-test/1.0");
   httptest::FakeEngine engine_{http_};
-  Account account_{engine_, settings_};
+  DeviceInfoAccount account_{engine_, settings_};
   mdl::CTIDeviceInfoManager manager_{account_, timers_};
   std::vector<std::string> told_;
   std::vector<mdl::ICTIDeviceInfoManager::FlagSignal::Connection> connections_;
@@ -134,7 +134,7 @@ TEST_F(CTIDeviceInfoTest, TheListStartsWithThisClientAndFollowsTheServer) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    account_.remoteSettings = Configuration(row.configuredId);
+    account_.remoteSettings = DeviceConfiguration(row.configuredId);
     settings_.values[L"/advanced-call-options/device-info-device-id"] = brisol::Utf8ToWide(row.saved);
     server_.Script("GET", kList, FakeAnswer().Json(row.answer));
     Fetch();

@@ -753,9 +753,9 @@ TEST_F(HttpServerTest, ClientThatStopsReadingIsDroppedAndHoldsUpNobody) {
 }
 
 // The registry of channels, with channels of the test's own.
-class RecordingChannel : public mdl::notifchannel::INotificationChannel {
+class RecordingWebChannel : public mdl::notifchannel::INotificationChannel {
  public:
-  explicit RecordingChannel(std::string accepted) : accepted_(std::move(accepted)) {}
+  explicit RecordingWebChannel(std::string accepted) : accepted_(std::move(accepted)) {}
   bool Accepts(const std::string& type) override { return accepted_.empty() || type == accepted_; }
   void Notify(const std::string& message) override { messages.push_back(message); }
   std::vector<std::string> messages;
@@ -767,9 +767,9 @@ class RecordingChannel : public mdl::notifchannel::INotificationChannel {
 TEST(NotificationChannelManagerTest, DeliversToLiveAcceptingChannelsAsSent) {
   mdl::notifchannel::NotificationChannelManager manager;
   manager.Broadcast("x", "before any channel");
-  auto all = boost::make_shared<RecordingChannel>("");
-  auto some = boost::make_shared<RecordingChannel>("wanted");
-  auto gone = boost::make_shared<RecordingChannel>("");
+  auto all = boost::make_shared<RecordingWebChannel>("");
+  auto some = boost::make_shared<RecordingWebChannel>("wanted");
+  auto gone = boost::make_shared<RecordingWebChannel>("");
   manager.AddChannel(all);
   manager.AddChannel(some);
   manager.AddChannel(some);
