@@ -43,7 +43,10 @@ endfunction()
 # only (no network or main of their own), up to a batch of sources (24: a
 # compiler of 2 GB at most), and no source with properties of its own:
 # source properties are read in the bundle's folder. A source two
-# components name (a fixture) is compiled once.
+# components name (a fixture) is compiled once. A bundle links what all its
+# components link, so what the libraries register when they load is the
+# bundle's: tests that read what was registered (the SIP stack's contents
+# types) stay apart.
 function(vozerudiv_add_test name)
   cmake_parse_arguments(ARG "OWN_NETWORK" "BUNDLE" "SOURCES;LIBS;INCLUDE_DIRECTORIES;DEFINITIONS;DEPENDS" ${ARGN})
   if(ARG_BUNDLE)
