@@ -41,7 +41,7 @@ endfunction()
 # values of their definitions must differ across them, and the headers of
 # their include folders must not share a name. A bundle holds plain tests
 # only (no network or main of their own), up to a batch of sources (24: a
-# compiler of 2 GB at most), and no source with properties of its own:
+# compiler of 2.5 GB at most), and no source with properties of its own:
 # source properties are read in the bundle's folder. A source two
 # components name (a fixture) is compiled once. A bundle links what all its
 # components link, so what the libraries register when they load is the
