@@ -24,7 +24,7 @@ std::uint64_t LocalVersion(const mdl::Session& session) {
   return session.GetLocalSdp().session().origin().getVersion();
 }
 
-std::size_t Count(const std::string& text, const std::string& what) {
+std::size_t Occurrences(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
@@ -76,11 +76,11 @@ TEST(SdpChannelTest, HoldTwiceReoffersInactiveTwiceEachOneVersionHigher) {
   EXPECT_TRUE(sipp.Passed()) << sipp.Messages() << sipp.Errors();
 
   const std::string trace = sipp.Messages();
-  EXPECT_EQ(Count(trace, "o=BrisolHalvex "), 4u) << trace;
-  EXPECT_EQ(Count(trace, "s=Brisol Halvex"), 4u);
-  EXPECT_EQ(Count(trace, "a=crypto"), 0u);
-  EXPECT_EQ(Count(trace, "RTP/SAVP"), 0u);
-  EXPECT_EQ(Count(trace, "a=ptime:20"), 4u);
+  EXPECT_EQ(Occurrences(trace, "o=BrisolHalvex "), 4u) << trace;
+  EXPECT_EQ(Occurrences(trace, "s=Brisol Halvex"), 4u);
+  EXPECT_EQ(Occurrences(trace, "a=crypto"), 0u);
+  EXPECT_EQ(Occurrences(trace, "RTP/SAVP"), 0u);
+  EXPECT_EQ(Occurrences(trace, "a=ptime:20"), 4u);
   for (std::uint64_t step = 1; step <= 3; ++step)
     EXPECT_NE(trace.find(" " + std::to_string(first + step) + " IN IP4 127.0.0.1"), std::string::npos) << step;
 }

@@ -18,7 +18,7 @@ using mdl::PreferedRTPEncryptionLevel;
 using mdl::RTPEncryptionLevel;
 using Codec = resip::SdpContents::Session::Codec;
 
-const char* const kSuites[] = {"AEAD_AES_128_GCM", "AES_CM_128_HMAC_SHA1_80"};
+const char* const kCryptoSuites[] = {"AEAD_AES_128_GCM", "AES_CM_128_HMAC_SHA1_80"};
 
 // The voice channel as the execution sees it: every call it gets is
 // written down, and it serves the codecs and suites of a small engine.
@@ -90,7 +90,7 @@ class RecordingTarget : public mdl::ISdpMediaTarget {
   }
   static const char* SuiteOf(const mdl::SdpMedium& medium) {
     for (const auto& line : medium.getValues("crypto"))
-      for (const char* suite : kSuites)
+      for (const char* suite : kCryptoSuites)
         if (line.view().find(suite) != std::string_view::npos) return suite;
     return nullptr;
   }
