@@ -31,6 +31,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,6 +81,26 @@ bool ConnectMany(const sockaddr_in& address, int count, std::vector<int>& held) 
     held.push_back(client);
   }
   return true;
+}
+
+// Until every connect of `sockets` was answered, or `ms` have passed.
+void WaitForConnects(const std::vector<int>& sockets, int ms) {
+  std::vector<pollfd> pending;
+  for (int fd : sockets) pending.push_back({fd, POLLOUT, 0});
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (std::size_t left = pending.size(); left > 0;) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long passed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (passed >= ms || poll(pending.data(), pending.size(), static_cast<int>(ms - passed)) <= 0) return;
+    for (pollfd& entry : pending) {
+      if (entry.fd >= 0 && (entry.revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+        entry.fd = -1;  // poll leaves it out from now on
+        --left;
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -134,6 +155,12 @@ int main(int argc, char** argv) {
   for (int port = first; port <= last && kind == "floods"; ++port) {
     if (!ConnectMany(Loopback(port), 2 * kBacklog + 1, held)) return Fail("cannot connect to port " + std::to_string(port));
   }
+  // Ready once each of the flood's connects has been answered (taken,
+  // refused, or closed by the listener): the SYNs a full queue dropped are
+  // sent again a second and three seconds later, and a client that came
+  // in between met a queue they had just filled again (seen under load: a
+  // client's connect not done within two seconds).
+  if (kind == "floods") WaitForConnects(held, 30000);
   for (int port = first; port <= last && kind != "floods"; ++port) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const sockaddr_in address = Loopback(port);
