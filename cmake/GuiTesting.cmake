@@ -16,9 +16,11 @@
 # again (GDK_DPI_SCALE). TIMEOUT bounds a suite that must last longer than
 # the run gives every test. A suite's cases share the
 # program and its X server: the test main destroys the windows a case left.
-# XLIB_SOURCES are sources that include Xlib, whose macros (Bool, None,
-# Status) break the sources after them in a batch: they come last in the
-# component's own program, and are compiled on their own in a bundle.
+# XLIB_SOURCES are sources that include Xlib where the batch's sources after
+# them include headers its macros (Bool, None, Status) break, or that
+# include such headers after the Xlib of the sources before them: they come
+# last in the component's own program, and are compiled on their own in a
+# bundle.
 # INCLUDES and DEFINITIONS are the sources' include folders and compile
 # definitions (given here rather than to the target, which for a bundled
 # component is not a program).
@@ -41,8 +43,9 @@
 # bundle's components, and its include folders and definitions are the
 # union of theirs (a definition must mean the same to all). A source with
 # properties of its own stays out (they are read in the bundle's folder),
-# and so does a program of a main of its own. Up to a batch of sources
-# (24) keeps a bundle's compiler under 2 GB.
+# and so does a program of a main of its own. A bundle's compiler takes
+# about its largest component's memory and half a gigabyte more: the eight
+# hold 5 to 18 programs, and their compilers stay under 2.1 GB.
 set(VOZERUDIV_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/screenshots")
 
 function(vozerudiv_add_gui_test name)

@@ -36,7 +36,8 @@ endfunction()
 # The components of a bundle share one translation unit, so names in their
 # anonymous namespaces, their `using` declarations and their suites' names
 # must differ across them. A bundle holds plain tests only (no network or
-# main of their own, no wx), up to a batch of sources (24: a compiler of
+# main of their own, no wx: GUI test programs have bundles of their own,
+# cmake/GuiTesting.cmake), up to a batch of sources (24: a compiler of
 # 1.7 GB at most), and no source with properties of its own: source
 # properties are read in the bundle's folder.
 function(vozerudiv_add_test name)
