@@ -36,7 +36,8 @@ endfunction()
 # The components of a bundle share one translation unit, so names in their
 # anonymous namespaces, their `using` declarations and their suites' names
 # must differ across them. A bundle holds plain tests only (no network or
-# main of their own, no wx), up to a batch of sources (24: a compiler of
+# main of their own, no wx: GUI test programs have bundles of their own,
+# cmake/GuiTesting.cmake), up to a batch of sources (24: a compiler of
 # 1.7 GB at most), and no source with properties of its own: source
 # properties are read in the bundle's folder.
 function(vozerudiv_add_test name)
@@ -66,24 +67,48 @@ endfunction()
 # tests by name still works.
 function(vozerudiv_bundle_test name bundle)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  vozerudiv_join_bundle(${name} ${bundle} sources SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS}
+    SUPPORT vozerudiv_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  vozerudiv_add_suite_tests(${bundle} NAME ${name} SOURCES ${sources} ENVIRONMENT TZ=UTC)
+endfunction()
+
+# vozerudiv_join_bundle(<name> <bundle> <sources-var> SOURCES ... LIBS ...
+#                       SUPPORT <support library> [<more libraries>...]
+#                       [APART <source>...])
+# What plain and GUI bundles share: the first component makes the bundle,
+# one unity batch that reuses the support library's precompiled header;
+# each adds its sources and libraries, and <name> becomes a target that
+# builds the bundle and tells which it is (properties VOZERUDIV_BUNDLE and
+# VOZERUDIV_BUNDLE_SOURCES, for a test that runs the component's suites
+# again in other settings). <sources-var> gets the sources as absolute
+# paths, as the tests' listing names them. APART: sources of the component
+# compiled outside the batch (their macros would change the sources after
+# them).
+function(vozerudiv_join_bundle name bundle sources_var)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SUPPORT;APART" ${ARGN})
   if(NOT TARGET ${bundle})
     add_executable(${bundle})
     vozerudiv_test_unity_batches(${bundle})
     set_target_properties(${bundle} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test_bundles)
-    target_link_libraries(${bundle} PRIVATE vozerudiv_test_support
-      GTest::gtest GTest::gmock GTest::gtest_main vozerudiv_warnings vozerudiv_test_code)
-    target_precompile_headers(${bundle} REUSE_FROM vozerudiv_test_support)
+    target_link_libraries(${bundle} PRIVATE ${ARG_SUPPORT} vozerudiv_warnings vozerudiv_test_code)
+    list(GET ARG_SUPPORT 0 support)
+    target_precompile_headers(${bundle} REUSE_FROM ${support})
   endif()
   set(sources "")
-  foreach(source IN LISTS ARG_SOURCES)
-    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE)
+  foreach(given IN LISTS ARG_SOURCES ARG_APART)
+    cmake_path(ABSOLUTE_PATH given BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE OUTPUT_VARIABLE source)
     list(APPEND sources ${source})
+    if(given IN_LIST ARG_APART)
+      # Read in the bundle's folder, where its sources' properties are.
+      set_source_files_properties(${source} TARGET_DIRECTORY ${bundle} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
   endforeach()
   target_sources(${bundle} PRIVATE ${sources})
   target_link_libraries(${bundle} PRIVATE ${ARG_LIBS})
   add_custom_target(${name})
   add_dependencies(${name} ${bundle})
-  vozerudiv_add_suite_tests(${bundle} NAME ${name} SOURCES ${sources} ENVIRONMENT TZ=UTC)
+  set_target_properties(${name} PROPERTIES VOZERUDIV_BUNDLE ${bundle} VOZERUDIV_BUNDLE_SOURCES "${sources}")
+  set(${sources_var} ${sources} PARENT_SCOPE)
 endfunction()
 
 # vozerudiv_add_benchmark(<name> SOURCES ... LIBS ...)
