@@ -6,9 +6,10 @@
 
 The order is the repository's .clang-format: the file's own header, the
 standard library, other libraries, the project's own headers, each group
-apart and sorted within. clang-format is run with its line ranges limited to
-the file's include blocks, so nothing but the includes is looked at or
-changed. A file whose includes clang-format would move is printed as
+apart and sorted within. clang-format orders each file's include blocks
+alone (a few runs for the whole tree), and a file whose blocks it would
+change is run again whole with its line ranges limited to those blocks, so
+nothing but the includes is looked at or changed. A file whose includes clang-format would move is printed as
 "file:line: includes out of order" (the first line that differs) and the exit
 status is 1; with --fix the file is rewritten instead. An include block that
 must stay as it is (a header that needs another before it) is kept apart by a
