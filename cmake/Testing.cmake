@@ -40,7 +40,8 @@ endfunction()
 # namespaces, their `using` declarations, their suites' names and the
 # values of their definitions must differ across them, and the headers of
 # their include folders must not share a name. A bundle holds plain tests
-# only (no network or main of their own), up to a batch of sources (24: a
+# only (no network or main of their own; GUI test programs have bundles of
+# their own, cmake/GuiTesting.cmake), up to a batch of sources (24: a
 # compiler of 2.5 GB at most), and no source with properties of its own:
 # source properties are read in the bundle's folder. A source two
 # components name (a fixture) is compiled once. A bundle links what all its
@@ -89,13 +90,10 @@ endfunction()
 function(vozerudiv_bundle_test name bundle)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;INCLUDE_DIRECTORIES;DEFINITIONS;DEPENDS" ${ARGN})
   if(NOT TARGET ${bundle})
-    add_executable(${bundle})
-    vozerudiv_test_unity_batches(${bundle})
-    set_target_properties(${bundle} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test_bundles)
-    target_link_libraries(${bundle} PRIVATE vozerudiv_test_support
-      GTest::gtest GTest::gmock GTest::gtest_main vozerudiv_warnings vozerudiv_test_code)
     set_property(GLOBAL APPEND PROPERTY VOZERUDIV_PLAIN_TEST_PROGRAMS ${bundle})
   endif()
+  vozerudiv_join_bundle(${name} ${bundle} sources SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS}
+    SUPPORT vozerudiv_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   # One definition seen by every component: a name two of them define
   # differently would change what the other's code means.
   get_target_property(defined ${bundle} VOZERUDIV_BUNDLE_DEFINITIONS)
@@ -113,18 +111,6 @@ function(vozerudiv_bundle_test name bundle)
     list(APPEND defined "${definition}")
   endforeach()
   set_target_properties(${bundle} PROPERTIES VOZERUDIV_BUNDLE_DEFINITIONS "${defined}")
-  set(sources "")
-  foreach(source IN LISTS ARG_SOURCES)
-    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE)
-    list(APPEND sources ${source})
-  endforeach()
-  get_target_property(bundled ${bundle} SOURCES)
-  set(new_sources ${sources})
-  if(bundled)
-    list(REMOVE_ITEM new_sources ${bundled})
-  endif()
-  target_sources(${bundle} PRIVATE ${new_sources})
-  target_link_libraries(${bundle} PRIVATE ${ARG_LIBS})
   set_property(TARGET ${bundle} APPEND PROPERTY VOZERUDIV_BUNDLE_COMPONENTS ${name})
   set_property(GLOBAL PROPERTY VOZERUDIV_TEST_LIBS_${name} "${ARG_LIBS}")
   set(includes "")
@@ -133,9 +119,52 @@ function(vozerudiv_bundle_test name bundle)
     list(APPEND includes ${folder})
   endforeach()
   _vozerudiv_test_settings(${bundle} "${includes}" "${ARG_DEFINITIONS}" "${ARG_DEPENDS}")
+  vozerudiv_add_suite_tests(${bundle} NAME ${name} SOURCES ${sources} ENVIRONMENT TZ=UTC)
+endfunction()
+
+# vozerudiv_join_bundle(<name> <bundle> <sources-var> SOURCES ... LIBS ...
+#                       SUPPORT <support library> [<more libraries>...]
+#                       [APART <source>...])
+# What plain and GUI bundles share: the first component makes the bundle,
+# one unity batch that reuses the support library's precompiled header;
+# each adds its sources and libraries, and <name> becomes a target that
+# builds the bundle and tells which it is (properties VOZERUDIV_BUNDLE and
+# VOZERUDIV_BUNDLE_SOURCES, for a test that runs the component's suites
+# again in other settings). <sources-var> gets the sources as absolute
+# paths, as the tests' listing names them. APART: sources of the component
+# compiled outside the batch (their macros would change the sources after
+# them).
+function(vozerudiv_join_bundle name bundle sources_var)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SUPPORT;APART" ${ARGN})
+  if(NOT TARGET ${bundle})
+    add_executable(${bundle})
+    vozerudiv_test_unity_batches(${bundle})
+    set_target_properties(${bundle} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test_bundles)
+    target_link_libraries(${bundle} PRIVATE ${ARG_SUPPORT} vozerudiv_warnings vozerudiv_test_code)
+    list(GET ARG_SUPPORT 0 support)
+    target_precompile_headers(${bundle} REUSE_FROM ${support})
+  endif()
+  set(sources "")
+  foreach(given IN LISTS ARG_SOURCES ARG_APART)
+    cmake_path(ABSOLUTE_PATH given BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE OUTPUT_VARIABLE source)
+    list(APPEND sources ${source})
+    if(given IN_LIST ARG_APART)
+      # Read in the bundle's folder, where its sources' properties are.
+      set_source_files_properties(${source} TARGET_DIRECTORY ${bundle} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+  # A source two components name (a fixture) is compiled once.
+  get_target_property(bundled ${bundle} SOURCES)
+  set(new_sources ${sources})
+  if(bundled)
+    list(REMOVE_ITEM new_sources ${bundled})
+  endif()
+  target_sources(${bundle} PRIVATE ${new_sources})
+  target_link_libraries(${bundle} PRIVATE ${ARG_LIBS})
   add_custom_target(${name})
   add_dependencies(${name} ${bundle})
-  vozerudiv_add_suite_tests(${bundle} NAME ${name} SOURCES ${sources} ENVIRONMENT TZ=UTC)
+  set_target_properties(${name} PROPERTIES VOZERUDIV_BUNDLE ${bundle} VOZERUDIV_BUNDLE_SOURCES "${sources}")
+  set(${sources_var} ${sources} PARENT_SCOPE)
 endfunction()
 
 # Called once every folder is added. A plain test program reuses the test
@@ -170,9 +199,12 @@ function(vozerudiv_choose_test_precompiled_headers)
       continue()
     endif()
     _vozerudiv_pch_uses(${program} wx boost threads)
+    # A bundle was given the test support's header when it was made.
+    get_target_property(reused ${program} PRECOMPILE_HEADERS_REUSE_FROM)
     if(wx)
-      target_precompile_headers(${program} REUSE_FROM vozerudiv_test_pch_wx)
-    else()
+      set_target_properties(${program} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM vozerudiv_test_pch_wx)
+      add_dependencies(${program} vozerudiv_test_pch_wx)
+    elseif(NOT reused)
       target_precompile_headers(${program} REUSE_FROM vozerudiv_test_support)
     endif()
   endforeach()

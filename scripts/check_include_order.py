@@ -6,9 +6,10 @@
 
 The order is the repository's .clang-format: the file's own header, the
 standard library, other libraries, the project's own headers, each group
-apart and sorted within. clang-format is run with its line ranges limited to
-the file's include blocks, so nothing but the includes is looked at or
-changed. A file whose includes clang-format would move is printed as
+apart and sorted within. clang-format orders each file's include blocks
+alone (a few runs for the whole tree), and a file whose blocks it would
+change is run again whole with its line ranges limited to those blocks, so
+nothing but the includes is looked at or changed. A file whose includes clang-format would move is printed as
 "file:line: includes out of order" (the first line that differs) and the exit
 status is 1; with --fix the file is rewritten instead. An include block that
 must stay as it is (a header that needs another before it) is kept apart by a
@@ -83,6 +84,46 @@ def ordered(tool, path, text, style):
     return done.stdout.decode("utf-8")
 
 
+def include_blocks(text):
+    """The file's include runs alone, each closed by a comment line (which
+    clang-format never moves an include across): what clang-format orders of
+    the file, in the file's order, with nothing else for it to lay out."""
+    lines = text.split("\n")
+    blocks = []
+    for first, last in include_ranges(lines):
+        blocks.extend(lines[first - 1:last])
+        blocks.append("//")
+    return "\n".join(blocks) + "\n"
+
+
+def in_order(tool, paths, texts, style):
+    """Which of the files clang-format leaves as they are, asked of one
+    clang-format for them all: its start costs more than ordering a file's
+    includes, and --lines (the include blocks only) takes one file a run.
+    Each file's include blocks alone go in a file of its name (the file's
+    own header is told by the name), ordered in place."""
+    with tempfile.TemporaryDirectory() as folder:
+        copies = []
+        for index, (path, text) in enumerate(zip(paths, texts)):
+            copy = os.path.join(folder, str(index), os.path.basename(path))
+            os.mkdir(os.path.dirname(copy))
+            with open(copy, "w", encoding="utf-8", newline="") as f:
+                f.write(include_blocks(text))
+            copies.append(copy)
+        command = [tool, "--style=file:" + style, "-i"] + copies
+        try:
+            done = subprocess.run(command, capture_output=True, timeout=300, check=False)
+        except subprocess.TimeoutExpired:
+            raise ToolError("clang-format did not finish within 300 s")
+        if done.returncode != 0:
+            raise ToolError("clang-format failed: %s" % done.stderr.decode("utf-8", "replace").strip())
+        same = []
+        for copy, text in zip(copies, texts):
+            with open(copy, encoding="utf-8", newline="") as f:
+                same.append(f.read() == include_blocks(text))
+        return same
+
+
 def first_difference(before, after):
     for number, (old, new) in enumerate(zip(before.split("\n"), after.split("\n")), 1):
         if old != new:
@@ -109,20 +150,29 @@ def check(paths, fix, style=STYLE, out=sys.stdout):
     """Reports (or mends) every file out of order; returns their number."""
     tool = clang_format()
 
-    def look(path):
+    def read(path):
         try:
             with open(path, encoding="utf-8", newline="") as f:
-                text = f.read()
+                return f.read()
         except (OSError, UnicodeDecodeError) as error:
             raise ToolError("%s: cannot be read as UTF-8 text: %s" % (path, error))
-        return text, ordered(tool, path, text, style)
 
     files = list(sources(paths))
+    texts = [read(path) for path in files]
     workers = max(1, min(8, len(os.sched_getaffinity(0))))
+    # A few clang-formats for the whole tree; a file they would change is
+    # then run on its own, its include lines named, for the report or the
+    # mend.
+    share = -(-len(files) // workers) or 1
+    parts = [(files[at:at + share], texts[at:at + share]) for at in range(0, len(files), share)]
     with concurrent.futures.ThreadPoolExecutor(workers) as pool:
-        results = list(pool.map(look, files))
+        same = [kept for part in pool.map(lambda part: in_order(tool, part[0], part[1], style), parts)
+                for kept in part]
     count = 0
-    for path, (text, result) in zip(files, results):
+    for path, text, kept in zip(files, texts, same):
+        if kept:
+            continue
+        result = ordered(tool, path, text, style)
         if result == text:
             continue
         count += 1

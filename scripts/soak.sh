@@ -37,7 +37,8 @@ for value in "$seconds" "$rounds" "$quiet" "$trouble"; do
 done
 [ "$(id -u)" -eq 0 ] || echo "soak: not root: the test needs a network namespace of its own and will skip" >&2
 [ -n "${VOZERUDIV_SOAK_NO_BUILD:-}" ] || configure_and_build --target vozerudiv vozerudiv-demo working_day_program_tests
-test_program="$build_dir/VozeRudiv/program/app/test/working_day_program_tests"
+# The suite is compiled into the whole-program tests' bundle.
+test_program="$build_dir/test_bundles/program_gui_tests"
 [ -x "$test_program" ] || { echo "soak: $test_program is not built" >&2; exit 1; }
 
 output="$(mktemp "${TMPDIR:-/tmp}/vozerudiv-soak.XXXXXX")"

@@ -4,8 +4,8 @@
 //   vozerudiv-test-neighbour KIND FIRST LAST [--user NAME] [-- COMMAND ARGS...]
 //
 // KIND, on every port from FIRST to LAST of 127.0.0.1:
-//   full-queue  listens, never accepts, and fills its queue itself (1024 and
-//               one connections): the kernel then drops every SYN to it
+//   full-queue  listens, never accepts, and fills its queue itself (a backlog
+//               of 8, nine connections): the kernel then drops every SYN to it
 //   listens     listens and never accepts (whoever connects fills it)
 //   silent      accepts every connection and never says a word
 //   closes      accepts every connection and closes it at once
@@ -31,6 +31,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +41,11 @@
 namespace {
 
 constexpr int kBacklog = 1024;
+// A full queue drops every SYN whatever its backlog; each connection it
+// holds is one more socket on its port that the kernel walks at every bind
+// tried there (the suites beside full queues bind those ports by the
+// thousand).
+constexpr int kFullQueueBacklog = 8;
 
 int Fail(const std::string& what) {
   std::fprintf(stderr, "vozerudiv-test-neighbour: %s: %s\n", what.c_str(), std::strerror(errno));
@@ -82,6 +88,26 @@ bool ConnectMany(const sockaddr_in& address, int count, std::vector<int>& held) 
   return true;
 }
 
+// Until every connect of `sockets` was answered, or `ms` have passed.
+void WaitForConnects(const std::vector<int>& sockets, int ms) {
+  std::vector<pollfd> pending;
+  for (int fd : sockets) pending.push_back({fd, POLLOUT, 0});
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (std::size_t left = pending.size(); left > 0;) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long passed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (passed >= ms || poll(pending.data(), pending.size(), static_cast<int>(ms - passed)) <= 0) return;
+    for (pollfd& entry : pending) {
+      if (entry.fd >= 0 && (entry.revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+        entry.fd = -1;  // poll leaves it out from now on
+        --left;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,7 +139,7 @@ int main(int argc, char** argv) {
   // A full queue holds a socket of ours for every connection it queued.
   rlimit files{};
   getrlimit(RLIMIT_NOFILE, &files);
-  const rlim_t each = kind == "floods" ? 2 * kBacklog + 8 : kind == "full-queue" ? kBacklog + 8 : 1;
+  const rlim_t each = kind == "floods" ? 2 * kBacklog + 8 : kind == "full-queue" ? kFullQueueBacklog + 8 : 1;
   const rlim_t wanted = static_cast<rlim_t>(last - first + 1) * each + 64;
   if (files.rlim_cur < wanted) {
     files.rlim_cur = wanted;
@@ -134,6 +160,12 @@ int main(int argc, char** argv) {
   for (int port = first; port <= last && kind == "floods"; ++port) {
     if (!ConnectMany(Loopback(port), 2 * kBacklog + 1, held)) return Fail("cannot connect to port " + std::to_string(port));
   }
+  // Ready once each of the flood's connects has been answered (taken,
+  // refused, or closed by the listener): the SYNs a full queue dropped are
+  // sent again a second and three seconds later, and a client that came
+  // in between met a queue they had just filled again (seen under load: a
+  // client's connect not done within two seconds).
+  if (kind == "floods") WaitForConnects(held, 30000);
   for (int port = first; port <= last && kind != "floods"; ++port) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const sockaddr_in address = Loopback(port);
@@ -144,15 +176,15 @@ int main(int argc, char** argv) {
     if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
       return Fail("cannot bind port " + std::to_string(port));
     }
-    if (kind != "bound" && listen(fd, kBacklog) != 0) return Fail("cannot listen on port " + std::to_string(port));
+    if (kind != "bound" && listen(fd, kind == "full-queue" ? kFullQueueBacklog : kBacklog) != 0) return Fail("cannot listen on port " + std::to_string(port));
     listening.push_back(fd);
     if (kind != "full-queue") continue;
     // The queue holds one more than its backlog; the SYNs of the ones past
     // it are dropped, and their connects stay pending (non-blocking here).
-    if (!ConnectMany(address, kBacklog + 1, held)) return Fail("cannot connect to port " + std::to_string(port));
+    if (!ConnectMany(address, kFullQueueBacklog + 1, held)) return Fail("cannot connect to port " + std::to_string(port));
     // Each queued connection completes at once on the loopback: waited for,
     // so that the queue is full when "ready" is said.
-    for (std::size_t i = held.size() - kBacklog - 1; i < held.size(); ++i) {
+    for (std::size_t i = held.size() - kFullQueueBacklog - 1; i < held.size(); ++i) {
       pollfd connected{held[i], POLLOUT, 0};
       poll(&connected, 1, 5000);
     }

@@ -1,6 +1,7 @@
 #include "ui/live_aid/live_aid_list_item.h"
 
 #include <algorithm>
+#include <sstream>
 #include <stdexcept>
 
 #include <wx/intl.h>
@@ -138,9 +139,43 @@ void LiveAidListItem::OnTerminated() {
   if (ListWindow* list = GetListWindow()) list->RemoveItem(this);
 }
 
+std::wstring LiveAidListItem::Look() const {
+  std::wostringstream look;
+  const auto colour = [&](const wxColour& shade) { look << shade.GetRGBA() << L'|'; };
+  colour(GetBrandingHeaderColour());
+  colour(GetBrandingHeaderTextColour());
+  colour(GetBrandingMainHoverColour());
+  colour(GetBrandingMainDisabledColour());
+  const wxFont font = GetListWindow() ? GetListWindow()->GetFont() : GetFont();
+  look << font.GetNativeFontInfoDesc().ToStdWstring() << L'|' << ControlLook().IsHeaderBrandingDark() << L'|'
+       << item_->GetIcon() << L'|' << item_->IsClosable() << L'|';
+  if (itemType_ == mdl::ILiveAidItem::MessageType) look << item_->GetTimeStampText() << L'|';
+  for (const auto& member : item_->GetMembers()) {
+    look << L'\n' << member->GetType() << L'|' << member->GetActionType();
+    for (const std::wstring& part :
+         {member->GetText(), member->GetToolTip(), member->GetFocusedToolTip(), member->GetHintText(), member->GetImage(),
+          member->GetFocusedImage(), member->GetPressedImage(), member->GetHoverImage(), member->GetDisabledImage()}) {
+      look << L'|' << part.size() << L':' << part;
+    }
+  }
+  return look.str();
+}
+
 void LiveAidListItem::OnChanged() {
   if (!item_) return;
   BLOG_DEBUG(gui) << L"Handle Changed";
+  // Told anew as it was (a server's answer that changed nothing of it), the
+  // notice keeps its controls, given to its new members: built anew, a link
+  // the user was clicking was gone between the press and the release, and
+  // the click was lost.
+  std::wstring look = Look();
+  if (content_ && look == look_) {
+    const auto& members = item_->GetMembers();
+    for (const auto& [place, attach] : attached_) attach(*members[place]);
+    return;
+  }
+  look_ = std::move(look);
+  attached_.clear();
   wxWindowUpdateLocker frozen(this);
   wxSizer* own = GetSizer();
   if (content_) {
@@ -179,7 +214,9 @@ void LiveAidListItem::OnChanged() {
 
   bool edit = false;
   std::wstring spoken;
-  for (const auto& member : item_->GetMembers()) {
+  const auto& members = item_->GetMembers();
+  for (std::size_t place = 0; place < members.size(); ++place) {
+    const auto& member = members[place];
     if (member->GetType() == mdl::ILiveAidItemMember::TextType) AppendWords(spoken, member->GetText());
     const int type = member->GetType();
     const int action = member->GetActionType();
@@ -206,7 +243,8 @@ void LiveAidListItem::OnChanged() {
       link->SetDisabledColour(GetBrandingMainDisabledColour());
       if (!tip.empty()) link->SetToolTip(tip);
       content_->Add(link, 0, wxALIGN_CENTER_VERTICAL);
-      member->AttachLink(link);
+      attached_.emplace_back(place, [link](mdl::ILiveAidItemMember& to) { to.AttachLink(link); });
+      attached_.back().second(*member);
     } else if (type == mdl::ILiveAidItemMember::ImageType && action == mdl::ILiveAidItemMember::NoActionType) {
       auto* picture = new wxStaticBitmap(this, wxID_ANY, Picture(member->GetImage()), wxDefaultPosition,
                                          wxDefaultSize, wxBORDER_NONE, "staticBitmap");
@@ -236,7 +274,8 @@ void LiveAidListItem::OnChanged() {
       inner->AddStretchSpacer(1);
       content_->Add(panel, 0, wxALIGN_CENTER_VERTICAL)->SetMinSize(FromDIP(20), -1);
       pictures_[panel] = member->GetImage();
-      member->AttachButton(button);
+      attached_.emplace_back(place, [button](mdl::ILiveAidItemMember& to) { to.AttachButton(button); });
+      attached_.back().second(*member);
     } else if (type == mdl::ILiveAidItemMember::EditType) {
       edit = true;
       // As tall as its text in the list's font, which larger desktop text
@@ -258,7 +297,8 @@ void LiveAidListItem::OnChanged() {
       }
       field->SetFont(listFont);
       content_->Add(field, 1, wxEXPAND | wxTOP, 5);
-      member->AttachEditControl(field);
+      attached_.emplace_back(place, [field](mdl::ILiveAidItemMember& to) { to.AttachEditControl(field); });
+      attached_.back().second(*member);
     }
     content_->AddSpacer(5);
   }

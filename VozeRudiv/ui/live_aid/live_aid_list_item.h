@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@ class wxStaticText;
 
 namespace mdl {
 class ILiveAidItem;
+class ILiveAidItemMember;
 }
 
 namespace gui {
@@ -22,8 +24,9 @@ namespace gui {
 // The row of one live aid notice: its picture, the time of a message
 // notice, its members as texts, links, pictures, picture buttons or an edit
 // field, and a close button when the notice may be closed. It rebuilds the
-// line on every change of the notice and leaves its list when the notice
-// ends; it never deletes the notice. GUI thread only.
+// line on every change of the notice that changes what it shows, and leaves
+// its list when the notice ends; it never deletes the notice. GUI thread
+// only.
 class LiveAidListItem : public ListItem {
  public:
   LiveAidListItem(ListWindow* owner, wxWindow* parent, mdl::ILiveAidItem* item, wxWindowID id = wxID_ANY,
@@ -65,6 +68,8 @@ class LiveAidListItem : public ListItem {
  private:
   void OnChanged();
   void OnTerminated();
+  // Everything the row's controls were built from.
+  std::wstring Look() const;
 
   int itemType_;
   mdl::ILiveAidItem* item_;
@@ -78,6 +83,10 @@ class LiveAidListItem : public ListItem {
   std::vector<std::pair<wxStaticText*, std::wstring>> labels_;
   // The notice's words, as a screen reader reads them.
   std::wstring spoken_;
+  // What the row was built from, and how each control that acts is given
+  // to the member at its place again.
+  std::wstring look_;
+  std::vector<std::pair<std::size_t, std::function<void(mdl::ILiveAidItemMember&)>>> attached_;
   int width_ = 0;
   Signal<void()>::Connection changed_;
   Signal<void()>::Connection terminated_;

@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
 // servers listen on the loopback.
 struct ServerConnection {
   unsigned localPort = 0;
-  unsigned unacknowledged = 0;  // bytes the server has not acknowledged
+  unsigned unacknowledged = 0;  // bytes of data the server has not acknowledged
   bool established = false;
 };
 
@@ -242,6 +242,11 @@ std::vector<ServerConnection> ServerConnections() {
     connection.localPort = static_cast<unsigned>(std::stoul(local.substr(9), nullptr, 16));
     connection.unacknowledged =
         static_cast<unsigned>(std::stoul(queues.substr(0, queues.find(':')), nullptr, 16));
+    // The kernel counts a FIN it sent among the unacknowledged bytes (it
+    // takes a sequence number) once the program has closed the socket
+    // (FIN_WAIT1 04, CLOSING 0B, LAST_ACK 09): it is no byte of a request.
+    if ((state == "04" || state == "0B" || state == "09") && connection.unacknowledged > 0)
+      --connection.unacknowledged;
     connection.established = state == "01";
     found.push_back(connection);
   }

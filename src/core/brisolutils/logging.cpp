@@ -62,7 +62,9 @@ boost::regex LogFileExpression(const std::wstring& prefix) {
 // The standard library opens the log file, and cannot open it
 // close-on-exec: a program the process starts (the web engine's processes)
 // would hold it (its space too, once it is deleted). Its descriptor is
-// found by its folder right after each open.
+// found by its folder right after each open. Where the folder is full the
+// file is opened anew for every record; of the program's hundred or so
+// descriptors, those already close-on-exec are passed over unread.
 void KeepFromChildren(const boost::filesystem::path& directory) {
   boost::system::error_code error;
   const std::string folder = boost::filesystem::weakly_canonical(directory, error).string() + "/";
@@ -71,14 +73,16 @@ void KeepFromChildren(const boost::filesystem::path& directory) {
   if (!descriptors) return;
   char target[4096];
   while (const dirent* entry = ::readdir(descriptors)) {
+    if (entry->d_name[0] == '.') continue;
     const int fd = std::atoi(entry->d_name);
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags < 0 || (flags & FD_CLOEXEC) != 0) continue;
     const std::string link = std::string("/proc/self/fd/") + entry->d_name;
     const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
     if (length <= 0 || std::string_view(target, static_cast<std::size_t>(length)).substr(0, folder.size()) != folder) {
       continue;
     }
-    const int flags = ::fcntl(fd, F_GETFD);
-    if (flags >= 0 && (flags & FD_CLOEXEC) == 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
   }
   ::closedir(descriptors);
 }

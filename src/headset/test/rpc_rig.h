@@ -23,6 +23,12 @@ class RpcRig : public ::testing::Test {
  protected:
   static constexpr char kOutsideKey[] = "outside-headset-key";
 
+  // One bus for the suite's cases: each case's engine and connectors leave
+  // it as they found it (their names go with their connections), and the
+  // connectors' suite runs 500 times over, a daemon's start a case.
+  static void SetUpTestSuite() { sharedBus_ = std::make_unique<testsupport::PrivateSessionBus>(); }
+  static void TearDownTestSuite() { sharedBus_.reset(); }
+
   void SetUp() override {
     server.setBusAddress(bus.Address());
     server.setAcceptedApiKeys({kOutsideKey});
@@ -61,7 +67,8 @@ class RpcRig : public ::testing::Test {
     }
   }
 
-  testsupport::PrivateSessionBus bus;
+  static inline std::unique_ptr<testsupport::PrivateSessionBus> sharedBus_;
+  testsupport::PrivateSessionBus& bus = *sharedBus_;
   boost::shared_ptr<rpctest::EventAccount> account = boost::make_shared<rpctest::EventAccount>();
   api::RpcServer server;
 };

@@ -135,12 +135,12 @@ class CtiCallRowsTest : public ::testing::Test {
   gui::CallListWindow* list_ = nullptr;
 };
 
-const std::wstring kNoCalls = L"There are currently no active calls";
+const std::wstring kNoDeskPhoneCalls = L"There are currently no active calls";
 const std::wstring kMonitored = L"Monitored calls";
 
 TEST_F(CtiCallRowsTest, ADeskPhoneCallIsAnsweredThereHeldAndMovedFromItsRow) {
   MakeList();
-  EXPECT_EQ(Rows(), std::vector<std::wstring>{kNoCalls});
+  EXPECT_EQ(Rows(), std::vector<std::wstring>{kNoDeskPhoneCalls});
 
   Report({Call("c1", "RINGING", Offered({"ANSWER"}) + kOnDesk)});
   ASSERT_EQ(Rows(), (std::vector<std::wstring>{kMonitored, L"monitored Carol"}));
@@ -186,8 +186,8 @@ TEST_F(CtiCallRowsTest, ADeskPhoneCallIsAnsweredThereHeldAndMovedFromItsRow) {
 
   // The server reports the call gone: its row and heading leave.
   Report({});
-  PumpUntil([&] { return Rows() == std::vector<std::wstring>{kNoCalls}; });
-  EXPECT_EQ(Rows(), std::vector<std::wstring>{kNoCalls});
+  PumpUntil([&] { return Rows() == std::vector<std::wstring>{kNoDeskPhoneCalls}; });
+  EXPECT_EQ(Rows(), std::vector<std::wstring>{kNoDeskPhoneCalls});
 }
 
 // A call gets its row only while call control is on and while it is not a
@@ -197,12 +197,12 @@ TEST_F(CtiCallRowsTest, ACallOfThisDeviceOrWithoutCallControlHasNoMonitoredRow) 
   MakeList();
   const std::string active = Call("c2", "ACTIVE", Offered({"HOLD"}) + kOnDesk + R"(, "deviceCallId": "sip-2")");
   Report({active});
-  EXPECT_EQ(Rows(), std::vector<std::wstring>{kNoCalls}) << "call control off";
+  EXPECT_EQ(Rows(), std::vector<std::wstring>{kNoDeskPhoneCalls}) << "call control off";
 
   callControl_ = true;
   localCalls_.localId = L"c2";
   Report({active});
-  EXPECT_EQ(Rows(), std::vector<std::wstring>{kNoCalls}) << "the call is this device's";
+  EXPECT_EQ(Rows(), std::vector<std::wstring>{kNoDeskPhoneCalls}) << "the call is this device's";
 
   localCalls_.localId.clear();
   Report({active});
@@ -231,7 +231,7 @@ TEST_F(CtiCallRowsTest, ACallRingingHereTooIsShownOnceAsThisDevicesCall) {
     ringing->SetState(mdl::ILocalCallChannel::StateRinging, L"Ringing");
     localCalls_.ringing = {ringing};
     Report({Call("c3", "RINGING", Offered({"ANSWER"}) + kOnDesk)});
-    EXPECT_EQ(Rows(), std::vector<std::wstring>{kNoCalls});
+    EXPECT_EQ(Rows(), std::vector<std::wstring>{kNoDeskPhoneCalls});
   }
   auto here = boost::make_shared<doubles::LocalCallChannelDouble>();
   here->SetRemote(L"Carol", L"200");
@@ -413,8 +413,8 @@ TEST_F(CtiCallRowsTest, TheDeskPhonesConferenceHasItsRow) {
 
   Report({Call("conf", "TERMINATED")});
   ASSERT_TRUE(PumpUntil([&] { return list_->GetCTIConferenceRow() == nullptr; }));
-  PumpUntil([&] { return Rows() == std::vector<std::wstring>{kNoCalls}; });
-  EXPECT_EQ(Rows(), std::vector<std::wstring>{kNoCalls});
+  PumpUntil([&] { return Rows() == std::vector<std::wstring>{kNoDeskPhoneCalls}; });
+  EXPECT_EQ(Rows(), std::vector<std::wstring>{kNoDeskPhoneCalls});
 }
 
 // The conference's heading names where it runs: on one of the user's

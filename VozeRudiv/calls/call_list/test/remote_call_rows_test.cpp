@@ -149,11 +149,11 @@ class RemoteCallRowsTest : public ::testing::Test {
   gui::CallListWindow* list_ = nullptr;
 };
 
-const std::wstring kNoCalls = L"There are currently no active calls";
+const std::wstring kNoRemoteCalls = L"There are currently no active calls";
 const std::wstring kRemote = L"Remote calls";
 
 TEST_F(RemoteCallRowsTest, ACallOnAnotherDeviceIsShownAndPickedUpFromItsRow) {
-  EXPECT_EQ(Rows(), std::vector<std::wstring>{kNoCalls});
+  EXPECT_EQ(Rows(), std::vector<std::wstring>{kNoRemoteCalls});
   const auto call = Offer(Dialog());
   ASSERT_EQ(Rows(), (std::vector<std::wstring>{kRemote, L"remote bob@example.org"}));
   gui::RemoteCallListItem& row = *Row();
@@ -182,7 +182,7 @@ TEST_F(RemoteCallRowsTest, ACallOnAnotherDeviceIsShownAndPickedUpFromItsRow) {
   EXPECT_EQ(row.GetStateText()->GetLabel(), "Ongoing");
 
   End(call);
-  ASSERT_TRUE(PumpUntil([&] { return Rows() == std::vector<std::wstring>{kNoCalls}; }))
+  ASSERT_TRUE(PumpUntil([&] { return Rows() == std::vector<std::wstring>{kNoRemoteCalls}; }))
       << ::testing::PrintToString(Rows());
 }
 
@@ -301,7 +301,7 @@ TEST_F(RemoteCallRowsTest, CallsShownElsewhereGetNoRemoteRow) {
   };
   for (const Case& c : cases) {
     const auto call = Offer(c.dialog);
-    EXPECT_EQ(Rows(), std::vector<std::wstring>{kNoCalls}) << c.name;
+    EXPECT_EQ(Rows(), std::vector<std::wstring>{kNoRemoteCalls}) << c.name;
     End(call);
   }
 }

@@ -38,7 +38,7 @@ using testsupport::gui::ClickOn;
 using testsupport::gui::PumpIdle;
 
 // Records the replacing calls it is asked for and hands out call doubles.
-struct CallsDouble : doubles::LocalCallManagerDouble {
+struct ConferenceCallsDouble : doubles::LocalCallManagerDouble {
   mdl::ILocalCallChannel::Ptr CreateOutgoing(const mdl::OutgoingCallRequest& request) override {
     std::ostringstream target;
     request.target.encode(target);
@@ -120,7 +120,7 @@ class ConferenceRowTest : public ::testing::Test {
   }
 
   testlook::TestLook look_;
-  CallsDouble calls_;
+  ConferenceCallsDouble calls_;
   testsupport::ManualTimerSource timers_;
   mdl::RemoteSettings remote_{
       "<user-info><user-settings><user-id>alice</user-id><display-name>Alice Example</display-name>"

@@ -46,7 +46,7 @@ struct QueueList : mdl::IQueueManager {
   QueuesSignal changed;
 };
 
-struct Account : httptest::FakeAccount {
+struct QueueAccount : httptest::FakeAccount {
   using FakeAccount::FakeAccount;
   void NotifyServiceNodeRestart() override { ++restarts; }
   int restarts = 0;
@@ -120,7 +120,7 @@ class QueueInfoPanelTest : public ::testing::Test {
   httptest::FakeSettings settings_;
   boost::shared_ptr<mdl::HttpManager> http_ = boost::make_shared<mdl::HttpManager>(nullptr, "VozeRudiv-test/1.0");
   httptest::FakeEngine engine_{http_};
-  Account account_{engine_, settings_};
+  QueueAccount account_{engine_, settings_};
   QueueList queues_;
   ptime now_ = kNow;
   gui::QueueInfoServices services_;

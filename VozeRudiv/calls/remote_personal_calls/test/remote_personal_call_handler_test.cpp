@@ -26,7 +26,7 @@ namespace {
 
 using mdl::DialogInfo;
 
-struct Calls : doubles::LocalCallManagerDouble {
+struct PersonalCalls : doubles::LocalCallManagerDouble {
   mdl::ILocalCallChannel::Ptr CreateOutgoing(const mdl::OutgoingCallRequest& request) override {
     requests.push_back(request);
     return {};
@@ -34,13 +34,13 @@ struct Calls : doubles::LocalCallManagerDouble {
   std::vector<mdl::OutgoingCallRequest> requests;
 };
 
-struct Account : httptest::FakeAccount {
+struct PersonalCallsAccount : httptest::FakeAccount {
   using httptest::FakeAccount::FakeAccount;
   mdl::ILocalCallManager* GetLocalCallManager() override { return &calls; }
-  Calls calls;
+  PersonalCalls calls;
 };
 
-resip::Uri Uri(const std::string& text) { return resip::Uri(resip::Data(text)); }
+resip::Uri SipUri(const std::string& text) { return resip::Uri(resip::Data(text)); }
 
 // Ann talks to bob on the device of answer-place type `aptype`.
 DialogInfo Dialog(const std::wstring& aptype, DialogInfo::State state = DialogInfo::confirmed) {
@@ -49,16 +49,16 @@ DialogInfo Dialog(const std::wstring& aptype, DialogInfo::State state = DialogIn
   dialog.localTag = L"ann-tag";
   dialog.remoteTag = L"bob-tag";
   dialog.state = state;
-  dialog.local.identity = Uri("sip:ann@example.org");
-  dialog.local.target = Uri("sip:ann@10.0.0.1:5060");
+  dialog.local.identity = SipUri("sip:ann@example.org");
+  dialog.local.target = SipUri("sip:ann@10.0.0.1:5060");
   if (!aptype.empty()) dialog.local.targetParameters[L"aptype"] = aptype;
-  dialog.remote.identity = Uri("sip:bob@example.org");
-  dialog.remote.target = Uri("sip:bob@10.0.0.2:5060");
+  dialog.remote.identity = SipUri("sip:bob@example.org");
+  dialog.remote.target = SipUri("sip:bob@10.0.0.2:5060");
   return dialog;
 }
 
 // ann's configuration, her desk phone labelled `deskLabel`.
-boost::shared_ptr<mdl::RemoteSettings> Configuration(const std::string& deskLabel) {
+boost::shared_ptr<mdl::RemoteSettings> DeskSettings(const std::string& deskLabel) {
   return boost::make_shared<mdl::RemoteSettings>(
       R"(<user-info xmlns="urn:brisol:user-info"><user-settings><user-id>ann</user-id>)"
       R"(<answerplaces><answerplace type="DESKPHONE" label=")" + deskLabel + R"(" uri="sip:desk@example.org"/>)"
@@ -69,7 +69,7 @@ boost::shared_ptr<mdl::RemoteSettings> Configuration(const std::string& deskLabe
 class RemotePersonalCallsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    settings_ = Configuration("Desk phone");
+    settings_ = DeskSettings("Desk phone");
     account_.remoteSettings = settings_;
     account_.addressOfRecord = resip::NameAddr(resip::Data("<sip:ann@example.org>"));
   }
@@ -85,7 +85,7 @@ class RemotePersonalCallsTest : public ::testing::Test {
   boost::shared_ptr<mdl::RemoteSettings> settings_;
   httptest::FakeSettings store_;
   httptest::FakeEngine engine_{nullptr};
-  Account account_{engine_, store_};
+  PersonalCallsAccount account_{engine_, store_};
   doubles::MyCallsManagerDouble myCalls_;
 };
 
@@ -160,13 +160,13 @@ TEST_F(RemotePersonalCallsTest, ANoticeReadsTheConfigurationTheAccountHoldsNow) 
   };
   const std::vector<Case> cases = {{"the first one still held", true}, {"the first one let go", false}};
   for (const Case& c : cases) {
-    settings_ = Configuration("Desk phone");
+    settings_ = DeskSettings("Desk phone");
     account_.remoteSettings = settings_;
     auto handler = std::make_unique<gui::RemotePersonalCallHandler>(myCalls_, [this] { return settings_.get(); });
     const auto call = Offer(Dialog(L"DESKPHONE"));
     ASSERT_NE(handler->FindItem(call), nullptr) << c.name;
     boost::shared_ptr<mdl::RemoteSettings> first = settings_;
-    settings_ = Configuration("Office phone");
+    settings_ = DeskSettings("Office phone");
     account_.remoteSettings = settings_;
     if (!c.firstStillHeld) first.reset();
 
@@ -314,7 +314,7 @@ TEST_F(RemotePersonalCallsTest, ACallTheServerControlsHasOneNoticeItsCallControl
     const std::size_t shownMoves = c.ctiNotices || c.oneDevice ? 1u : 0u;
     DialogInfo dialog = Dialog(L"DESKPHONE");
     dialog.callId = c.callId;
-    dialog.remote.identity = Uri(c.party);
+    dialog.remote.identity = SipUri(c.party);
     const auto call = Offer(dialog);
     ASSERT_NE(handler.FindItem(call), nullptr) << c.name;
     EXPECT_TRUE(handler.FindItem(call)->GetNotice().IsShown()) << c.name << ": the server knows no call yet";

@@ -31,7 +31,7 @@ std::vector<Received> CallsOf(const notifyfixture::NotificationServer& server, c
   return found;
 }
 
-struct Desk {
+struct NotifyingDesk {
   testsupport::TempDir temp;
   notifyfixture::NotificationServer server{temp.Path()};
   gui::DesktopNotifier notifier{L"VozeRudiv", L"vozerudiv"};
@@ -60,7 +60,7 @@ struct Desk {
 };
 
 TEST(DesktopNotifier, ARingingCallIsShownAndAnsweredFromTheDesktop) {
-  Desk desk;
+  NotifyingDesk desk;
   auto call = desk.Ring(L"call-1", "Anna Berg");
   const Received shown = desk.Notified(0);
   EXPECT_EQ(shown.appName, "VozeRudiv");
@@ -88,7 +88,7 @@ TEST(DesktopNotifier, ARingingCallIsShownAndAnsweredFromTheDesktop) {
 TEST(DesktopNotifier, ARenamedCallsNotificationChangesInPlace) {
   for (const bool beforeTheServersAnswer : {true, false}) {
     SCOPED_TRACE(beforeTheServersAnswer ? "renamed at once" : "renamed once shown");
-    Desk desk;
+    NotifyingDesk desk;
     bool answered = false;
     gui::DesktopNotifier::Actions actions;
     actions.answer = [&] { answered = true; };
@@ -103,7 +103,7 @@ TEST(DesktopNotifier, ARenamedCallsNotificationChangesInPlace) {
     desk.server.Invoke(renamed.id, "answer");
     EXPECT_TRUE(PumpUntil([&] { return answered; }));
   }
-  Desk desk;
+  NotifyingDesk desk;
   const auto id = desk.notifier.ShowIncomingCall(L"+442079460018", std::wstring(), {});
   desk.Notified(0);
   desk.notifier.Close(id);
@@ -115,7 +115,7 @@ TEST(DesktopNotifier, ARenamedCallsNotificationChangesInPlace) {
 }
 
 TEST(DesktopNotifier, TheNoticeGoesWhenTheRingStopsAndOnlyTheServerIsHeard) {
-  Desk desk;
+  NotifyingDesk desk;
   auto first = desk.Ring(L"call-1", "Anna Berg");
   const Received shown = desk.Notified(0);
   first->Move(State::StateConnected, L"Connected");
@@ -161,7 +161,7 @@ TEST(DesktopNotifier, TheNoticeGoesWhenTheRingStopsAndOnlyTheServerIsHeard) {
 }
 
 TEST(DesktopNotifier, ADismissedNoticeAnswersNothingAfterwards) {
-  Desk desk;
+  NotifyingDesk desk;
   auto call = desk.Ring(L"call-1", "Anna Berg");
   const Received shown = desk.Notified(0);
   // The user dismissed it: the call rings on, the notice is gone, and a late
@@ -183,7 +183,7 @@ TEST(DesktopNotifier, ADismissedNoticeAnswersNothingAfterwards) {
 // The user looks at the program's window: the desktop is not asked, also
 // not when the window goes to the back while the call rings on.
 TEST(DesktopNotifier, ACallRingingWhileTheWindowIsInFrontIsNotShown) {
-  Desk desk;
+  NotifyingDesk desk;
   desk.windowInFront = true;
   auto call = desk.Ring(L"call-1", "Anna Berg");
   desk.windowInFront = false;

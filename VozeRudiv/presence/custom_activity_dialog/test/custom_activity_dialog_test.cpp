@@ -35,14 +35,14 @@ namespace pt = boost::posix_time;
 using gui::CustomActivityDialog;
 using testsupport::gui::PumpUntil;
 
-std::string Feature(const char* name) {
+std::string ActivityFeature(const char* name) {
   return std::string("<feature><name>") + name + "</name><enabled>true</enabled></feature>";
 }
 
-const std::string kAllFeatures =
-    Feature("availabilityOverride") + Feature("diversion") + Feature("presenceUntilNextWorkingDay");
+const std::string kActivityFeatures =
+    ActivityFeature("availabilityOverride") + ActivityFeature("diversion") + ActivityFeature("presenceUntilNextWorkingDay");
 
-std::string Configuration(const std::string& features) {
+std::string ActivitySettings(const std::string& features) {
   return "<user-info><user-settings><user-id>alice</user-id><activities>"
          "<activity id=\"available\" available=\"1\">Available</activity>"
          "<activity id=\"lunch\" available=\"0\">At lunch</activity>"
@@ -52,13 +52,13 @@ std::string Configuration(const std::string& features) {
          features + "</features></user-settings></user-info>";
 }
 
-void Click(wxWindow& window) {
+void ClickButton(wxWindow& window) {
   wxCommandEvent click(wxEVT_BUTTON, window.GetId());
   click.SetEventObject(&window);
   window.GetEventHandler()->ProcessEvent(click);
 }
 
-void Choose(wxChoice& choice, const wxString& text) {
+void ChooseText(wxChoice& choice, const wxString& text) {
   const int index = choice.FindString(text, true);
   ASSERT_NE(index, wxNOT_FOUND) << text;
   choice.SetSelection(index);
@@ -79,8 +79,8 @@ class CustomActivityDialogTest : public testing::Test {
     testsupport::gui::PumpIdle();
   }
 
-  CustomActivityDialog* Open(const std::string& features = kAllFeatures, gui::CustomActivityRequest request = {}) {
-    remote = boost::make_shared<mdl::RemoteSettings>(Configuration(features));
+  CustomActivityDialog* Open(const std::string& features = kActivityFeatures, gui::CustomActivityRequest request = {}) {
+    remote = boost::make_shared<mdl::RemoteSettings>(ActivitySettings(features));
     if (request.currentActivity.empty()) request.currentActivity = L"lunch";
     if (request.endTime.is_special()) request.endTime = now + pt::hours(2);
     request.userId = L"alice";
@@ -139,19 +139,19 @@ TEST_F(CustomActivityDialogTest, WhatItOpensWith) {
     const char* number;
     bool numberShown;
   } cases[] = {
-      {"the activity's own availability", kAllFeatures, L"lunch", 0, L"", {}, "At lunch", "Do not disturb",
+      {"the activity's own availability", kActivityFeatures, L"lunch", 0, L"", {}, "At lunch", "Do not disturb",
        "Use default diversion", "", true},
-      {"the opener's availability", kAllFeatures, L"lunch", 1, L"", {}, "At lunch", "Available",
+      {"the opener's availability", kActivityFeatures, L"lunch", 1, L"", {}, "At lunch", "Available",
        "Use default diversion", "", true},
-      {"no availability given: available", kAllFeatures, L"away", 0, L"", {}, "Away", "Available",
+      {"no availability given: available", kActivityFeatures, L"away", 0, L"", {}, "Away", "Available",
        "Use default diversion", "", true},
-      {"names alike: the first", kAllFeatures, L"lunch2", 0, L"", {}, "At lunch", "Available",
+      {"names alike: the first", kActivityFeatures, L"lunch2", 0, L"", {}, "At lunch", "Available",
        "Use default diversion", "", true},
-      {"a number of the user's own", kAllFeatures, L"lunch", 0, L"+4930", {}, "At lunch", "Do not disturb",
+      {"a number of the user's own", kActivityFeatures, L"lunch", 0, L"+4930", {}, "At lunch", "Do not disturb",
        "Override default diversion", "+4930", true},
-      {"the default number in use", kAllFeatures, L"lunch", 0, L"*21#", {{L"lunch", L"*21#"}}, "At lunch",
+      {"the default number in use", kActivityFeatures, L"lunch", 0, L"*21#", {{L"lunch", L"*21#"}}, "At lunch",
        "Do not disturb", "Use default diversion", "*21#", true},
-      {"a default not in use", kAllFeatures, L"lunch", 0, L"", {{L"lunch", L"*21#"}}, "At lunch", "Do not disturb",
+      {"a default not in use", kActivityFeatures, L"lunch", 0, L"", {{L"lunch", L"*21#"}}, "At lunch", "Do not disturb",
        "Ignore default diversion", "", false},
       {"no features", "", L"lunch", 0, L"+4930", {}, "At lunch", "", "", "", false},
   };
@@ -214,12 +214,12 @@ TEST_F(CustomActivityDialogTest, TheFetchedDefaultDiversionIsApplied) {
     gui::CustomActivityRequest request;
     request.diversionNumber = c.currentNumber;
     request.offerActivityDiversion = true;
-    Open(kAllFeatures, request);
+    Open(kActivityFeatures, request);
     timers.Advance(CustomActivityDialog::kFetchDelayMs - 1);
     EXPECT_TRUE(mappings.log.empty());
     timers.Advance(1);
     ASSERT_EQ(doubles::RequestLog{L"mappings https://pbx.example.org example.org alice TICKET3"}, mappings.log);
-    if (c.userEdits) Choose(*dialog->GetDiversionChoice(), "Override default diversion");
+    if (c.userEdits) ChooseText(*dialog->GetDiversionChoice(), "Override default diversion");
     mappings.CompleteQuery(c.httpCode, c.table);
     testsupport::gui::PumpIdle();
     EXPECT_EQ(c.mode, dialog->GetDiversionChoice()->GetStringSelection());
@@ -234,7 +234,7 @@ TEST_F(CustomActivityDialogTest, TheFetchedDefaultDiversionIsApplied) {
   mappings.log.clear();
   gui::CustomActivityRequest request;
   request.offerActivityDiversion = true;
-  Open(kAllFeatures, request);
+  Open(kActivityFeatures, request);
   timers.Advance(CustomActivityDialog::kFetchDelayMs);
   EXPECT_TRUE(mappings.log.empty());
 }
@@ -273,9 +273,9 @@ TEST_F(CustomActivityDialogTest, WhatOKReports) {
     // The fields show the opener's end.
     request.endTime = pt::ptime(now.date(), pt::hours(now.time_of_day().hours())) + pt::hours(c.endHours);
     mappings.mappings = {{L"other", L"1"}};
-    Open(kAllFeatures, request);
-    Choose(*dialog->GetActivityChoice(), "Away");
-    Choose(*dialog->GetDiversionChoice(), c.mode);
+    Open(kActivityFeatures, request);
+    ChooseText(*dialog->GetActivityChoice(), "Away");
+    ChooseText(*dialog->GetDiversionChoice(), c.mode);
     dialog->GetNumberField()->ChangeValue(c.number);
     if (c.nextWorkday) {
       ASSERT_TRUE(testsupport::gui::ShowAndActivate(*dialog));
@@ -284,7 +284,7 @@ TEST_F(CustomActivityDialogTest, WhatOKReports) {
       EXPECT_FALSE(dialog->GetSetEndTimeBox()->GetValue());
       EXPECT_FALSE(dialog->GetDateField()->IsEnabled());
     }
-    Click(*dialog->FindWindow(wxID_OK));
+    ClickButton(*dialog->FindWindow(wxID_OK));
     const std::string outcome = c.outcome;
     if (outcome == "answer") {
       ASSERT_TRUE(answer.has_value());
@@ -320,7 +320,7 @@ TEST_F(CustomActivityDialogTest, TheEndBoxesExcludeEachOther) {
   gui::CustomActivityRequest request;
   request.endTimeSet = false;
   request.endTime = pt::ptime(now.date(), pt::hours(15) + pt::minutes(30)) + pt::hours(24);
-  Open(kAllFeatures, request);
+  Open(kActivityFeatures, request);
   ASSERT_TRUE(testsupport::gui::ShowAndActivate(*dialog));
   EXPECT_FALSE(dialog->GetTimeField()->IsEnabled());
   const wxString initial = dialog->GetTimeField()->GetTimeString();
@@ -339,7 +339,7 @@ TEST_F(CustomActivityDialogTest, TheEndBoxesExcludeEachOther) {
   EXPECT_TRUE(dialog->GetDateField()->IsEnabled());
   EXPECT_FALSE(dialog->GetSetEndTimeBox()->GetValue()) << "neither end: OK reports none";
   EXPECT_EQ(initial, dialog->GetTimeField()->GetTimeString()) << "back to the opener's end";
-  Click(*dialog->FindWindow(wxID_OK));
+  ClickButton(*dialog->FindWindow(wxID_OK));
   ASSERT_TRUE(answer.has_value());
   EXPECT_FALSE(answer->endTimeSet);
   EXPECT_FALSE(answer->untilNextWorkday);

@@ -77,7 +77,7 @@ std::string Stored(const std::string& id, const std::string& name, const std::st
          "</durationMinutes>" + extra + "<imageId>" + image + "</imageId></presenceShortcut>";
 }
 
-std::string State(const std::vector<std::string>& rows, const std::string& refuse = "[]") {
+std::string ShortcutsState(const std::vector<std::string>& rows, const std::string& refuse = "[]") {
   std::string list;
   for (const auto& row : rows) list += (list.empty() ? "" : ",") + testsupport::JsonString(row);
   return R"({"presenceShortcuts": {"tickets": ["tic/ket"], "refuse": )" + refuse +
@@ -198,7 +198,7 @@ class PresenceShortcutDialogTest : public testing::Test {
 // A shortcut made in the dialog reaches the server, comes back as a row,
 // is changed and deleted there, each step shown as the server has it.
 TEST_F(PresenceShortcutDialogTest, AShortcutIsCreatedChangedAndDeletedOnTheServer) {
-  StartShortcuts(State({}));
+  StartShortcuts(ShortcutsState({}));
   Open(gui::LIST_STATE_EMPTY);
   ASSERT_TRUE(testsupport::gui::ShowAndActivate(*dialog));
   testsupport::gui::SaveScreenshot(*dialog, "presence-shortcut-dialog-empty");
@@ -263,7 +263,7 @@ TEST_F(PresenceShortcutDialogTest, AShortcutIsCreatedChangedAndDeletedOnTheServe
 }
 
 TEST_F(PresenceShortcutDialogTest, WhatARowShows) {
-  StartShortcuts(State({
+  StartShortcuts(ShortcutsState({
       Stored("1", "", "lunch", "NO_END_TIME", 0, "ic_shortcut_car"),
       Stored("2", "Gone", "holiday", "MINUTES", 90, "ic_shortcut_plane"),
       Stored("3", "Meeting", "meeting", "MINUTES", 1500, "IC_SHORTCUT_CAR"),
@@ -309,7 +309,7 @@ TEST_F(PresenceShortcutDialogTest, TheFeaturesDecideTheForm) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     manager = mdl::presence::ShortcutManager::Create(&engineSettings, http, api, timers);
-    StartShortcuts(State({Stored("1", "Lunch", "lunch", "MINUTES", 20, "ic_shortcut_pizza"),
+    StartShortcuts(ShortcutsState({Stored("1", "Lunch", "lunch", "MINUTES", 20, "ic_shortcut_pizza"),
                           Stored("2", "Tomorrow", "available", "UNTIL_NEXT_WORKING_DAY", 0, "ic_shortcut_home")}),
                    c.features);
     Open();
@@ -343,7 +343,7 @@ TEST_F(PresenceShortcutDialogTest, TheFeaturesDecideTheForm) {
 }
 
 TEST_F(PresenceShortcutDialogTest, WhatTheServersRefusalsShow) {
-  StartShortcuts(State({Stored("1", "Lunch", "lunch", "NO_END_TIME", 0, "ic_shortcut_pizza")}, "[500, 500]"));
+  StartShortcuts(ShortcutsState({Stored("1", "Lunch", "lunch", "NO_END_TIME", 0, "ic_shortcut_pizza")}, "[500, 500]"));
   Open();
   OpenRow(0);
 
@@ -383,11 +383,11 @@ TEST_F(PresenceShortcutDialogTest, WhatTheServersRefusalsShow) {
 }
 
 TEST_F(PresenceShortcutDialogTest, AShortcutAlreadyGoneIsDeletedWithoutAFailure) {
-  StartShortcuts(State({Stored("1", "Lunch", "lunch", "NO_END_TIME", 0, "ic_shortcut_pizza")}));
+  StartShortcuts(ShortcutsState({Stored("1", "Lunch", "lunch", "NO_END_TIME", 0, "ic_shortcut_pizza")}));
   Open();
   OpenRow(0);
   // Someone else deleted it meanwhile.
-  server.SetState(State({}));
+  server.SetState(ShortcutsState({}));
   Click(*dialog->GetDeleteButton());
   ASSERT_TRUE(Answer(true));
   ASSERT_TRUE(PumpUntil([&] { return dialog->GetListState() == gui::LIST_STATE_EMPTY; }, 10s));
@@ -397,7 +397,7 @@ TEST_F(PresenceShortcutDialogTest, AShortcutAlreadyGoneIsDeletedWithoutAFailure)
 
 // Leaving a changed form asks first; each answer goes its way.
 TEST_F(PresenceShortcutDialogTest, AChangedFormAsksBeforeItIsLeft) {
-  StartShortcuts(State({Stored("2", "Home", "available", "NO_END_TIME", 0, "ic_shortcut_home"),
+  StartShortcuts(ShortcutsState({Stored("2", "Home", "available", "NO_END_TIME", 0, "ic_shortcut_home"),
                         Stored("1", "Lunch", "lunch", "NO_END_TIME", 0, "ic_shortcut_pizza")}));
   Open();
   const struct {
@@ -440,7 +440,7 @@ TEST_F(PresenceShortcutDialogTest, AChangedFormAsksBeforeItIsLeft) {
 
 // One dialog at a time, gone when the user or the server changes.
 TEST_F(PresenceShortcutDialogTest, TheManagerHoldsOneDialog) {
-  StartShortcuts(State({}));
+  StartShortcuts(ShortcutsState({}));
   auto manager = gui::CreatePresenceShortcutDialogManager(&settings, [this] { return Services(); });
   const auto dialogs = [] {
     std::vector<PresenceShortcutDialog*> found;

@@ -10,8 +10,10 @@
 #include <string>
 
 #include <boost/filesystem.hpp>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "sandbox_program.h"
@@ -49,16 +51,23 @@ class SmallFolder {
 
   bool Mounted() const { return mounted_; }
   // Written full: nothing more can be written into it.
-  void Fill() const {
+  void Fill() {
     {
       std::ofstream out((folder_ / "filler").string(), std::ios::binary);
       const std::string block(64 * 1024, '\0');
       while (out.write(block.data(), static_cast<std::streamsize>(block.size()))) {
       }
     }
-    // And every name it can hold.
-    for (int n = 0; std::ofstream((folder_ / ("name" + std::to_string(n))).string()).good() && n < 100000; ++n) {
+    // And every name it can hold, up to 100 000. Made as bare inodes in
+    // the folder (one call each, no path to walk), and only past the names
+    // an earlier fill made: nothing removes those, and a fill in each of
+    // ten runs would otherwise open them all again.
+    const int folder = ::open(folder_.c_str(), O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return;
+    while (names_ < 100000 && ::mknodat(folder, ("name" + std::to_string(names_)).c_str(), S_IFREG | 0600, 0) == 0) {
+      ++names_;
     }
+    ::close(folder);
   }
 
  private:
@@ -79,6 +88,7 @@ class SmallFolder {
 
   const fs::path folder_;
   bool mounted_ = false;
+  int names_ = 0;
 };
 
 // How often the sandbox's logs hold `text`. Polled every 20 ms through the

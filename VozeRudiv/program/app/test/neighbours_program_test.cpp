@@ -33,7 +33,7 @@ namespace {
 using namespace callstest;
 using testsupport::Neighbour;
 
-const char kApiKey[] = "neighbours-test-application-key";
+const char kNeighboursApiKey[] = "neighbours-test-application-key";
 
 // Whether an application on `bus` reaches the program and is told it is
 // signed in; what went wrong when not.
@@ -43,7 +43,7 @@ const char kApiKey[] = "neighbours-test-application-key";
   auto state = std::make_shared<testsupport::RpcApplication::State>();
   auto engine = varko::VarkoEngine::create(bus);
   engine->setEventListener(new testsupport::RpcApplication(state));
-  engine->start(varko::remoting::ClientTypeHeadset, kApiKey, "example.org", "Example", "example-application",
+  engine->start(varko::remoting::ClientTypeHeadset, kNeighboursApiKey, "example.org", "Example", "example-application",
                 "Example");
   std::shared_ptr<varko::VarkoClient> client;
   std::string error;
@@ -70,7 +70,7 @@ void StoreNewcomer(SandboxProgram& r) {
                    {L"/server/device-activation-info", L""},
                    {L"/activationdlg/server/address", brisol::Utf8ToWide(r.env["VOZERUDIV_SANDBOX_SERVER"])},
                    {L"/activationdlg/server/user-name", brisol::Utf8ToWide(r.env["VOZERUDIV_SANDBOX_USER"])},
-                   {L"/rpc/api-keys", brisol::Utf8ToWide(kApiKey)}});
+                   {L"/rpc/api-keys", brisol::Utf8ToWide(kNeighboursApiKey)}});
 }
 
 // Whether no part of the end that another program could hold (the headset
@@ -324,7 +324,7 @@ TEST(NeighboursProgram, FiveUsersProgramsAtOnceEachServeTheirOwnUserOnly) {
                          mdl::SerializeActivationData({L"alice", brisol::Utf8ToWide(r.sandbox.Secret("alice", "ticket")),
                                                        brisol::Utf8ToWide(r.env["VOZERUDIV_SANDBOX_SERVER"]),
                                                        L"127.0.0.1"})},
-                        {L"/rpc/api-keys", brisol::Utf8ToWide(kApiKey)}});
+                        {L"/rpc/api-keys", brisol::Utf8ToWide(kNeighboursApiKey)}});
     ASSERT_EQ(std::system(("chown -R " + std::to_string(users[i].first) + ":" + std::to_string(users[i].second) +
                            " '" + home.string() + "'")
                               .c_str()),
@@ -353,11 +353,11 @@ TEST(NeighboursProgram, FiveUsersProgramsAtOnceEachServeTheirOwnUserOnly) {
   for (std::size_t i = 0; i < users.size(); ++i) {
     SCOPED_TRACE("user " + std::to_string(i + 1));
     const std::string name = "application-of-user-" + std::to_string(i + 1);
-    const auto own = ClientOf(users[i], {"discover", instances[i].bus->address, kApiKey, name});
+    const auto own = ClientOf(users[i], {"discover", instances[i].bus->address, kNeighboursApiKey, name});
     EXPECT_EQ(own.first, 0) << own.second;
     // The next user's application at this user's port: shut out at once.
     const std::size_t other = (i + 1) % users.size();
-    const auto stranger = ClientOf(users[other], {"direct", std::to_string(instances[i].port), kApiKey, "stranger"});
+    const auto stranger = ClientOf(users[other], {"direct", std::to_string(instances[i].port), kNeighboursApiKey, "stranger"});
     EXPECT_EQ(stranger.first, 3) << stranger.second;
   }
   for (std::size_t i = 0; i < users.size(); ++i) {

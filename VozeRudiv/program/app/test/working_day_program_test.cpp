@@ -48,7 +48,7 @@ using namespace callstest;
 using apache::thrift::protocol::TBinaryProtocol;
 using apache::thrift::protocol::TMultiplexedProtocol;
 
-const char kApiKey[] = "working-day-application-key";
+const char kWorkingDayApiKey[] = "working-day-application-key";
 
 int FromEnvironment(const char* name, int fallback) {
   const char* text = std::getenv(name);
@@ -211,7 +211,7 @@ class WorkingDay : public ::testing::Test {
         {L"/configuration/logapi2", L"1"},
         {L"/configuration/presenceapi", L"1"},
         {L"/general/answer-with-enter", L"1"},
-        {L"/rpc/api-keys", brisol::Utf8ToWide(kApiKey)},
+        {L"/rpc/api-keys", brisol::Utf8ToWide(kWorkingDayApiKey)},
         {L"/webserver/port", std::to_wstring(web)},
     };
     r.emplace(settings, kSandboxEnvironment);
@@ -418,7 +418,7 @@ class WorkingDay : public ::testing::Test {
     rpcCalls = std::make_unique<varko::remoting::CallServiceClient>(
         std::make_shared<TMultiplexedProtocol>(protocol, "CallService"));
     rpcTransport->open();
-    rpcEngine->start(1, kApiKey, "example.org", "Example", varko::remoting::ClientTypeHeadset, "working-day",
+    rpcEngine->start(1, kWorkingDayApiKey, "example.org", "Example", varko::remoting::ClientTypeHeadset, "working-day",
                      "Example");
   }
 

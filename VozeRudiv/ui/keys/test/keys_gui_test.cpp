@@ -88,14 +88,14 @@ void PressCtrlAlone() {
   PumpIdle();
 }
 
-struct Press {
+struct KeyPress {
   int key;  // 0: Ctrl pressed and released alone
   int modifiers;
 };
 
 struct CaptureCase {
   const char* name;
-  std::vector<Press> keys;
+  std::vector<KeyPress> keys;
   const wchar_t* shown;
   bool okEnabled;
   const char* warning;  // empty: hidden
@@ -130,7 +130,7 @@ TEST(EditBindingDialog, CapturesTheCombinationKeyByKey) {
     ASSERT_TRUE(testsupport::gui::ShowAndActivate(*dialog)) << c.name;
     dialog->GetField()->SetFocus();
     ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == dialog->GetField(); })) << c.name;
-    for (const Press& press : c.keys) {
+    for (const KeyPress& press : c.keys) {
       if (press.key == 0) {
         PressCtrlAlone();
       } else {

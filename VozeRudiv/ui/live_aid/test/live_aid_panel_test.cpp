@@ -357,6 +357,53 @@ TEST_F(LiveAidPanelTest, AnEditFieldShowsTheStoredTextAgainAfterARebuild) {
   EXPECT_EQ(field->GetValue(), "stored");
 }
 
+// A notice told anew as it was (the presence notice at each answer of the
+// server, most of which change nothing) keeps its row's controls: a click
+// under way when it came would have pressed a link that was gone at the
+// release. The controls answer for the new members; a notice that shows
+// something else is built anew.
+TEST_F(LiveAidPanelTest, ANoticeToldAnewAsItWasKeepsItsControlsForItsNewMembers) {
+  auto& notice = Post(ILiveAidItem::NormalType, {L"Alice "});
+  std::vector<std::string> heard;
+  const auto tell = [&](const std::wstring& activity, const std::string& who) {
+    notice.ClearMembers();
+    notice.AddMember(L"Alice ");
+    notice.AddMember(activity).ConnectOnClicked([&heard, who] { heard.push_back(who + " clicked"); });
+    notice.AddEditField(L"a note").ConnectOnEdited(
+        [&heard, who](const std::wstring& text) { heard.push_back(who + " edited " + brisol::WideToUtf8(text)); });
+    notice.UpdateTimeStamp();
+    notice.Show();
+  };
+  tell(L"Available", "first");
+  gui::LiveAidListItem* row = RowOf(notice);
+  ASSERT_NE(row, nullptr);
+  wxWindow* link = row->FindLink(L"Available");
+  wxWindow* field = row->FindWindow("TextEditControl");
+  ASSERT_NE(link, nullptr);
+  ASSERT_NE(field, nullptr);
+
+  tell(L"Available", "second");
+  ASSERT_EQ(RowOf(notice), row);
+  EXPECT_EQ(row->FindLink(L"Available"), link);
+  EXPECT_EQ(row->FindWindow("TextEditControl"), field);
+  PumpIdle();
+  ClickOn(*link);
+  ASSERT_TRUE(PumpUntil([&] { return !heard.empty(); }));
+  auto* text = dynamic_cast<wxTextCtrl*>(field);
+  ASSERT_NE(text, nullptr);
+  text->SetValue("back at four");
+  wxKeyEvent enter(wxEVT_KEY_UP);
+  enter.m_keyCode = WXK_RETURN;
+  enter.SetEventObject(text);
+  text->ProcessWindowEvent(enter);
+  EXPECT_EQ(heard, (std::vector<std::string>{"second clicked", "second edited back at four"}));
+
+  tell(L"Busy", "third");
+  EXPECT_EQ(row->FindLink(L"Available"), nullptr);
+  ASSERT_NE(row->FindLink(L"Busy"), nullptr);
+  EXPECT_EQ(row->GetShownText(), L"Alice [Busy][a note]");
+}
+
 // The user opens a link's menu and takes an entry below the row: the row
 // and its controls look as before, not as if the pointer were still on it
 // (the open menu kept the pointer's leaving from them).

@@ -39,7 +39,7 @@ using testsupport::gui::PumpUntil;
 
 using collabtest::Has;
 
-testsupport::FakeAnswer Html(const std::string& body) {
+testsupport::FakeAnswer TabHtml(const std::string& body) {
   return testsupport::FakeAnswer(200, body).Header("Content-Type", "text/html; charset=utf-8");
 }
 
@@ -48,9 +48,9 @@ class CollaborationTab : public testing::Test, protected collabtest::CollabParts
   void SetUp() override {
     setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
     ASSERT_EQ(gui::webkit::LoadEngine(), std::wstring()) << "the web engine module";
-    site.Script("GET", "/loadingcollab.html", Html(collabtest::kLoadingPage));
-    site.Script("GET", "/rooms.html", Html(collabtest::RoomsPage("about:blank")));
-    site.Script("GET", "/queue", Html("<html><head><title>Queue board</title></head><body>queues</body></html>"));
+    site.Script("GET", "/loadingcollab.html", TabHtml(collabtest::kLoadingPage));
+    site.Script("GET", "/rooms.html", TabHtml(collabtest::RoomsPage("about:blank")));
+    site.Script("GET", "/queue", TabHtml("<html><head><title>Queue board</title></head><body>queues</body></html>"));
     look.SetAllFrom(VOZERUDIV_RESOURCES_SOURCE "/images");  // the program's tab pictures
     Configure(true);
     services.overrideBaseUrl = [this] { return brisol::Utf8ToWide(site.Url("")); };

@@ -50,12 +50,12 @@ using testsupport::gui::PumpIdle;
 using testsupport::gui::PumpUntil;
 constexpr std::chrono::seconds kFirstLoad(30);
 
-std::string Page(const std::string& title, const std::string& text) {
+std::string WidgetPage(const std::string& title, const std::string& text) {
   return "<html><head><title>" + title + "</title></head><body style='font-family:sans-serif'><h1>" + text +
          "</h1><p>Served by the test's server.</p></body></html>";
 }
 
-testsupport::FakeAnswer Html(const std::string& body) {
+testsupport::FakeAnswer WidgetHtml(const std::string& body) {
   return testsupport::FakeAnswer(200, body).Header("Content-Type", "text/html; charset=utf-8");
 }
 
@@ -163,7 +163,7 @@ TEST(TabLoadingPageUrlTest, TellsThePageWhatFailedWithEveryValueEncoded) {
 
 TEST_F(WidgetTest, AWidgetTabShowsItsPageAndTakesItsTitle) {
   if (!HasWebEngine()) GTEST_SKIP() << "no web engine";
-  server.Script("GET", "/board", Html(Page("Queue board", "Three calls waiting")));
+  server.Script("GET", "/board", WidgetHtml(WidgetPage("Queue board", "Three calls waiting")));
   auto* tabs = new gui::TabControl(frame, &clock);  // joins the frame's sizer itself
   frame->Layout();
   frame->Show();
@@ -187,7 +187,7 @@ TEST_F(WidgetTest, AFailingWidgetBacksOffAndRecovers) {
   server.Script("GET", "/queue", std::vector<testsupport::FakeAnswer>{testsupport::FakeAnswer(503, "busy"),
                                                                      testsupport::FakeAnswer(503, "busy"),
                                                                      testsupport::FakeAnswer(503, "busy"),
-                                                                     Html(Page("Queue", "Queue is back"))});
+                                                                     WidgetHtml(WidgetPage("Queue", "Queue is back"))});
   auto* panel = new gui::WidgetPanel(frame, Url("/queue"), false, services);
   Add(panel);
   ASSERT_NE(std::wstring::npos, panel->GetLoadingPageUrl().find(L"/html/loading.html")) << "the file beside the program";
@@ -296,7 +296,7 @@ TEST_F(WidgetTest, AFailingWidgetTabShowsTheServersLoadingPageAndWaitsWhileNotSh
     std::ifstream file(VOZERUDIV_TEST_RESOURCES "/html/loading.html");
     loadingPage.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   }
-  local.Script("GET", "/loading.html", Html(loadingPage));
+  local.Script("GET", "/loading.html", WidgetHtml(loadingPage));
   services.webServerPort = [&local] { return static_cast<unsigned>(local.Port()); };
   settings = boost::make_shared<mdl::RemoteSettings>(
       "<user-info><user-settings><locale><language>de</language><country>CH</country></locale></user-settings></user-info>");
@@ -333,7 +333,7 @@ TEST_F(WidgetTest, AFailingWidgetTabShowsTheServersLoadingPageAndWaitsWhileNotSh
   clock.Advance(10000);
   EXPECT_FALSE(page->IsReloadPending());
   EXPECT_EQ(2, page->GetFailureCount()) << "not tried while not shown";
-  server.Script("GET", "/board", Html(Page("Board", "Board is back")));
+  server.Script("GET", "/board", WidgetHtml(WidgetPage("Board", "Board is back")));
   tabs->SetSelection(0);
   ASSERT_TRUE(PumpUntil([&] { return page->GetFailureCount() == 0; }, kFirstLoad));
   ASSERT_TRUE(PumpUntil([&] { return tabs->GetPageText(0) == "Board"; }, kFirstLoad));
@@ -354,7 +354,7 @@ TEST_F(WidgetTest, APagesQueriesReachThePanel) {
   services.callManager = &calls;
   std::vector<std::wstring> told;
   services.tellNotPlaced = [&](const std::wstring& why) { told.push_back(why); };
-  server.Script("GET", "/widget", Html(R"(<html><head><title>start</title></head><body>Widget<script>
+  server.Script("GET", "/widget", WidgetHtml(R"(<html><head><title>start</title></head><body>Widget<script>
     window.KwendVozerudiv.CallUri('sip:bob@example.org');
     window.KwendVozerudiv.CallUri('sip:');
     window.KwendVozerudiv.CallUri('tel:100');
@@ -376,7 +376,7 @@ TEST_F(WidgetTest, APagesQueriesReachThePanel) {
 
 TEST_F(WidgetTest, TheResellerPageShowsTheConfiguredAddressOnce) {
   if (!HasWebEngine()) GTEST_SKIP() << "no web engine";
-  server.Script("GET", "/offers", Html(Page("Offers", "This month's offers")));
+  server.Script("GET", "/offers", WidgetHtml(WidgetPage("Offers", "This month's offers")));
   auto* panel = new gui::ResellerWebPageWidgetPanel(frame, Url("/offers"), services);
   Add(panel);
   std::vector<std::wstring> titles;
@@ -397,7 +397,7 @@ TEST_F(WidgetTest, TheResellerPageShowsTheConfiguredAddressOnce) {
 // panel still there, empty, and nothing of the page answers any more.
 TEST_F(WidgetTest, APageTheEngineEndedLeavesItsWindowToGoWithItsParent) {
   if (!HasWebEngine()) GTEST_SKIP() << "no web engine";
-  server.Script("GET", "/page", Html(Page("Page", "A page")));
+  server.Script("GET", "/page", WidgetHtml(WidgetPage("Page", "A page")));
   const struct {
     const char* name;
     std::function<gui::WidgetPanel*(wxWindow*)> make;
@@ -439,7 +439,7 @@ TEST_F(WidgetTest, APageTheEngineEndedLeavesItsWindowToGoWithItsParent) {
 class WidgetTabManagerTest : public WidgetTest {
  protected:
   WidgetTabManagerTest() {
-    for (const char* path : {"/a", "/b", "/c"}) server.Script("GET", path, Html(Page(path + 1, path + 1)));
+    for (const char* path : {"/a", "/b", "/c"}) server.Script("GET", path, WidgetHtml(WidgetPage(path + 1, path + 1)));
     tabs = new gui::TabControl(frame, &clock);  // joins the frame's sizer itself
     frame->Layout();
     frame->Show();
@@ -533,7 +533,7 @@ TEST_F(WidgetTabManagerTest, TabsComeAndGoWithTheConfiguration) {
 // title, and goes when the configuration switches the service off.
 TEST_F(WidgetTabManagerTest, TheCollaborationTabComesFirstAndFollowsTheSwitch) {
   if (!HasWebEngine()) GTEST_SKIP() << "no web engine";
-  server.Script("GET", "/rooms", Html(Page("Rooms page", "Rooms")));
+  server.Script("GET", "/rooms", WidgetHtml(WidgetPage("Rooms page", "Rooms")));
   struct Collaboration : gui::IWidgetTabPageManager {
     explicit Collaboration(int& runs) : runs(runs) {}
     void Start() override { ++runs; }

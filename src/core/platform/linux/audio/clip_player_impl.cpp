@@ -111,7 +111,13 @@ bool ClipPlayerImpl::Play() {
 
 bool ClipPlayerImpl::Pause() {
   if (state_ != Playing) return false;
-  position_ = CurrentByte();
+  // The output plays on until its stream stands still: a frame it takes
+  // after the place was read would be heard twice once the clip goes on.
+  // Read once more when it stands still (an output that cannot tell then
+  // reports less, never more, so the larger place is the one heard).
+  const std::size_t before = CurrentByte();
+  stream_->Reset();
+  position_ = std::max(before, CurrentByte());
   CloseStream();
   state_ = Paused;
   return true;

@@ -1,8 +1,10 @@
 #include "platform/linux/audio/clip_player_impl.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,27 +28,75 @@ using namespace std::chrono_literals;
 using namespace testwave;
 
 // Plays at real-time pace, as a sound card would, and keeps every byte that
-// was played, stream after stream.
+// was played, stream after stream. Told to, it holds the stream's thread
+// once, as a loaded machine may: right after it has taken a period's frames
+// and before the stream counts them, until the stream is stopped.
 class HeardOutput : public wave::IWaveOutput {
  public:
   int Query(int, const wave::WaveFormat& format) override { return wave::IsPlayable(format) ? 0 : wave::kWaveBadFormat; }
   int Open(int, const wave::WaveFormat& format, std::function<void()> done,
            std::unique_ptr<wave::IWaveStream>& stream) override {
     ++opens;
-    stream = std::make_unique<wave::PacedWaveStream>(format, std::move(done), [this](const uint8_t* data, std::size_t size) {
-      std::lock_guard<std::mutex> lock(mutex_);
+    auto paced = std::make_unique<wave::PacedWaveStream>(format, std::move(done), [this](const uint8_t* data, std::size_t size) {
+      std::unique_lock<std::mutex> lock(mutex_);
       heard_.insert(heard_.end(), data, data + size);
+      if (holdAfter_ && heard_.size() >= *holdAfter_) {
+        holdAfter_.reset();
+        holding_ = true;
+        released_.wait(lock, [this] { return !holding_; });
+      }
     });
+    stream = std::make_unique<ReleasedAtStop>(std::move(paced), *this);
     return wave::kWaveOk;
   }
   std::vector<uint8_t> Heard() {
     std::lock_guard<std::mutex> lock(mutex_);
     return heard_;
   }
+  void HoldOnceAfter(std::size_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    holdAfter_ = bytes;
+  }
+  bool Holding() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return holding_;
+  }
   int opens = 0;
 
  private:
+  // The paced stream, whose stop first ends the hold (its thread is joined).
+  class ReleasedAtStop : public wave::IWaveStream {
+   public:
+    ReleasedAtStop(std::unique_ptr<wave::IWaveStream> stream, HeardOutput& output)
+        : stream_(std::move(stream)), output_(output) {}
+    ~ReleasedAtStop() override {
+      output_.Release();
+      stream_.reset();
+    }
+    int Write(const uint8_t* data, std::size_t size, bool loop) override { return stream_->Write(data, size, loop); }
+    int Reset() override {
+      output_.Release();
+      return stream_->Reset();
+    }
+    std::int64_t PlayedFrames() const override { return stream_->PlayedFrames(); }
+
+   private:
+    std::unique_ptr<wave::IWaveStream> stream_;
+    HeardOutput& output_;
+  };
+
+  void Release() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      holding_ = false;
+    }
+    released_.notify_all();
+  }
+
   std::mutex mutex_;
+  std::condition_variable released_;
+  std::optional<std::size_t> holdAfter_;
+  bool holding_ = false;
   std::vector<uint8_t> heard_;
 };
 
@@ -91,6 +141,26 @@ TEST_F(ClipPlayerTest, APausedClipGoesOnFromTheFrameHeardWithNothingSkippedOrRep
   EXPECT_EQ(player.Tell(), player.Length()) << "at its end the clip stays at its end";
   EXPECT_EQ(output->Heard(), Bytes(samples)) << "the two stretches join without a gap or a repeat";
   EXPECT_EQ(output->opens, 2);
+}
+
+// The output took frames the stream had not counted yet when the pause came
+// (a busy machine's thread between the two): the place is what it played
+// once it stood still, so going on repeats none of them.
+TEST_F(ClipPlayerTest, APauseWhileTheOutputTakesFramesTellsWhatItTook) {
+  const std::string samples = Ramp(16 * 300);
+  auto output = std::make_shared<HeardOutput>();
+  output->HoldOnceAfter(16 * 100);
+  wave::ClipPlayerImpl player(output, true);
+  int ends = 0;
+  player.SetEndHandler([&] { ++ends; });
+  ASSERT_EQ(player.Load(Clip(samples, format)), wave::ClipPlayer::Loaded);
+  ASSERT_TRUE(player.Play());
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return output->Holding(); }, 3000ms));
+  ASSERT_TRUE(player.Pause());
+  EXPECT_EQ(static_cast<std::int64_t>(output->Heard().size() / 16), player.Tell());
+  ASSERT_TRUE(player.Play());
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return ends == 1; }, 3000ms));
+  EXPECT_EQ(output->Heard(), Bytes(samples)) << "the two stretches join without a gap or a repeat";
 }
 
 TEST_F(ClipPlayerTest, SeekingWhileStoppedAndWhilePlayingPlaysFromThatMillisecond) {
