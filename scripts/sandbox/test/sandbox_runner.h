@@ -109,6 +109,8 @@ class Sandbox {
     return run;
   }
 
+  bool Started() const { return started_; }
+
   // The first of its ports, for a test that holds some before the start.
   int Port() {
     if (port_ == 0) port_ = testsupport::FreeStablePorts(45);
@@ -325,34 +327,27 @@ class SuiteShared {
 };
 
 // The running suite's sandbox for `environment` where the suite shares
-// one, started at its first use; else a sandbox of the case's own, started.
-// The suite keeps one sandbox at a time: a case that wants other settings
-// ends the one before (an idle sandbox costs about 0.3 s of CPU a minute,
-// and the suites that share put the cases of one setting together). A
+// one (started by an earlier case, or not yet), else a new one of the
+// case's own. The suite keeps one sandbox at a time: a case that wants
+// other settings ends the one before (an idle sandbox costs about 0.3 s of
+// CPU a minute, and the suites that share put the cases of one setting
+// together).
+inline std::shared_ptr<Sandbox> SandboxOfTheCase(const std::string& environment = std::string()) {
+  if (!SuiteShared::Sharing()) return std::make_shared<Sandbox>();
+  return SuiteShared::Get<Sandbox>("sandbox\n" + environment, [] {
+    SuiteShared::Drop("sandbox\n");
+    return std::make_shared<Sandbox>();
+  });
+}
+
+// Starts the case's sandbox unless an earlier case of its suite did. A
 // shared one whose start failed is the suite's no longer: the next case
 // tries again.
-inline std::shared_ptr<Sandbox> SandboxForTheCase(const std::string& environment, Outcome& started) {
-  if (!SuiteShared::Sharing()) {
-    auto own = std::make_shared<Sandbox>();
-    started = own->Start(environment);
-    return own;
-  }
-  const std::string key = "sandbox\n" + environment;
-  bool made = false;
-  std::shared_ptr<Sandbox> shared = SuiteShared::Get<Sandbox>(
-      key,
-      [] {
-        SuiteShared::Drop("sandbox\n");
-        return std::make_shared<Sandbox>();
-      },
-      &made);
-  if (!made) {
-    started = Outcome{0, std::string()};
-    return shared;
-  }
-  started = shared->Start(environment);
-  if (started.status != 0) SuiteShared::Drop(key);
-  return shared;
+inline Outcome StartForTheCase(Sandbox& sandbox, const std::string& environment = std::string()) {
+  if (sandbox.Started()) return Outcome{0, std::string()};
+  Outcome started = sandbox.Start(environment);
+  if (started.status != 0 && SuiteShared::Sharing()) SuiteShared::Drop("sandbox\n" + environment);
+  return started;
 }
 
 // Polls `done` until it holds or `limit` has passed.

@@ -47,14 +47,15 @@ struct SandboxProgram {
         sound_(sharing_ ? sandboxtest::SuiteShared::Get<testsupport::PulseDaemon>(
                               "sound", [] { return std::make_shared<testsupport::PulseDaemon>(kSoundDevices); })
                         : std::make_shared<testsupport::PulseDaemon>(kSoundDevices)),
-        sandbox_(sandboxtest::SandboxForTheCase(sandboxEnvironment, started_)),
+        sandbox_(sandboxtest::SandboxOfTheCase(sandboxEnvironment)),
         sound(*sound_),
         sandbox(*sandbox_) {
     if (!sound.Started()) {
       if (sharing_) sandboxtest::SuiteShared::Drop("sound");
       throw std::runtime_error(sound.WhyNot());
     }
-    if (started_.status != 0) throw std::runtime_error(started_.output);
+    const sandboxtest::Outcome started = sandboxtest::StartForTheCase(sandbox, sandboxEnvironment);
+    if (started.status != 0) throw std::runtime_error(started.output);
     if (sharing_) {
       // The case's view of the logs begins here: what the cases before it
       // left is not its own.
@@ -140,7 +141,6 @@ struct SandboxProgram {
     return failed ? 0 : static_cast<std::size_t>(size);
   }
   bool sharing_;
-  sandboxtest::Outcome started_;
   std::shared_ptr<testsupport::PulseDaemon> sound_;
   std::shared_ptr<sandboxtest::Sandbox> sandbox_;
   std::size_t voicemailFrom_ = 0;
