@@ -33,6 +33,12 @@ namespace {
 using namespace std::chrono_literals;
 using namespace sandboxtest;
 
+// One sandbox for each suite's cases: each case's engine signs bob in, its
+// calls (alice's from the demonstration, bob's to tone) end within it, and
+// it signs out; nothing stays on the server.
+[[maybe_unused]] const bool kHeadsetSuitesShareASandbox =
+    SuiteShared::Share("SandboxHeadsetTest") && SuiteShared::Share("SandboxReplayedHeadsetTest");
+
 bool Has(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }

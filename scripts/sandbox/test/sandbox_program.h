@@ -39,8 +39,11 @@ class SandboxProgram {
   ::testing::AssertionResult Start(const std::function<void(mdl::EngineOptions&)>& configure = {},
                                    mdl::UserAccountParts parts = {}) {
     using namespace std::chrono_literals;
-    const Outcome started = sandbox.Start();
+    const Outcome started = StartForTheCase(sandbox);
     if (started.status != 0) return ::testing::AssertionFailure() << "the sandbox did not start: " << started.output;
+    // In a sandbox of the suite's (SuiteShared) the case's view of the logs
+    // begins here.
+    if (SuiteShared::Sharing()) sandbox.ViewLogsFromHere();
     trust = std::make_unique<testsupport::ScopedEnv>("SSL_CERT_FILE", sandbox.Env()["VOZERUDIV_SANDBOX_TRUST"]);
     const mdl::SettingsLocation location{home.Path() / "config.dat", home.Path() / "data"};
     settings = boost::make_shared<mdl::SettingsManager>(location, mdl::CreateSecurity());
@@ -79,10 +82,22 @@ class SandboxProgram {
     testsupport::RunLoopUntil([&] { return stopped; }, 10s);
   }
 
+  // After a failed case the suite's sandbox ends, so that the next case
+  // starts on a new one.
+  ~SandboxProgram() {
+    if (SuiteShared::Sharing() && ::testing::Test::HasFailure()) SuiteShared::End();
+  }
+
   std::string user = "bob";
   // Runs between the account's making and its sign-in (to hear its events).
   std::function<void()> beforeSignIn;
-  Sandbox sandbox;
+
+ private:
+  std::shared_ptr<Sandbox> sandbox_ = SandboxOfTheCase();
+
+ public:
+  // The case's own, or its suite's where the suite shares one.
+  Sandbox& sandbox = *sandbox_;
   testsupport::TempDir home;
   std::unique_ptr<testsupport::ScopedEnv> trust;
   boost::shared_ptr<mdl::SettingsManager> settings;

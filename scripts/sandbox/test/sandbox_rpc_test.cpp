@@ -47,6 +47,11 @@ namespace {
 using namespace std::chrono_literals;
 using namespace sandboxtest;
 using namespace varko::remoting;
+
+// One sandbox for each suite's cases: each case's engine signs bob in,
+// places and ends its own calls and signs out; nothing stays on the server.
+[[maybe_unused]] const bool kRpcSuitesShareASandbox = SuiteShared::Share("SandboxRpcTest") &&
+                                                      SuiteShared::Share("TcpAndSharedMemoryEvents/LibraryCallTest");
 using rpctest::OffTheLoop;
 using rpctest::WithoutTheLoop;
 

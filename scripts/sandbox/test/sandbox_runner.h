@@ -6,17 +6,21 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/filesystem.hpp>
+#include <gtest/gtest.h>
 
 #include "support/free_port.h"
 #include "support/growing_file.h"
@@ -105,6 +109,8 @@ class Sandbox {
     return run;
   }
 
+  bool Started() const { return started_; }
+
   // The first of its ports, for a test that holds some before the start.
   int Port() {
     if (port_ == 0) port_ = testsupport::FreeStablePorts(45);
@@ -179,28 +185,170 @@ class Sandbox {
     return users.substr(from, users.find('"', from) - from);
   }
 
-  // Every service's log. Tests poll it while they wait: each file is read
-  // on from where the last call stopped (kamailio's grows to megabytes),
-  // and from its start again once it was made anew.
+  // Every service's log, from its start or from where ViewLogsFromHere
+  // last marked it. Tests poll it while they wait: each file is read on
+  // from where the last call stopped (kamailio's grows to megabytes), and
+  // from its start again once it was made anew.
   std::string Logs() const {
     std::lock_guard<std::mutex> lock(logsLock_);
     std::string all;
-    for (const char* name :
-         {"kamailio", "configuration", "echo", "tone", "desk", "chat", "voicemail", "presence", "watch"}) {
-      all += std::string("---- ") + name + "\n" + logs_[name].Text(Root() / "logs" / (std::string(name) + ".log"));
+    for (const char* name : kLogs) {
+      const std::string& text = logs_[name].Text(Root() / "logs" / (std::string(name) + ".log"));
+      const std::size_t from = shownFrom_[name] <= text.size() ? shownFrom_[name] : 0;
+      all += std::string("---- ") + name + "\n";
+      all.append(text, from, std::string::npos);
     }
     return all;
+  }
+
+  // Logs() shows only what the logs gain from now on: a case of a suite
+  // that shares the sandbox sees its own part, not the cases' before it.
+  void ViewLogsFromHere() const {
+    std::lock_guard<std::mutex> lock(logsLock_);
+    for (const char* name : kLogs) {
+      shownFrom_[name] = logs_[name].Text(Root() / "logs" / (std::string(name) + ".log")).size();
+    }
   }
 
  private:
   testsupport::TempDir dir_;
   fs::path state_;
   mutable std::mutex logsLock_;
+  static constexpr const char* kLogs[] = {"kamailio", "configuration", "echo",     "tone", "desk",
+                                          "chat",     "voicemail",     "presence", "watch"};
   mutable std::map<std::string, testsupport::GrowingFile> logs_;
+  mutable std::map<std::string, std::size_t> shownFrom_;
   int port_ = 0;
   bool started_ = false;
   mutable int demos_ = 0;
 };
+
+// What the cases of one GoogleTest suite share where the suite asked for
+// it (a sandbox per environment string, a sound server): made at a case's
+// first use, ended when the suite ends, when a case of it failed (what the
+// failure left on the servers must not fail the next case too) and at the
+// process's exit. A case's own program, folders and view of the logs stay
+// its own. A suite asks only where its cases leave nothing on the servers
+// that another case reads: a sandbox costs some 1.7 s of CPU to start and
+// stop, the suite's cases run one after another in one process.
+class SuiteShared {
+ public:
+  // Said once at namespace scope of the suite's file: `suite` as GoogleTest
+  // names it ("Name", or "Prefix/Name" for a parameterised one; "Name"
+  // stands for every prefix).
+  static bool Share(const std::string& suite) {
+    Self& self = TheSelf();
+    std::lock_guard<std::mutex> lock(self.lock);
+    if (self.suites.empty()) testing::UnitTest::GetInstance()->listeners().Append(new EndsWithTheSuite);
+    self.suites.insert(suite);
+    return true;
+  }
+
+  // Whether the running case's suite shares. VOZERUDIV_TESTS_SHARE=0 has
+  // every case start its own, as before the suites shared (to compare what
+  // sharing saves, or to rule it out when a case fails).
+  static bool Sharing() {
+    const char* wanted = std::getenv("VOZERUDIV_TESTS_SHARE");
+    if (wanted != nullptr && std::string(wanted) == "0") return false;
+    const testing::TestInfo* running = testing::UnitTest::GetInstance()->current_test_info();
+    if (running == nullptr) return false;
+    const std::string suite = running->test_suite_name();
+    const std::string::size_type slash = suite.find('/');
+    Self& self = TheSelf();
+    std::lock_guard<std::mutex> lock(self.lock);
+    return self.suites.count(suite) > 0 || (slash != std::string::npos && self.suites.count(suite.substr(slash + 1)));
+  }
+
+  // The suite's `T` under `key`, made by `make` at its first use (`made`
+  // says whether this call made it).
+  template <class T>
+  static std::shared_ptr<T> Get(const std::string& key, const std::function<std::shared_ptr<T>()>& make,
+                                bool* made = nullptr) {
+    Self& self = TheSelf();
+    {
+      std::lock_guard<std::mutex> lock(self.lock);
+      for (const auto& [name, held] : self.held) {
+        if (name == key) return std::static_pointer_cast<T>(held);
+      }
+    }
+    std::shared_ptr<T> fresh = make();
+    if (made != nullptr) *made = true;
+    std::lock_guard<std::mutex> lock(self.lock);
+    self.held.emplace_back(key, fresh);
+    return fresh;
+  }
+
+  // Ends what the suite shares, the last made first.
+  static void End() {
+    std::vector<std::pair<std::string, std::shared_ptr<void>>> held;
+    {
+      Self& self = TheSelf();
+      std::lock_guard<std::mutex> lock(self.lock);
+      held.swap(self.held);
+    }
+    while (!held.empty()) held.pop_back();
+  }
+
+  // The suite no longer shares what the keys that begin with `prefix` name
+  // (a sandbox that did not start, or one of other settings than the case
+  // wants): each ends with the last case that holds it.
+  static void Drop(const std::string& prefix) {
+    std::vector<std::shared_ptr<void>> gone;
+    Self& self = TheSelf();
+    std::unique_lock<std::mutex> lock(self.lock);
+    for (auto it = self.held.begin(); it != self.held.end();) {
+      if (it->first.compare(0, prefix.size(), prefix) == 0) {
+        gone.push_back(std::move(it->second));
+        it = self.held.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    lock.unlock();
+  }
+
+ private:
+  struct Self {
+    std::mutex lock;
+    std::set<std::string> suites;
+    std::vector<std::pair<std::string, std::shared_ptr<void>>> held;
+    ~Self() {
+      while (!held.empty()) held.pop_back();
+    }
+  };
+  struct EndsWithTheSuite : testing::EmptyTestEventListener {
+    void OnTestSuiteEnd(const testing::TestSuite&) override { End(); }
+    void OnTestProgramEnd(const testing::UnitTest&) override { End(); }
+  };
+  static Self& TheSelf() {
+    static Self self;
+    return self;
+  }
+};
+
+// The running suite's sandbox for `environment` where the suite shares
+// one (started by an earlier case, or not yet), else a new one of the
+// case's own. The suite keeps one sandbox at a time: a case that wants
+// other settings ends the one before (an idle sandbox costs about 0.3 s of
+// CPU a minute, and the suites that share put the cases of one setting
+// together).
+inline std::shared_ptr<Sandbox> SandboxOfTheCase(const std::string& environment = std::string()) {
+  if (!SuiteShared::Sharing()) return std::make_shared<Sandbox>();
+  return SuiteShared::Get<Sandbox>("sandbox\n" + environment, [] {
+    SuiteShared::Drop("sandbox\n");
+    return std::make_shared<Sandbox>();
+  });
+}
+
+// Starts the case's sandbox unless an earlier case of its suite did. A
+// shared one whose start failed is the suite's no longer: the next case
+// tries again.
+inline Outcome StartForTheCase(Sandbox& sandbox, const std::string& environment = std::string()) {
+  if (sandbox.Started()) return Outcome{0, std::string()};
+  Outcome started = sandbox.Start(environment);
+  if (started.status != 0 && SuiteShared::Sharing()) SuiteShared::Drop("sandbox\n" + environment);
+  return started;
+}
 
 // Polls `done` until it holds or `limit` has passed.
 inline bool Within(std::chrono::seconds limit, const std::function<bool()>& done) {

@@ -15,6 +15,10 @@ namespace {
 
 using namespace callstest;
 
+// One sandbox for both cases: what they change is the desktop's and the
+// session's, none of it on the server.
+[[maybe_unused]] const bool kCallLinksShareASandbox = sandboxtest::SuiteShared::Share("CallLinksThroughTheProgram");
+
 TEST(CallLinksThroughTheProgram, AFreshAccountSeesTheBoxUntickedAndOkRegistersNothing) {
   testsupport::TempDir desktop;
   const auto calls = desktop.Path() / "xdg-mime.calls";

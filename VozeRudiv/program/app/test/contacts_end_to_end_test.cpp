@@ -22,6 +22,12 @@ namespace {
 
 using namespace callstest;
 
+// One sandbox for the cases of one setting, which follow each other here:
+// each case reads only its own program's log and what it changes on the
+// server it puts back (the personal contact it adds it deletes, the list
+// server's fault it clears); a case that fails ends the suite's sandbox.
+[[maybe_unused]] const bool kContactsShareASandbox = sandboxtest::SuiteShared::Share("ContactsThroughTheSandbox");
+
 bool LoggedLike(Session& session, const std::string& pattern, std::size_t from = 0) {
   const std::string log = session.Log();
   return from <= log.size() && std::regex_search(log.begin() + static_cast<std::ptrdiff_t>(from), log.end(),
@@ -115,36 +121,6 @@ TEST(ContactsThroughTheSandbox, TheListShowsPresenceSearchesAsTypedAndLightsTheB
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
 }
 
-// bob's account names no contact list: the server's answer to his list's
-// SUBSCRIBE is a NOTIFY without a body. That is an empty list: "No
-// favourites" at once, and a search typed then is answered as no match,
-// without the search being started again or given up. Before, the empty
-// answer was refused, the heading's indicator turned for a minute (the
-// search restarted after 10 s), and the list ended with nothing in it.
-TEST(ContactsThroughTheSandbox, AUserWithoutAListSeesNoFavouritesAtOnceAndSearchesAnswered) {
-  SandboxProgram r(true, std::string(), nullptr, true, "bob");
-  ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
-  auto& session = r.session;
-  ASSERT_TRUE(WaitFor([&] { return session.Logged("Heading Favourites: No favourites"); }, 30s)) << session.Log();
-  EXPECT_TRUE(LoggedLike(session, "Handle Remote Contacts changed: 0 shown")) << session.Log();
-  r.Screenshot("contacts-e2e-no-list");
-
-  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(r.window.Id())}));
-  ASSERT_TRUE(Xdotool({"key", "ctrl+f"}));
-  ASSERT_TRUE(Xdotool({"type", "--delay", "40", "car"}));
-  ASSERT_TRUE(WaitFor([&] { return session.Logged("Searching: car"); }, 30s)) << session.Log();
-  ASSERT_TRUE(WaitFor([&] { return session.Logged("Heading Contacts: Sorry, no match found for your search 'car'"); },
-                      30s))
-      << session.Log();
-  r.Screenshot("contacts-e2e-no-list-search");
-  for (const char* unanswered : {"No answer to the search", "Displaying 'Searching' for more than 1 minute",
-                                 "Remote search failed"}) {
-    EXPECT_FALSE(session.Logged(unanswered)) << unanswered << "\n" << session.Log();
-  }
-  kill(r.program->Pid(), SIGTERM);
-  EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
-}
-
 // How often `line` is in the sandbox list server's events so far.
 std::size_t ListServerEvents(const SandboxProgram& r, const std::string& line) {
   const std::string events = sandboxtest::ReadFile(r.sandbox.Root() / "logs" / "lists-events.log");
@@ -183,6 +159,36 @@ TEST(ContactsThroughTheSandbox, TheBusyLampGoesOutAfterTheListServersRefreshes) 
                       30s))
       << session.Log().substr(hungUp) << sandboxtest::ReadFile(r.sandbox.Root() / "logs" / "lists-events.log");
   r.Screenshot("contacts-e2e-echo-free");
+  kill(r.program->Pid(), SIGTERM);
+  EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
+}
+
+// bob's account names no contact list: the server's answer to his list's
+// SUBSCRIBE is a NOTIFY without a body. That is an empty list: "No
+// favourites" at once, and a search typed then is answered as no match,
+// without the search being started again or given up. Before, the empty
+// answer was refused, the heading's indicator turned for a minute (the
+// search restarted after 10 s), and the list ended with nothing in it.
+TEST(ContactsThroughTheSandbox, AUserWithoutAListSeesNoFavouritesAtOnceAndSearchesAnswered) {
+  SandboxProgram r(true, std::string(), nullptr, true, "bob");
+  ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
+  auto& session = r.session;
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Heading Favourites: No favourites"); }, 30s)) << session.Log();
+  EXPECT_TRUE(LoggedLike(session, "Handle Remote Contacts changed: 0 shown")) << session.Log();
+  r.Screenshot("contacts-e2e-no-list");
+
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(r.window.Id())}));
+  ASSERT_TRUE(Xdotool({"key", "ctrl+f"}));
+  ASSERT_TRUE(Xdotool({"type", "--delay", "40", "car"}));
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Searching: car"); }, 30s)) << session.Log();
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("Heading Contacts: Sorry, no match found for your search 'car'"); },
+                      30s))
+      << session.Log();
+  r.Screenshot("contacts-e2e-no-list-search");
+  for (const char* unanswered : {"No answer to the search", "Displaying 'Searching' for more than 1 minute",
+                                 "Remote search failed"}) {
+    EXPECT_FALSE(session.Logged(unanswered)) << unanswered << "\n" << session.Log();
+  }
   kill(r.program->Pid(), SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
 }

@@ -21,6 +21,11 @@
 namespace {
 
 using namespace callstest;
+
+// One sandbox for every row, as each row's runs already share one: a row
+// calls echo and ends its program, which leaves nothing on the server that
+// the next row reads (it counts the sandbox's log from its own start).
+[[maybe_unused]] const bool kFullFoldersShareASandbox = sandboxtest::SuiteShared::Share("StateFolders/FullFoldersProgram");
 namespace fs = boost::filesystem;
 
 // A small file system of its own over `folder` (what was in it copied

@@ -31,6 +31,11 @@
 namespace {
 
 using namespace callstest;
+
+// One sandbox for the cases, as each case's runs (and the five users'
+// programs side by side) already share one: each signs alice in, reads its
+// own programs' logs and answers and changes nothing on the server.
+[[maybe_unused]] const bool kNeighboursShareASandbox = sandboxtest::SuiteShared::Share("NeighboursProgram");
 using testsupport::Neighbour;
 
 const char kNeighboursApiKey[] = "neighbours-test-application-key";

@@ -1,9 +1,13 @@
 #pragma once
-// alice's program against a sandbox of the test's own, shared by the
+// alice's program against a sandbox of the test's own (or of its suite's,
+// where the suite shares one: sandboxtest::SuiteShared), shared by the
 // end-to-end tests that drive the program as a user does.
 
+#include <csignal>
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <stdexcept>
@@ -38,10 +42,26 @@ struct SandboxProgram {
   // with none of what the server's documents leave in it.
   explicit SandboxProgram(const Settings& settings, const std::string& sandboxEnvironment = std::string(),
                           const std::function<void(const Session&)>& beforeStart = nullptr, bool start = true,
-                          const std::string& user = "alice") {
-    if (!sound.Started()) throw std::runtime_error(sound.WhyNot());
-    const sandboxtest::Outcome started = sandbox.Start(sandboxEnvironment);
+                          const std::string& user = "alice")
+      : sharing_(sandboxtest::SuiteShared::Sharing()),
+        sound_(sharing_ ? sandboxtest::SuiteShared::Get<testsupport::PulseDaemon>(
+                              "sound", [] { return std::make_shared<testsupport::PulseDaemon>(kSoundDevices); })
+                        : std::make_shared<testsupport::PulseDaemon>(kSoundDevices)),
+        sandbox_(sandboxtest::SandboxOfTheCase(sandboxEnvironment)),
+        sound(*sound_),
+        sandbox(*sandbox_) {
+    if (!sound.Started()) {
+      if (sharing_) sandboxtest::SuiteShared::Drop("sound");
+      throw std::runtime_error(sound.WhyNot());
+    }
+    const sandboxtest::Outcome started = sandboxtest::StartForTheCase(sandbox, sandboxEnvironment);
     if (started.status != 0) throw std::runtime_error(started.output);
+    if (sharing_) {
+      // The case's view of the logs begins here: what the cases before it
+      // left is not its own.
+      sandbox.ViewLogsFromHere();
+      voicemailFrom_ = FileSize(sandbox.Root() / "logs" / "voicemail.log");
+    }
     env = sandbox.Env();
     GiveSound(session, sound);
     session.extraEnvironment.push_back("SSL_CERT_FILE=" + env["VOZERUDIV_SANDBOX_TRUST"]);
@@ -76,7 +96,11 @@ struct SandboxProgram {
                                                   "/api/call/control/v1/answer/127.0.0.1/alice/" + ctiCall +
                                                   "/desk-1?t=" + sandbox.Secret("alice", "ticket")));
   }
-  std::string VoicemailLog() const { return sandboxtest::ReadFile(sandbox.Root() / "logs" / "voicemail.log"); }
+  // The voicemail's log since the case began.
+  std::string VoicemailLog() const {
+    const std::string all = sandboxtest::ReadFile(sandbox.Root() / "logs" / "voicemail.log");
+    return voicemailFrom_ <= all.size() ? all.substr(voicemailFrom_) : all;
+  }
   // A tab of the strip at the window's left, by its place from the top (1
   // Contacts ... 4 Voicemail), where the screenshots show it; the pointer
   // moves away again, or the tab's tool tip comes up over the tab below it
@@ -95,8 +119,35 @@ struct SandboxProgram {
     SaveStillPicture(area, name);
   }
 
-  testsupport::PulseDaemon sound{kSoundDevices};
-  sandboxtest::Sandbox sandbox;
+  // A program a case of a sharing suite left running ends as a user's
+  // does, signing out (its registration, subscriptions and publications
+  // gone from the server the next case signs in to); after a failed case
+  // the suite's servers end, so the next one starts on new ones.
+  ~SandboxProgram() {
+    if (!sharing_) return;
+    if (program && !program->ExitCode()) {
+      kill(program->Pid(), SIGTERM);
+      program->WaitForExit(10s);
+    }
+    if (testing::Test::HasFailure()) sandboxtest::SuiteShared::End();
+  }
+  SandboxProgram(const SandboxProgram&) = delete;
+  SandboxProgram& operator=(const SandboxProgram&) = delete;
+
+ private:
+  static std::size_t FileSize(const fs::path& path) {
+    boost::system::error_code failed;
+    const std::uintmax_t size = fs::file_size(path, failed);
+    return failed ? 0 : static_cast<std::size_t>(size);
+  }
+  bool sharing_;
+  std::shared_ptr<testsupport::PulseDaemon> sound_;
+  std::shared_ptr<sandboxtest::Sandbox> sandbox_;
+  std::size_t voicemailFrom_ = 0;
+
+ public:
+  testsupport::PulseDaemon& sound;
+  sandboxtest::Sandbox& sandbox;
   std::map<std::string, std::string> env;
   Session session{TheTestsBus(), true};
   std::optional<Program> program;
