@@ -145,12 +145,37 @@ app = wait("Evolution is on the accessibility bus", evolution, 60)
 bar = wait("the call bar is in the main window", lambda: showing(by_id(app, "vozerudiv-bar")) and by_id(app, "vozerudiv-bar"), 60)
 status = wait("the status button says the program is signed in",
               lambda: by_id(app, "vozerudiv-status"))
-inbox = wait("the folder tree shows the Inbox",
-             lambda: find(app, lambda a: a.get_role() == Atspi.Role.TABLE_CELL and (a.get_name() or "").startswith("Inbox")))
+
+
+def folder(name):
+    return find(app, lambda a: a.get_role() == Atspi.Role.TABLE_CELL and (a.get_name() or "").startswith(name))
+
+
+inbox = wait("the folder tree shows the Inbox", lambda: folder("Inbox"))
 click(inbox)
-# Evolution's "next unread message": the message of the test.
-wait("the Inbox is open", lambda: subprocess.run(["xdotool", "key", "--clearmodifiers", "period"], timeout=10).returncode == 0
-     and showing(by_id(app, "vozerudiv-message-numbers")) and by_id(app, "vozerudiv-message-numbers"), 30)
+opened = time.monotonic()
+
+
+def message_open():
+    """Evolution's "next unread message" (the message of the test) until
+    its bar shows. Under load Evolution has shown the Inbox of a fresh
+    profile empty ("There are no messages in this folder.", its message
+    not yet read from the folder): after some seconds another folder and
+    the Inbox again, as a user would, which reads the folder anew."""
+    global opened
+    if time.monotonic() - opened > 8:
+        other = folder("Drafts")
+        if other is not None:
+            click(other)
+            time.sleep(0.5)
+        click(folder("Inbox") or inbox)
+        opened = time.monotonic()
+    subprocess.run(["xdotool", "key", "--clearmodifiers", "period"], timeout=10)
+    numbers = by_id(app, "vozerudiv-message-numbers")
+    return showing(numbers) and numbers
+
+
+wait("the Inbox is open", message_open, 60)
 button = by_id(app, "vozerudiv-message-numbers")
 if button.get_name() != "Call":
     sys.exit("the numbers button reads %r, not 'Call'" % button.get_name())
