@@ -183,8 +183,10 @@ TEST_F(DisplayNumbersTest, AClickGivesOnlyANumberThisViewMarked) {
   EXPECT_EQ(numbers_->Clicked(""), std::nullopt);
   // The channel answers in order: one more click of the mark behind the
   // selection and the look-alikes shows that they sent nothing.
+  // At least: a click the selection or a look-alike wrongly sent comes
+  // with the last one, and the count is checked below, not waited out.
   Evaluate("document.getElementById('" + id + "').click(); 'clicked'");
-  ASSERT_TRUE(RunUntil([&] { return clicked_.size() == 3; }));
+  ASSERT_TRUE(RunUntil([&] { return clicked_.size() >= 3; })) << clicked_.size() << " clicks came back";
   EXPECT_EQ(clicked_, std::vector<std::wstring>(3, L"08-123456"));
 
   // A new message: the last one's ids give nothing.
