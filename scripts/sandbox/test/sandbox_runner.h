@@ -259,11 +259,9 @@ class SuiteShared {
     return self.suites.count(suite) > 0 || (slash != std::string::npos && self.suites.count(suite.substr(slash + 1)));
   }
 
-  // The suite's `T` under `key`, made by `make` at its first use (`made`
-  // says whether this call made it).
+  // The suite's `T` under `key`, made by `make` at its first use.
   template <class T>
-  static std::shared_ptr<T> Get(const std::string& key, const std::function<std::shared_ptr<T>()>& make,
-                                bool* made = nullptr) {
+  static std::shared_ptr<T> Get(const std::string& key, const std::function<std::shared_ptr<T>()>& make) {
     Self& self = TheSelf();
     {
       std::lock_guard<std::mutex> lock(self.lock);
@@ -272,7 +270,6 @@ class SuiteShared {
       }
     }
     std::shared_ptr<T> fresh = make();
-    if (made != nullptr) *made = true;
     std::lock_guard<std::mutex> lock(self.lock);
     self.held.emplace_back(key, fresh);
     return fresh;
