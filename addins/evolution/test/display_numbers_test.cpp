@@ -25,11 +25,23 @@ using namespace std::chrono;
 // the time (a guard against a hang, not a wait).
 bool RunUntil(const std::function<bool()>& condition, seconds limit = seconds(20)) {
   const auto deadline = steady_clock::now() + limit;
+  // A loop with nothing to do sleeps past the deadline until something
+  // else wakes it (a run that failed took 30 s for its 20): a timer wakes
+  // it in time.
+  GSource* wake = g_timeout_source_new(static_cast<guint>(duration_cast<milliseconds>(limit).count()));
+  g_source_set_callback(wake, +[](gpointer) { return gboolean(G_SOURCE_CONTINUE); }, nullptr, nullptr);
+  g_source_attach(wake, nullptr);
+  bool met = true;
   while (!condition()) {
-    if (steady_clock::now() > deadline) return false;
+    if (steady_clock::now() >= deadline) {
+      met = false;
+      break;
+    }
     g_main_context_iteration(nullptr, TRUE);
   }
-  return true;
+  g_source_destroy(wake);
+  g_source_unref(wake);
+  return met;
 }
 
 // The mail client hands a clicked link of a message to the desktop and
