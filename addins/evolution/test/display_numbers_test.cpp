@@ -25,11 +25,39 @@ using namespace std::chrono;
 // the time (a guard against a hang, not a wait).
 bool RunUntil(const std::function<bool()>& condition, seconds limit = seconds(20)) {
   const auto deadline = steady_clock::now() + limit;
+  // A loop with nothing to do sleeps past the deadline until something
+  // else wakes it (a run that failed took 30 s for its 20): a timer wakes
+  // it in time.
+  GSource* wake = g_timeout_source_new(static_cast<guint>(duration_cast<milliseconds>(limit).count()));
+  g_source_set_callback(wake, +[](gpointer) { return gboolean(G_SOURCE_CONTINUE); }, nullptr, nullptr);
+  g_source_attach(wake, nullptr);
+  bool met = true;
   while (!condition()) {
-    if (steady_clock::now() > deadline) return false;
+    if (steady_clock::now() >= deadline) {
+      met = false;
+      break;
+    }
     g_main_context_iteration(nullptr, TRUE);
   }
-  return true;
+  g_source_destroy(wake);
+  g_source_unref(wake);
+  return met;
+}
+
+// The mail client hands a clicked link of a message to the desktop and
+// leaves the message where it is; a bare view would follow it and replace
+// the page (with WebKit's "can't be shown" for a tel: link) and its marks.
+// Records the link instead, in the vector `followed`.
+gboolean FollowNoLink(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                      gpointer followed) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) return FALSE;
+  static_cast<std::vector<std::string>*>(followed)->push_back(
+      webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
 }
 
 class DisplayNumbersTest : public ::testing::Test {
@@ -42,6 +70,8 @@ class DisplayNumbersTest : public ::testing::Test {
     view_ = WEBKIT_WEB_VIEW(webkit_web_view_new());
     // As in the mail client: the message's own scripts never run.
     webkit_settings_set_enable_javascript_markup(webkit_web_view_get_settings(view_), FALSE);
+    // As in the mail client: a link of the message opens outside the view.
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(FollowNoLink), &followed_);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     gtk_widget_show_all(window_);
     numbers_.emplace(
@@ -117,6 +147,8 @@ class DisplayNumbersTest : public ::testing::Test {
   WebKitWebView* view_ = nullptr;
   std::optional<pellwick::DisplayNumbers> numbers_;
   std::vector<std::wstring> clicked_;
+  // The links of the page that a click asked the view to follow.
+  std::vector<std::string> followed_;
 };
 
 TEST_F(DisplayNumbersTest, MarksTheNumbersAReaderSeesAndNothingElse) {
@@ -179,13 +211,18 @@ TEST_F(DisplayNumbersTest, AClickGivesOnlyANumberThisViewMarked) {
            "').click(); getSelection().removeAllRanges(); 'selected'");
   Evaluate("document.getElementById('vozerudiv-number-forged').click(); "
            "document.querySelector('a[href^=tel]').click(); 'clicked'");
+  // The message's own tel: link goes the way of any link of the message,
+  // not over the channel.
+  ASSERT_TRUE(RunUntil([&] { return !followed_.empty(); }));
+  EXPECT_EQ(followed_, std::vector<std::string>{"tel:0900123456789"});
   EXPECT_EQ(numbers_->Clicked("vozerudiv-number-forged"), std::nullopt);
   EXPECT_EQ(numbers_->Clicked(""), std::nullopt);
   // The channel answers in order: one more click of the mark behind the
   // selection and the look-alikes shows that they sent nothing.
   // At least: a click the selection or a look-alike wrongly sent comes
   // with the last one, and the count is checked below, not waited out.
-  Evaluate("document.getElementById('" + id + "').click(); 'clicked'");
+  ASSERT_EQ(Evaluate("document.getElementById('" + id + "').click(); 'clicked'"), "clicked")
+      << "the mark is no longer on the page";
   ASSERT_TRUE(RunUntil([&] { return clicked_.size() >= 3; })) << clicked_.size() << " clicks came back";
   EXPECT_EQ(clicked_, std::vector<std::wstring>(3, L"08-123456"));
 
