@@ -58,6 +58,18 @@ F LookedUp(const char* name) {
   return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
 }
 
+// The menu bar's row as GTK lays it out: wx gives a bar not yet shown no
+// height of its own.
+int MenuBarHeight(wxFrame& frame) {
+  using Preferred = void (*)(void*, int*, int*);
+  static const auto preferred = LookedUp<Preferred>("gtk_widget_get_preferred_height");
+  wxMenuBar* bar = frame.GetMenuBar();
+  if (!bar || !bar->IsShown() || !bar->GetHandle() || !preferred) return 0;
+  int least = 0, natural = 0;
+  preferred(bar->GetHandle(), &least, &natural);
+  return natural;
+}
+
 // The toolkit sets a menu bar's menu's hints each time it opens it; what
 // this frame wants (kept on the menu, 0 when nothing) is put back at once,
 // before the menu is placed.
@@ -118,7 +130,11 @@ void wxDockingFrame::Dock(int position) {
   }
   const wxRect work = wxGetClientDisplayRect();
   appBar_->SetEdge(position);
-  const int minHeight = GetSizer() ? GetSizer()->GetMinSize().y : GetMinSize().y;
+  // The window manager's limits hold for the whole window, its menu bar's
+  // row with it: the content's least height alone let a busy machine's late
+  // resize cut the bar's lower part off, and let the user drag it so.
+  int minHeight = GetSizer() ? GetSizer()->GetMinSize().y : GetMinSize().y;
+  minHeight += MenuBarHeight(*this);
   DockingAppBar::SetNativeSizeLimits(*this, wxSize(work.width, minHeight), wxSize(work.width, work.height));
   ShowOnceReleased([this] {
     Show();

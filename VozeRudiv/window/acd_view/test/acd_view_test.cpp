@@ -117,6 +117,12 @@ TEST_F(AcdViewTest, ItFirstDocksAtTheTopAsHighAsItsContentAndComesBackWhereTheUs
   const int height = Bar().height;
   EXPECT_LT(height, 200) << "a bar, not a window";
   EXPECT_GE(height, view_->GetCallWindowButton()->GetScreenRect().GetBottom() - Bar().y);
+  // The menu bar's row and the whole content, no more: a late resize on a
+  // busy machine took the bar to its content's height without the menu
+  // bar's, and cut its lower part off.
+  // The toolkit lays the content out after the X server has the size.
+  const auto content = [&] { return view_->GetContentPanel()->GetScreenRect().GetBottom() + 1 - Bar().y; };
+  EXPECT_TRUE(PumpUntil([&] { return content() == height; })) << content() << " of " << height;
   // The agent's queue: its button in the bar, which keeps its height.
   mdl::QueueInfo queue;
   queue.id = L"support";
