@@ -259,9 +259,10 @@ class AnsweringServer : public mdl::ISoundSystem {
 // change is still on its way to the server or after it was answered: the
 // microphone and the speaker end with the mute the user asked for last, on
 // the device the manager uses and in what it reads, and the listeners are
-// told each change of it once (a rebuild gave the new controls the state
-// told last, undoing a change in flight, and a change a control gone never
-// told was lost to an RPC client's round).
+// told each change of it once. A rebuild gave the new controls the state
+// told last and undid a change in flight; a change the control gone had not
+// told yet was never told (an RPC client's round waited for it), and a new
+// control's first report told one again.
 TEST_F(AudioManagerTest, TheMuteAskedForLastSurvivesADeviceCheck) {
   enum class Check {
     DeviceComes,  // the configured ringer plugged in: controls made again on the same devices
