@@ -58,6 +58,11 @@ bool GiveRequestedMute(wave::LineControl* control, bool& apply, bool wanted, boo
 
 }  // namespace
 
+AudioManager::MuteLine::MuteLine(MuteSignal& changed, bool tellsUntaken, const wchar_t* failure)
+    : changed(changed), tellsUntaken(tellsUntaken), failure(failure) {}
+
+AudioManager::MuteLine::~MuteLine() = default;
+
 AudioManager::AudioManager(const boost::weak_ptr<ISettingsManager>& settings, std::shared_ptr<ISoundSystem> system,
                            ITimerSource* timers)
     : settings_(settings),
@@ -74,7 +79,8 @@ AudioManager::AudioManager(const boost::weak_ptr<ISettingsManager>& settings, st
 }
 
 AudioManager::~AudioManager() {
-  pendingMicNotification_.reset();
+  mic_.pendingTell.reset();
+  speaker_.pendingTell.reset();
   deviceCheck_.reset();
   provider_.reset();
 }
@@ -158,127 +164,114 @@ void AudioManager::CheckSoundDevices() {
 }
 
 void AudioManager::UpdateLineControls() {
-  // What the user had: the new devices get it too.
-  const bool keepMicMute = micMute_;
-  const bool keepSpeakerMute = speakerMute_;
-
   speakerVolumeConnection_.reset();
-  speakerMuteConnection_.reset();
-  micMuteConnection_.reset();
-  speakerControl_.reset();
-  micControl_.reset();
-  micReported_.reset();
-  applyMicMute_ = false;
-  applySpeakerMute_ = false;
+  for (MuteLine* line : {&speaker_, &mic_}) {
+    line->connection.reset();
+    line->control.reset();
+    line->reported.reset();
+    line->apply = false;
+  }
 
   if (soundExists_) {
-    try {
-      micControl_ = system_->CreateLineControl(false, currentIds_.input);
-      micMuteConnection_ = micControl_->ConnectOnMuteChanged([this](bool mute) { OnMicControlMute(mute); });
-      // A control made for a device whose state is known tells changes from it.
-      try {
-        micReported_ = micControl_->GetMute();
-      } catch (const MixerException&) {
-      }
-      SetMicMute(keepMicMute);
-    } catch (const MixerException& e) {
-      micControl_.reset();
-      BLOG_WARNING(brisol::log_channel::engine)
-          << L"AudioManager::UpdateLineControls: Can't create mic line control " << Text(e);
-    }
-    try {
-      speakerControl_ = system_->CreateLineControl(true, currentIds_.output);
+    MakeLineControl(mic_, false, currentIds_.input);
+    MakeLineControl(speaker_, true, currentIds_.output);
+    if (speaker_.control) {
       speakerVolumeConnection_ =
-          speakerControl_->ConnectOnVolumeChanged([this](int volume) { speakerVolumeChanged_(volume); });
-      speakerMuteConnection_ =
-          speakerControl_->ConnectOnMuteChanged([this](bool mute) { OnSpeakerControlMute(mute); });
-      SetSpeakerMute(keepSpeakerMute);
-    } catch (const MixerException& e) {
-      speakerVolumeConnection_.reset();
-      speakerMuteConnection_.reset();
-      speakerControl_.reset();
-      BLOG_WARNING(brisol::log_channel::engine)
-          << L"AudioManager::UpdateLineControls: Can't create speaker line line " << Text(e);
-    }
-    if (speakerControl_) {
+          speaker_.control->ConnectOnVolumeChanged([this](int volume) { speakerVolumeChanged_(volume); });
       // A device whose state is not known yet tells its volume when it is.
       try {
-        speakerVolumeChanged_(speakerControl_->GetVolume());
+        speakerVolumeChanged_(speaker_.control->GetVolume());
       } catch (const MixerException& e) {
         BLOG_DEBUG(brisol::log_channel::engine) << L"AudioManager::UpdateLineControls: no speaker volume yet: " << Text(e);
       }
     }
   }
-  micMute_ = GetMicMute();
+  // What the user asked for last, confirmed or still on its way to the old
+  // device, goes to the new one (or, without one, is only recorded): the
+  // state the old control told last would undo a change the user just made.
+  Ask(mic_, mic_.wanted);
+  Ask(speaker_, speaker_.wanted);
+}
+
+void AudioManager::MakeLineControl(MuteLine& line, bool isOutput, int waveDeviceId) {
+  try {
+    line.control = system_->CreateLineControl(isOutput, waveDeviceId);
+  } catch (const MixerException& e) {
+    BLOG_WARNING(brisol::log_channel::engine) << L"AudioManager::UpdateLineControls: Can't create "
+                                              << (isOutput ? L"speaker" : L"mic") << L" line control " << Text(e);
+    return;
+  }
+  line.connection = line.control->ConnectOnMuteChanged([this, &line](bool mute) { OnControlMute(line, mute); });
+  // A control made for a device whose state is known tells changes from it.
+  try {
+    line.reported = line.control->GetMute();
+  } catch (const MixerException&) {
+  }
+}
+
+void AudioManager::Ask(MuteLine& line, bool mute) {
+  line.wanted = mute;
+  if (line.control && line.control->IsValid()) {
+    try {
+      line.control->SetMute(mute);
+      line.apply = false;
+      // The control tells the change when the server confirms it, but only a
+      // state other than the one it told last: that one (asked back before
+      // the server confirmed, or what the device of a new control had
+      // already) it never tells, and the change is told here.
+      if (line.reported == std::optional<bool>(mute)) {
+        TellLater(line);
+      } else {
+        line.pendingTell.reset();
+      }
+      return;
+    } catch (const MixerException& e) {
+      BLOG_WARNING(brisol::log_channel::engine) << line.failure << Text(e);
+      // The device's state is not known yet (a device just plugged in, a server still
+      // connecting): what the user asked for goes to it once it is.
+      line.apply = true;
+    }
+  }
+  if (line.tellsUntaken) TellLater(line);
+}
+
+void AudioManager::TellLater(MuteLine& line) {
+  // Told later, as a control would; a report still pending gives way to this one.
+  line.pendingTell = timers_.StartOneShot(kMuteNotificationMs, [&line] {
+    if (line.wanted == line.told) return;
+    line.told = line.wanted;
+    line.changed(line.told);
+  });
+}
+
+void AudioManager::OnControlMute(MuteLine& line, bool mute) {
+  line.reported = mute;
+  if (GiveRequestedMute(line.control.get(), line.apply, line.wanted, mute, line.failure)) return;
+  line.wanted = mute;
+  // A new control's first report of what the old one had told already, or of
+  // a change the manager told itself, is no change.
+  if (line.told == mute) return;
+  line.told = mute;
+  line.changed(mute);
 }
 
 bool AudioManager::GetMicMute() {
-  if (micControl_ && micControl_->IsValid()) {
+  if (mic_.control && mic_.control->IsValid()) {
     try {
-      micMute_ = micControl_->GetMute();
+      return mic_.control->GetMute();
     } catch (const MixerException& e) {
       BLOG_WARNING(brisol::log_channel::engine) << L"AudioManager::GetMicMute: Can't get mic mute state: " << Text(e);
     }
   }
-  return micMute_;
+  return mic_.wanted;
 }
 
-void AudioManager::SetMicMute(bool mute) {
-  if (micControl_ && micControl_->IsValid()) {
-    try {
-      micControl_->SetMute(mute);
-      applyMicMute_ = false;
-      // The control tells the change when the server confirms it, but only a
-      // state other than the one it told last: back to that one (asked before
-      // the server confirmed the user's mute given to a device just heard
-      // from), it tells nothing, and the change is told here.
-      if (micReported_ == std::optional<bool>(mute) && micMute_ != mute) {
-        micMute_ = mute;
-        pendingMicNotification_ = timers_.StartOneShot(kMicNotificationMs, [this] { NotifyMicMute(); });
-      }
-      return;
-    } catch (const MixerException& e) {
-      BLOG_WARNING(brisol::log_channel::engine)
-          << L"AudioManager::SetMicMute, Can't SetMute on mic line control " << Text(e);
-      // The device's state is not known yet (a device just plugged in, a server still
-      // connecting): what the user asked for goes to it once it is.
-      applyMicMute_ = true;
-    }
-  }
-  if (micMute_ == mute) return;
-  micMute_ = mute;
-  // Told later, as a control would; a report still pending gives way to this one.
-  pendingMicNotification_ = timers_.StartOneShot(kMicNotificationMs, [this] { NotifyMicMute(); });
-}
-
-void AudioManager::OnMicControlMute(bool mute) {
-  micReported_ = mute;
-  if (GiveRequestedMute(micControl_.get(), applyMicMute_, micMute_, mute,
-                        L"AudioManager::SetMicMute, Can't SetMute on mic line control ")) {
-    return;
-  }
-  micMute_ = mute;
-  micMuteChanged_(mute);
-}
-
-void AudioManager::OnSpeakerControlMute(bool mute) {
-  if (GiveRequestedMute(speakerControl_.get(), applySpeakerMute_, speakerMute_, mute,
-                        L"AudioManager::SetSpeakerMute: Can't set speaker mute: ")) {
-    return;
-  }
-  speakerMute_ = mute;
-  speakerMuteChanged_(mute);
-}
-
-void AudioManager::NotifyMicMute() {
-  const bool mute = micMute_;
-  micMuteChanged_(mute);
-}
+void AudioManager::SetMicMute(bool mute) { Ask(mic_, mute); }
 
 bool AudioManager::GetSpeakerMute() {
-  if (!speakerControl_ || !speakerControl_->IsValid()) return false;
+  if (!speaker_.control || !speaker_.control->IsValid()) return false;
   try {
-    return speakerControl_->GetMute();
+    return speaker_.control->GetMute();
   } catch (const MixerException& e) {
     BLOG_WARNING(brisol::log_channel::engine)
         << L"AudioManager::GetSpeakerMute: Can't get speaker mute state: " << Text(e);
@@ -286,22 +279,12 @@ bool AudioManager::GetSpeakerMute() {
   }
 }
 
-void AudioManager::SetSpeakerMute(bool mute) {
-  speakerMute_ = mute;
-  if (!speakerControl_ || !speakerControl_->IsValid()) return;
-  try {
-    speakerControl_->SetMute(mute);
-    applySpeakerMute_ = false;
-  } catch (const MixerException& e) {
-    BLOG_WARNING(brisol::log_channel::engine) << L"AudioManager::SetSpeakerMute: Can't set speaker mute: " << Text(e);
-    applySpeakerMute_ = true;
-  }
-}
+void AudioManager::SetSpeakerMute(bool mute) { Ask(speaker_, mute); }
 
 int AudioManager::GetSpeakerVolume() {
-  if (!speakerControl_) return 0;
+  if (!speaker_.control) return 0;
   try {
-    return speakerControl_->GetVolume();
+    return speaker_.control->GetVolume();
   } catch (const MixerException& e) {
     BLOG_WARNING(brisol::log_channel::engine) << L"AudioManager::GetSpeakerVolume: Can't get speaker volume: "
                                               << Text(e);
@@ -310,9 +293,9 @@ int AudioManager::GetSpeakerVolume() {
 }
 
 void AudioManager::SetSpeakerVolume(int volume) {
-  if (!speakerControl_) return;
+  if (!speaker_.control) return;
   try {
-    speakerControl_->SetVolume(volume);
+    speaker_.control->SetVolume(volume);
   } catch (const MixerException& e) {
     BLOG_WARNING(brisol::log_channel::engine) << L"AudioManager::SetSpeakerVolume: Can't set speaker volume: "
                                               << Text(e);

@@ -26,12 +26,15 @@ class ITimerSource;
 // came or went, and keeps a line control on the chosen microphone and
 // speaker for their system mute and volume. A rebuild of the line controls
 // (new devices, another profile) carries the user's mute states over to the
-// new devices. Owned by the engine; GUI thread.
+// new devices: the mute last asked for, even one the server has not
+// confirmed yet. Each change of a mute is told once. Owned by the engine;
+// GUI thread.
 class AudioManager : public ISoundSettings, private boost::noncopyable {
  public:
   static constexpr unsigned kDeviceCheckMs = 10000;
-  // A mute state recorded without a microphone is told this much later.
-  static constexpr unsigned kMicNotificationMs = 10;
+  // A mute change no control tells (recorded without a microphone, or back
+  // to the state a control told last) is told this much later.
+  static constexpr unsigned kMuteNotificationMs = 10;
 
   // Null sound system: the desktop's sound server. Null timers: the GUI loop's.
   AudioManager(const boost::weak_ptr<ISettingsManager>& settings, std::shared_ptr<ISoundSystem> system = nullptr,
@@ -72,13 +75,42 @@ class AudioManager : public ISoundSettings, private boost::noncopyable {
   void CheckSoundDevices();
 
  private:
+  // The mute of one line (the microphone, the speaker) with its control.
+  struct MuteLine {
+    // Out of line: the control's type is known there only.
+    MuteLine(MuteSignal& changed, bool tellsUntaken, const wchar_t* failure);
+    ~MuteLine();
+
+    std::unique_ptr<wave::LineControl> control;
+    MuteSignal::Connection connection;
+    MuteSignal& changed;
+    // The microphone's mute is told when asked for even when no device takes
+    // it; the speaker's only as a device has it (false without one).
+    const bool tellsUntaken;
+    const wchar_t* const failure;
+    // The user's mute, asked for here or changed elsewhere (the desktop's
+    // settings) as the control told: what a rebuild gives the new device,
+    // even while the change is still on its way to the server.
+    bool wanted = false;
+    // What the listeners were told last: a state told again is no change.
+    bool told = false;
+    // A mute the device could not take yet: given to it when its control
+    // first tells its state.
+    bool apply = false;
+    // What the control told last (or held when it was made): it tells only a
+    // state other than that one.
+    std::optional<bool> reported;
+    std::unique_ptr<IOneShotTimer> pendingTell;
+  };
+
   void ReadSoundDevicesToUse(bool headset);
   void UpdateLineControls();
+  void MakeLineControl(MuteLine& line, bool isOutput, int waveDeviceId);
   void OnAudioSettingsChanged();
   void ArmDeviceCheck();
-  void NotifyMicMute();
-  void OnMicControlMute(bool mute);
-  void OnSpeakerControlMute(bool mute);
+  void Ask(MuteLine& line, bool mute);
+  void TellLater(MuteLine& line);
+  void OnControlMute(MuteLine& line, bool mute);
 
   boost::weak_ptr<ISettingsManager> settings_;
   std::shared_ptr<ISoundSystem> system_;
@@ -86,29 +118,17 @@ class AudioManager : public ISoundSettings, private boost::noncopyable {
   ISettingsManager::ChangeSignal::Connection profileConnection_;
   ISettingsManager::ChangeSignal::Connection speakerConnection_;
   ISettingsManager::ChangeSignal::Connection headsetConnection_;
-  std::unique_ptr<wave::LineControl> micControl_;
-  std::unique_ptr<wave::LineControl> speakerControl_;
   MuteSignal micMuteChanged_;
   MuteSignal speakerMuteChanged_;
   VolumeSignal speakerVolumeChanged_;
-  MuteSignal::Connection micMuteConnection_;
-  MuteSignal::Connection speakerMuteConnection_;
+  MuteLine mic_{micMuteChanged_, true, L"AudioManager::SetMicMute, Can't SetMute on mic line control "};
+  MuteLine speaker_{speakerMuteChanged_, false, L"AudioManager::SetSpeakerMute: Can't set speaker mute: "};
   VolumeSignal::Connection speakerVolumeConnection_;
   SoundDeviceNames soundDevicesToUse_;
   SoundDeviceNames currentNames_;
   SoundDeviceIds currentIds_;
   DevicesSignal soundDevicesChanged_;
   ExistsSignal soundCardExistsChanged_;
-  bool micMute_ = false;
-  // The speaker's mute as last set or reported, for the next speaker.
-  bool speakerMute_ = false;
-  // A mute the user asked for that the device could not take yet: given to
-  // it when its control first tells its state.
-  bool applyMicMute_ = false;
-  bool applySpeakerMute_ = false;
-  // What the microphone's control told last (or held when it was made).
-  std::optional<bool> micReported_;
-  std::unique_ptr<IOneShotTimer> pendingMicNotification_;
   std::unique_ptr<IOneShotTimer> deviceCheck_;
   bool soundExists_ = false;
   // Why the last check could not ask the server; logged when it changes,

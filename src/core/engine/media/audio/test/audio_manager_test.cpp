@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -153,6 +154,216 @@ TEST_F(AudioManagerTest, AChangeBackToWhatTheLineLastToldIsToldToo) {
   system->mic->Confirm();
   timers_.Advance(10);
   EXPECT_EQ(told.micMutes, (std::vector<bool>{true, false, true}));
+}
+
+// A sound server as its watch keeps it for the line controls: a change of a
+// device is read back at once as asked and answered kAnswerMs later; once no
+// change of it is left unanswered, every line on it tells what differs from
+// what that line told last. A line made while a change is on its way holds
+// the state as asked, as told already.
+class AnsweringServer : public mdl::ISoundSystem {
+ public:
+  static constexpr unsigned kAnswerMs = 5;
+  struct Device {
+    std::wstring name;
+    bool muted = false;      // as the copy shows it
+    bool confirmed = false;  // as the server has it
+    int unanswered = 0;
+    int serial = 0;
+  };
+
+  explicit AnsweringServer(mdl::ITimerSource& timers) : timers_(timers) {}
+
+  void Plug(bool isOutput, int id, const std::wstring& name, bool muted) {
+    Devices(isOutput)[id] = Device{name, muted, muted, 0, ++serials_};
+  }
+  void Unplug(bool isOutput, int id) { Devices(isOutput).erase(id); }
+  Device* Find(bool isOutput, int id) {
+    const auto found = Devices(isOutput).find(id);
+    return found == Devices(isOutput).end() ? nullptr : &found->second;
+  }
+
+  wave::DeviceList GetInputDevices() override { return Names(inputs_); }
+  wave::DeviceList GetOutputDevices() override { return Names(outputs_); }
+  std::unique_ptr<wave::LineControl> CreateLineControl(bool isOutput, int id) override {
+    if (!Find(isOutput, id)) throw MixerException("VistaGetAudioEndpoint, unknown sound device id", id);
+    return std::make_unique<Line>(*this, isOutput, id);
+  }
+
+ private:
+  class Line : public wave::LineControl {
+   public:
+    Line(AnsweringServer& server, bool isOutput, int id)
+        : server_(server), isOutput_(isOutput), id_(id), told_(Current().muted) {
+      server_.lines_.push_back(this);
+    }
+    ~Line() override { server_.lines_.erase(std::find(server_.lines_.begin(), server_.lines_.end(), this)); }
+    bool HasMuteControl() override { return true; }
+    bool GetMute() override { return Current().muted; }
+    void SetMute(bool mute) override { server_.Write(isOutput_, id_, mute); }
+    void SetVolume(int) override { Current(); }
+    int GetVolume() override { return Current(), 0; }
+    void Report(bool isOutput, int id) {
+      if (isOutput != isOutput_ || id != id_) return;
+      const bool muted = Current().muted;
+      if (muted == told_) return;
+      told_ = muted;
+      muteChanged_(muted);
+    }
+
+   private:
+    Device& Current() {
+      const auto found = server_.Devices(isOutput_).find(id_);
+      if (found == server_.Devices(isOutput_).end()) throw MixerException("the sound server has no such device now", 1);
+      return found->second;
+    }
+    AnsweringServer& server_;
+    const bool isOutput_;
+    const int id_;
+    bool told_;
+  };
+
+  std::map<int, Device>& Devices(bool isOutput) { return isOutput ? outputs_ : inputs_; }
+  static wave::DeviceList Names(const std::map<int, Device>& devices) {
+    wave::DeviceList names;
+    for (const auto& [id, device] : devices) names[id] = device.name;
+    return names;
+  }
+  void Write(bool isOutput, int id, bool mute) {
+    Device* device = Find(isOutput, id);
+    if (!device) throw MixerException("the sound server has no such device now", 1);
+    device->muted = mute;
+    ++device->unanswered;
+    const int serial = device->serial;
+    answers_.push_back(timers_.StartOneShot(kAnswerMs, [this, isOutput, id, serial] {
+      Device* answered = Find(isOutput, id);
+      if (!answered || answered->serial != serial || --answered->unanswered > 0) return;
+      answered->confirmed = answered->muted;
+      // A line's slot may make or end lines.
+      const std::vector<Line*> lines = lines_;
+      for (Line* line : lines) {
+        if (std::find(lines_.begin(), lines_.end(), line) != lines_.end()) line->Report(isOutput, id);
+      }
+    }));
+  }
+
+  mdl::ITimerSource& timers_;
+  std::map<int, Device> inputs_;
+  std::map<int, Device> outputs_;
+  int serials_ = 0;
+  std::vector<Line*> lines_;
+  std::vector<std::unique_ptr<mdl::IOneShotTimer>> answers_;
+};
+
+// The user's mute changes, and the devices are checked again while the
+// change is still on its way to the server or after it was answered: the
+// microphone and the speaker end with the mute the user asked for last, on
+// the device the manager uses and in what it reads, and the listeners are
+// told each change of it once. A rebuild gave the new controls the state
+// told last and undid a change in flight; a change the control gone had not
+// told yet was never told (an RPC client's round waited for it), and a new
+// control's first report told one again.
+TEST_F(AudioManagerTest, TheMuteAskedForLastSurvivesADeviceCheck) {
+  enum class Check {
+    DeviceComes,  // the configured ringer plugged in: controls made again on the same devices
+    DeviceGoes,  // the one in use unplugged: the next one taken
+    DeviceGoesToOneWithThatState,
+    LastDeviceGoesAndComesBack,
+  };
+  struct Row {
+    const char* what;
+    Check check;
+  };
+  const Row checks[] = {
+      {"a device comes", Check::DeviceComes},
+      {"the device in use goes", Check::DeviceGoes},
+      {"the device in use goes, the next has that state", Check::DeviceGoesToOneWithThatState},
+      {"the last device goes and comes back", Check::LastDeviceGoesAndComesBack},
+  };
+  struct Asked {
+    const char* what;
+    bool before;  // the user's mute, settled, before the changes
+    std::vector<bool> changes;
+  };
+  const Asked askeds[] = {
+      {"mute", false, {true}},
+      {"unmute", true, {false}},
+      {"mute and unmute", false, {true, false}},
+  };
+  struct Line {
+    const char* what;
+    bool isOutput;
+    std::function<void(mdl::AudioManager&, bool)> set;
+    std::function<bool(mdl::AudioManager&)> get;
+    std::function<const std::vector<bool>&(const Told&)> told;
+  };
+  const Line lines[] = {
+      {"microphone", false, [](mdl::AudioManager& m, bool mute) { m.SetMicMute(mute); },
+       [](mdl::AudioManager& m) { return m.GetMicMute(); },
+       [](const Told& t) -> const std::vector<bool>& { return t.micMutes; }},
+      {"speaker", true, [](mdl::AudioManager& m, bool mute) { m.SetSpeakerMute(mute); },
+       [](mdl::AudioManager& m) { return m.GetSpeakerMute(); },
+       [](const Told& t) -> const std::vector<bool>& { return t.speakerMutes; }},
+  };
+  constexpr unsigned kSettle = 50;
+  for (const Line& line : lines) {
+    for (const Row& row : checks) {
+      for (const Asked& asked : askeds) {
+        for (const bool answered : {false, true}) {
+          SCOPED_TRACE(std::string(line.what) + ", " + asked.what + ", " + row.what +
+                       (answered ? ", after the server answered" : ", before the server answered"));
+          const bool wanted = asked.changes.back();
+          settings_ = boost::make_shared<mediatest::MemorySettings>();
+          settings_->SetString(L"/Audio/Speaker/RingerDevice", L"Ringer");
+          auto system = std::make_shared<AnsweringServer>(timers_);
+          // The next device has the state asked for, or the other one.
+          const bool next = row.check == Check::DeviceGoesToOneWithThatState ? wanted : !wanted;
+          system->Plug(false, 0, L"Microphone", asked.before);
+          system->Plug(true, 0, L"Speakers", asked.before);
+          if (row.check == Check::DeviceGoes || row.check == Check::DeviceGoesToOneWithThatState) {
+            system->Plug(line.isOutput, 1, L"Next", next);
+          }
+          auto manager = Make(system);
+          line.set(*manager, asked.before);
+          timers_.Advance(kSettle);
+          ASSERT_EQ(line.get(*manager), asked.before);
+          Told told(*manager);
+
+          for (const bool change : asked.changes) line.set(*manager, change);
+          if (answered) timers_.Advance(AnsweringServer::kAnswerMs);
+          switch (row.check) {
+            case Check::DeviceComes:
+              system->Plug(true, 5, L"Ringer", false);
+              break;
+            case Check::DeviceGoes:
+            case Check::DeviceGoesToOneWithThatState:
+              system->Unplug(line.isOutput, 0);
+              break;
+            case Check::LastDeviceGoesAndComesBack:
+              system->Unplug(line.isOutput, 0);
+              manager->CheckSoundDevices();
+              ASSERT_FALSE(manager->IsSoundCardPresent());
+              timers_.Advance(kSettle);
+              system->Plug(line.isOutput, 0, line.isOutput ? L"Speakers" : L"Microphone", next);
+              break;
+          }
+          manager->CheckSoundDevices();
+          ASSERT_TRUE(manager->IsSoundCardPresent());
+          EXPECT_EQ(line.get(*manager), wanted) << "right after the check";
+          timers_.Advance(kSettle);
+
+          EXPECT_EQ(line.get(*manager), wanted);
+          const mdl::SoundDeviceIds ids = manager->GetSoundDeviceIds();
+          const auto* device = system->Find(line.isOutput, line.isOutput ? ids.output : ids.input);
+          ASSERT_NE(device, nullptr);
+          EXPECT_EQ(device->confirmed, wanted) << "the device in use";
+          // One report for a change of the user's mute, none for a change back.
+          EXPECT_EQ(line.told(told), wanted == asked.before ? std::vector<bool>{} : std::vector<bool>{wanted});
+          manager.reset();
+        }
+      }
+    }
+  }
 }
 
 TEST_F(AudioManagerTest, WithoutDevicesMuteIsOnlyRecordedAndToldLater) {
