@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -66,6 +67,29 @@ std::vector<int> TakenPorts(int base) {
   return taken;
 }
 
+// The processes whose environment holds `marker` (NAME=value): everything
+// of one run, CTest, the watchdog, the suite and its sandbox's services
+// (each inherits it), but this process.
+std::vector<int> Marked(const std::string& marker) {
+  std::vector<int> found;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == getpid()) continue;
+    if (!testsupport::ProcessRuns(std::stoi(name))) continue;
+    const std::string environ = ReadFile(entry.path() / "environ");
+    for (std::string::size_type at = 0; at < environ.size();) {
+      const std::string::size_type end = environ.find('\0', at);
+      if (environ.compare(at, (end == std::string::npos ? environ.size() : end) - at, marker) == 0) {
+        found.push_back(std::stoi(name));
+        break;
+      }
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+  }
+  return found;
+}
+
 std::string CommandsOf(const std::vector<int>& pids) {
   std::string text;
   for (const int pid : pids) {
@@ -86,8 +110,9 @@ TEST_P(SandboxOwner, NothingOfTheSandboxOutlivesItsSuite) {
   const fs::path report = dir.Path() / "report";
   // SIGINT as a terminal's: this process may have been started with it
   // ignored, which its children would inherit.
-  const std::vector<std::string> environment = {"/usr/bin/env", "--default-signal=INT",
-                                                "VOZERUDIV_OWNER_REPORT=" + report.string(), "VOZERUDIV_TESTS_SHARE=1"};
+  const std::string marker = "VOZERUDIV_OWNER_REPORT=" + report.string();
+  const std::vector<std::string> environment = {"/usr/bin/env", "--default-signal=INT", marker,
+                                                "VOZERUDIV_TESTS_SHARE=1"};
   std::vector<std::string> argv = environment;
   if (ending.underCtest) {
     // The suite as cmake/SuiteTestsList.cmake registers one.
@@ -134,18 +159,26 @@ TEST_P(SandboxOwner, NothingOfTheSandboxOutlivesItsSuite) {
   // The bound: a suite told to end has 5 s, what it leaves 3 s more; a
   // sandbox's stop gives each service 5 s.
   const int bound = ending.how == OwnerEnd::SuiteBound ? ending.boundSeconds + 40 : 40;
-  const bool ended = Within(std::chrono::seconds(bound),
-                            [&] { return Members(groups).empty() && TakenPorts(base).empty(); });
-  const std::vector<int> left = Members(groups);
+  // CTest itself has ended, or ends once its suite has: the SpawnedProcess
+  // still holds it as a zombie, which Marked does not count.
+  const bool ended = Within(std::chrono::seconds(bound), [&] {
+    return Members(groups).empty() && Marked(marker).empty() && TakenPorts(base).empty();
+  });
+  std::vector<int> left = Members(groups);
+  for (const int pid : Marked(marker)) {
+    if (std::find(left.begin(), left.end(), pid) == left.end()) left.push_back(pid);
+  }
+  const std::string leftCommands = CommandsOf(left);
   const std::vector<int> taken = TakenPorts(base);
   // Whatever happened, ours are ended before the next case.
   for (const int group : groups) kill(-group, SIGKILL);
+  for (const int pid : Marked(marker)) kill(pid, SIGKILL);
   run.reset();
   // The fixture's own folder (its sandbox's state in it): killed, it did
   // not remove it.
   boost::system::error_code ignored;
   fs::remove_all(fs::path(root).parent_path().parent_path().parent_path(), ignored);
-  EXPECT_TRUE(ended) << ending.what << ": left running:" << CommandsOf(left) << "\nports taken: " << taken.size()
+  EXPECT_TRUE(ended) << ending.what << ": left running:" << leftCommands << "\nports taken: " << taken.size()
                      << "\n" << ReadFile(log);
   EXPECT_TRUE(taken.empty()) << ending.what;
 }
@@ -156,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OwnerEnding{"the suite killed under CTest", OwnerEnd::KillSuite, SIGKILL, true, 600},
                       OwnerEnding{"CTest ended by SIGTERM", OwnerEnd::SignalCtest, SIGTERM, true, 600},
                       OwnerEnding{"CTest ended by SIGINT", OwnerEnd::SignalCtest, SIGINT, true, 600},
-                      OwnerEnding{"the suite over its bound", OwnerEnd::SuiteBound, 0, true, 45}),
+                      OwnerEnding{"the suite over its bound", OwnerEnd::SuiteBound, 0, true, 30}),
     [](const ::testing::TestParamInfo<OwnerEnding>& info) {
       std::string name = info.param.what;
       for (char& c : name) {
