@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <set>
 #include <string>
@@ -158,12 +159,18 @@ TEST_P(SandboxOwner, NothingOfTheSandboxOutlivesItsSuite) {
 
   // The bound: a suite told to end has 5 s, what it leaves 3 s more; a
   // sandbox's stop gives each service 5 s.
+  const auto endedFrom = std::chrono::steady_clock::now();
   const int bound = ending.how == OwnerEnd::SuiteBound ? ending.boundSeconds + 40 : 40;
   // CTest itself has ended, or ends once its suite has: the SpawnedProcess
   // still holds it as a zombie, which Marked does not count.
   const bool ended = Within(std::chrono::seconds(bound), [&] {
     return Members(groups).empty() && Marked(marker).empty() && TakenPorts(base).empty();
   });
+  if (ended) {
+    std::cout << ending.what << ": everything of the run had ended "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - endedFrom).count()
+              << " ms after " << (ending.how == OwnerEnd::SuiteBound ? "its sandbox was up" : "the signal") << std::endl;
+  }
   std::vector<int> left = Members(groups);
   for (const int pid : Marked(marker)) {
     if (std::find(left.begin(), left.end(), pid) == left.end()) left.push_back(pid);
