@@ -252,11 +252,10 @@ void Report(pid_t self, const Options& options, pid_t child) {
 }
 
 // Asks every process below the watchdog to end (SIGTERM, as a server's
-// own stop does), gives them `graceSeconds` to do so, then kills what is
-// left; true when something was there.
-bool EndTree(pid_t self, double graceSeconds) {
+// own stop does) and gives them `graceSeconds` to do so; KillTree ends
+// what is left.
+void EndTree(pid_t self, double graceSeconds) {
   std::vector<pid_t> tree = Descendants(self);
-  if (tree.empty()) return false;
   for (const pid_t pid : tree) kill(pid, SIGTERM);
   const double until = Monotonic() + graceSeconds;
   while (!tree.empty() && Monotonic() < until) {
@@ -265,9 +264,10 @@ bool EndTree(pid_t self, double graceSeconds) {
     }
     tree = Descendants(self);
   }
-  return true;
 }
 
+// `child`: the suite's own process when it was not reaped yet (a pid
+// already reaped may be someone else's by now), else 0.
 void KillTree(pid_t self, pid_t child) {
   // Stopped first, so none of them starts another while the rest are ended.
   for (int round = 0; round < 5; ++round) {
@@ -279,7 +279,7 @@ void KillTree(pid_t self, pid_t child) {
     while (waitpid(-1, nullptr, WNOHANG) > 0) {
     }
   }
-  kill(child, SIGKILL);
+  if (child > 0) kill(child, SIGKILL);
 }
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -376,7 +376,7 @@ int main(int argc, char** argv) {
           Say("suite-watchdog: " + options.name + " ended and left " + std::to_string(left.size()) +
               " processes running; they are ended:" + names + "\n");
           EndTree(self, kLeftoverGraceSeconds);
-          KillTree(self, child);
+          KillTree(self, 0);
         }
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       }
