@@ -109,14 +109,16 @@ TEST_P(SandboxOwner, NothingOfTheSandboxOutlivesItsSuite) {
   const OwnerEnding& ending = GetParam();
   testsupport::TempDir dir;
   const fs::path report = dir.Path() / "report";
-  // SIGINT as a terminal's: this process may have been started with it
-  // ignored, which its children would inherit.
+  // Every process of the run inherits the marker. SIGINT as a terminal's:
+  // this process may have been started with it ignored, which its children
+  // would inherit.
   const std::string marker = "VOZERUDIV_OWNER_REPORT=" + report.string();
   const std::vector<std::string> environment = {"/usr/bin/env", "--default-signal=INT", marker,
                                                 "VOZERUDIV_TESTS_SHARE=1"};
   std::vector<std::string> argv = environment;
   if (ending.underCtest) {
-    // The suite as cmake/SuiteTestsList.cmake registers one.
+    // The suite as cmake/SuiteTestsList.cmake registers one (no stacks:
+    // its bound is no hang to report).
     const fs::path project = dir.Path() / "project";
     fs::create_directories(project);
     std::ofstream tests((project / "CTestTestfile.cmake").string());
@@ -134,7 +136,8 @@ TEST_P(SandboxOwner, NothingOfTheSandboxOutlivesItsSuite) {
   auto run = std::make_unique<testsupport::SpawnedProcess>(argv, log);
 
   // Its sandbox running: a start on a loaded machine takes some seconds.
-  ASSERT_TRUE(Within(std::chrono::seconds(120), [&] { return fs::exists(report) || !testsupport::ProcessRuns(run->Pid()); }))
+  ASSERT_TRUE(Within(std::chrono::seconds(120),
+                     [&] { return fs::exists(report) || !testsupport::ProcessRuns(run->Pid()); }))
       << ReadFile(log);
   ASSERT_TRUE(fs::exists(report)) << ReadFile(log);
   std::istringstream lines(ReadFile(report));
@@ -167,9 +170,10 @@ TEST_P(SandboxOwner, NothingOfTheSandboxOutlivesItsSuite) {
     return Members(groups).empty() && Marked(marker).empty() && TakenPorts(base).empty();
   });
   if (ended) {
+    const auto took = std::chrono::steady_clock::now() - endedFrom;
     std::cout << ending.what << ": everything of the run had ended "
-              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - endedFrom).count()
-              << " ms after " << (ending.how == OwnerEnd::SuiteBound ? "its sandbox was up" : "the signal") << std::endl;
+              << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms after "
+              << (ending.how == OwnerEnd::SuiteBound ? "its sandbox was up" : "the signal") << std::endl;
   }
   std::vector<int> left = Members(groups);
   for (const int pid : Marked(marker)) {

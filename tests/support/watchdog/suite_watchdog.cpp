@@ -392,8 +392,8 @@ int main(int argc, char** argv) {
   }
 
   if (endedBy != 0) {
-    Say("suite-watchdog: " + options.name + " did not end within " + std::to_string(static_cast<int>(kEndGraceSeconds)) +
-        " s of being told to; all its processes are ended\n");
+    Say("suite-watchdog: " + options.name + " did not end within " +
+        std::to_string(static_cast<int>(kEndGraceSeconds)) + " s of being told to; all its processes are ended\n");
     EndTree(self, kLeftoverGraceSeconds);
     KillTree(self, child);
     waitpid(child, nullptr, 0);

@@ -111,8 +111,8 @@ TEST_P(SuiteLeftBehind, EndsWithTheSuite) {
   testsupport::TempDir dir;
   const std::string pids = (dir.Path() / "pids").string();
   const std::string output = (dir.Path() / "output").string();
-  const std::string launcher = "(exec env PIDS=" + Quoted(pids) + " " +
-                               VOZERUDIV_SUITE_WATCHDOG + " --limit 60 --name fixture --stacks-under /nonexistent -- sh -c " +
+  const std::string launcher = "(exec env PIDS=" + Quoted(pids) + " " + VOZERUDIV_SUITE_WATCHDOG +
+                               " --limit 60 --name fixture --stacks-under /nonexistent -- sh -c " +
                                Quoted(GetParam().script) + " > " + Quoted(output) + " 2>&1) & echo $! > " +
                                Quoted(pids + ".watchdog") + "; ";
   const std::string waitForPids = "for i in $(seq 200); do [ -e " + Quoted(pids + ".ready") +
@@ -143,8 +143,8 @@ TEST_P(SuiteLeftBehind, EndsWithTheSuite) {
 INSTANTIATE_TEST_SUITE_P(
     SuiteWatchdog, SuiteLeftBehind,
     ::testing::Values(
-        Outlived{"a server left running", "setsid sleep 1002 & echo $! > \"$PIDS\"; touch \"$PIDS.ready\"; exit 0", "true",
-                 "fixture ended and left 1 processes running"},
+        Outlived{"a server left running", "setsid sleep 1002 & echo $! > \"$PIDS\"; touch \"$PIDS.ready\"; exit 0",
+                 "true", "fixture ended and left 1 processes running"},
         Outlived{"a suite that ignores SIGTERM",
                  "trap \"\" TERM; echo $$ > \"$PIDS\"; setsid sleep 1003 & echo $! >> \"$PIDS\"; "
                  "touch \"$PIDS.ready\"; while :; do sleep 1; done",
