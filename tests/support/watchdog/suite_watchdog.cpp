@@ -266,9 +266,10 @@ void EndTree(pid_t self, double graceSeconds) {
   }
 }
 
-// `child`: the suite's own process when it was not reaped yet (a pid
-// already reaped may be someone else's by now), else 0.
-void KillTree(pid_t self, pid_t child) {
+// The suite's own process is one of the tree while it lives; once reaped
+// (here or in EndTree) its pid is never signalled again: it may be someone
+// else's by now.
+void KillTree(pid_t self) {
   // Stopped first, so none of them starts another while the rest are ended.
   for (int round = 0; round < 5; ++round) {
     const std::vector<pid_t> tree = Descendants(self);
@@ -279,7 +280,6 @@ void KillTree(pid_t self, pid_t child) {
     while (waitpid(-1, nullptr, WNOHANG) > 0) {
     }
   }
-  if (child > 0) kill(child, SIGKILL);
 }
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -376,7 +376,7 @@ int main(int argc, char** argv) {
           Say("suite-watchdog: " + options.name + " ended and left " + std::to_string(left.size()) +
               " processes running; they are ended:" + names + "\n");
           EndTree(self, kLeftoverGraceSeconds);
-          KillTree(self, 0);
+          KillTree(self);
         }
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       }
@@ -395,13 +395,13 @@ int main(int argc, char** argv) {
     Say("suite-watchdog: " + options.name + " did not end within " +
         std::to_string(static_cast<int>(kEndGraceSeconds)) + " s of being told to; all its processes are ended\n");
     EndTree(self, kLeftoverGraceSeconds);
-    KillTree(self, child);
+    KillTree(self);
     waitpid(child, nullptr, 0);
     return 128 + endedBy;
   }
 
   Report(self, options, child);
-  KillTree(self, child);
+  KillTree(self);
   int status = 0;
   waitpid(child, &status, 0);
   Say("HANG: " + options.name + " did not end within " + std::to_string(static_cast<int>(options.limitSeconds)) +
