@@ -11,16 +11,15 @@
 // a run killed before it told its neighbour to stop left it signed in, its
 // sandbox and servers up, for hours). Its result says whether the program
 // stayed up and ended cleanly when told.
-#include <poll.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "sandbox_program.h"
 
