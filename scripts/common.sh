@@ -55,13 +55,14 @@ PY
 # set it (a firewall's hole, a port range kept for it), else from the first
 # of $2 consecutive free ports (another program may take one meanwhile: then
 # elsewhere). Sets sandbox_port to its first port; what the sandbox said is
-# in $1/sandbox.out.
+# in $1/sandbox.out. The sandbox is the script's (VOZERUDIV_SANDBOX_OWNER):
+# killed before its own stop ran, it takes the sandbox with it.
 start_own_sandbox() {
   local state="$1" count="$2" attempt
   mkdir -p "$state"
   for attempt in 1 2 3; do
     sandbox_port="${VOZERUDIV_SANDBOX_PORT:-$(free_port_base "$count")}"
-    if XDG_STATE_HOME="$state" VOZERUDIV_SANDBOX_PORT="$sandbox_port" \
+    if XDG_STATE_HOME="$state" VOZERUDIV_SANDBOX_PORT="$sandbox_port" VOZERUDIV_SANDBOX_OWNER=$$ \
         bash "$repo_root/scripts/sandbox.sh" start >"$state/sandbox.out" 2>&1; then
       return 0
     fi

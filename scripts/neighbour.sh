@@ -18,7 +18,9 @@
 #
 # Every line it prints starts with "NEIGHBOUR:"; a neighbour that could not
 # sign in is said so, and the start still exits 0: the suites then run
-# without one, and the line says so. The build folder: VOZERUDIV_BUILD_DIR
+# without one, and the line says so. It ends by itself, signing out, once
+# the process that ran the start (the test run) has ended, however it
+# ended. The build folder: VOZERUDIV_BUILD_DIR
 # (build/). Ends only the processes it started (its own process group).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -66,6 +68,7 @@ start() {
   # setsid: a process group of its own, which stop ends and nothing else.
   setsid "${as_user[@]}" env TMPDIR="$scratch" \
     VOZERUDIV_NEIGHBOUR_STATUS="$folder/status" VOZERUDIV_NEIGHBOUR_STOP="$folder/stop" \
+    VOZERUDIV_NEIGHBOUR_OWNER="$PPID" \
     "$repo_root/tests/support/gui/run_gui_test.sh" --session-bus -- \
     "$program" --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Neighbour.*' \
     </dev/null >"$folder/output.txt" 2>&1 &

@@ -145,6 +145,14 @@ CHAT_OFFSET = 8
 # site packages' start-up (their .pth files import modules of their own).
 PYTHON = [sys.executable, "-u", "-B", "-S"]
 SERVICES = ["kamailio", "configuration", "echo", "tone", "desk", "chat", "voicemail", "presence", "lists", "watch"]
+# A start with VOZERUDIV_SANDBOX_OWNER=<pid> (the tests' own) makes a
+# sandbox that ends with that process, however it ends: its keeper, started
+# before every other service, stops the sandbox when the owner is gone.
+OWNER_ENV = "VOZERUDIV_SANDBOX_OWNER"
+KEEPER = "keeper"
+# Every service's environment names the sandbox's folder: the keeper finds
+# by it what a start that was killed midway had not recorded yet.
+MARKER_ENV = "VOZERUDIV_SANDBOX_ROOT"
 VOICEMAIL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "voicemail.py")
 VOICEMAIL_SIP, VOICEMAIL_RTP, VOICEMAIL_RTP_PORTS = 9, 30, 8
 # A call a sandbox user does not answer within this long goes to voicemail
@@ -435,12 +443,15 @@ def group_members(pgid):
     return members
 
 
-def spawn(layout, service, argv, cwd):
+def spawn(layout, service, argv, cwd, pass_fds=()):
     """Starts a service in a session of its own (its process group is the
     sandbox's alone, so that stop ends its children too) and records it."""
     log = open(os.path.join(layout.logs, service + ".log"), "ab")
+    env = dict(os.environ)
+    env.pop(OWNER_ENV, None)
+    env[MARKER_ENV] = layout.root
     process = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
-                               start_new_session=True)
+                               start_new_session=True, env=env, pass_fds=pass_fds)
     log.close()
     started = start_time_of(process.pid)
     with open(layout.pid_file(service), "w") as record:
@@ -503,12 +514,17 @@ def stop_service(layout, service):
     path = layout.pid_file(service)
     pid = recorded_alive(layout, service)
     if pid is None:
-        if os.path.exists(path):
-            os.remove(path)
+        remove_if_there(path)
         return False
     # The group is the one the service's session started with; only a
-    # process that leads its own group is signalled as a group.
-    pgid = os.getpgid(pid)
+    # process that leads its own group is signalled as a group. Another
+    # stop (the keeper's, beside a stop its owner left running) may have
+    # ended it meanwhile.
+    try:
+        pgid = os.getpgid(pid)
+    except ProcessLookupError:
+        remove_if_there(path)
+        return True
     target = (lambda sig: os.killpg(pgid, sig)) if pgid == pid else (lambda sig: os.kill(pid, sig))
     try:
         target(signal.SIGTERM)
@@ -521,8 +537,113 @@ def stop_service(layout, service):
         except ProcessLookupError:
             pass
         wait_gone(pid, pgid, None)
-    os.remove(path)
+    remove_if_there(path)
     return True
+
+
+def remove_if_there(path):
+    try:
+        os.remove(path)
+    except FileNotFoundError:
+        pass
+
+
+def ancestors(pid):
+    """The processes above `pid`, its parent first."""
+    above = []
+    while pid > 1:
+        try:
+            with open("/proc/%d/stat" % pid) as stat:
+                pid = int(stat.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, IndexError, ValueError):
+            break
+        above.append(pid)
+    return above
+
+
+def owner_of_start():
+    """A pidfd of the process VOZERUDIV_SANDBOX_OWNER names, None when it
+    names none. It must be one this start runs under: a pid that was taken
+    by another process since would tie the sandbox to a stranger."""
+    text = os.environ.get(OWNER_ENV, "")
+    if not text:
+        return None
+    if not text.isdigit():
+        raise SandboxError("%s must be a process id, not %r" % (OWNER_ENV, text))
+    pid = int(text)
+    pidfd = open_pidfd(pid)
+    if pidfd is None:
+        raise SandboxError("%s=%d: that process is not running (or the kernel has no pidfd)" % (OWNER_ENV, pid))
+    # Checked with the descriptor held, so that it is that process.
+    if pid not in ancestors(os.getpid()):
+        os.close(pidfd)
+        raise SandboxError("%s=%d: that process did not run this start" % (OWNER_ENV, pid))
+    return pidfd
+
+
+def start_keeper(layout, owner):
+    """The keeper holds pidfds of the owner and of this start: it needs
+    nothing from either to begin, so nobody waits for it."""
+    own = open_pidfd(os.getpid())
+    try:
+        spawn(layout, KEEPER, PYTHON + [os.path.abspath(__file__), "keep", str(owner), str(own)], layout.root,
+              pass_fds=(owner, own))
+    finally:
+        os.close(own)
+        os.close(owner)
+
+
+def marked(layout):
+    """The processes whose environment names this sandbox (its services and
+    what they started), but this one."""
+    needle = ("%s=%s" % (MARKER_ENV, layout.root)).encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open("/proc/%s/environ" % entry, "rb") as environ:
+                if needle in environ.read().split(b"\0"):
+                    found.append(int(entry))
+        except OSError:
+            continue
+    return found
+
+
+def keep(layout, owner, start_run):
+    """The keeper: once the owner has ended, ends a start of it that still
+    runs (it would start more), stops the sandbox and then whatever of it
+    was not recorded yet."""
+    print("keeping the sandbox while its owner runs", flush=True)
+    watched = [owner, start_run]
+    while True:
+        ready, _, _ = select.select(watched, [], [])
+        if owner in ready:
+            break
+        watched.remove(start_run)
+    if start_run in watched:
+        try:
+            signal.pidfd_send_signal(start_run, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    print("its owner has ended; stopping the sandbox", flush=True)
+    stop(layout, quiet=True)
+    left = marked(layout)
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        for pid in left:
+            try:
+                os.kill(pid, sig)
+            except ProcessLookupError:
+                pass
+        deadline = time.monotonic() + STOP_LIMIT_S
+        while left and time.monotonic() < deadline:
+            time.sleep(0.05)
+            left = [pid for pid in left if start_time_of(pid) is not None]
+        if not left:
+            break
+    remove_if_there(layout.pid_file(KEEPER))
+    print("stopped", flush=True)
+    return 0
 
 
 def reap(pid):
@@ -1643,11 +1764,16 @@ def start(layout):
     if any(now.values()):
         say("partly running; stopping what runs first")
         stop(layout, quiet=True)
-    refuse_taken(layout)
-    users = load_users(layout)
-    make_certificates(layout)
-    bundle = trust_bundle(layout)
+    owner = owner_of_start()
+    # A keeper of an earlier start's owner would stop this one with it.
+    stop_service(layout, KEEPER)
+    if owner is not None:
+        start_keeper(layout, owner)
     try:
+        refuse_taken(layout)
+        users = load_users(layout)
+        make_certificates(layout)
+        bundle = trust_bundle(layout)
         start_services(layout, users)
     except BaseException:
         stop(layout, quiet=True)
@@ -1917,8 +2043,9 @@ def registered(log, offset):
 
 def stop(layout, quiet=False):
     ended = [service for service in reversed(SERVICES) if stop_service(layout, service)]
-    if os.path.exists(layout.env_file):
-        os.remove(layout.env_file)
+    if recorded_alive(layout, KEEPER) != os.getpid():
+        stop_service(layout, KEEPER)
+    remove_if_there(layout.env_file)
     if not quiet:
         say("stopped " + ", ".join(reversed(ended)) if ended else "nothing was running")
     return 0
@@ -2067,6 +2194,9 @@ SANDBOX_HELP = """scripts/sandbox.sh: a telephony server of its own on 127.0.0.1
   scripts/sandbox.sh notify-storm N S    N message-summary NOTIFYs over S seconds to every user subscribed
   scripts/sandbox.sh serves URL          exit 0 when URL is this sandbox's configuration server
   scripts/sandbox.sh --help              this text
+
+With VOZERUDIV_SANDBOX_OWNER=PID in its environment, start makes a sandbox that stops itself when process
+PID (one the start runs under, such as the shell's $$) ends, however it ends.
 
 docs/sandbox.md tells what it holds and what to try in it.
 """
@@ -2315,6 +2445,8 @@ def main(argv):
         except SandboxError as error:
             sys.stderr.write("sandbox: %s\n" % error)
             return 1
+    if len(argv) == 4 and argv[1] == "keep":
+        return keep(Layout(), int(argv[2]), int(argv[3]))
     if len(argv) != 2 or argv[1] not in commands:
         sys.stderr.write("usage: scripts/sandbox.sh start|stop|status|device-call [party]|device-hangup|serves URL\n")
         return 2

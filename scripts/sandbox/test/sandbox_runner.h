@@ -3,6 +3,7 @@
 // free ports; shared by the tests of the script and the calls through it.
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -117,9 +118,12 @@ class Sandbox {
     return port_;
   }
 
+  // The sandbox is the test process's (VOZERUDIV_SANDBOX_OWNER): killed
+  // before its destructor ran, it does not leave the servers behind.
   Outcome Script(const std::string& command, const std::string& environment = std::string()) const {
     return Shell("XDG_STATE_HOME=" + Quoted(state_.string()) + " VOZERUDIV_SANDBOX_PORT=" + std::to_string(port_) +
-                 " " + environment + " " + Quoted(VOZERUDIV_SANDBOX_SCRIPT) + " " + command);
+                 " VOZERUDIV_SANDBOX_OWNER=" + std::to_string(getpid()) + " " + environment + " " +
+                 Quoted(VOZERUDIV_SANDBOX_SCRIPT) + " " + command);
   }
 
   fs::path Root() const { return state_ / "VozeRudiv" / "sandbox"; }

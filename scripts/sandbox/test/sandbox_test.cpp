@@ -138,7 +138,7 @@ TEST(SandboxScript, StartsSignsInOverTcpAndTlsAndStopsLeavingNothing) {
   EXPECT_NE(sandbox.Logs().find("alert unknown ca"), std::string::npos) << sandbox.Logs();
 
   const std::set<int> groups = RecordedGroups(sandbox.Root() / "run");
-  ASSERT_EQ(groups.size(), 10u);
+  ASSERT_EQ(groups.size(), 11u);  // the services and the keeper its test process owns
   const Outcome stopped = sandbox.Script("stop");
   EXPECT_EQ(stopped.status, 0) << stopped.output;
   EXPECT_TRUE(Members(groups).empty()) << "left behind: " << Members(groups).size();

@@ -104,6 +104,9 @@ read_line_of() {
   return 1
 }
 
+# The servers end with this script however it ends (setpriv's
+# --pdeathsig: killed, it runs no clean-up of its own).
+#
 # The display number is one picked at random far above the low ones, and
 # Xvfb tells on the descriptor once it accepts clients. An X server started
 # in another network namespace on this machine (a sandbox, another test
@@ -124,7 +127,7 @@ started=0
 for attempt in 1 2 3 4 5 6; do
   why=
   number=$((1000 + RANDOM % 30000))
-  Xvfb ":$number" -displayfd 3 -screen 0 "$((1280 * scale))x$((screen_height * scale))x24" -dpi 96 -ardelay 60000 \
+  setpriv --pdeathsig TERM Xvfb ":$number" -displayfd 3 -screen 0 "$((1280 * scale))x$((screen_height * scale))x24" -dpi 96 -ardelay 60000 \
     -nolisten tcp -noreset 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
   xvfb_pid=$!
   if read_line_of "$scratch/display" "$xvfb_pid" 40 && [ -S "/tmp/.X11-unix/X$number" ]; then
@@ -161,7 +164,7 @@ if [ "$window_manager" = 1 ]; then
   command -v openbox >/dev/null || { echo "run_gui_test: openbox is not installed" >&2; exit 1; }
   # openbox runs its start-up command once it manages the screen.
   mkfifo "$scratch/wm"
-  openbox --sm-disable --startup "sh -c 'echo up >\"$scratch/wm\"'" \
+  setpriv --pdeathsig TERM openbox --sm-disable --startup "sh -c 'echo up >\"$scratch/wm\"'" \
     >"$scratch/openbox.log" 2>&1 &
   wm_pid=$!
   if ! read_line_of "$scratch/wm" "$wm_pid" 120; then

@@ -15,9 +15,16 @@
 //
 // The watchdog is a child subreaper: what the suite started in the
 // background (a sandbox's servers, a daemon that forked away) stays in its
-// tree, so it is shown and ended too. It reaps every child at once, so no
-// process a suite ended lingers as a zombie that would still "exist" for
-// the suite's own checks.
+// tree, so it is shown and ended too, and what is still running when the
+// suite's own process has ended (killed before it stopped its servers) is
+// ended then (SIGTERM, then SIGKILL 3 s later). It reaps every child at
+// once, so no process a suite ended lingers as a zombie that would still
+// "exist" for the suite's own checks.
+//
+// A SIGTERM, SIGINT, SIGHUP or SIGQUIT is passed on to the suite, which has
+// 5 s to end before all its processes are killed; the end of the process
+// that started the watchdog (CTest, itself ended by a signal, which leaves
+// its tests running) is a SIGTERM too.
 //
 // The deadline runs on CLOCK_MONOTONIC: a suite run under a faked wall
 // clock (libfaketime) still gets its real time.
@@ -31,6 +38,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -189,6 +197,11 @@ void RunBounded(const std::vector<std::string>& argv, double seconds) {
 // bound, and the report must be out by then.
 constexpr double kReportSeconds = 105;
 
+// How long a suite told to end from outside has before it is killed, and
+// how long what it left running has to end on its own first.
+constexpr double kEndGraceSeconds = 5;
+constexpr double kLeftoverGraceSeconds = 3;
+
 void Report(pid_t self, const Options& options, pid_t child) {
   const double reportUntil = Monotonic() + kReportSeconds;
   const std::vector<pid_t> tree = Descendants(self);
@@ -238,7 +251,25 @@ void Report(pid_t self, const Options& options, pid_t child) {
   Say("\nsuite-watchdog: end of the report on " + options.name + "\n");
 }
 
-void KillTree(pid_t self, pid_t child) {
+// Asks every process below the watchdog to end (SIGTERM, as a server's
+// own stop does) and gives them `graceSeconds` to do so; KillTree ends
+// what is left.
+void EndTree(pid_t self, double graceSeconds) {
+  std::vector<pid_t> tree = Descendants(self);
+  for (const pid_t pid : tree) kill(pid, SIGTERM);
+  const double until = Monotonic() + graceSeconds;
+  while (!tree.empty() && Monotonic() < until) {
+    usleep(20000);
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    tree = Descendants(self);
+  }
+}
+
+// The suite's own process is one of the tree while it lives; once reaped
+// (here or in EndTree) its pid is never signalled again: it may be someone
+// else's by now.
+void KillTree(pid_t self) {
   // Stopped first, so none of them starts another while the rest are ended.
   for (int round = 0; round < 5; ++round) {
     const std::vector<pid_t> tree = Descendants(self);
@@ -249,7 +280,6 @@ void KillTree(pid_t self, pid_t child) {
     while (waitpid(-1, nullptr, WNOHANG) > 0) {
     }
   }
-  kill(child, SIGKILL);
 }
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -292,6 +322,13 @@ int main(int argc, char** argv) {
   }
   const pid_t self = getpid();
   prctl(PR_SET_CHILD_SUBREAPER, 1);
+  // CTest ended by a signal leaves its tests running (it passes nothing
+  // on): the suite, and the servers it started, would outlive the run for
+  // as long as the suite lasts. Its end is a SIGTERM to us, as one from
+  // anyone else; a launcher already gone is one too.
+  const pid_t launcher = getppid();
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  const bool orphaned = getppid() != launcher;
 
   // Signals are taken one at a time in the loop below, never in a handler.
   sigset_t watched;
@@ -312,7 +349,16 @@ int main(int argc, char** argv) {
     _exit(127);
   }
 
-  const double deadline = Monotonic() + options.limitSeconds;
+  double deadline = Monotonic() + options.limitSeconds;
+  int endedBy = 0;
+  const auto endFromOutside = [&](int signal) {
+    // Whoever ends us ends the suite: passed on, then given a few seconds
+    // before all of it is killed (no report: nothing hung).
+    kill(child, signal);
+    if (endedBy == 0) deadline = std::min(deadline, Monotonic() + kEndGraceSeconds);
+    endedBy = signal;
+  };
+  if (orphaned) endFromOutside(SIGTERM);
   for (;;) {
     // Every child that ended, the suite's own and the orphans it left to us.
     for (;;) {
@@ -320,6 +366,18 @@ int main(int argc, char** argv) {
       const pid_t done = waitpid(-1, &status, WNOHANG);
       if (done <= 0) break;
       if (done == child) {
+        // What the suite left running (a server it started in a session
+        // of its own, when the suite was killed before it could stop it)
+        // ends with it instead of holding its ports for good.
+        const std::vector<pid_t> left = Descendants(self);
+        if (!left.empty()) {
+          std::string names;
+          for (const pid_t pid : left) names += "\n  " + std::to_string(pid) + " " + CommandLine(pid);
+          Say("suite-watchdog: " + options.name + " ended and left " + std::to_string(left.size()) +
+              " processes running; they are ended:" + names + "\n");
+          EndTree(self, kLeftoverGraceSeconds);
+          KillTree(self);
+        }
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       }
     }
@@ -330,14 +388,20 @@ int main(int argc, char** argv) {
     wait.tv_nsec = static_cast<long>((left - static_cast<double>(wait.tv_sec)) * 1e9);
     siginfo_t info{};
     const int signal = sigtimedwait(&watched, &info, &wait);
-    if (signal == SIGTERM || signal == SIGINT || signal == SIGHUP || signal == SIGQUIT) {
-      // Whoever ends us ends the suite: passed on, then waited for as usual.
-      kill(child, signal);
-    }
+    if (signal == SIGTERM || signal == SIGINT || signal == SIGHUP || signal == SIGQUIT) endFromOutside(signal);
+  }
+
+  if (endedBy != 0) {
+    Say("suite-watchdog: " + options.name + " did not end within " +
+        std::to_string(static_cast<int>(kEndGraceSeconds)) + " s of being told to; all its processes are ended\n");
+    EndTree(self, kLeftoverGraceSeconds);
+    KillTree(self);
+    waitpid(child, nullptr, 0);
+    return 128 + endedBy;
   }
 
   Report(self, options, child);
-  KillTree(self, child);
+  KillTree(self);
   int status = 0;
   waitpid(child, &status, 0);
   Say("HANG: " + options.name + " did not end within " + std::to_string(static_cast<int>(options.limitSeconds)) +

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/shell.h"
 #include "support/temp_dir.h"
@@ -87,6 +89,77 @@ TEST(SuiteWatchdog, AHangIsReportedAndEveryProcessOfTheSuiteEnded) {
   for (std::string pid; listed >> pid; ++count) EXPECT_FALSE(Alive(pid)) << pid << " outlived the hang";
   EXPECT_EQ(count, 2);
 }
+
+// What a suite leaves running, and a suite ended from outside, end with
+// the suite: a server it started in a session of its own when the suite's
+// process ended first (killed before it stopped it), a suite that ignores
+// the SIGTERM passed on to it (killed 5 s later), a suite whose launcher
+// (CTest, ended by a signal) is gone. Each script writes the pids of what
+// must end into $PIDS; `outside` is a shell command run once they are
+// there ($WATCHDOG: the watchdog's pid) by the shell that started the
+// watchdog (its launcher, as CTest is), which then waits for it.
+struct Outlived {
+  const char* what;
+  const char* script;
+  const char* outside;
+  const char* said;
+};
+
+class SuiteLeftBehind : public ::testing::TestWithParam<Outlived> {};
+
+TEST_P(SuiteLeftBehind, EndsWithTheSuite) {
+  testsupport::TempDir dir;
+  const std::string pids = (dir.Path() / "pids").string();
+  const std::string output = (dir.Path() / "output").string();
+  const std::string launcher = "(exec env PIDS=" + Quoted(pids) + " " + VOZERUDIV_SUITE_WATCHDOG +
+                               " --limit 60 --name fixture --stacks-under /nonexistent -- sh -c " +
+                               Quoted(GetParam().script) + " > " + Quoted(output) + " 2>&1) & echo $! > " +
+                               Quoted(pids + ".watchdog") + "; ";
+  const std::string waitForPids = "for i in $(seq 200); do [ -e " + Quoted(pids + ".ready") +
+                                  " ] && break; sleep 0.05; done; WATCHDOG=$(cat " + Quoted(pids + ".watchdog") +
+                                  "); ";
+  const auto started = std::chrono::steady_clock::now();
+  const testsupport::ShellRun run = testsupport::RunShell(
+      launcher + waitForPids + GetParam().outside + "; wait");
+  std::istringstream listed(Read(pids));
+  std::vector<std::string> mustEnd;
+  for (std::string pid; listed >> pid;) mustEnd.push_back(pid);
+  ASSERT_FALSE(mustEnd.empty()) << run.output << Read(output);
+  const std::string watchdog = Read(pids + ".watchdog");
+  mustEnd.push_back(watchdog.substr(0, watchdog.find('\n')));
+  bool ended = false;
+  while (!ended && std::chrono::steady_clock::now() - started < std::chrono::seconds(20)) {
+    ended = true;
+    for (const std::string& pid : mustEnd) ended = ended && !Alive(pid);
+    if (!ended) usleep(50000);
+  }
+  for (const std::string& pid : mustEnd) {
+    EXPECT_FALSE(Alive(pid)) << GetParam().what << ": " << pid << " outlived the suite\n" << Read(output);
+    if (Alive(pid)) kill(std::stoi(pid), SIGKILL);
+  }
+  EXPECT_NE(Read(output).find(GetParam().said), std::string::npos) << Read(output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SuiteWatchdog, SuiteLeftBehind,
+    ::testing::Values(
+        Outlived{"a server left running", "setsid sleep 1002 & echo $! > \"$PIDS\"; touch \"$PIDS.ready\"; exit 0",
+                 "true", "fixture ended and left 1 processes running"},
+        Outlived{"a suite that ignores SIGTERM",
+                 "trap \"\" TERM; echo $$ > \"$PIDS\"; setsid sleep 1003 & echo $! >> \"$PIDS\"; "
+                 "touch \"$PIDS.ready\"; while :; do sleep 1; done",
+                 "kill -TERM $WATCHDOG", "did not end within 5 s of being told to"},
+        Outlived{"the launcher gone",
+                 "echo $$ > \"$PIDS\"; setsid sleep 1004 & echo $! >> \"$PIDS\"; touch \"$PIDS.ready\"; "
+                 "while :; do sleep 1; done",
+                 "exit 0", "fixture ended and left"}),
+    [](const ::testing::TestParamInfo<Outlived>& info) {
+      std::string name = info.param.what;
+      for (char& c : name) {
+        if (c == ' ') c = '_';
+      }
+      return name;
+    });
 
 TEST(SuiteWatchdog, RefusesAMissingBound) {
   const testsupport::ShellRun run = testsupport::RunShell(std::string(VOZERUDIV_SUITE_WATCHDOG) + " -- true");
