@@ -8,6 +8,8 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
+#include "brisolutils/log.h"
+#include "brisolutils/log_channels.h"
 #include "ui/controls/control_look.h"
 #include "ui/controls/outbar.h"
 #include "ui/controls/outbar_item.h"
@@ -86,6 +88,9 @@ void wxOutbarDialog::SelectPage(int index) {
   pageArea_->Show(pages_[current_]);
   headline_->SetLabelText(titles_[current_]);
   Layout();
+  // What a user or a test driving the dialog waits for after a click on
+  // the side bar: the pages are all built when the dialog opens.
+  BLOG_DEBUG(brisol::log_channel::gui) << L"Page shown: " << titles_[current_].ToStdWstring();
 }
 
 void wxOutbarDialog::FitToDisplay() {

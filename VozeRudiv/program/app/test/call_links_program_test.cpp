@@ -3,6 +3,7 @@
 // account, where nothing handles callto:, tel: or sip: yet, it is unticked,
 // and an OK that leaves it so registers nothing. The desktop's xdg-mime is
 // a recorder of the test's, first on the program's PATH.
+#include <regex>
 #include <string>
 
 #include <boost/filesystem/operations.hpp>
@@ -61,10 +62,15 @@ TEST(CallLinksThroughTheProgram, TheBoxTickedStaysTickedForAProgramRunFromItsBui
   ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
   const Window main = r.window.Id();
   X11Window options;
+  // Every page is built when the dialog opens: the box's own line is logged
+  // before the side bar's click has shown its page, and a click on the box
+  // before that went to the page shown first.
+  std::size_t scanned = 0;
   const auto openAdvanced = [&] {
     return Xdotool({"windowfocus", "--sync", std::to_string(main)}) && Xdotool({"key", "alt+t"}) &&
            Xdotool({"key", "o"}) && WaitFor([&] { return options.FindOf(r.program->Pid(), main, "Options"); }) &&
-           Xdotool({"mousemove", "--window", std::to_string(options.Id()), "55", "300", "click", "1"});
+           Xdotool({"mousemove", "--window", std::to_string(options.Id()), "55", "300", "click", "1"}) &&
+           WaitFor([&] { return r.session.LoggedLine(std::regex("Page shown: Advanced Settings"), scanned); });
   };
   const auto pressOk = [&] {
     return Xdotool({"mousemove", "--window", std::to_string(options.Id()), std::to_string(options.Area().width - 64),
