@@ -31,6 +31,7 @@ set(vozerudiv_suite_costs
   sandbox_call_tests.ThroughTheSandbox/SandboxCallTest 43
   demo_tests.DemoSignIn 42
   program_tests.Program 41
+  sandbox_tests.EachWayARunEnds/SandboxOwner 40
   neighbours_program_tests.NeighboursProgram 38
   sdp_tests.ThroughKamailio/SdpAudioTest 37
   keyboard_program_tests.EveryTabAtTheSmallestWindowAtTwiceTheText 37
@@ -54,6 +55,8 @@ set(vozerudiv_suite_costs
   calls_end_to_end_tests.HeldCallsThroughTheSandbox 28
   calls_end_to_end_tests.WebPagesThroughTheSandbox 27
   calls_end_to_end_tests.QueueThroughTheSandbox 26
+  local_call_row_hidpi_gui_tests.LocalCallRowTest 25
+  local_call_row_gui_tests.LocalCallRowTest 24
   standard_view_gui_tests.StandardView2Test 24
   keyboard_program_tests.WindowsFitAtTwiceTheText 24
   keyboard_program_tests.WindowsFitAtTheUsualText 24
