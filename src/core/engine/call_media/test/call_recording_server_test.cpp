@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,8 +154,14 @@ TEST_F(RecordingServerAudio, CarolIsRecordedThroughTheServerAndTalksToUsAgainAft
   ASSERT_FALSE(recorded.empty()) << server.Events();
   const auto atServer = mediatest::AnalyseTone(At48k(recorded), 440, 500, 2500);
   EXPECT_GT(atServer.present, 0.8) << "the server recorded carol's tone " << atServer.present;
-  const auto ours = mediatest::AnalyseTone(mediatest::ReadWave(heard), 440, 500, 2800);
-  EXPECT_GT(ours.present, 0.8) << "we heard carol's tone again " << ours.present << "\n" << carol.Log();
+  const std::vector<std::int16_t> heardWave = mediatest::ReadWave(heard);
+  const auto ours = mediatest::AnalyseTone(heardWave, 440, 500, 2800);
+  // A tone that came late and one with holes are different faults: the
+  // failure says which.
+  EXPECT_GT(ours.present, 0.8) << "we heard carol's tone again " << ours.present << ", its longest gap "
+                               << mediatest::LongestGapMs(heardWave, 0, 3000) << " ms, from 0 to 500 ms "
+                               << mediatest::AnalyseTone(heardWave, 440, 0, 500).present << "\n"
+                               << carol.Log();
 }
 
 // The party cannot be picked up (its endpoint is at a port nobody listens
