@@ -3,6 +3,7 @@
 // being called through kamailio, keys typed into the window with xdotool,
 // and what reached the wire read from sipp's trace. The session's bus has a
 // test notification server; ring and busy tones are written to a WAVE file.
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -337,6 +338,7 @@ TEST_F(CallsEndToEnd, ACallThatRingsPlaysTheRingBackTone) {
   // The speakers are recorded from before the call.
   SpeakerRecording heard(session.Scratch() / "heard.wav", sound);
   ASSERT_TRUE(WaitFor([&] { return heard.Ms() > 100; })) << "parec records";
+  const int dialled = heard.Ms();
   Dial("carol");
   ASSERT_TRUE(WaitFor([&] { return ringing.Messages().find("SIP/2.0 180 Ringing") != std::string::npos; }))
       << ringing.Messages() << session.Log();
@@ -348,10 +350,14 @@ TEST_F(CallsEndToEnd, ACallThatRingsPlaysTheRingBackTone) {
   ASSERT_TRUE(WaitFor([&] { return !ringing.Running(); }, 30s)) << ringing.Messages();
   heard.Stop();
   EXPECT_TRUE(ringing.Passed()) << ringing.Messages() << ringing.Errors();
-  // Of 26 blocks of 100 ms, the tone's second fills about ten.
-  const auto ringBack = mediatest::AnalyseTone(heard.Samples(), 425, rang, rang + 2600);
-  EXPECT_GT(ringBack.present, 0.25) << "the ring-back tone was in " << ringBack.present << " of the ringing, "
-                                    << ringBack.medianSnrDb << " dB\n" << session.Log();
+  // The tone's second fills about ten blocks of 100 ms. They are counted
+  // from the dialling on: the test sees the 180 in sipp's log, which sipp
+  // writes in its own time, and on a busy machine the tone had begun
+  // before the test saw it (6 of its blocks came after that moment).
+  const auto ringBack = mediatest::AnalyseTone(heard.Samples(), 425, dialled, rang + 2600);
+  const long blocks = std::lround(ringBack.present * ((rang + 2600 - dialled) / 100));
+  EXPECT_GE(blocks, 7) << "the ring-back tone was in " << blocks << " blocks of the ringing, " << ringBack.medianSnrDb
+                       << " dB\n" << session.Log();
 }
 
 // Calls answered by themselves (Call > Automatically answer): the user
