@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <future>
+#include <iterator>
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -224,7 +225,32 @@ struct ServerConnection {
   unsigned localPort = 0;
   unsigned unacknowledged = 0;  // bytes of data the server has not acknowledged
   bool established = false;
+  // The server has acknowledged all of it, the FIN included (FIN_WAIT2 05,
+  // TIME_WAIT 06, CLOSE 07).
+  bool allAcknowledged = false;
+  std::string state;  // as the kernel names it, in hexadecimal
 };
+
+// The kernel's name of a TCP state, for the failure messages.
+std::string StateName(const std::string& state) {
+  static const char* const names[] = {"?",         "ESTABLISHED", "SYN_SENT",   "SYN_RECV",
+                                      "FIN_WAIT1", "FIN_WAIT2",   "TIME_WAIT",  "CLOSE",
+                                      "CLOSE_WAIT", "LAST_ACK",   "LISTEN",     "CLOSING"};
+  const unsigned long n = std::stoul(state, nullptr, 16);
+  return n < std::size(names) ? names[n] : state;
+}
+
+// The connections of `ports` in `connections`, with their states, for a
+// failure message.
+std::string Describe(const std::vector<ServerConnection>& connections, const std::set<unsigned>& ports) {
+  std::string text;
+  for (const ServerConnection& connection : connections) {
+    if (!ports.count(connection.localPort)) continue;
+    text += " port " + std::to_string(connection.localPort) + " " + StateName(connection.state) + " (" +
+            std::to_string(connection.unacknowledged) + " bytes unacknowledged);";
+  }
+  return text;
+}
 
 std::vector<ServerConnection> ServerConnections() {
   std::vector<ServerConnection> found;
@@ -248,6 +274,8 @@ std::vector<ServerConnection> ServerConnections() {
     if ((state == "04" || state == "0B" || state == "09") && connection.unacknowledged > 0)
       --connection.unacknowledged;
     connection.established = state == "01";
+    connection.allAcknowledged = state == "05" || state == "06" || state == "07";
+    connection.state = state;
     found.push_back(connection);
   }
   return found;
@@ -299,27 +327,20 @@ TEST_P(RequestsLeftBehind, NeverReachTheRegistrarOnceTheNetworkIsBack) {
   boundClock.Advance(10000);
   const std::size_t restored = ProxyLog().size();
   RestoreTheNetwork();
-  // Until the kernel has let go of every connection of before the loss:
-  // whatever it still held has gone out by then.
+  // Until the server has had all that the kernel still held on the
+  // connections of before the loss, their FINs included. Not until they
+  // are gone: one the program closed in order while the network was gone
+  // (nothing was left in it to drop) sends its FIN once the network is
+  // back, and then stays in TIME_WAIT for the kernel's fixed 60 s.
   EXPECT_TRUE(testsupport::RunLoopUntil(
       [&] {
         for (const ServerConnection& connection : ServerConnections()) {
-          if (before.count(connection.localPort)) return false;
+          if (before.count(connection.localPort) && !connection.allAcknowledged) return false;
         }
         return true;
       },
-      60s));
-  std::string late;
-  std::istringstream proxy(ProxyLog().substr(restored));
-  for (std::string line; std::getline(proxy, line);) {
-    for (unsigned port : before) {
-      if (line.find("REQ ") != std::string::npos &&
-          line.find(" from 10.9.9.1:" + std::to_string(port) + " ") != std::string::npos) {
-        late += line + "\n";
-      }
-    }
-  }
-  EXPECT_EQ(late, "") << "requests over the connections of before the loss, after it";
+      60s))
+      << "still held for the servers:" << Describe(ServerConnections(), before);
   // The account is registered, and stays so: a call to it arrives.
   EXPECT_TRUE(account->IsSignedIn());
   const std::string caller = GetParam() == std::string("bob") ? "alice" : "bob";
@@ -332,6 +353,19 @@ TEST_P(RequestsLeftBehind, NeverReachTheRegistrarOnceTheNetworkIsBack) {
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return calls->GetChannelCount() > 0; }, 15s))
       << ProxyLog();
   call.wait();
+  // The registrar has taken in, and logged, what it had been given over
+  // the old connections long before it routed that call.
+  std::string late;
+  std::istringstream proxy(ProxyLog().substr(restored));
+  for (std::string line; std::getline(proxy, line);) {
+    for (unsigned port : before) {
+      if (line.find("REQ ") != std::string::npos &&
+          line.find(" from 10.9.9.1:" + std::to_string(port) + " ") != std::string::npos) {
+        late += line + "\n";
+      }
+    }
+  }
+  EXPECT_EQ(late, "") << "requests over the connections of before the loss, after it";
 }
 
 INSTANTIATE_TEST_SUITE_P(ThroughTheSandbox, RequestsLeftBehind, ::testing::Values("bob", "alice"),
