@@ -167,7 +167,11 @@ def message_open():
         other = folder("Drafts")
         if other is not None:
             click(other)
-            time.sleep(0.5)
+            # The Inbox again once Drafts is the folder shown (bounded: the
+            # Inbox is clicked all the same).
+            shown = time.monotonic() + 5
+            while time.monotonic() < shown and not other.get_state_set().contains(Atspi.StateType.SELECTED):
+                time.sleep(0.05)
         click(folder("Inbox") or inbox)
         opened = time.monotonic()
     subprocess.run(["xdotool", "key", "--clearmodifiers", "period"], timeout=10)
