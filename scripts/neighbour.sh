@@ -20,7 +20,7 @@
 # sign in is said so, and the start still exits 0: the suites then run
 # without one, and the line says so. It ends by itself, signing out, once
 # the process that ran the start (the test run) has ended, however it
-# ended. The build folder: VOZERUDIV_BUILD_DIR
+# ended, and leaves none of its temporary files. The build folder: VOZERUDIV_BUILD_DIR
 # (build/). Ends only the processes it started (its own process group).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -66,9 +66,12 @@ start() {
     chown -R "$user_name" "$folder" "$scratch"
   fi
   # setsid: a process group of its own, which stop ends and nothing else.
+  # The scratch folder goes with it when it ends by itself (its run gone
+  # without a stop): by then its sandbox has stopped.
   setsid "${as_user[@]}" env TMPDIR="$scratch" \
     VOZERUDIV_NEIGHBOUR_STATUS="$folder/status" VOZERUDIV_NEIGHBOUR_STOP="$folder/stop" \
     VOZERUDIV_NEIGHBOUR_OWNER="$PPID" \
+    bash -c '"$@"; status=$?; rm -rf "$TMPDIR"; exit $status' neighbour \
     "$repo_root/tests/support/gui/run_gui_test.sh" --session-bus -- \
     "$program" --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Neighbour.*' \
     </dev/null >"$folder/output.txt" 2>&1 &
