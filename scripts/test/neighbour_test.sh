@@ -36,7 +36,7 @@ scratch="$(cat "$folder/n/scratch")"
 
 kill -KILL -- "-$run"
 wait "$run" 2>/dev/null || true
-# It looks for its run every second; signing out and stopping its sandbox
+# It sees its run gone at its next look; signing out and stopping its sandbox
 # take seconds more on a loaded machine.
 until=$((SECONDS + 120))
 while [ $SECONDS -lt $until ] && { [ -e "$scratch" ] || [ -n "$(under "$scratch")" ]; }; do sleep 0.5; done
