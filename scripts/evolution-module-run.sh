@@ -30,7 +30,6 @@ XDG_DATA_HOME="$home/.local/share" bash "$build/addins/evolution/install-module.
 
 cat > "$out/inside.sh" <<INSIDE
 set -euo pipefail
-export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache"
 export GSETTINGS_BACKEND=keyfile GTK_THEME=Adwaita LANG=C.UTF-8 LC_ALL=C.UTF-8
 pids=()
 trap 'kill \${pids[@]} 2>/dev/null || true' EXIT
@@ -48,11 +47,27 @@ exec 3>&-
 export DISPLAY=":\$number"
 openbox > "$out/openbox.log" 2>&1 & pids+=(\$!)
 timeout 60 /usr/bin/python3 "$here/evolution-run/seed-contact.py"
+# The accessibility bus the driver reads Evolution through is this run's,
+# not one at the user's own (or another run's) place: a run beside another
+# lost its bus when the other's went.
+a11y=\$(/usr/bin/python3 -c 'from gi.repository import Gio, GLib
+print(Gio.bus_get_sync(Gio.BusType.SESSION).call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
+      None, GLib.VariantType("(s)"), 0, 20000).unpack()[0])')
+case "\$a11y" in
+  *"path=$out/"*) ;;
+  *) echo "evolution-module-run: the accessibility bus is not this run's own: \$a11y" >&2; exit 1 ;;
+esac
 evolution --component=mail --geometry=1240x860+0+0 > "$out/evolution.log" 2>&1 & pids+=(\$!)
 # The program's own folders are the fixture's; Evolution's stay this profile.
 VOZERUDIV_EVOLUTION_RUN="$out" timeout 200 "$build/addins/evolution/test/mail_client_with_program" \
   --gtest_brief=1 > "$out/program-run.log" 2>&1 || { cat "$out/program-run.log"; exit 1; }
 INSIDE
+# The session bus and what it starts (the accessibility bus's launcher
+# among them) live in this profile too: a service takes its folders from
+# the bus's environment, not from its caller's.
+mkdir -m 700 "$out/run"
+export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
+  XDG_RUNTIME_DIR="$out/run"
 status=0
 timeout 280 dbus-run-session -- bash "$out/inside.sh" || status=$?
 grep -h "vozerudiv" "$out/evolution.log" || true
