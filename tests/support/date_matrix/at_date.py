@@ -139,6 +139,19 @@ def describe(name, zone, moment):
                                  zone)
 
 
+def outer_offset():
+    """How far the clock this script reads is from the real one: when a
+    whole run is at a moment, the suites' own at_date (its test's) runs
+    under the run's faked clock. libfaketime adds the command's offset to
+    the real clock, not to the faked one, so the command's offset counts
+    the outer one too. Only an outer at_date's offset ("+N" seconds) is
+    known here; any other clock is taken as real."""
+    if LIBRARY not in os.environ.get("LD_PRELOAD", "").split(":"):
+        return 0
+    match = re.fullmatch(r"[+-]\d+", os.environ.get("FAKETIME", ""))
+    return int(match.group(0)) if match else 0
+
+
 def main(argv):
     now = datetime.datetime.now(UTC)
     if argv[1:] == ["--list"]:
@@ -164,7 +177,7 @@ def main(argv):
     name = argv[1]
     zone, next_moment = MOMENTS[name]
     moment = next_moment(now)
-    offset = round((moment - now).total_seconds())
+    offset = round((moment - now).total_seconds()) + outer_offset()
     env = dict(os.environ)
     env["LD_PRELOAD"] = ":".join(preload + ([env["LD_PRELOAD"]] if env.get("LD_PRELOAD") else []))
     env["FAKETIME"] = "%+d" % offset

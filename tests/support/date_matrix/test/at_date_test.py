@@ -90,6 +90,24 @@ class AtDateSharesOneClockState(unittest.TestCase):
                     self.assertTrue(state.startswith("/dev/shm/") and not state.endswith("(deleted)"), said)
                     self.assertFalse(os.path.exists(state), "the run left its state behind: " + state)
 
+    def test_a_command_at_a_moment_within_a_run_at_another_reads_its_own_moment(self):
+        # A whole run at one moment runs this suite too, its at_date under
+        # the run's faked clock: its command must read its own moment, not
+        # that moment moved by the run's offset (then a month's end after
+        # 29 February 2028 read as a day of early 2027).
+        outer = [sys.executable, AT_DATE, "--shim", SHIM, "leap-day", "--"]
+        listed = subprocess.run(outer + [sys.executable, AT_DATE, "--list"], capture_output=True, text=True,
+                                timeout=60).stdout
+        wanted = re.search(r"^%s: (\d{4}-\d{2}-\d{2}) " % MOMENT, listed, re.M)
+        self.assertIsNotNone(wanted, listed)
+        run = subprocess.run(outer + [sys.executable, AT_DATE, "--shim", SHIM, MOMENT, "--"] + PROBE.split(),
+                             capture_output=True, text=True, timeout=60)
+        said = listed + run.stdout + run.stderr
+        self.assertEqual(run.returncode, 0, said)
+        dates = [field.split("=", 1)[1] for line in run.stdout.splitlines() if line.startswith("pid=")
+                 for field in line.split() if field.startswith("date=")]
+        self.assertEqual(dates, [wanted.group(1)], said)
+
 
 if __name__ == "__main__":
     if len(sys.argv) < 2:

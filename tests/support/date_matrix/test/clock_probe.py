@@ -1,7 +1,8 @@
 """One process of a command run under at_date.py: prints its pid, its user,
 the year its clock reads and the clock state libfaketime shares with the
 others (the memory object of /dev/shm it has mapped; "(deleted)" when it
-was removed under it), as "pid=12 uid=0 year=2027 state=/dev/shm/...".
+was removed under it), as "pid=12 uid=0 year=2027 date=2027-01-27
+state=/dev/shm/..." (the date is UTC's).
 
     clock_probe.py --leave-state PID    leaves the state libfaketime names
                                         by PID, as a process killed while
@@ -38,5 +39,6 @@ with open("/proc/self/maps") as maps:
         if len(fields) == 6 and fields[5].startswith("/dev/shm/") and not fields[5].startswith("/dev/shm/sem."):
             state = fields[5].strip().replace(" ", "")
             break
-print("pid=%d uid=%d year=%d state=%s" % (os.getpid(), os.getuid(), time.gmtime(time.time()).tm_year, state),
-      flush=True)
+now = time.gmtime(time.time())
+print("pid=%d uid=%d year=%d date=%s state=%s" % (os.getpid(), os.getuid(), now.tm_year,
+                                                  time.strftime("%Y-%m-%d", now), state), flush=True)
