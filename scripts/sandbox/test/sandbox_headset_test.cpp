@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "brisolutils/logging.h"
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/media/audio/isound_settings.h"
@@ -39,6 +41,12 @@ using namespace sandboxtest;
 [[maybe_unused]] const bool kHeadsetSuitesShareASandbox =
     SuiteShared::Share("SandboxHeadsetTest") && SuiteShared::Share("SandboxReplayedHeadsetTest");
 
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string joined;
+  for (const auto& line : lines) joined += (joined.empty() ? "" : ", ") + line;
+  return joined;
+}
+
 bool Has(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
@@ -56,6 +64,9 @@ std::int32_t NumberIn(const std::vector<std::string>& lines, const std::string& 
 class SandboxHeadsetRig : public ::testing::Test {
  protected:
   void StartWith(mdl::HeadsetLibraries libraries) {
+    // The engine's and the connectors' records, for what a failed wait
+    // says (the engine's log goes nowhere else in a test).
+    logging->EnableFileOutput((program.home.Path() / "logs").wstring(), L"case", "");
     ASSERT_TRUE(program.Start());
     server.setBusAddress(bus.Address());
     server.startWithTcp(program.account, testsupport::FreeTcpPort());
@@ -79,6 +90,20 @@ class SandboxHeadsetRig : public ::testing::Test {
     integration.reset();
     server.stop();
     program.Stop();
+    logging->DisableFileOutput();
+  }
+
+  // The headset channel's records so far, one a line.
+  std::string HeadsetLog() {
+    logging->FlushLogFiles();
+    std::string lines;
+    for (const auto& file : fs::directory_iterator(program.home.Path() / "logs")) {
+      std::istringstream records(ReadFile(file.path()));
+      for (std::string line; std::getline(records, line);) {
+        if (line.find("|headset|") != std::string::npos) lines += line + "\n";
+      }
+    }
+    return lines;
   }
 
   // alice calls bob from the terminal demonstration.
@@ -93,6 +118,7 @@ class SandboxHeadsetRig : public ::testing::Test {
   std::vector<mdl::ILocalCallChannel::Ptr> Calls() { return program.account->GetLocalCallManager()->GetChannels(); }
   bool MicMuted() { return program.engine->GetSoundSettings()->GetMicMute(); }
 
+  boost::shared_ptr<brisol::Logging> logging = brisol::Logging::Instance();
   SandboxProgram program;
   Sandbox& sandbox = program.sandbox;
   testsupport::PrivateSessionBus bus;
@@ -119,13 +145,18 @@ class SandboxHeadsetTest : public SandboxHeadsetRig {
 
 TEST_F(SandboxHeadsetTest, JabraRingsThenAnswersMutesAndHangsUpAnIncomingCall) {
   const auto alice = AliceCalls();
+  // What the headsets were told and what their connectors logged.
+  const auto told = [&] {
+    return "Jabra: " + Joined(jabra->Commands()) + "\nPlantronics: " + Joined(plantronics->Calls()) + "\n" +
+           HeadsetLog();
+  };
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Has(jabra->Commands(), "Ringer 1 on"); }, 30s))
       << AliceSaid() << sandbox.Logs();
   ASSERT_EQ(Calls().size(), 1u);
   const auto call = Calls().front();
   EXPECT_FALSE(call->IsTalking());
   // The other headset heard of it too.
-  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return plantronics->Ringing(); }, 10s));
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return plantronics->Ringing(); }, 10s)) << told();
   jabra->TakeCommands();
 
   jabra->Press(1, jabra::OffHook, true);
@@ -135,20 +166,24 @@ TEST_F(SandboxHeadsetTest, JabraRingsThenAnswersMutesAndHangsUpAnIncomingCall) {
         const auto commands = jabra->Commands();
         return Has(commands, "OffHook 1 on") && Has(commands, "Ringer 1 off");
       },
-      10s));
-  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return plantronics->InCall() && !plantronics->Ringing(); }, 10s));
+      10s))
+      << told();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return plantronics->InCall() && !plantronics->Ringing(); }, 10s))
+      << told();
 
   jabra->Press(1, jabra::Mute, true);
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return MicMuted(); }, 10s));
-  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return Has(jabra->Commands(), "Mute 1 on") && plantronics->Muted(); }, 10s));
+  EXPECT_TRUE(
+      testsupport::RunLoopUntil([&] { return Has(jabra->Commands(), "Mute 1 on") && plantronics->Muted(); }, 10s))
+      << told();
   jabra->Press(1, jabra::Mute, false);
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !MicMuted(); }, 10s));
 
   jabra->TakeCommands();
   jabra->Press(1, jabra::OffHook, false);
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Calls().empty(); }, 15s)) << sandbox.Logs();
-  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return Has(jabra->Commands(), "OffHook 1 off"); }, 10s));
-  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !plantronics->InCall(); }, 10s));
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return Has(jabra->Commands(), "OffHook 1 off"); }, 10s)) << told();
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !plantronics->InCall(); }, 10s)) << told();
 }
 
 TEST_F(SandboxHeadsetTest, PlantronicsAnswersAndEndsAnIncomingCall) {
