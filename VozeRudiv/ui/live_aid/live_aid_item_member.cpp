@@ -135,7 +135,9 @@ std::vector<gui::MenuContent> LiveAidItemMember::GetMenuContent() const {
 }
 
 void LiveAidItemMember::OnClick() {
-  BLOG_DEBUG(gui) << L"Click";
+  // Named: a diagnostic log (and a test) tells which action of the notice
+  // the user took.
+  BLOG_DEBUG(gui) << L"Live aid action clicked: \"" << text_ << L"\"";
   pending_ = std::make_unique<AsyncExec>([this] { Click(); }, 0, true);
 }
 

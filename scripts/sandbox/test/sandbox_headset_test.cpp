@@ -28,7 +28,6 @@
 #include "support/free_port.h"
 #include "support/glib_loop.h"
 #include "support/manual_timer_source.h"
-#include "support/spawned_process.h"
 
 namespace {
 
@@ -36,7 +35,7 @@ using namespace std::chrono_literals;
 using namespace sandboxtest;
 
 // One sandbox for each suite's cases: each case's engine signs bob in, its
-// calls (alice's from the demonstration, bob's to tone) end within it, and
+// calls (alice's from her desk phone, bob's to tone) end within it, and
 // it signs out; nothing stays on the server.
 [[maybe_unused]] const bool kHeadsetSuitesShareASandbox =
     SuiteShared::Share("SandboxHeadsetTest") && SuiteShared::Share("SandboxReplayedHeadsetTest");
@@ -106,15 +105,14 @@ class SandboxHeadsetRig : public ::testing::Test {
     return lines;
   }
 
-  // alice calls bob from the terminal demonstration.
-  std::unique_ptr<testsupport::SpawnedProcess> AliceCalls() {
-    const std::string command = sandbox.SignInCommand("alice", sandbox.Password("alice"),
-                                                      sandbox.Env()["VOZERUDIV_SANDBOX_TRUST"], 60,
-                                                      "--call sip:bob@127.0.0.1");
-    return std::make_unique<testsupport::SpawnedProcess>(std::vector<std::string>{"/bin/sh", "-c", "exec env " + command},
-                                                         (program.home.Path() / "alice.out").string());
+  // alice's desk phone calls bob and stays in the call until bob's side
+  // ends it. (The terminal demonstration hangs up as soon as it hears the
+  // call's first sound: on a busy machine that came before the headset's
+  // own hang-up, and the case lost its call.)
+  void DeskPhoneCallsBob() {
+    const Outcome call = sandbox.Script("device-call bob");
+    ASSERT_EQ(call.status, 0) << call.output;
   }
-  std::string AliceSaid() { return ReadFile(program.home.Path() / "alice.out"); }
   std::vector<mdl::ILocalCallChannel::Ptr> Calls() { return program.account->GetLocalCallManager()->GetChannels(); }
   bool MicMuted() { return program.engine->GetSoundSettings()->GetMicMute(); }
 
@@ -144,14 +142,14 @@ class SandboxHeadsetTest : public SandboxHeadsetRig {
 };
 
 TEST_F(SandboxHeadsetTest, JabraRingsThenAnswersMutesAndHangsUpAnIncomingCall) {
-  const auto alice = AliceCalls();
+  ASSERT_NO_FATAL_FAILURE(DeskPhoneCallsBob());
   // What the headsets were told and what their connectors logged.
   const auto told = [&] {
     return "Jabra: " + Joined(jabra->Commands()) + "\nPlantronics: " + Joined(plantronics->Calls()) + "\n" +
            HeadsetLog();
   };
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Has(jabra->Commands(), "Ringer 1 on"); }, 30s))
-      << AliceSaid() << sandbox.Logs();
+      << sandbox.Logs();
   ASSERT_EQ(Calls().size(), 1u);
   const auto call = Calls().front();
   EXPECT_FALSE(call->IsTalking());
@@ -187,9 +185,9 @@ TEST_F(SandboxHeadsetTest, JabraRingsThenAnswersMutesAndHangsUpAnIncomingCall) {
 }
 
 TEST_F(SandboxHeadsetTest, PlantronicsAnswersAndEndsAnIncomingCall) {
-  const auto alice = AliceCalls();
+  ASSERT_NO_FATAL_FAILURE(DeskPhoneCallsBob());
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return plantronics->Ringing(); }, 30s))
-      << AliceSaid() << sandbox.Logs();
+      << sandbox.Logs();
   const std::int32_t number = NumberIn(plantronics->Calls(), "incomingCall");
   ASSERT_GE(number, 0);
   const auto call = Calls().front();
@@ -271,8 +269,8 @@ class SandboxReplayedHeadsetTest : public SandboxHeadsetRig {
 };
 
 TEST_F(SandboxReplayedHeadsetTest, ARecordedJabraHeadsetRingsAnswersMutesAndHangsUp) {
-  const auto alice = AliceCalls();
-  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Lit(jabra, kJabraRing); }, 30s)) << AliceSaid() << sandbox.Logs();
+  ASSERT_NO_FATAL_FAILURE(DeskPhoneCallsBob());
+  ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Lit(jabra, kJabraRing); }, 30s)) << sandbox.Logs();
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return Lit(plantronics, kPlantronicsRing); }, 10s));
   ASSERT_EQ(Calls().size(), 1u);
   const auto call = Calls().front();
@@ -298,9 +296,9 @@ TEST_F(SandboxReplayedHeadsetTest, ARecordedJabraHeadsetRingsAnswersMutesAndHang
 }
 
 TEST_F(SandboxReplayedHeadsetTest, ARecordedPlantronicsHeadsetAnswersAndUnpluggedAndBackEndsTheCall) {
-  const auto alice = AliceCalls();
+  ASSERT_NO_FATAL_FAILURE(DeskPhoneCallsBob());
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Lit(plantronics, kPlantronicsRing); }, 30s))
-      << AliceSaid() << sandbox.Logs();
+      << sandbox.Logs();
   const auto call = Calls().front();
   Send(plantronics, "hook-lifted");
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return call->IsTalking(); }, 15s)) << sandbox.Logs();

@@ -86,6 +86,38 @@ inline bool ClickNewestSpot(const Session& session, const X11Window& window, con
          Xdotool({"mousemove", "--window", std::to_string(window.Id()), "5", "5"});
 }
 
+// Clicks the newest spot of the notice's action `label` until the program
+// says the action was clicked. A notice is laid out anew when a second
+// report of its call comes (the server's after the dialog's), and its link
+// moves when a row above it goes: a click that reached the old notice as
+// it went (GTK drops the events of a window it destroyed), or the old
+// place, is lost, and is made again at the new spot once that is logged;
+// a click that missed for any other reason is not.
+inline bool ClickNoticeAction(const Session& session, const X11Window& window, const std::string& label) {
+  const std::string spotOf = "Live aid action \"" + label + "\"";
+  const std::string clicked = "Live aid action clicked: \"" + label + "\"";
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const std::size_t before = session.Log().size();
+    std::optional<std::pair<int, int>> spot;
+    if (!WaitFor([&] { return (spot = NewestSpot(session.Log(), spotOf)).has_value(); }) ||
+        !Xdotool({"mousemove", std::to_string(spot->first), std::to_string(spot->second), "click", "1"}) ||
+        !Xdotool({"mousemove", "--window", std::to_string(window.Id()), "5", "5"})) {
+      return false;
+    }
+    const auto taken = [&] { return session.Log().find(clicked, before) != std::string::npos; };
+    const auto laidOutAnew = [&] {
+      const std::string log = session.Log();
+      const std::size_t gone = log.find("Live aid notice gone: ", before);
+      if (gone != std::string::npos && log.find(spotOf + " at ", gone) != std::string::npos) return true;
+      const auto newest = NewestSpot(log.substr(before), spotOf);
+      return newest.has_value() && *newest != *spot;
+    };
+    if (WaitFor([&] { return taken() || laidOutAnew(); }, 10s) && taken()) return true;
+    if (!laidOutAnew()) return false;
+  }
+  return false;
+}
+
 class CallsEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {

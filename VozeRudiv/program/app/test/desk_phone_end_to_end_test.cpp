@@ -129,7 +129,7 @@ std::string MoveHereByThePickUp(DeskPhoneProgram& r, std::size_t& pressed) {
   const std::regex picked("RemoteCallChannel::PickUp: (\\S+) \\(early only: no\\)");
   if (!WaitFor([&] { return NewestSpot(r.session.Log(), moveHere).has_value(); }, 30s)) return {};
   pressed = r.session.Log().size();
-  if (!ClickNewestSpot(r.session, r.window, moveHere)) return {};
+  if (!ClickNoticeAction(r.session, r.window, "Move here")) return {};
   std::smatch call;
   std::string since;
   const bool done = WaitFor([&] {
@@ -337,7 +337,7 @@ TEST(DeskPhoneThroughTheSandbox, TheDeskPhonesCallHasOneMoveHereNoticeTheServers
     EXPECT_EQ(SpeakingOnNotices(session.Log()), 1u) << session.Log();
     r.Screenshot(callControl ? "sandbox-desk-phone-one-notice-call-control-on"
                              : "sandbox-desk-phone-one-notice-call-control-off");
-    ASSERT_TRUE(ClickNewestSpot(session, r.window, "Live aid action \"Move here\"")) << session.Log();
+    ASSERT_TRUE(ClickNoticeAction(session, r.window, "Move here")) << session.Log();
     const auto server = [&] { return sandboxtest::ReadFile(sandbox.Root() / "logs" / "configuration.log"); };
     const std::regex asked("POST /api/call/control/v1/move/127\\.0\\.0\\.1/alice/\\S+/vozerudiv-1");
     EXPECT_TRUE(WaitFor([&] { return std::regex_search(server(), asked); }, 20s)) << server();
@@ -381,7 +381,7 @@ TEST(DeskPhoneThroughTheSandbox, AMoveTheServerRefusesIsToldInTheNoticeThatGoesW
   ASSERT_TRUE(WaitFor([&] { return NewestSpot(session.Log(), moveHere).has_value(); }, 30s))
       << session.Log() << sandbox.Logs();
   const std::size_t before = session.Log().size();
-  ASSERT_TRUE(ClickNewestSpot(session, r.window, moveHere)) << session.Log();
+  ASSERT_TRUE(ClickNoticeAction(session, r.window, "Move here")) << session.Log();
   const auto loggedSince = [&](const std::string& text) {
     return session.Log().find(text, before) != std::string::npos;
   };
@@ -415,7 +415,7 @@ TEST(DeskPhoneThroughTheSandbox, MoveHereHasTheServerBringTheDeskPhonesCallToThi
       << session.Log() << sandbox.Logs();
   r.Screenshot("sandbox-desk-phone-move-here-offered");
   const std::size_t before = session.Log().size();
-  ASSERT_TRUE(ClickNewestSpot(session, r.window, moveHere)) << session.Log();
+  ASSERT_TRUE(ClickNoticeAction(session, r.window, "Move here")) << session.Log();
   const auto server = [&] { return sandboxtest::ReadFile(sandbox.Root() / "logs" / "configuration.log"); };
   const std::regex asked("POST /api/call/control/v1/move/127\\.0\\.0\\.1/alice/\\S+/vozerudiv-1");
   ASSERT_TRUE(WaitFor([&] { return std::regex_search(server(), asked); }, 20s)) << server();

@@ -181,7 +181,7 @@ TEST(OwnCallControlThroughTheSandbox, MoveHereBringsTheDeskPhonesCallIntoARowHer
       << session.Log() << r.sandbox.Logs();
   r.Screenshot("sandbox-move-here-offered");
   const std::size_t before = session.Log().size();
-  ASSERT_TRUE(ClickNewestSpot(session, r.window, moveHere)) << session.Log();
+  ASSERT_TRUE(ClickNoticeAction(session, r.window, "Move here")) << session.Log();
   const std::regex asked("POST /api/call/control/v1/move/127\\.0\\.0\\.1/alice/\\S+/vozerudiv-1");
   ASSERT_TRUE(WaitFor([&] { return std::regex_search(CtiServerLog(r), asked); }, 20s)) << CtiServerLog(r);
   const auto since = [&](const std::string& text) { return session.Log().find(text, before) != std::string::npos; };

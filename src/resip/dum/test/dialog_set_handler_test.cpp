@@ -71,6 +71,9 @@ TEST(DialogSetHandlerTest, TryingAndAProvisionalWithoutToTagReachTheDialogSetNot
     if (installed) rig.dum.setDialogSetHandler(&log);
     rig.dum.process();
     ASSERT_NO_FATAL_FAILURE(PlaceCall(rig, installed));
+    // sipp ends once it has answered the BYE: its 200 may still be on its
+    // way here, and the session ends with it.
+    testsupport::RunLoopUntil([&] { return !log.events.empty() && log.events.back() == "terminated"; }, 10s);
     std::vector<std::string> expected = {"session 180", "provisional 180", "connected", "terminated"};
     if (installed) {
       expected.insert(expected.begin(), {"trying 100", "no dialog 180"});
