@@ -157,10 +157,16 @@ TEST_F(RecordingServerAudio, CarolIsRecordedThroughTheServerAndTalksToUsAgainAft
   const std::vector<std::int16_t> heardWave = mediatest::ReadWave(heard);
   const auto ours = mediatest::AnalyseTone(heardWave, 440, 500, 2800);
   // A tone that came late and one with holes are different faults: the
-  // failure says which.
-  EXPECT_GT(ours.present, 0.8) << "we heard carol's tone again " << ours.present << ", its longest gap "
-                               << mediatest::LongestGapMs(heardWave, 0, 3000) << " ms, from 0 to 500 ms "
-                               << mediatest::AnalyseTone(heardWave, 440, 0, 500).present << "\n"
+  // failure says which, from where the tone was first heard (a gap is
+  // measured against the median level, which a long silence before the
+  // tone would make the silence's own).
+  int onset = -1;
+  for (int ms = 0; onset < 0 && ms + 100 <= 3000; ms += 100) {
+    if (mediatest::AnalyseTone(heardWave, 440, ms, ms + 100).present > 0) onset = ms;
+  }
+  EXPECT_GT(ours.present, 0.8) << "we heard carol's tone again " << ours.present << ", first at " << onset
+                               << " ms, its longest gap after that "
+                               << (onset < 0 ? 0 : mediatest::LongestGapMs(heardWave, onset, 3000)) << " ms\n"
                                << carol.Log();
 }
 
