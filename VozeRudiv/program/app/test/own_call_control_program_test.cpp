@@ -71,7 +71,7 @@ TEST(OwnCallControlThroughTheSandbox, TheRecordingButtonsOfACallRowActThroughThe
     for (auto it = std::sregex_iterator(log.begin(), log.end(), hangUp); it != std::sregex_iterator(); ++it)
       spots.emplace_back(static_cast<std::size_t>(it->position()), (*it)[1].str() + "," + (*it)[2].str());
     ASSERT_FALSE(spots.empty()) << log;
-    for (const auto& [at, spot] : spots) EXPECT_EQ(spot, spots.front().second) << "moved at " << at;
+    for (const auto& [at, spot] : spots) EXPECT_EQ(spot, spots.front().second) << "moved at " << at << "\n" << log;
     const auto hangUpSpot = NewestSpot(log, "Call row button \"HangupButton\"");
     const auto pauseSpot = NewestSpot(log, "Call row button \"UCPauseButton\"");
     ASSERT_TRUE(hangUpSpot && pauseSpot) << log;
