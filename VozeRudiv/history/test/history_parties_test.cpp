@@ -365,7 +365,10 @@ TEST_F(HistoryPartiesTest, WithoutContactStatesAFavouriteGoesOnTheBuddyListAndVi
   Choose(3, pc::kFavorite);
   ASSERT_TRUE(PumpUntil([] { return LastNotice() == L"Carol Lund was added to the contact list"; })) << LastNotice();
   EXPECT_EQ(server.RequestsTo("/api/buddy_list/example.org/alice/c1").size(), 1u);
-  EXPECT_EQ(Row(3).GetContactStatusPicture(), L"favorite");
+  // The row shows it once the buddy list's answer has come, which may be
+  // after the notice.
+  EXPECT_TRUE(PumpUntil([&] { return Row(3).GetContactStatusPicture() == L"favorite"; }))
+      << Row(3).GetContactStatusPicture();
   EXPECT_TRUE(server.RequestsTo("/api/contacts/update/example.org/alice/c1").empty());
 }
 
