@@ -169,6 +169,9 @@ TEST_F(NetworkLossTest, ARefreshReoffersTheSessionAtItsNewAddressAndTellsOfTheAn
     EXPECT_EQ(std::string(watcher.call->getLocalSdp().session().connection().getAddress().c_str()),
               c.connection.substr(c.connection.rfind(' ') + 1));
     watcher.call->end();
+    // Its end is awaited, not only sipp's (which comes once sipp has
+    // answered the BYE): else the next case's watcher heard of it.
+    EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !watcher.terminations.empty(); }, 10s));
     EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !sipp.Running(); }, 10s));
     EXPECT_TRUE(sipp.Passed()) << sipp.Messages();
   }
