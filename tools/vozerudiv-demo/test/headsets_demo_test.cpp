@@ -3,14 +3,19 @@
 #include <string>
 
 #include "demo_run.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 using demo::test::DemoRun;
 
-// The demonstration ends by itself in each case.
+// The demonstration ends by itself in each case. Its log goes to a state
+// folder of the case's own, not the user's (the program's own logs are
+// there).
 DemoRun Demo(const std::string& arguments) {
-  return demo::test::RunCommand(std::string("'") + VOZERUDIV_DEMO + "' --headsets " + arguments);
+  const testsupport::TempDir state;
+  return demo::test::RunCommand("XDG_STATE_HOME='" + state.Path().string() + "' '" + VOZERUDIV_DEMO + "' --headsets " +
+                                arguments);
 }
 
 TEST(HeadsetsDemo, ReplaysTheRecordedHeadsetsThroughTheLayer) {
