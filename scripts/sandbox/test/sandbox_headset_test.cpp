@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <boost/algorithm/string/join.hpp>
+
 #include "brisolutils/logging.h"
 #include "engine/call/ilocal_call_channel.h"
 #include "engine/call/ilocal_call_manager.h"
@@ -39,12 +41,6 @@ using namespace sandboxtest;
 // it signs out; nothing stays on the server.
 [[maybe_unused]] const bool kHeadsetSuitesShareASandbox =
     SuiteShared::Share("SandboxHeadsetTest") && SuiteShared::Share("SandboxReplayedHeadsetTest");
-
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string joined;
-  for (const auto& line : lines) joined += (joined.empty() ? "" : ", ") + line;
-  return joined;
-}
 
 bool Has(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -145,8 +141,8 @@ TEST_F(SandboxHeadsetTest, JabraRingsThenAnswersMutesAndHangsUpAnIncomingCall) {
   ASSERT_NO_FATAL_FAILURE(DeskPhoneCallsBob());
   // What the headsets were told and what their connectors logged.
   const auto told = [&] {
-    return "Jabra: " + Joined(jabra->Commands()) + "\nPlantronics: " + Joined(plantronics->Calls()) + "\n" +
-           HeadsetLog();
+    return "Jabra: " + boost::algorithm::join(jabra->Commands(), ", ") +
+           "\nPlantronics: " + boost::algorithm::join(plantronics->Calls(), ", ") + "\n" + HeadsetLog();
   };
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return Has(jabra->Commands(), "Ringer 1 on"); }, 30s))
       << sandbox.Logs();

@@ -78,9 +78,12 @@ inline std::optional<std::pair<int, int>> NewestSpot(const std::string& log, con
 }
 
 // Clicks the newest spot of `what` with the real pointer, once logged, and
-// moves away again, so that no tool tip shows as another window.
-inline bool ClickNewestSpot(const Session& session, const X11Window& window, const std::string& what) {
-  std::optional<std::pair<int, int>> spot;
+// moves away again, so that no tool tip shows as another window; `clicked`,
+// when given, is where it clicked.
+inline bool ClickNewestSpot(const Session& session, const X11Window& window, const std::string& what,
+                            std::optional<std::pair<int, int>>* clicked = nullptr) {
+  std::optional<std::pair<int, int>> own;
+  std::optional<std::pair<int, int>>& spot = clicked ? *clicked : own;
   return WaitFor([&] { return (spot = NewestSpot(session.Log(), what)).has_value(); }) &&
          Xdotool({"mousemove", std::to_string(spot->first), std::to_string(spot->second), "click", "1"}) &&
          Xdotool({"mousemove", "--window", std::to_string(window.Id()), "5", "5"});
@@ -99,11 +102,7 @@ inline bool ClickNoticeAction(const Session& session, const X11Window& window, c
   for (int attempt = 0; attempt < 3; ++attempt) {
     const std::size_t before = session.Log().size();
     std::optional<std::pair<int, int>> spot;
-    if (!WaitFor([&] { return (spot = NewestSpot(session.Log(), spotOf)).has_value(); }) ||
-        !Xdotool({"mousemove", std::to_string(spot->first), std::to_string(spot->second), "click", "1"}) ||
-        !Xdotool({"mousemove", "--window", std::to_string(window.Id()), "5", "5"})) {
-      return false;
-    }
+    if (!ClickNewestSpot(session, window, spotOf, &spot)) return false;
     const auto taken = [&] { return session.Log().find(clicked, before) != std::string::npos; };
     const auto laidOutAnew = [&] {
       const std::string log = session.Log();
