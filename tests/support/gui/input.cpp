@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 #include <X11/Xlib.h>
+#include <wx/bookctrl.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
@@ -61,8 +62,11 @@ bool PlacedAsSet(wxWindow& window) {
   gdk_window_get_origin(drawn, &at.x, &at.y);
   // A widget without a window of its own is placed in its parent's.
   if (!gtk_widget_get_has_window(widget)) at += wxPoint(allocation.x, allocation.y);
+  // A book places its pages itself, below or beside its tabs: wx keeps
+  // no place of a page in it that the toolkit's could be compared with.
+  const bool placedByItsBook = dynamic_cast<wxBookCtrlBase*>(parent) != nullptr;
   return wxSize(allocation.width, allocation.height) == window.GetSize() &&
-         at == parent->ClientToScreen(window.GetPosition());
+         (placedByItsBook || at == parent->ClientToScreen(window.GetPosition()));
 }
 
 }  // namespace
@@ -79,6 +83,10 @@ bool WaitPlaced(wxWindow& window, std::chrono::milliseconds bound) {
 }
 
 void ClickOn(wxWindow& window, wxMouseButton button) {
+  // What a layout just made or moved takes a click only once the toolkit
+  // has placed it (WaitPlaced); one that is still not placed then is
+  // clicked all the same, and the test sees what came of it.
+  WaitPlaced(window, std::chrono::seconds(5));
   const auto middle = [&window] {
     const wxRect area = window.GetScreenRect();
     return area.GetPosition() + wxPoint(area.GetWidth() / 2, area.GetHeight() / 2);

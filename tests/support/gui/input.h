@@ -29,6 +29,7 @@ void MovePointerTo(const wxPoint& screenPoint);
 // in between lands on what was there before: a button a layout just showed
 // or moved takes no click until then. False when it is not so at `bound`.
 bool WaitPlaced(wxWindow& window, std::chrono::milliseconds bound = std::chrono::seconds(10));
+// A click in the middle of `window`, once it is placed (at most 5 s).
 void ClickOn(wxWindow& window, wxMouseButton button = wxMOUSE_BTN_LEFT);
 void PressKey(int keyCode, int modifiers = wxMOD_NONE);
 void TypeText(const char* text);
