@@ -38,7 +38,8 @@ void SetNormal() {
 // receive thread may use, holds every normal thread there; the datagrams
 // sent meanwhile (by a thread over it) are read as they come, as the audio
 // thread, real-time too, plays on. A receive thread of normal priority read
-// them all at once when the busy thread let go.
+// them all at once when the busy thread let go. (It holds one core a
+// quarter of a second, for the normal threads of the tests beside it too.)
 TEST(SocketReactorTest, ReadsWhileARealTimeThreadUnderTheMediaPriorityIsBusy) {
   if (!SetRoundRobin(sonvex::kMediaThreadPriority + 2)) GTEST_SKIP() << "no right to real-time scheduling here";
   SetNormal();
@@ -93,7 +94,7 @@ TEST(SocketReactorTest, ReadsWhileARealTimeThreadUnderTheMediaPriorityIsBusy) {
   // The sender over the busy thread, 10 ms apart, as a peer's packets come;
   // over it from before the busy thread starts, which would hold it too.
   ASSERT_TRUE(SetRoundRobin(sonvex::kMediaThreadPriority + 2));
-  constexpr auto kBusy = 400ms;
+  constexpr auto kBusy = 250ms;
   std::atomic<bool> busy{false};
   std::thread hog([&] {
     if (!SetRoundRobin(sonvex::kMediaThreadPriority - 2)) return;
@@ -104,7 +105,7 @@ TEST(SocketReactorTest, ReadsWhileARealTimeThreadUnderTheMediaPriorityIsBusy) {
   });
   while (!busy) std::this_thread::sleep_for(1ms);
   const auto start = Clock::now();
-  for (int i = 0; i < 30; ++i) {
+  for (int i = 0; i < 20; ++i) {
     sendOne();
     std::this_thread::sleep_until(start + (i + 1) * 10ms);
   }
@@ -116,7 +117,7 @@ TEST(SocketReactorTest, ReadsWhileARealTimeThreadUnderTheMediaPriorityIsBusy) {
   close(fd);
 
   const std::lock_guard<std::mutex> lock(mutex);
-  ASSERT_EQ(reads.size(), 30u);
+  ASSERT_EQ(reads.size(), 20u);
   Clock::duration longest = reads.front() - start;
   for (std::size_t i = 1; i < reads.size(); ++i) longest = std::max(longest, reads[i] - reads[i - 1]);
   EXPECT_LT(longest, 100ms) << "the longest wait for a read, in ms: "
