@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "sonvex/realtime.h"
+
 namespace sonvex {
 
 std::shared_ptr<SocketReactor> SocketReactor::Get() {
@@ -64,6 +66,14 @@ void SocketReactor::Remove(int id) {
 }
 
 void SocketReactor::Run() {
+  // At the audio thread's priority: the audio thread plays what this one
+  // reads, and while this one waits out a busy machine the other plays the
+  // packets that are in as silence. Under real-time load from other
+  // programs below ours (sound servers and other voice engines run so, and
+  // nothing caps them here), every normal thread waited half a second at a
+  // time while the audio thread played on: the call had holes with all of
+  // the peer's packets in the socket.
+  RaiseThreadPriority(kMediaThreadPriority);
   std::vector<pollfd> fds;
   std::vector<int> ids;
   for (;;) {

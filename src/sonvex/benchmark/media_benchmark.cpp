@@ -68,7 +68,7 @@ struct Engine {
     channel = base->CreateChannel();
     transports.push_back(std::make_unique<sonvex::VoiceChannelTransport>(network.get(), channel, false));
     for (int attempt = 0; attempt < 50; ++attempt) {
-      std::uint16_t port = testsupport::FreeTcpPorts(2);
+      std::uint16_t port = testsupport::FreeUdpPorts(2);
       if (transports.back()->SetLocalReceiver(port, "127.0.0.1") == 0) return port;
     }
     return 0;

@@ -130,7 +130,7 @@ Peer::~Peer() {
 
 std::uint16_t Peer::Bind() {
   for (int attempt = 0; attempt < 50; ++attempt) {
-    std::uint16_t p = testsupport::FreeTcpPorts(2);
+    std::uint16_t p = testsupport::FreeUdpPorts(2);
     if (transport->SetLocalReceiver(p, "127.0.0.1") == 0) {
       port = p;
       return p;

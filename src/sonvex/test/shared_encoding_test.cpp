@@ -56,7 +56,7 @@ TEST_P(SharedEncoding, encodesOncePerCodecAndEveryCallSendsItsOwnStream) {
       transport = transports.back().get();
       bool bound = false;
       for (int attempt = 0; attempt < 50 && !bound; ++attempt)
-        bound = transport->SetLocalReceiver(testsupport::FreeTcpPorts(2), "127.0.0.1") == 0;
+        bound = transport->SetLocalReceiver(testsupport::FreeUdpPorts(2), "127.0.0.1") == 0;
       ASSERT_TRUE(bound);
     }
     ASSERT_EQ(0, transport->SetSendDestination("127.0.0.1", receivers[i]->port));
