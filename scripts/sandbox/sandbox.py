@@ -1239,7 +1239,20 @@ def server_state(layout, users):
         # until she activates it.
         "schedule": {"tickets": sorted(owners), "users": {"%s/alice@%s" % (DOMAIN, DOMAIN): [alice_standby()]},
                      "next": 100, "clock": "system"},
+        "late": late_answers(),
     }
+
+
+def late_answers():
+    """VOZERUDIV_SANDBOX_LATE="REGEX=MS;REGEX=MS": the configuration
+    server answers each request whose path REGEX finds MS milliseconds late
+    (a slow directory, presence or call control), for tests of what the
+    program does with an input that comes after the window showed it."""
+    late = {}
+    for rule in filter(None, os.environ.get("VOZERUDIV_SANDBOX_LATE", "").split(";")):
+        pattern, _, delay = rule.rpartition("=")
+        late[pattern] = int(delay)
+    return late
 
 
 def call_record_token(secret):

@@ -85,6 +85,12 @@ LocalCallListItem::LocalCallListItem(ListWindow* list, wxWindow* parent,
   BuildDetails();
   BuildDeviceChoices();
   PlaceRecordingLine();
+  // Last, below the recording's lines: the caller's record often comes
+  // after the row is on screen (the server's vCard, the address book's
+  // match, the engine's record), and its line above the buttons moved
+  // every button of the call down under the pointer; opened, the card
+  // grows where nothing is below it.
+  BuildContactDetails();
   // No spacer under the lines: the row ends 5 pixels below its last line
   // as it starts 5 above its first, collapsed or open (a spacer here stood
   // as an empty band under every row).

@@ -291,7 +291,8 @@ class LocalCallListItem : public CallListItem, public TargetInfoPanelDelegate {
   void BuildCampOnLine();
   void BuildTargetDetails();
   // The caller's card: its "Details" line and the card under it, shown
-  // while the row is open and a record of the caller is known.
+  // while the row is open and a record of the caller is known; the row's
+  // last lines.
   void BuildContactDetails();
   void UpdateContactDetails();
   // Asks the server once for the vCard of a caller on the configuration's

@@ -55,7 +55,7 @@ void LocalCallListItem::BuildContactDetails() {
   contactDetailsHeaderSizer_->AddStretchSpacer(1);
   contactDetailsChevron_->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { ExpandContactDetails(!contactDetailsOpen_); });
   contactDetailsSizer_ = new wxBoxSizer(wxVERTICAL);
-  detailsSizer_->Add(contactDetailsSizer_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, indent);
+  detailsSizer_->Add(contactDetailsSizer_, 0, wxEXPAND | wxLEFT | wxRIGHT, indent);
   detailsSizer_->Show(contactDetailsHeaderSizer_, false, true);
   detailsSizer_->Show(contactDetailsSizer_, false, true);
 }
@@ -144,7 +144,8 @@ void LocalCallListItem::UpdateContactDetails() {
       grid->Add(text, 0, wxALIGN_CENTRE_VERTICAL);
       ForwardClicks(text);
     }
-    contactDetailsSizer_->Add(grid, 0, wxEXPAND);
+    // The row's last line: 5 pixels below it, as below any.
+    contactDetailsSizer_->Add(grid, 0, wxEXPAND | wxBOTTOM, 5);
   }
   contactCardRecord_ = known ? record : nullptr;
   contactCardLines_ = known ? lines : decltype(lines)();

@@ -97,8 +97,8 @@ void LocalCallListItem::Launch(const std::wstring& name) {
   if (!apps || !apps->LaunchApplication(name, channel_)) launch::PostFailure(name);
 }
 
-// Where the row's buttons stand on the screen, logged a turn after the row
-// was laid out (and at the call's ticks, when the row came into view since):
+// Where the row's buttons (and the caller's "Details" link) stand on the
+// screen, logged a turn after the row was laid out (and at the call's ticks, when the row came into view since):
 // what a test of the whole program clicks. Only what changed is logged.
 void LocalCallListItem::LogButtonSpotsLater() {
   if (buttonSpotsPending_) return;
@@ -107,6 +107,9 @@ void LocalCallListItem::LogButtonSpotsLater() {
     buttonSpotsPending_ = false;
     std::vector<wxWindow*> buttons{launchButton_, hangupButton_, moveToButton_};
     buttons.insert(buttons.end(), ucButtons_.begin(), ucButtons_.end());
+    // The caller's card line too: it comes when the record does, so a test
+    // sees where the call's buttons stood once it came.
+    buttons.push_back(contactDetailsTitle_);
     std::wstring spots;
     for (wxWindow* button : buttons) {
       if (!button || !button->IsShownOnScreen() || !button->IsEnabled()) continue;

@@ -123,7 +123,6 @@ void LocalCallListItem::BuildDetails() {
   ForwardClicks(metaInfoText_);
   metaInfoText_->Hide();
   BuildInfoMessageLine();
-  BuildContactDetails();
   BuildTargetDetails();
   callInfoText_ = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, "staticTextEx");
   callInfoText_->SetForegroundColour(

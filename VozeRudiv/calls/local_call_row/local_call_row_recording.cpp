@@ -79,7 +79,7 @@ void LocalCallListItem::BuildServerRecording() {
   noticeLine->Add(recordingNoticeImage_, 0, wxALIGN_CENTRE_VERTICAL);
   ForwardClicks(recordingNoticeText_);
   ForwardClicks(recordingNoticeImage_);
-  // Below the line; filled by the row's buttons (all hidden until the
+  // Above the lines; filled by the row's buttons (all hidden until the
   // server offers them, which leaves the line without height).
   ucButtonsSizer_ = new wxBoxSizer(wxHORIZONTAL);
 
@@ -89,8 +89,11 @@ void LocalCallListItem::BuildServerRecording() {
 }
 
 void LocalCallListItem::PlaceRecordingLine() {
-  detailsSizer_->Add(recordingNoticeSizer_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
+  // The buttons first, their state, time and notice below them: each word
+  // of the server's changes those lines ("save" takes the notice away),
+  // and above the buttons they moved them under the pointer.
   detailsSizer_->Add(ucButtonsSizer_, 0, wxEXPAND);
+  detailsSizer_->Add(recordingNoticeSizer_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 6);
   detailsSizer_->Show(recordingNoticeSizer_, false, true);
 }
 

@@ -5,6 +5,10 @@
 // waiting for a transfer target there.
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
 
 #include <boost/make_shared.hpp>
 
@@ -15,6 +19,7 @@
 #include "fixtures/fake_server/fake_server.h"
 #include "support/doubles/rest_account_double.h"
 #include "support/temp_dir.h"
+#include "ui/controls/bitmap_button_ex.h"
 #include "ui/controls/link_button.h"
 
 namespace {
@@ -53,6 +58,18 @@ class CallerCardTest : public LocalCallRowTest {
       if (child->GetName() == "ContactDetailsNumber") links.push_back(dynamic_cast<gui::LinkButton*>(child));
     }
     return links;
+  }
+
+  // Where each of the call's buttons stands in the window.
+  std::map<std::string, std::pair<int, int>> ButtonSpots() const {
+    std::map<std::string, std::pair<int, int>> spots;
+    for (wxWindow* child : row_->GetChildren()) {
+      if (dynamic_cast<wxBitmapButtonEx*>(child) && child->IsShownOnScreen()) {
+        const wxPoint at = frame_->ScreenToClient(child->GetScreenPosition());
+        spots[child->GetName().utf8_string()] = {at.x, at.y};
+      }
+    }
+    return spots;
   }
 
   testsupport::TempDir temp_;
@@ -128,6 +145,71 @@ TEST_F(CallerCardTest, EachNumberOfTheCardCallsItOrTakesTheWaitingCall) {
   }
   list_->RemoveItem(row_);
   PumpIdle();
+}
+
+// The caller's record often comes after the row is on the screen: the
+// server's vCard of a colleague (asked when the row is made) or the
+// engine's record of the caller. Its "Details" line came above the
+// buttons and moved every button of the call down by its height, under
+// the user's pointer; opening the card moved them again.
+TEST_F(CallerCardTest, TheCallsButtonsStayWhereTheyStoodWhenTheCallersRecordComesLate) {
+  struct Caller : mdl::Contact {
+    using mdl::Contact::Contact;
+    using mdl::Contact::SetContactInfo;
+  };
+  const mdl::RemoteId ann(L"", L"ann@acme.example", L"Ann Buyer", L"", false);
+  const std::string daveVcard = "/api/contacts/info/example.org/dave@example.org/vcard";
+  struct Late {
+    const char* record;
+    std::function<void()> call;   // the row made, its record not there yet
+    std::function<void()> comes;  // the record comes
+  };
+  const Late cases[] = {
+      {"the server's vCard of a colleague",
+       [&] {
+         // Held by the server until the test lets it go.
+         server_.SetState(R"({"late": {"/dave@example[.]org/vcard$": -1}})");
+         Call(L"dave@example.org", L"Dave Target");
+         ASSERT_TRUE(PumpUntil([&] { return server_.RequestsTo(daveVcard).size() == 1; }, 20s));
+       },
+       [&] { server_.SetState(R"({"late": {}})"); }},
+      {"the engine's record of the caller",
+       [&] {
+         channel_ = boost::make_shared<LocalCallChannelDouble>();
+         channel_->contact = boost::make_shared<mdl::IContact>(boost::make_shared<Caller>(ann));
+         channel_->SetState(State::StateConnected, L"Connected");
+         MakeRow();
+       },
+       [&] {
+         mdl::ContactInfo record;
+         record.company = L"Acme Trading";
+         record.workNumbers = {{L"+46 8 123 45 67", L"work"}};
+         auto known = boost::make_shared<Caller>(ann);
+         known->SetContactInfo(std::make_shared<mdl::ContactInfo>(record));
+         channel_->contact->SetContact(known);
+       }},
+  };
+  ASSERT_TRUE(testsupport::gui::ShowAndActivate(*frame_));
+  for (const Late& c : cases) {
+    SCOPED_TRACE(c.record);
+    c.call();
+    PumpIdle();
+    ASSERT_FALSE(row_->IsContactDetailsHeaderShown());
+    const std::map<std::string, std::pair<int, int>> before = ButtonSpots();
+    ASSERT_EQ(before.count("HangupButton"), 1u);
+    c.comes();
+    ASSERT_TRUE(PumpUntil([&] { return row_->IsContactDetailsHeaderShown(); }, 20s));
+    PumpIdle();
+    EXPECT_EQ(ButtonSpots(), before) << "the record's line came above the buttons";
+    // Opened, the card grows below them.
+    ClickOn(Find("ContactDetailsChevron"));
+    ASSERT_TRUE(PumpUntil([&] { return row_->IsContactDetailsShown(); }));
+    PumpIdle();
+    EXPECT_EQ(ButtonSpots(), before) << "the card opened above the buttons";
+    if (&c == &cases[0]) testsupport::gui::SaveScreenshot(*frame_, "call-row-caller-card-came-late");
+    list_->RemoveItem(row_);
+    PumpIdle();
+  }
 }
 
 }  // namespace

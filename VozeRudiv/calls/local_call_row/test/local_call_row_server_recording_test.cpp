@@ -2,6 +2,9 @@
 // recording control (mdl::UCARecordingManager) over the real remote call
 // the dialog list reports for the call's Call-ID, its requests answered by
 // the fake server's recording API.
+#include <optional>
+#include <string>
+
 #include "call_row_fixture.h"
 #include "engine/http/http_manager.h"
 #include "engine/mycalls/remote_call_channel.h"
@@ -111,10 +114,22 @@ TEST_F(ServerRecordingRowTest, TheRowShowsTheActionsTheServerOffersAndItsTime) {
       {"nothing offered", {L"", false, false, nullptr}, {}, false, nullptr},
   };
   MakeRow();
+  // The line of the recording's buttons, once they came: each word of the
+  // server's, an answer to the user's press, leaves it where it was (the
+  // save notice above it went with "save" and moved the pause button up
+  // under the pointer), and the call's buttons stay too.
+  std::optional<int> buttonsLine;
+  const int hangUpLine = Find("HangupButton").GetScreenPosition().y;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     Report(c.recording);
     EXPECT_EQ(ServerRecordingButtons(), c.buttons);
+    EXPECT_EQ(Find("HangupButton").GetScreenPosition().y, hangUpLine);
+    for (const std::string& name : c.buttons) {
+      const int line = Find(name.c_str()).GetScreenPosition().y;
+      if (!buttonsLine) buttonsLine = line;
+      EXPECT_EQ(line, *buttonsLine) << name;
+    }
     EXPECT_EQ(row_->IsRecordingNoticeShown(), c.notice);
     if (c.notice) {
       EXPECT_EQ(row_->GetRecordingNoticeText()->GetLabel(), "To save recording, press ");

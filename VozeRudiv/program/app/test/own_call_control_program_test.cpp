@@ -60,10 +60,17 @@ TEST(OwnCallControlThroughTheSandbox, TheRecordingButtonsOfACallRowActThroughThe
   ASSERT_TRUE(WaitFor([&] { return session.Logged(unsaved); }, 20s)) << session.Log();
   ASSERT_TRUE(WaitFor([&] { return NewestSpot(session.Log(), "Call row button \"UCPauseButton\"").has_value(); }))
       << session.Log();
+  // tone is in the directory: the server's vCard of it brings the caller's
+  // "Details" line, whenever it comes (on a loaded machine after the
+  // recording's lines).
+  ASSERT_TRUE(WaitFor([&] { return NewestSpot(session.Log(), "Call row button \"ContactDetailsTitle\"").has_value(); }))
+      << session.Log();
   r.Screenshot("sandbox-call-row-server-recording");
-  // The recording's lines come a few seconds into the call, at the row's
-  // foot, below the call's buttons: those stay where they stood, under the
-  // pointer (the lines came above them and moved them down by three lines).
+  // The recording's lines come a few seconds into the call, and the
+  // caller's card line when the server's vCard does, at the row's foot,
+  // below the call's buttons: those stay where they stood, under the
+  // pointer (the recording's lines came above them and moved them down by
+  // three lines, a late card's line by 34 pixels).
   {
     const std::string log = session.Log();
     const std::regex hangUp("Call row button \"HangupButton\" at (-?[0-9]+),(-?[0-9]+)");
