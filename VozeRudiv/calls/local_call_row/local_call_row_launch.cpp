@@ -98,8 +98,9 @@ void LocalCallListItem::Launch(const std::wstring& name) {
 }
 
 // Where the row's buttons (and the caller's "Details" link) stand on the
-// screen, logged a turn after the row was laid out (and at the call's ticks, when the row came into view since):
-// what a test of the whole program clicks. Only what changed is logged.
+// screen, logged a turn after the row was laid out (and at the call's
+// ticks, when the row came into view since): what a test of the whole
+// program clicks. Only what changed is logged.
 void LocalCallListItem::LogButtonSpotsLater() {
   if (buttonSpotsPending_) return;
   buttonSpotsPending_ = true;
