@@ -77,14 +77,15 @@ TEST(SocketReactorTest, ReadsWhileARealTimeThreadUnderTheMediaPriorityIsBusy) {
     const char byte = 0;
     sendto(fd, &byte, 1, 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
   };
-  sendOne();
-  for (int i = 0; i < 500; ++i) {
-    {
+  // Polls (a millisecond apart, at most `bound`) until `count` were read.
+  const auto awaitReads = [&](std::size_t count, std::chrono::milliseconds bound) {
+    for (const auto until = Clock::now() + bound; Clock::now() < until; std::this_thread::sleep_for(1ms)) {
       const std::lock_guard<std::mutex> lock(mutex);
-      if (!reads.empty()) break;
+      if (reads.size() >= count) return;
     }
-    std::this_thread::sleep_for(1ms);
-  }
+  };
+  sendOne();
+  awaitReads(1, 500ms);
   {
     const std::lock_guard<std::mutex> lock(mutex);
     ASSERT_EQ(reads.size(), 1u);
@@ -96,14 +97,23 @@ TEST(SocketReactorTest, ReadsWhileARealTimeThreadUnderTheMediaPriorityIsBusy) {
   ASSERT_TRUE(SetRoundRobin(sonvex::kMediaThreadPriority + 2));
   constexpr auto kBusy = 250ms;
   std::atomic<bool> busy{false};
+  std::atomic<bool> hogging{false};
   std::thread hog([&] {
-    if (!SetRoundRobin(sonvex::kMediaThreadPriority - 2)) return;
+    hogging = SetRoundRobin(sonvex::kMediaThreadPriority - 2);
     busy = true;
     const auto until = Clock::now() + kBusy;
-    while (Clock::now() < until) {
+    while (hogging && Clock::now() < until) {
     }
   });
   while (!busy) std::this_thread::sleep_for(1ms);
+  if (!hogging) {
+    hog.join();
+    SetNormal();
+    ASSERT_EQ(0, sched_setaffinity(0, sizeof before, &before));
+    reactor->Remove(id);
+    close(fd);
+    FAIL() << "the busy thread got no real-time priority";
+  }
   const auto start = Clock::now();
   for (int i = 0; i < 20; ++i) {
     sendOne();
@@ -112,7 +122,7 @@ TEST(SocketReactorTest, ReadsWhileARealTimeThreadUnderTheMediaPriorityIsBusy) {
   SetNormal();
   hog.join();
   ASSERT_EQ(0, sched_setaffinity(0, sizeof before, &before));
-  std::this_thread::sleep_for(50ms);
+  awaitReads(20, 1000ms);  // the last one read
   reactor->Remove(id);
   close(fd);
 
