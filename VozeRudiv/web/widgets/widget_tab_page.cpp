@@ -123,12 +123,19 @@ void WidgetTabPage::OnDownloadFailed(long code, const std::wstring& text) {
 
 void WidgetTabPage::OnReloadTimer() {
   reloadTimer_.reset();
-  if (!panel_->IsShown()) {
+  if (!panel_->IsShown() || !IsTheSelectedTab()) {
     BLOG_DEBUG(brisol::log_channel::gui) << L"Widget tab not shown: it tries again when shown";
     retryOnActivate_ = true;
     return;
   }
   panel_->LoadUrl(failedUrl_);
+}
+
+bool WidgetTabPage::IsTheSelectedTab() const {
+  // A tab added behind the selected one was never deactivated: its panel
+  // still counts as shown, while nobody sees it.
+  const auto* tabs = dynamic_cast<const TabControl*>(GetParent());
+  return !tabs || tabs->GetCurrentTabPage() == this;
 }
 
 std::wstring WidgetTabPage::GetLoadingPageUrl(long status, const std::wstring& message) const {

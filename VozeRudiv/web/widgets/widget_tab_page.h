@@ -57,6 +57,7 @@ class WidgetTabPage : public TabPage {
 
  private:
   void OnReloadTimer();
+  bool IsTheSelectedTab() const;
 
   WidgetPanel* panel_ = nullptr;
   int failures_ = 0;

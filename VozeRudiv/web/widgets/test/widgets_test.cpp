@@ -301,6 +301,10 @@ TEST_F(WidgetTest, AFailingWidgetTabShowsTheServersLoadingPageAndWaitsWhileNotSh
   settings = boost::make_shared<mdl::RemoteSettings>(
       "<user-info><user-settings><locale><language>de</language><country>CH</country></locale></user-settings></user-info>");
   server.Script("GET", "/board", testsupport::FakeAnswer(503, "busy"));
+  // The other tab's page answers: failing too, it put its own retries on the
+  // same clock, due from whenever its failure came (the earliest due was
+  // its, 5 s, when that came after the first step of the clock).
+  server.Script("GET", "/other", WidgetHtml(WidgetPage("Other", "Another widget")));
   auto* tabs = new gui::TabControl(frame, &clock);  // joins the frame's sizer itself
   frame->Layout();
   frame->Show();
@@ -337,6 +341,33 @@ TEST_F(WidgetTest, AFailingWidgetTabShowsTheServersLoadingPageAndWaitsWhileNotSh
   tabs->SetSelection(0);
   ASSERT_TRUE(PumpUntil([&] { return page->GetFailureCount() == 0; }, kFirstLoad));
   ASSERT_TRUE(PumpUntil([&] { return tabs->GetPageText(0) == "Board"; }, kFirstLoad));
+}
+
+// A tab added behind the selected one was never deactivated, and nobody
+// sees it either: its retry that falls due waits until it is selected.
+TEST_F(WidgetTest, AWidgetTabNeverSelectedTriesAgainOnlyOnceSelected) {
+  if (!HasWebEngine()) GTEST_SKIP() << "no web engine";
+  server.Script("GET", "/board", WidgetHtml(WidgetPage("Board", "Board")));
+  server.Script("GET", "/queue", std::vector<testsupport::FakeAnswer>{testsupport::FakeAnswer(503, "busy"),
+                                                                     WidgetHtml(WidgetPage("Queue", "Queue is back"))});
+  auto* tabs = new gui::TabControl(frame, &clock);  // joins the frame's sizer itself
+  frame->Layout();
+  frame->Show();
+  new gui::WidgetTabPage(tabs, L"", L"", Url("/board"), L"board", services);
+  auto* behind = new gui::WidgetTabPage(tabs, L"", L"", Url("/queue"), L"queue", services);
+  ASSERT_EQ(0, tabs->GetSelection());
+  ASSERT_TRUE(PumpUntil([&] { return behind->GetFailureCount() == 1 && behind->IsReloadPending(); }, kFirstLoad));
+  const std::wstring loading = behind->GetWidgetPanel()->GetUrl();
+  ASSERT_NE(Url("/queue"), loading);
+
+  clock.Advance(gui::ReloadBackoff::DelayAfter(1));
+  EXPECT_FALSE(behind->IsReloadPending());
+  EXPECT_EQ(loading, behind->GetWidgetPanel()->GetUrl()) << "not tried while behind the selected tab";
+  tabs->SetSelection(1);
+  EXPECT_EQ(Url("/queue"), behind->GetWidgetPanel()->GetUrl()) << "selecting it tries";
+  ASSERT_TRUE(PumpUntil([&] { return behind->GetFailureCount() == 0; }, kFirstLoad));
+  ASSERT_TRUE(PumpUntil([&] { return tabs->GetPageText(1) == "Queue"; }, kFirstLoad));
+  EXPECT_EQ(2u, server.RequestsTo("/queue").size());
 }
 
 // The page asks through the bridge: "CallUri" places one call through the
