@@ -1245,6 +1245,9 @@ bool StandardView2::Dial(const std::wstring& typed) {
   std::wstring why;
   const bool placed = DialTyped(*this, Services(), viewServices_.appState, typed, why);
   if (!why.empty()) ShowStatus(why);
+  // Why the last typed call was not placed stood under the user's name
+  // through the next call, which was.
+  if (placed) ShowSignInState();
   return placed;
 }
 

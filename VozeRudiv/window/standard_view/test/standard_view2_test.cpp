@@ -1024,6 +1024,13 @@ TEST_F(StandardView2Test, ATypedCallRefusedForWantOfSoundSaysWhy) {
     EXPECT_EQ(status->GetLabel().ToStdWstring(), row.status);
     PumpIdle();
     if (*row.serverProblem) testsupport::gui::SaveScreenshot(*view, "standard-view-call-refused-no-sound-server");
+    // With sound back the next typed call is placed, and the line no
+    // longer says why the last one was not.
+    sound.soundCard = true;
+    calls.made = boost::make_shared<doubles::LocalCallChannelDouble>();
+    TypeAndDial(L"echo");
+    EXPECT_EQ(status->GetLabel().ToStdWstring(), L"Signed in");
+    calls.made.reset();
     view->Destroy();
     view = nullptr;
     PumpIdle();
