@@ -356,10 +356,17 @@ TEST_F(ContactListTroubleTest, AListServerInTroubleNeverSignsTheUserOut) {
     sipfixture::ListServerPeer lists(configuration);
     Serve(lists.ListUri("alice-contacts"));
     auto account = MakeAccount(mdl::UserAccountParts(), nullptr, true);
-    std::vector<std::int32_t> events;
+    // Each sign-out with the account's reason, and what failed when the
+    // registration was lost, so that a failure says why.
+    std::vector<std::string> events;
     const auto connection = account->ConnectOnEvent([&events](const mdl::UserAccountEventPtr& e) {
       if (e->kind == mdl::UserAccountEvent::SigningOut || e->kind == mdl::UserAccountEvent::SignedOut) {
-        events.push_back(e->kind);
+        std::string told = e->kind == mdl::UserAccountEvent::SigningOut ? "signing out" : "signed out";
+        if (e->info) {
+          told += ", reason " + std::to_string(e->info->signOutReason) + " " +
+                  brisol::WideToUtf8(e->info->reasonPhrase) + " " + brisol::WideToUtf8(e->info->warningText);
+        }
+        events.push_back(told);
       }
     });
     account->SignIn();
@@ -374,7 +381,7 @@ TEST_F(ContactListTroubleTest, AListServerInTroubleNeverSignsTheUserOut) {
     });
     const std::string events1 = lists.Events();
     EXPECT_EQ(Occurrences(events1, std::string("fault ") + row.kind), 2u) << events1;
-    EXPECT_TRUE(events.empty()) << "signed out " << events.size() << " times\n" << events1;
+    EXPECT_TRUE(events.empty()) << ::testing::PrintToString(events) << "\n" << events1;
     // The first dialog at the sign-in, then at most one a step of 30 s or more.
     ASSERT_FALSE(dialogs.empty()) << events1;
     EXPECT_LE(dialogs.size(), 3u) << ::testing::PrintToString(dialogs) << events1;
