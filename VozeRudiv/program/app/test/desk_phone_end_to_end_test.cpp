@@ -212,6 +212,11 @@ TEST(DeskPhoneThroughTheSandbox, ACallOfTheDeskPhoneIsListedAsARemoteCallWithout
   auto& session = r.session;
   auto& sandbox = r.sandbox;
   ASSERT_TRUE(r.SignedIn()) << session.Log() << sandbox.Logs();
+  // The call from its start: placed before the list of her calls had
+  // answered, it came in the list's first document already talking on her
+  // desk phone, and its set-up was never seen.
+  ASSERT_TRUE(WaitFor([&] { return session.Logged("RemoteCallManager: the call list answered"); }, 30s))
+      << session.Log();
   const sandboxtest::Outcome call = sandbox.Script("device-call");
   ASSERT_EQ(call.status, 0) << call.output;
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Handle Remote Call Created"); }, 30s))

@@ -90,6 +90,7 @@ void RemoteCallManager::Subscribe() {
     REMOTECALLS_LOG << L"RemoteCallManager::Start: no dialog package, no remote calls";
     return;
   }
+  listAnswered_ = false;
   subscription_ = boost::shared_ptr<DialogSubscription>(
       dialogs_->CreateDialogSubscription(callList_, account_.GetUserProfile()));
   added_ = subscription_->ConnectOnDialogAdded([this](const DialogInfo& dialog) { OnDialogAdded(dialog); });
@@ -100,6 +101,10 @@ void RemoteCallManager::Subscribe() {
     // The document's dialogs have taken what was known of them (its
     // signals come first); the others ended while the list was away.
     lostDialogs_.clear();
+    if (!listAnswered_) {
+      listAnswered_ = true;
+      REMOTECALLS_LOG << L"RemoteCallManager: the call list answered";
+    }
   });
   ended_ = subscription_->ConnectOnTerminated(
       [this](long reason, const std::wstring&) { OnDialogSubscriptionTerminated(reason); });

@@ -101,6 +101,9 @@ class RemoteCallManager : public IRemoteCallManager {
   // while it rings, so a talking call that list re-lists comes without
   // them, and without them it cannot be picked up.
   std::map<std::wstring, DialogInfo> lostDialogs_;
+  // Whether the list's subscription has had its first document: logged
+  // once, since a call told after it is one seen from its start.
+  bool listAnswered_ = false;
   EndedSubscriptionRetry retry_;
   boost::shared_ptr<MemHttpRequest> setupRequest_;
   boost::shared_ptr<MemHttpRequest> retiredRequest_;
