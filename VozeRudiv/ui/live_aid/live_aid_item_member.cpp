@@ -19,6 +19,7 @@ LiveAidItemMember::LiveAidItemMember(ILiveAidItem* item, int type, const std::ws
     : item_(item), type_(type), text_(text), fieldAlive_(std::make_shared<bool>(false)) {}
 
 LiveAidItemMember::~LiveAidItemMember() {
+  if (clickPending_) BLOG_DEBUG(gui) << L"Live aid action \"" << text_ << L"\" went with its notice before it ran";
   pending_.reset();
   DropControls();
 }
@@ -135,13 +136,18 @@ std::vector<gui::MenuContent> LiveAidItemMember::GetMenuContent() const {
 }
 
 void LiveAidItemMember::OnClick() {
-  // Named: a diagnostic log (and a test) tells which action of the notice
-  // the user took.
-  BLOG_DEBUG(gui) << L"Live aid action clicked: \"" << text_ << L"\"";
+  // The action runs once the control's own handler is left: its slot may
+  // lay the notice out anew, which destroys the control.
+  clickPending_ = true;
   pending_ = std::make_unique<AsyncExec>([this] { Click(); }, 0, true);
 }
 
 void LiveAidItemMember::Click() {
+  clickPending_ = false;
+  // Named: a diagnostic log (and a test) tells which action of the notice
+  // the user took, once it is taken, not when a notice that went before it
+  // ran dropped it.
+  BLOG_DEBUG(gui) << L"Live aid action clicked: \"" << text_ << L"\"";
   // The hide is scheduled first: a slot that deletes the notice cancels it.
   pending_ = std::make_unique<AsyncExec>([this] { HideItemAfterClick(); }, 0, true);
   clicked_();

@@ -97,6 +97,7 @@ class LiveAidItemMember : public ILiveAidItemMember, private boost::noncopyable 
   MenuContentSignal menuContent_;
   std::vector<boost::shared_ptr<boost::signals2::scoped_connection>> kept_;
   std::unique_ptr<AsyncExec> pending_;
+  bool clickPending_ = false;
 };
 
 }  // namespace mdl

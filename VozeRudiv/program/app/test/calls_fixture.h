@@ -90,15 +90,17 @@ inline bool ClickNewestSpot(const Session& session, const X11Window& window, con
 }
 
 // Clicks the newest spot of the notice's action `label` until the program
-// says the action was clicked. A notice is laid out anew when a second
+// says the action was taken. A notice is laid out anew when a second
 // report of its call comes (the server's after the dialog's), and its link
 // moves when a row above it goes: a click that reached the old notice as
-// it went (GTK drops the events of a window it destroyed), or the old
-// place, is lost, and is made again at the new spot once that is logged;
-// a click that missed for any other reason is not.
+// it went (GTK drops the events of a window it destroyed), the old place,
+// or the old link in the moment before its action ran (the program says
+// it went with its notice), is lost, and is made again at the new spot
+// once that is logged; a click that missed for any other reason is not.
 inline bool ClickNoticeAction(const Session& session, const X11Window& window, const std::string& label) {
   const std::string spotOf = "Live aid action \"" + label + "\"";
   const std::string clicked = "Live aid action clicked: \"" + label + "\"";
+  const std::string dropped = spotOf + " went with its notice before it ran";
   for (int attempt = 0; attempt < 3; ++attempt) {
     const std::size_t before = session.Log().size();
     std::optional<std::pair<int, int>> spot;
@@ -106,8 +108,10 @@ inline bool ClickNoticeAction(const Session& session, const X11Window& window, c
     const auto taken = [&] { return session.Log().find(clicked, before) != std::string::npos; };
     const auto laidOutAnew = [&] {
       const std::string log = session.Log();
-      const std::size_t gone = log.find("Live aid notice gone: ", before);
-      if (gone != std::string::npos && log.find(spotOf + " at ", gone) != std::string::npos) return true;
+      for (const std::string& went : {std::string("Live aid notice gone: "), dropped}) {
+        const std::size_t at = log.find(went, before);
+        if (at != std::string::npos && log.find(spotOf + " at ", at) != std::string::npos) return true;
+      }
       const auto newest = NewestSpot(log.substr(before), spotOf);
       return newest.has_value() && *newest != *spot;
     };

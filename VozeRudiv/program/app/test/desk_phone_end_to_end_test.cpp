@@ -382,9 +382,14 @@ TEST(DeskPhoneThroughTheSandbox, AMoveTheServerRefusesIsToldInTheNoticeThatGoesW
   ASSERT_TRUE(r.SignedIn()) << session.Log() << sandbox.Logs();
   const sandboxtest::Outcome call = sandbox.Script("device-call");
   ASSERT_EQ(call.status, 0) << call.output;
+  // The move is the server's: its notice, laid out once the server has
+  // reported the call (the dialog's, which may come first, is a pick-up).
   const std::string moveHere = "Live aid action \"Move here\"";
-  ASSERT_TRUE(WaitFor([&] { return NewestSpot(session.Log(), moveHere).has_value(); }, 30s))
-      << session.Log() << sandbox.Logs();
+  ASSERT_TRUE(WaitFor([&] {
+    const std::string log = session.Log();
+    const std::size_t reported = log.find("Handle CTI Call Created : ");
+    return reported != std::string::npos && NewestSpot(log.substr(reported), moveHere).has_value();
+  }, 30s)) << session.Log() << sandbox.Logs();
   const std::size_t before = session.Log().size();
   ASSERT_TRUE(ClickNoticeAction(session, r.window, "Move here")) << session.Log();
   const auto loggedSince = [&](const std::string& text) {
