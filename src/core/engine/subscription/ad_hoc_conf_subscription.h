@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "brisolutils/signal.h"
 #include "engine/subscription/isubscription_usage.h"
 #include "engine/subscription/subscription_usage_base.h"
@@ -10,7 +13,8 @@ class AdHocConfEvent;
 
 // The usage of one "conference" dialog: every conference-info document the
 // focus sends goes to the listeners whole, while its NOTIFY is handled (the
-// document belongs to the NOTIFY: a listener that needs it later copies it).
+// document belongs to the NOTIFY: a listener that needs it later copies it),
+// unless it is no newer than one they had: its version is not above theirs.
 class AdHocConfSubscription : public SubscriptionUsageBase<ISubscriptionUsage> {
  public:
   using ConfSignal = Signal<void(const AdHocConfSubscription&, const AdHocConfEvent&)>;
@@ -30,6 +34,7 @@ class AdHocConfSubscription : public SubscriptionUsageBase<ISubscriptionUsage> {
 
  private:
   ConfSignal confUpdated_;
+  std::optional<std::int32_t> version_;
 };
 
 }  // namespace mdl

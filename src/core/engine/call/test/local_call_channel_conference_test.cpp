@@ -26,7 +26,7 @@ using calltest::ChannelOf;
 
 // The focus answers with "isfocus" in its Contact; the call subscribes to
 // its conference once connected, and the documents' "on" and "off" become
-// the call's record state.
+// the call's record state; an older document after them changes nothing.
 TEST(ConferenceFocus, TheConnectedCallSubscribesAndItsRecordStateFollowsTheDocuments) {
   CallRig calls;
   sipfixture::SessionRig sip;
@@ -68,7 +68,10 @@ TEST(ConferenceFocus, TheConnectedCallSubscribesAndItsRecordStateFollowsTheDocum
   ASSERT_TRUE(channel.HasConferenceDescription());
   EXPECT_EQ(channel.GetConferenceDescription()->GetUsers().size(), 2u);
   call->Hangup();
+  // The focus ends once the subscription's last NOTIFY is answered, after
+  // the older document before it was handled.
   ASSERT_TRUE(until([&] { return !focus.Running(); })) << focus.Messages();
+  EXPECT_EQ(recordStates, (std::vector<int>{0, 3, 0})) << "the older document's \"on\" was taken";
   calls.timers.Advance(2000);
   EXPECT_TRUE(focus.Passed()) << focus.Messages() << focus.Errors();
 }

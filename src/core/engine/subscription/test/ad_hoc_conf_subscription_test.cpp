@@ -27,7 +27,8 @@ struct Seen {
 };
 
 // A focus that sends two conference-info documents with a presence
-// document between them, then ends the subscription: only the two
+// document between them, then the first again (older than the second, as
+// one overtaken on its way), then ends the subscription: only the two
 // documents reach the listener, whole, and the end comes with its reason.
 TEST(AdHocConfSubscriptionTest, EachConferenceDocumentReachesTheListenerAndOtherBodiesNone) {
   dumtest::DumRig rig;
@@ -65,7 +66,7 @@ TEST(AdHocConfSubscriptionTest, EachConferenceDocumentReachesTheListenerAndOther
   EXPECT_EQ(seen[0].users, (std::vector<std::wstring>{L"Alice", L"Carol"}));
   EXPECT_EQ(seen[1].version, 2);
   EXPECT_EQ(seen[1].recording, L"off");
-  // The presence document was kept from every listener.
+  // The presence document and the stale one were kept from every listener.
   EXPECT_EQ(bodies, 2);
   EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !focus.Running(); }, 5s));
   EXPECT_TRUE(focus.Passed()) << focus.Messages() << focus.Errors();
