@@ -196,7 +196,9 @@ TEST_P(LogSearchThroughTheSandbox, TheFieldSearchesTheLogTabAndFindsTheCallMade)
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(r.window.Id())}));
     ASSERT_TRUE(Xdotool({"key", "ctrl+f"}));
     for (int i = 0; i < step.backspaces; ++i) ASSERT_TRUE(Xdotool({"key", "BackSpace"}));
-    if (*step.typed) ASSERT_TRUE(Xdotool({"type", "--delay", "40", step.typed}));
+    if (*step.typed) {
+      ASSERT_TRUE(Xdotool({"type", "--delay", "40", step.typed}));
+    }
     ASSERT_TRUE(WaitFor([&] { return Count(session.Log(), trigger) > before && searched(trigger).has_value(); }, 30s))
         << session.Log();
     shown.push_back(*searched(trigger));
