@@ -338,7 +338,11 @@ TEST_F(ContactListTroubleTest, AListServerInTroubleNeverSignsTheUserOut) {
     const char* fault;
   };
   const Row rows[] = {
-      {"silent", "presence", R"({"event": "presence", "on": "initial", "answer": "silent", "times": 2})"},
+      // A silent dialog lasts: sofia refreshes a subscription by its own
+      // clock, the real one, and a refresh the server answered would end
+      // the silence before the program's wait on the moved clock did.
+      {"silent", "presence",
+       R"({"event": "presence", "on": "initial", "answer": "silent", "times": 2, "grant": 600})"},
       {"481 at a refresh", "presence", R"({"event": "presence", "on": "refresh", "answer": 481, "times": 2})"},
       {"504 at a refresh", "presence", R"({"event": "presence", "on": "refresh", "answer": 504, "times": 2})"},
       {"500 at a refresh", "presence", R"({"event": "presence", "on": "refresh", "answer": 500, "times": 2})"},
@@ -346,7 +350,8 @@ TEST_F(ContactListTroubleTest, AListServerInTroubleNeverSignsTheUserOut) {
        R"({"event": "presence", "on": "refresh", "answer": 503, "retryAfter": 20, "times": 2})"},
       {"busy lamps: 481 at a refresh", "dialog",
        R"({"event": "dialog", "on": "refresh", "answer": 481, "times": 2})"},
-      {"busy lamps: silent", "dialog", R"({"event": "dialog", "on": "initial", "answer": "silent", "times": 2})"},
+      {"busy lamps: silent", "dialog",
+       R"({"event": "dialog", "on": "initial", "answer": "silent", "times": 2, "grant": 600})"},
   };
   const std::vector<std::string> entries = {"bob@127.0.0.1", "carol@127.0.0.1"};
   for (const Row& row : rows) {
