@@ -1,5 +1,7 @@
 #include "calls/remote_personal_calls/remote_personal_call_handler.h"
 
+#include <vector>
+
 #include <wx/intl.h>
 
 #include "brisolutils/log.h"
@@ -60,16 +62,32 @@ void RemotePersonalCallItem::OnUpdated() {
   UpdateNotice();
 }
 
+bool RemotePersonalCallItem::NoticeSays(const std::vector<std::wstring>& texts) const {
+  if (!notice_->IsShown() || !moveHereConnection_) return false;
+  const auto& members = notice_->GetMembers();
+  if (members.size() != texts.size()) return false;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (members[i]->GetText() != texts[i]) return false;
+  }
+  return true;
+}
+
 void RemotePersonalCallItem::UpdateNotice() {
   if (!remoteCall_) return;
-  moveHereConnection_.reset();
-  notice_->ClearMembers();
-  notice_->AddMember(GetSpeakingOnText());
   unsigned state = 0;
   const bool talking = remoteCall_->GetDialogState(state) && state == mdl::IRemoteCallChannel::Confirmed;
   const bool offered =
       talking && remoteCall_->IsOnOwnAnswerPlace() && !remoteCall_->IsLocalCall() && remoteCall_->CanPickUp();
-  if (offered && knownToTheServer_ && knownToTheServer_(*remoteCall_)) {
+  const bool servers = offered && knownToTheServer_ && knownToTheServer_(*remoteCall_);
+  const std::wstring speakingOn = GetSpeakingOnText();
+  // A report that changes nothing the notice says leaves it, and a click
+  // on its "Move here" that has not run yet, as they are: laid out anew,
+  // the click went with the old link.
+  if (offered && !servers && NoticeSays({speakingOn, Translated("Move here")})) return;
+  moveHereConnection_.reset();
+  notice_->ClearMembers();
+  notice_->AddMember(speakingOn);
+  if (servers) {
     // The server's call control offers its own move of the call: a second
     // "Move here" for the one call would say it twice.
     if (!serversNotice_) {
@@ -119,16 +137,21 @@ std::wstring RemotePersonalCallItem::SpeakingOn(const std::wstring& deviceName) 
 }
 
 void RemotePersonalCallItem::UpdateCtiNotice() {
-  moveHereConnection_.reset();
   if (!ctiCall_->IsOnOtherDevice() || ctiCall_->GetState() == mdl::ILocalCallChannel::StateTerminated) {
+    moveHereConnection_.reset();
     notice_->Hide();
     return;
   }
-  notice_->ClearMembers();
-  notice_->AddMember(GetSpeakingOnText(ctiCall_->GetCurrentDeviceId()));
+  std::vector<std::wstring> texts{GetSpeakingOnText(ctiCall_->GetCurrentDeviceId())};
   // Said where the user clicked; "Move here" stays for another try.
-  if (moveFailed_) notice_->AddMember(Translated("The call could not be moved here."));
-  auto& moveHere = notice_->AddMember(Translated("Move here"));
+  if (moveFailed_) texts.push_back(Translated("The call could not be moved here."));
+  texts.push_back(Translated("Move here"));
+  // As for the dialog's notice: unchanged, it stays, with a pending click.
+  if (NoticeSays(texts)) return;
+  moveHereConnection_.reset();
+  notice_->ClearMembers();
+  for (std::size_t i = 0; i + 1 < texts.size(); ++i) notice_->AddMember(texts[i]);
+  auto& moveHere = notice_->AddMember(texts.back());
   moveHere.SetToolTip(Translated("Move call here"));
   moveHereConnection_ = moveHere.ConnectOnClicked([this] { MoveCallToVozerudiv(); });
   notice_->Show();

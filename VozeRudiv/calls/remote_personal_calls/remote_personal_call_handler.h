@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <boost/signals2/connection.hpp>
 
@@ -58,6 +59,9 @@ class RemotePersonalCallItem {
 
  private:
   static std::wstring SpeakingOn(const std::wstring& deviceName);
+  // Whether the notice is shown with these texts, in this order, and its
+  // "Move here" connected.
+  bool NoticeSays(const std::vector<std::wstring>& texts) const;
 
   mdl::IRemoteCallChannel::Ptr remoteCall_;
   boost::shared_ptr<mdl::ICTICallChannel> ctiCall_;

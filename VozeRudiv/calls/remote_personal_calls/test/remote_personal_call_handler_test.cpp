@@ -182,6 +182,23 @@ TEST_F(RemotePersonalCallsTest, ANoticeReadsTheConfigurationTheAccountHoldsNow) 
   }
 }
 
+// The server reports the call again, saying nothing new, between the click
+// on "Move here" and its action (which runs once the link's own handler is
+// left): the notice stays as it is, and the click is taken, once.
+TEST_F(RemotePersonalCallsTest, AClickOnMoveHereOutlivesAReportThatChangesNothing) {
+  auto handler = std::make_unique<gui::RemotePersonalCallHandler>(myCalls_, [this] { return settings_.get(); });
+  const auto call = Offer(Dialog(L"DESKPHONE"));
+  const gui::RemotePersonalCallItem* item = handler->FindItem(call);
+  ASSERT_NE(item, nullptr);
+  item->GetNotice().FindMember(L"Move here")->OnClick();
+  call->UpdateDialog(Dialog(L"DESKPHONE"));
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return !account_.calls.requests.empty(); }))
+      << "the click went with a notice laid out anew";
+  EXPECT_EQ(account_.calls.requests.size(), 1u);
+  handler.reset();
+  myCalls_.calls.clear();
+}
+
 // The user's devices as the server lists them: the desk phone and this
 // program's own, chosen for call control.
 void ListDevicesWithOwnChosen(ctitest::Rig& rig, mdl::CTIDeviceInfoManager& devices) {
@@ -224,6 +241,17 @@ TEST(RemotePersonalCtiCalls, ACallOnTheDeskPhoneIsMovedHere) {
     }
     return false;
   }));
+
+  // A click, then a report that changes nothing the notice says before
+  // the click's action runs: the click is taken all the same.
+  const auto moves = [&] {
+    std::size_t n = 0;
+    for (const auto& r : rig.server.Requests()) n += r.path.find("/move/example.org/alice/c1/own-1") != std::string::npos;
+    return n;
+  };
+  item->GetNotice().FindMember(L"Move here")->OnClick();
+  rig.Report({ctitest::Call("c1", "ACTIVE", ctitest::kOnDesk)});
+  EXPECT_TRUE(testsupport::RunLoopUntil([&] { return moves() == 2; })) << "the click went with the old notice";
 
   rig.Report({ctitest::Call("c1", "HELD", ctitest::kOnDesk)});
   EXPECT_EQ(handler.FindItem(call), item) << "one notice for the call";
