@@ -130,7 +130,9 @@ TEST_F(CallerCardTest, EachNumberOfTheCardCallsItOrTakesTheWaitingCall) {
     SCOPED_TRACE(c.name);
     placing.placed.clear();
     auto waiting = boost::make_shared<LocalCallChannelDouble>();
-    if (c.transferWaiting) ASSERT_TRUE(appState_.SetTransferStarted(waiting.get()));
+    if (c.transferWaiting) {
+      ASSERT_TRUE(appState_.SetTransferStarted(waiting.get()));
+    }
     PumpIdle();
     // The card is made again on updates: look the link up each time.
     gui::LinkButton& link = *CardNumbers().at(c.link);

@@ -375,7 +375,9 @@ TEST_F(TargetInfoPanelTest, EachNumberOfTheCardCallsItOrTakesTheWaitingCall) {
     SCOPED_TRACE(c.name);
     calls.placed.clear();
     auto waiting = boost::make_shared<doubles::LocalCallChannelDouble>();
-    if (c.transferWaiting) ASSERT_TRUE(transfers.SetTransferStarted(waiting.get()));
+    if (c.transferWaiting) {
+      ASSERT_TRUE(transfers.SetTransferStarted(waiting.get()));
+    }
     gui::LinkButton& link = *shown.GetNumberLinks().at(c.link);
     ASSERT_TRUE(link.IsShownOnScreen());
     testsupport::gui::ClickOn(link);
