@@ -652,16 +652,20 @@ TEST_F(WorkingDay, TheProgramLastsTheDayWithoutRestartsLeaksOrHangsAndEndsCleanl
   // The morning: everything comes up.
   ASSERT_TRUE(LoggedAfter("Handle Remote Contacts changed: [0-9]+ shown", 0)) << S().Log() << r->sandbox.Logs();
   ASSERT_TRUE(LoggedAfter("Update Presence of Bob[^:]*: ", 0)) << S().Log();
+  // The widget's tab (after Contacts, Calls, Log, Voicemail), looked at
+  // before its page is awaited: a tab nobody selected tries a failed first
+  // load again only once selected (a web engine that refused the sandbox's
+  // certificate a second time, once, failed it so). Then the contacts again.
+  ASSERT_TRUE(r->ClickTab(5));
   ASSERT_TRUE(LoggedAfter("Title Change: Queue board", 0, 60s)) << S().Log();
+  Screenshot("working-day-widget");
+  const std::size_t back = log->Size();
+  ASSERT_TRUE(r->ClickTab(1));
+  ASSERT_TRUE(LoggedAfter("New selected tab: [0-9]+", back)) << S().Log();
   ASSERT_NO_FATAL_FAILURE(ConnectRpc());
   ASSERT_NO_FATAL_FAILURE(OpenTheChat());
   ASSERT_NO_FATAL_FAILURE(Chat("good morning"));
   SaveStillPicture(chat.Area(), "working-day-chat");
-  // The widget's tab (after Contacts, Calls, Log, Voicemail), then the
-  // contacts again.
-  ASSERT_TRUE(r->ClickTab(5));
-  Screenshot("working-day-widget");
-  ASSERT_TRUE(r->ClickTab(1));
   Screenshot("working-day-morning");
   const std::size_t morning = log->Size();
   const Disturbances atStart = Disturbances::Of(*log);
