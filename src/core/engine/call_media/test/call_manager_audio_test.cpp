@@ -15,13 +15,12 @@
 #include "baresip_peer.h"
 #include "brisolutils/timer_source.h"
 #include "carol_audio.h"
-#include "engine/call/local_call_channel_proxy.h"
 #include "engine/call/local_call_manager.h"
 #include "engine/call_media/call_leg_makers.h"
 #include "engine/call_media/voice_engine_call_media_source.h"
-#include "engine/media/voice_channel/voice_channel.h"
 #include "kamailio_peer.h"
 #include "media_harness.h"
+#include "plays_carol.h"
 #include "support/doubles/recording_alert_handler.h"
 #include "resip/dum/client_registration.h"
 #include "resip/dum/client_registration_handler.h"
@@ -99,20 +98,8 @@ TEST_P(CallManagerAudioTest, TheTonesGoBothWays) {
   ASSERT_TRUE(channel->IsTalking()) << kamailio.Log() << carol->Log();
   // The call holds the voice engine while it lasts.
   EXPECT_TRUE(media.HasVoiceEngine());
-  // What we hear is taken from when the call plays carol, as its level
-  // shows it: a call that talks says nothing yet of her first packets, and
-  // a machine that holds her up a moment would read as a tone heard late.
-  // A call that never plays her fails here.
-  const boost::shared_ptr<mdl::LocalCallChannel> leg =
-      dynamic_cast<mdl::LocalCallChannelProxy&>(*channel).CurrentChannel();
-  ASSERT_TRUE(testsupport::RunLoopUntil(
-      [&] {
-        mdl::VoiceChannel* voice = leg->GetVoiceChannel();
-        return voice && voice->GetSpeechOutputLevel() > 0;
-      },
-      10s))
-      << "the call never played carol\n"
-      << carol->Log();
+  // What we hear is taken from when the call plays carol.
+  ASSERT_TRUE(callmediatest::PlaysCarol(*channel)) << "the call never played carol\n" << carol->Log();
 
   const std::string heard = (dir.Path() / "heard.wav").string();
   control->SetPlayoutDevice(std::make_unique<sonvex::WaveFilePlayoutDevice>(heard));

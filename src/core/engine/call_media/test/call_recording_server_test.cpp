@@ -25,11 +25,11 @@
 #include "engine/call/local_call_manager.h"
 #include "engine/call_media/call_leg_makers.h"
 #include "engine/call_media/voice_engine_call_media_source.h"
-#include "engine/media/voice_channel/voice_channel.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "engine/subscription/ad_hoc_conference_uac.h"
 #include "kamailio_peer.h"
 #include "media_harness.h"
+#include "plays_carol.h"
 #include "sip_manager/bodies/ad_hoc_conf_event.h"
 #include "recording_server_peer.h"
 #include "sdp_channel_rig.h"
@@ -143,20 +143,10 @@ TEST_F(RecordingServerAudio, CarolIsRecordedThroughTheServerAndTalksToUsAgainAft
   EXPECT_EQ(completed.back(), "stop done");
   server.Command("end");
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return server.HasEvent("bye"); }, 10s)) << server.Events();
-  // What we hear is taken from when the picked-up leg plays carol, as its
-  // level shows it: the server's bye says nothing of that leg's media, her
-  // audio on it is a stream of its own. A leg that never plays her fails
-  // here, not as a tone that came late.
-  const boost::shared_ptr<mdl::LocalCallChannel> pickedUp =
-      dynamic_cast<mdl::LocalCallChannelProxy&>(*call).CurrentChannel();
-  ASSERT_TRUE(testsupport::RunLoopUntil(
-      [&] {
-        mdl::VoiceChannel* voice = pickedUp->GetVoiceChannel();
-        return voice && voice->GetSpeechOutputLevel() > 0;
-      },
-      10s))
-      << "the picked-up leg never played carol\n"
-      << carol.Log();
+  // What we hear is taken from when the picked-up leg plays carol: the
+  // server's bye says nothing of that leg's media, her audio on it is a
+  // stream of its own. A leg that never plays her fails here.
+  ASSERT_TRUE(callmediatest::PlaysCarol(*call)) << "the picked-up leg never played carol\n" << carol.Log();
   const std::string heard = (dir.Path() / "heard.wav").string();
   control->SetPlayoutDevice(std::make_unique<sonvex::WaveFilePlayoutDevice>(heard));
   testsupport::RunLoopFor(3000ms);
