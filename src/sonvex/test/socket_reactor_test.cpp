@@ -9,8 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -61,6 +62,7 @@ TEST(SocketReactorTest, ReadsWhileARealTimeThreadUnderTheMediaPriorityIsBusy) {
   ASSERT_EQ(0, getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length));
 
   std::mutex mutex;
+  std::condition_variable read;
   std::vector<Clock::time_point> reads;
   const std::shared_ptr<sonvex::SocketReactor> reactor = sonvex::SocketReactor::Get();
   const int id = reactor->Add(fd, [&] {
@@ -68,6 +70,7 @@ TEST(SocketReactorTest, ReadsWhileARealTimeThreadUnderTheMediaPriorityIsBusy) {
     while (recv(fd, &byte, 1, 0) >= 0) {
       const std::lock_guard<std::mutex> lock(mutex);
       reads.push_back(Clock::now());
+      read.notify_all();
     }
   });
 
@@ -77,12 +80,10 @@ TEST(SocketReactorTest, ReadsWhileARealTimeThreadUnderTheMediaPriorityIsBusy) {
     const char byte = 0;
     sendto(fd, &byte, 1, 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
   };
-  // Polls (a millisecond apart, at most `bound`) until `count` were read.
+  // Until `count` were read, at most `bound`.
   const auto awaitReads = [&](std::size_t count, std::chrono::milliseconds bound) {
-    for (const auto until = Clock::now() + bound; Clock::now() < until; std::this_thread::sleep_for(1ms)) {
-      const std::lock_guard<std::mutex> lock(mutex);
-      if (reads.size() >= count) return;
-    }
+    std::unique_lock<std::mutex> lock(mutex);
+    read.wait_for(lock, bound, [&] { return reads.size() >= count; });
   };
   sendOne();
   awaitReads(1, 500ms);
@@ -96,17 +97,17 @@ TEST(SocketReactorTest, ReadsWhileARealTimeThreadUnderTheMediaPriorityIsBusy) {
   // over it from before the busy thread starts, which would hold it too.
   ASSERT_TRUE(SetRoundRobin(sonvex::kMediaThreadPriority + 2));
   constexpr auto kBusy = 250ms;
-  std::atomic<bool> busy{false};
-  std::atomic<bool> hogging{false};
+  // Whether the busy thread got its priority, once it is busy.
+  std::promise<bool> started;
+  std::future<bool> realTime = started.get_future();
   std::thread hog([&] {
-    hogging = SetRoundRobin(sonvex::kMediaThreadPriority - 2);
-    busy = true;
+    const bool raised = SetRoundRobin(sonvex::kMediaThreadPriority - 2);
+    started.set_value(raised);
     const auto until = Clock::now() + kBusy;
-    while (hogging && Clock::now() < until) {
+    while (raised && Clock::now() < until) {
     }
   });
-  while (!busy) std::this_thread::sleep_for(1ms);
-  if (!hogging) {
+  if (!realTime.get()) {
     hog.join();
     SetNormal();
     ASSERT_EQ(0, sched_setaffinity(0, sizeof before, &before));
