@@ -662,11 +662,12 @@ TEST_F(WorkingDay, TheProgramLastsTheDayWithoutRestartsLeaksOrHangsAndEndsCleanl
   const std::size_t back = log->Size();
   ASSERT_TRUE(r->ClickTab(1));
   ASSERT_TRUE(LoggedAfter("New selected tab: [0-9]+", back)) << S().Log();
+  // The main window before the chat's window stands over it.
+  Screenshot("working-day-morning");
   ASSERT_NO_FATAL_FAILURE(ConnectRpc());
   ASSERT_NO_FATAL_FAILURE(OpenTheChat());
   ASSERT_NO_FATAL_FAILURE(Chat("good morning"));
   SaveStillPicture(chat.Area(), "working-day-chat");
-  Screenshot("working-day-morning");
   const std::size_t morning = log->Size();
   const Disturbances atStart = Disturbances::Of(*log);
   Print("start", Measure(P().Pid(), *log));
