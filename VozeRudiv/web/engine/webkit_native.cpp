@@ -107,7 +107,7 @@ std::map<void*, wxWebView*>& Views() {
 }
 
 // The certificates WebKit was told to accept, each with its host (leaf PEM,
-// host): WebKit keeps them for the process's life.
+// host): the program's judgement of them stands for the process's life.
 std::set<std::pair<std::string, std::string>>& AllowedCertificates() {
   static std::set<std::pair<std::string, std::string>> allowed;
   return allowed;
@@ -293,6 +293,9 @@ struct Impl final : INativeView {
   // failure that follows (WebKit's own says only that it was unacceptable).
   std::wstring tlsRefusal;
   bool retryStarting = false;
+  // The certificates (as AllowedCertificates) the owner's load under way
+  // told WebKit of once more, as it still refused them.
+  std::set<std::pair<std::string, std::string>> toldAgain;
 
   static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<Impl*>(data);
@@ -303,6 +306,7 @@ struct Impl final : INativeView {
       if (!self->errorPageLoading) self->tlsRefusal.clear();
       const bool retry = self->retryStarting;
       self->retryStarting = false;
+      if (!retry) self->toldAgain.clear();
       if (!self->errorPageLoading && !retry && self->handlers.loadStarted) self->handlers.loadStarted();
     } else if (event == WEBKIT_LOAD_FINISHED) {
       if (self->errorPageLoading) {
@@ -338,6 +342,27 @@ struct Impl final : INativeView {
     return self->handlers.loadFailed && self->handlers.loadFailed(failure) ? TRUE : FALSE;
   }
 
+  // Whether WebKit is now told to accept the certificate of `failure`: the
+  // program trusts it (`why` says why not), or it did before and WebKit
+  // refused it all the same. The acceptance travels to WebKit's network
+  // process on a channel of its own, the load on the page's, and a network
+  // process started anew knows none: WebKit is told once more, once in a
+  // load for each. A second refusal is WebKit's own, and no loop.
+  bool Accept(const TlsFailure& failure, GTlsCertificate* certificate, std::wstring& why) {
+    const auto allowed = std::make_pair(failure.chainPem.front(), failure.host);
+    if (AllowedCertificates().count(allowed)) {
+      if (!toldAgain.insert(allowed).second) return false;
+      Log(ModuleServices::kWarning) << L"The web engine refused again the certificate of " << Wide(failure.host.c_str())
+                                    << L" the program trusts: it is told once more";
+    } else {
+      if (!handlers.tlsFailure(failure, why)) return false;
+      AllowedCertificates().insert(allowed);
+    }
+    webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(native), certificate,
+                                                      failure.host.c_str());
+    return true;
+  }
+
   static gboolean OnTlsErrors(WebKitWebView*, gchar* uri, GTlsCertificate* certificate, GTlsCertificateFlags,
                               gpointer data) {
     auto* self = static_cast<Impl*>(data);
@@ -347,14 +372,8 @@ struct Impl final : INativeView {
     failure.host = HostOf(uri);
     failure.chainPem = ChainOf(certificate);
     if (failure.host.empty() || failure.chainPem.empty()) return FALSE;
-    const auto allowed = std::make_pair(failure.chainPem.front(), failure.host);
-    // Accepted before and refused again: WebKit has its reasons, no loop.
-    if (AllowedCertificates().count(allowed)) return FALSE;
-    if (!self->handlers.tlsFailure(failure, self->tlsRefusal)) return FALSE;
+    if (!self->Accept(failure, certificate, self->tlsRefusal)) return FALSE;
     self->tlsRefusal.clear();
-    AllowedCertificates().insert(allowed);
-    webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(self->native), certificate,
-                                                      failure.host.c_str());
     // This load still finishes (as a failure nobody is told of); the
     // address then loads again.
     self->failed = true;
@@ -396,12 +415,8 @@ struct Impl final : INativeView {
     failure.host = HostOf(uri);
     failure.chainPem = ChainOf(certificate);
     if (failure.host.empty() || failure.chainPem.empty()) return;
-    const auto allowed = std::make_pair(failure.chainPem.front(), failure.host);
     std::wstring why;
-    if (AllowedCertificates().count(allowed) || !self->handlers.tlsFailure(failure, why)) return;
-    AllowedCertificates().insert(allowed);
-    webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(native), certificate,
-                                                      failure.host.c_str());
+    if (!self->Accept(failure, certificate, why)) return;
     const gchar* page = webkit_web_view_get_uri(native);
     if (!page) return;
     if (webkit_web_view_is_loading(native)) {

@@ -770,7 +770,7 @@ TEST_F(WebEngineTest, APageLoadsWhenTheProgramTrustsItsServer) {
     panel->LoadUrl(W(secure.Url("/board")));
     ASSERT_TRUE(PumpUntil([&] { return ends + failures.size() > 0 && !panel->Client().IsLoading(); }, 30s));
     EXPECT_EQ(row.judged ? std::vector<std::string>{"127.0.0.1"} : std::vector<std::string>{}, asked);
-    EXPECT_EQ(!row.loads, panel->Client().LastLoadFailed());
+    EXPECT_EQ(!row.loads, panel->Client().LastLoadFailed()) << brisol::WideToUtf8(said);
     // The second try is part of the one load the owner asked for.
     EXPECT_EQ(1, begins);
     EXPECT_EQ(row.loads ? 1 : 0, ends);
@@ -786,6 +786,69 @@ TEST_F(WebEngineTest, APageLoadsWhenTheProgramTrustsItsServer) {
     panel->Destroy();
     testsupport::gui::PumpIdle();
   }
+  gui::WebEngine::Configure(gui::WebEngineSettings());
+}
+
+// WebKit's network process keeps the certificates the program let through
+// for its own life: one started anew (the old one killed, as the system
+// kills a process when memory runs out) refuses them again, the page's own
+// server's and a frame's. The program, which judged them already, tells it
+// again and the page loads whole, without asking the program a second time.
+TEST_F(WebEngineTest, AServerTheProgramTrustsStillLoadsOnceTheNetworkProcessIsKilled) {
+  testsupport::TempDir pkiFolder;
+  const testsupport::TestPki pki(pkiFolder.Path());
+  const std::wstring store = W(pki.CaDir().string());
+  std::vector<std::string> asked;
+  gui::WebEngineSettings settings;
+  settings.version = L"1.0.0.0[1.0.0]";
+  settings.whyUntrusted = [&](const std::vector<std::string>& chain, const std::string& host) {
+    asked.push_back(host);
+    return mdl::WhyServerChainIsUntrusted(store, chain, host);
+  };
+  gui::WebEngine::Configure(settings);
+  const testsupport::FakeServer::Tls tls{pki.ServerCert(), pki.ServerKey()};
+  testsupport::TempDir pageFolder;
+  testsupport::TempDir frameFolder;
+  testsupport::FakeServer page(pageFolder.Path(), tls);
+  testsupport::FakeServer frameServer(frameFolder.Path(), tls);
+  const std::string frameUrl = "https://localhost:" + std::to_string(frameServer.Port()) + "/frame";
+  frameServer.Script("GET", "/frame", Html("<html><body>the frame</body></html>"));
+  page.Script("GET", "/board", Html(Page("Queue board", "report('secure page');")));
+  page.Script("GET", "/framed", Html(Page("Framed board", "") + "<iframe src=\"" + frameUrl + "\"></iframe>"));
+  const struct {
+    const char* name;
+    const char* path;
+    const wchar_t* title;
+    std::size_t frames;
+  } rows[] = {
+      {"the page's own server, at first", "/board", L"Queue board", 0},
+      {"the page's own server, the network process killed", "/board", L"Queue board", 0},
+      {"a frame's server, at first", "/framed", L"Framed board", 1},
+      {"a frame's server, the network process killed", "/framed", L"Framed board", 2},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    gui::BrowserPanel* panel = Panel();
+    int ends = 0;
+    std::wstring said;
+    boost::signals2::scoped_connection end = panel->Client().ConnectOnLoadEnd([&](int) { ++ends; });
+    boost::signals2::scoped_connection failed = panel->Client().ConnectOnLoadFailed(
+        [&](long, const std::wstring& text, const std::wstring&) { said = text; });
+    panel->LoadUrl(W(page.Url(row.path)));
+    ASSERT_TRUE(PumpUntil([&] { return (ends > 0 || !said.empty()) && !panel->Client().IsLoading(); }, 30s));
+    EXPECT_FALSE(panel->Client().LastLoadFailed()) << brisol::WideToUtf8(said);
+    EXPECT_EQ(row.title, Eval(*panel->GetWebView(), L"document.title"));
+    EXPECT_TRUE(PumpUntil([&] { return frameServer.RequestsTo("/frame").size() >= row.frames; }, 30s))
+        << frameServer.RequestsTo("/frame").size();
+    panel->Destroy();
+    testsupport::gui::PumpIdle();
+    const std::vector<pid_t> network = testsupport::DescendantsNamed(::getpid(), "WebKitNetworkP");
+    ASSERT_FALSE(network.empty()) << "no network process of this program";
+    for (const pid_t pid : network) ::kill(pid, SIGKILL);
+    ASSERT_TRUE(PumpUntil([&] { return testsupport::DescendantsNamed(::getpid(), "WebKitNetworkP") != network; },
+                          30s));
+  }
+  EXPECT_EQ((std::vector<std::string>{"127.0.0.1", "localhost"}), asked) << "the program judged each server once";
   gui::WebEngine::Configure(gui::WebEngineSettings());
 }
 
