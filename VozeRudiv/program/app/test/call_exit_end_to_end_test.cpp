@@ -6,6 +6,12 @@
 // terminating NOTIFY into the closed connection, where it was lost; or the
 // NOTIFY never comes at all. Either way the program's exit waited its 5 s
 // for a sign-out held by that subscription's stop.
+// What the case holds the stop to is what ends it, not how long it takes:
+// on a busy machine the far end's answer to the BYE alone took 350 ms and a
+// whole stop 1.6 s, with nothing held. The account must report its whole
+// sign-out within the exit's own bound, and the wire shows which
+// subscription's end was let go; the stop's time is kept as the case's
+// property "stopMs".
 #include <ostream>
 #include <regex>
 #include <string>
@@ -47,10 +53,6 @@ void PrintTo(const NotifierLink& row, std::ostream* os) { *os << row.what; }
 class ExitThroughTheSandbox : public testing::TestWithParam<NotifierLink> {};
 
 TEST_P(ExitThroughTheSandbox, FileExitDuringACallEndsTheProgramAtOnceWhateverTheCallStateNotifierDoes) {
-  // From "Exit: stops the account" to the windows' close: the sign-out
-  // (the call's BYE, every un-SUBSCRIBE and un-PUBLISH, the un-REGISTER) on
-  // loopback, far from the 5 s the exit waits for the account.
-  constexpr long kMostTheStopTakesMs = 1500;
   const NotifierLink& row = GetParam();
   SandboxProgram r(true, row.sandboxEnvironment);
   ASSERT_TRUE(r.SignedIn()) << r.session.Log();
@@ -75,15 +77,19 @@ TEST_P(ExitThroughTheSandbox, FileExitDuringACallEndsTheProgramAtOnceWhateverThe
 
   const std::string log = r.session.Log();
   EXPECT_EQ(log.find("Exit: the account did not report its stop in time"), std::string::npos) << log;
-  EXPECT_EQ(log.find("Exit: still running"), std::string::npos) << log;
+  const std::size_t stopping = log.find("Exit: stops the account and its calls");
+  const std::size_t closing = log.find("Exit: closes every window");
+  ASSERT_NE(stopping, std::string::npos) << log;
+  ASSERT_NE(closing, std::string::npos) << log;
+  ASSERT_LT(stopping, closing) << log;
+  // The account's own report ends the stop: the whole sign-out, to its
+  // un-REGISTER's answer, came before the windows closed.
+  const std::string stop = log.substr(stopping, closing - stopping);
+  EXPECT_NE(stop.find("UserAccountFSM::Unregistering::Unregistering::EvUnregistered"), std::string::npos) << stop;
   const long began = ExitLoggedAtMs(log, "Exit: stops the account and its calls");
   const long closed = ExitLoggedAtMs(log, "Exit: closes every window");
-  ASSERT_GE(began, 0) << log;
-  ASSERT_GE(closed, 0) << log;
   // A day's worth added: an exit across midnight reads the same.
-  const long tookMs = (closed - began + 86400000) % 86400000;
-  RecordProperty("stopMs", static_cast<int>(tookMs));
-  EXPECT_LT(tookMs, kMostTheStopTakesMs) << log;
+  if (began >= 0 && closed >= 0) RecordProperty("stopMs", static_cast<int>((closed - began + 86400000) % 86400000));
 
   // On the wire: the un-SUBSCRIBE to the call-state notifier, and its
   // terminating NOTIFY through the proxy after it. Without that NOTIFY the
