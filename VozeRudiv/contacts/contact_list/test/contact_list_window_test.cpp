@@ -517,12 +517,34 @@ TEST_F(ContactListWindowTest, APresenceDocumentRepaintsARowOnlyWhenItShowsSometh
   ASSERT_NE(ServerHeading(), nullptr);
   int taken = 0;
   const auto counted = bob->GetRow()->contact->GetPresentity()->ConnectOnChanged([&] { ++taken; });
-  // The paints of the sign-in are over before the first case.
-  {
+  // The paints of the sign-in are over before the first case: a frame that
+  // repaints the heading, and neither row. On a busy machine the sign-in's
+  // last reports (the busy lamps' first documents, a row laid out anew) can
+  // still be drawing when bob's presence is first shown, and they repaint
+  // every row.
+  const auto frameWithRows = [&](int& rows) {
     PaintRecorder heading(*ServerHeading());
+    PaintRecorder bobs(*bob);
+    PaintRecorder carols(*carol);
     ServerHeading()->Refresh();
-    ASSERT_TRUE(PumpUntil([&] { return heading.Count() > 0; }, 20s));
-  }
+    if (!PumpUntil([&] { return heading.Count() > 0; }, 20s)) return false;
+    rows = bobs.Count() + carols.Count();
+    return true;
+  };
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        int rows = 0;
+        return frameWithRows(rows) && rows == 0;
+      },
+      20s))
+      << lists_.Events();
+  const auto places = [&] {
+    const auto place = [](const wxWindow& w) {
+      const wxRect r = w.GetRect();
+      return wxString::Format("%d,%d %dx%d", r.x, r.y, r.width, r.height).ToStdString();
+    };
+    return place(*bob) + " and " + place(*carol);
+  };
 
   const struct {
     const char* what;
@@ -542,6 +564,7 @@ TEST_F(ContactListWindowTest, APresenceDocumentRepaintsARowOnlyWhenItShowsSometh
     PaintRecorder row(*bob);
     PaintRecorder other(*carol);
     const int before = taken;
+    const std::string placed = places();
     publication->Update(*ChattyDocument(c.activity, c.note));
     ASSERT_TRUE(PumpUntil([&] { return taken > before; }, 20s)) << lists_.Events();
     PaintRecorder heading(*ServerHeading());
@@ -550,9 +573,9 @@ TEST_F(ContactListWindowTest, APresenceDocumentRepaintsARowOnlyWhenItShowsSometh
     EXPECT_EQ(Activity("Bob Sandbox"), c.shownActivity);
     EXPECT_EQ(bob->GetNoteText()->GetLabel(), wxString(c.note));
     EXPECT_EQ(bob->GetStatusIconName(), c.lamp);
-    EXPECT_EQ(row.Count() > 0, c.repainted) << row.Count();
+    EXPECT_EQ(row.Count() > 0, c.repainted) << row.Count() << " paints; rows at " << placed << ", then " << places();
     if (c.repainted) EXPECT_TRUE(row.Painted(*bob->GetStatusImage()));
-    EXPECT_EQ(other.Count(), 0);
+    EXPECT_EQ(other.Count(), 0) << "rows at " << placed << ", then " << places() << "\n" << lists_.Events();
   }
   Screenshot("contacts-list-repainted-note");
 }
