@@ -24,7 +24,12 @@ class VoiceEngine;
 
 // How an outgoing call is to be placed.
 struct OutgoingCallRequest {
+  // Where the INVITE goes.
   resip::NameAddr target;
+  // Whom the call is with, where the target is only where the INVITE goes
+  // (a pick-up calls the far end's contact, not its address); without it
+  // the target is.
+  std::optional<RemoteId> party;
   // Send the INVITE as soon as the call exists (else the caller starts it).
   bool startNow = true;
   RtpDirection direction = SendRecv;

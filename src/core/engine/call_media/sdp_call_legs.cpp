@@ -28,7 +28,8 @@ CallLegMakers SdpCallLegs(IUserAccount& account) {
           request.replacedProperties});
     }
     return std::make_unique<SdpCallMedia>(std::make_unique<SdpChannel>(
-        account, engine, request.target, replaced.get(), request.direction, request.answerMode, level));
+        account, engine, request.target, replaced.get(), request.direction, request.answerMode, level,
+        request.party ? &*request.party : nullptr));
   };
   return legs;
 }

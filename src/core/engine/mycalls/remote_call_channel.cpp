@@ -354,6 +354,8 @@ void RemoteCallChannel::PickUp() {
   OutgoingCallRequest request;
   request.target = resip::NameAddr(record.target);
   request.target.displayName() = resip::Data(brisol::WideToUtf8(record.party.GetDisplayName()));
+  // The INVITE goes to the far end's contact; the call is with its party.
+  request.party = record.party;
   request.direction = SendRecv;
   request.holdOthers = true;
   ReplaceDialogInfo replaces;

@@ -96,8 +96,8 @@ SdpChannel::SdpChannel(IUserAccount& account, std::shared_ptr<VoiceEngine> engin
 
 SdpChannel::SdpChannel(IUserAccount& account, std::shared_ptr<VoiceEngine> engine, const resip::NameAddr& target,
                        const ReplacedDialog* replaced, const RtpDirection& direction, const AnswerMode& mode,
-                       const PreferedRTPEncryptionLevel& level)
-    : SdpChannel(account, std::move(engine), target, nullptr, direction, level) {
+                       const PreferedRTPEncryptionLevel& level, const RemoteId* party)
+    : SdpChannel(account, std::move(engine), target, party, direction, level) {
   answerMode_ = mode;
   if (replaced) replaced_ = *replaced;
   const auto profile = account_.GetUserProfile();

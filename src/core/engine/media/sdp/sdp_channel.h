@@ -53,9 +53,11 @@ class SdpChannel {
              boost::shared_ptr<Session> session, const RtpDirection& direction,
              const PreferedRTPEncryptionLevel& level);
   // An outgoing call to `target`, replacing `replaced` when given (copied).
+  // `party` is whom the call is with where `target` is only where its INVITE
+  // goes (a pick-up calls the far end's contact); else `target` is.
   SdpChannel(IUserAccount& account, std::shared_ptr<VoiceEngine> engine, const resip::NameAddr& target,
              const ReplacedDialog* replaced, const RtpDirection& direction, const AnswerMode& mode,
-             const PreferedRTPEncryptionLevel& level);
+             const PreferedRTPEncryptionLevel& level, const RemoteId* party = nullptr);
   // A recording leg to `target`.
   SdpChannel(IUserAccount& account, std::shared_ptr<VoiceEngine> engine, const resip::NameAddr& target,
              const RtpDirection& direction, const PreferedRTPEncryptionLevel& level);

@@ -20,6 +20,7 @@
 #include "engine/activation/activation_data.h"
 #include "engine/call/ilocal_call_manager.h"
 #include "engine/call/imy_calls_manager.h"
+#include "engine/contact/icontact.h"
 #include "engine/contact/remote_id.h"
 #include "engine/media/voice_engine/voice_engine.h"
 #include "engine/root/engine.h"
@@ -194,6 +195,14 @@ TEST_F(RemoteCallsTest, ACallOnTheMobileIsShownAndPickedUpHere) {
   EXPECT_NE(header.find("to-tag=" + bobTag), std::string::npos) << header;
   EXPECT_NE(header.find("from-tag=" + mobileTag), std::string::npos) << header;
   EXPECT_EQ(header.find("early-only"), std::string::npos) << header;
+  // The INVITE went to bob's contact; the call here is with bob, by the
+  // address the dialog named.
+  const std::vector<mdl::ILocalCallChannel::Ptr> channels = local->GetChannels();
+  const auto picked = std::find_if(channels.begin(), channels.end(), [](const auto& channel) {
+    return channel->GetState() == mdl::ILocalCallChannel::StateConnected;
+  });
+  ASSERT_NE(picked, channels.end());
+  EXPECT_EQ((*picked)->GetContact()->GetAddress(), caller.GetAddress());
 
   // bob leaves the replaced dialog: the mobile's call ends. The call here
   // runs on until it is hung up, shown as this client's own.
