@@ -789,23 +789,34 @@ TEST_F(WebEngineTest, APageLoadsWhenTheProgramTrustsItsServer) {
   gui::WebEngine::Configure(gui::WebEngineSettings());
 }
 
+// The program's judgement of servers' chains, over an authority of the
+// case's own, configured while this lives; `asked`: the hosts it judged.
+struct ProgramTrust {
+  ProgramTrust() {
+    gui::WebEngineSettings settings;
+    settings.version = L"1.0.0.0[1.0.0]";
+    settings.whyUntrusted = [this, store = W(pki.CaDir().string())](const std::vector<std::string>& chain,
+                                                                    const std::string& host) {
+      asked.push_back(host);
+      return mdl::WhyServerChainIsUntrusted(store, chain, host);
+    };
+    gui::WebEngine::Configure(settings);
+  }
+  ~ProgramTrust() { gui::WebEngine::Configure(gui::WebEngineSettings()); }
+
+  testsupport::TempDir folder;
+  const testsupport::TestPki pki{folder.Path()};
+  std::vector<std::string> asked;
+};
+
 // WebKit's network process keeps the certificates the program let through
 // for its own life: one started anew (the old one killed, as the system
 // kills a process when memory runs out) refuses them again, the page's own
 // server's and a frame's. The program, which judged them already, tells it
 // again and the page loads whole, without asking the program a second time.
 TEST_F(WebEngineTest, AServerTheProgramTrustsStillLoadsOnceTheNetworkProcessIsKilled) {
-  testsupport::TempDir pkiFolder;
-  const testsupport::TestPki pki(pkiFolder.Path());
-  const std::wstring store = W(pki.CaDir().string());
-  std::vector<std::string> asked;
-  gui::WebEngineSettings settings;
-  settings.version = L"1.0.0.0[1.0.0]";
-  settings.whyUntrusted = [&](const std::vector<std::string>& chain, const std::string& host) {
-    asked.push_back(host);
-    return mdl::WhyServerChainIsUntrusted(store, chain, host);
-  };
-  gui::WebEngine::Configure(settings);
+  ProgramTrust trust;
+  const testsupport::TestPki& pki = trust.pki;
   const testsupport::FakeServer::Tls tls{pki.ServerCert(), pki.ServerKey()};
   testsupport::TempDir pageFolder;
   testsupport::TempDir frameFolder;
@@ -848,8 +859,8 @@ TEST_F(WebEngineTest, AServerTheProgramTrustsStillLoadsOnceTheNetworkProcessIsKi
     ASSERT_TRUE(PumpUntil([&] { return testsupport::DescendantsNamed(::getpid(), "WebKitNetworkP") != network; },
                           30s));
   }
-  EXPECT_EQ((std::vector<std::string>{"127.0.0.1", "localhost"}), asked) << "the program judged each server once";
-  gui::WebEngine::Configure(gui::WebEngineSettings());
+  EXPECT_EQ((std::vector<std::string>{"127.0.0.1", "localhost"}), trust.asked)
+      << "the program judged each server once";
 }
 
 // A page whose frame comes from a second server the program trusts (of the
@@ -857,17 +868,8 @@ TEST_F(WebEngineTest, AServerTheProgramTrustsStillLoadsOnceTheNetworkProcessIsKi
 // program's judgement asked for its host; the owner sees one load. WebKit
 // tells no failure of the page for a frame it refuses, which stayed blank.
 TEST_F(WebEngineTest, AFrameOfASecondServerTheProgramTrustsLoadsToo) {
-  testsupport::TempDir pkiFolder;
-  const testsupport::TestPki pki(pkiFolder.Path());
-  const std::wstring store = W(pki.CaDir().string());
-  std::vector<std::string> asked;
-  gui::WebEngineSettings settings;
-  settings.version = L"1.0.0.0[1.0.0]";
-  settings.whyUntrusted = [&](const std::vector<std::string>& chain, const std::string& host) {
-    asked.push_back(host);
-    return mdl::WhyServerChainIsUntrusted(store, chain, host);
-  };
-  gui::WebEngine::Configure(settings);
+  ProgramTrust trust;
+  const testsupport::TestPki& pki = trust.pki;
   testsupport::TempDir pageFolder;
   testsupport::TempDir frameFolder;
   testsupport::FakeServer page(pageFolder.Path(), testsupport::FakeServer::Tls{pki.ServerCert(), pki.ServerKey()});
@@ -885,14 +887,13 @@ TEST_F(WebEngineTest, AFrameOfASecondServerTheProgramTrustsLoadsToo) {
   panel->LoadUrl(W(page.Url("/board")));
   EXPECT_TRUE(PumpUntil([&] { return !frameServer.RequestsTo("/frame").empty(); }, 30s))
       << "the frame's server was asked; the program was asked for: "
-      << (asked.empty() ? std::string("nothing") : asked.back());
+      << (trust.asked.empty() ? std::string("nothing") : trust.asked.back());
   EXPECT_TRUE(PumpUntil([&] { return ends > 0 && !panel->Client().IsLoading(); }, 30s));
-  EXPECT_NE(std::find(asked.begin(), asked.end(), "localhost"), asked.end());
+  EXPECT_NE(std::find(trust.asked.begin(), trust.asked.end(), "localhost"), trust.asked.end());
   EXPECT_EQ(1, begins);
   EXPECT_FALSE(panel->Client().LastLoadFailed());
   panel->Destroy();
   testsupport::gui::PumpIdle();
-  gui::WebEngine::Configure(gui::WebEngineSettings());
 }
 
 // What each press grants, told step by step: "P" a press in the view, "B"
