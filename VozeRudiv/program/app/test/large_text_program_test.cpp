@@ -90,12 +90,17 @@ TEST(LargeTextThroughTheSandbox, TheSmallestWindowGrowsWithTheTextAndShowsTheCal
     ASSERT_TRUE(WaitFor([&, scanned = std::size_t{0}]() mutable { return r.session.LoggedLine(connected, scanned); }, 30s)) << r.session.Log();
     ASSERT_TRUE(r.window.FindOf(r.program->Pid()));
     const XWindowAttributes area = r.window.Area();
-    // The badge is drawn a moment after the state is logged.
+    // The badge is drawn a moment after the state is logged, and drawn
+    // again each second with the call's time: a read can meet the row in
+    // the middle of that (its background drawn, the badge not yet, or a
+    // part of it). Its right end counts once two reads in a row agree.
     int right = -1;
-    ASSERT_TRUE(WaitFor([&] { return (right = BadgeRightEnd(area)) >= 0; })) << "no state badge on the screen";
+    ASSERT_TRUE(WaitFor([&] {
+      const int before = right;
+      right = BadgeRightEnd(area);
+      return right >= 0 && right == before;
+    })) << "no state badge on the screen";
     SaveStillPicture(area, "sandbox-large-text-call-echo" + (scale == "1" ? std::string() : "-text-" + scale));
-    right = BadgeRightEnd(area);
-    ASSERT_GE(right, 0) << "no state badge on the screen";
     // The badge ends before the row's right margin (20 pixels, and the
     // list's frame beyond it); a badge cut by the list's edge would reach
     // to within a few pixels of the window's.
