@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <string>
+
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <X11/Xlib.h>
 #include <wx/bookctrl.h>
@@ -15,11 +18,27 @@
 
 namespace testsupport::gui {
 
+namespace {
+
+// Whether a window manager manages the screen: then it maps and activates
+// a window, on a busy machine seconds after it was asked to, and the bound
+// of a wait for that is a hang's. Without one a frame is active once, when
+// first shown, and the callers that ignore the answer must not wait long.
+bool WindowManagerRuns() {
+  GdkScreen* screen = gdk_screen_get_default();
+  return screen != nullptr && GDK_IS_X11_SCREEN(screen) &&
+         std::string(gdk_x11_screen_get_window_manager_name(screen)) != "unknown";
+}
+
+}  // namespace
+
 bool ShowAndActivate(wxTopLevelWindow& window) {
+  const bool managed = WindowManagerRuns();
   const wxPoint wanted = window.GetPosition();
   window.Show();
   window.Raise();
-  if (!PumpUntil([&] { return window.IsShownOnScreen(); })) {
+  if (!PumpUntil([&] { return window.IsShownOnScreen(); },
+                 managed ? std::chrono::milliseconds(20000) : std::chrono::milliseconds(5000))) {
     return false;
   }
   // A window manager places new windows by its own rules; moved once it is
@@ -32,7 +51,8 @@ bool ShowAndActivate(wxTopLevelWindow& window) {
   // The pointer stays inside, so that a focus that follows it (no window
   // manager) stays here too.
   MovePointerTo(window.GetScreenRect().GetPosition() + wxPoint(window.GetSize().x / 2, window.GetSize().y / 2));
-  return PumpUntil([&] { return window.IsActive(); }, std::chrono::milliseconds(3000));
+  return PumpUntil([&] { return window.IsActive(); },
+                   managed ? std::chrono::milliseconds(20000) : std::chrono::milliseconds(3000));
 }
 
 void MovePointerTo(const wxPoint& screenPoint) {
