@@ -64,6 +64,8 @@ stop_child() {
 cleanup() {
   [ -z "$wm_pid" ] || stop_child "$wm_pid"
   [ -z "$xvfb_pid" ] || stop_child "$xvfb_pid"
+  # The display's lock, once its server has ended (take_display_lock).
+  [ -z "${display_lock:-}" ] || rm -f "$display_lock"
   # What the program started (the web engine's processes) may still write
   # in the scratch folder for a moment after it ended; the folder is removed
   # once they are done, and a run whose tests passed never fails on it.
@@ -119,6 +121,37 @@ read_line_of() {
 # another is tried. With many servers starting at once one has been seen to
 # lose the race and then never answer: it gets 40 s (a start under full
 # load takes some 20), then a fresh one is started.
+#
+# Xvfb given -displayfd does not take the display's lock file
+# (/tmp/.X<n>-lock), which X servers honour, and one in another network
+# namespace (where the number's abstract socket is free) unlinks the socket
+# file of a display of that number here and binds its own: the suite on
+# that display lost its screen ("cannot start the GUI toolkit"). The script
+# takes the lock itself before it starts the server, as an X server does
+# (its pid in ten places, O_EXCL), and so every X server and every other
+# run of this script keeps off the number while the suite runs.
+display_lock=
+take_display_lock() {
+  local lock="/tmp/.X$1-lock" holder
+  if (set -o noclobber; printf '%10d\n' "$$" >"$lock") 2>/dev/null; then
+    display_lock="$lock"
+    return 0
+  fi
+  # A lock whose process has ended is stale, as the X servers judge it.
+  holder="$(tr -dc '0-9' <"$lock" 2>/dev/null || true)"
+  if [ -n "$holder" ] && ! kill -0 "$holder" 2>/dev/null; then
+    rm -f "$lock"
+    if (set -o noclobber; printf '%10d\n' "$$" >"$lock") 2>/dev/null; then
+      display_lock="$lock"
+      return 0
+    fi
+  fi
+  return 1
+}
+release_display_lock() {
+  [ -z "$display_lock" ] || rm -f "$display_lock"
+  display_lock=
+}
 mkfifo "$scratch/display"
 started=0
 # The keyboard repeats a key only once it has been held a minute: on a busy
@@ -127,6 +160,10 @@ started=0
 for attempt in 1 2 3 4 5 6; do
   why=
   number=$((1000 + RANDOM % 30000))
+  if ! take_display_lock "$number"; then
+    echo "run_gui_test: display :$number is taken, attempt $attempt" >&2
+    continue
+  fi
   setpriv --pdeathsig TERM Xvfb ":$number" -displayfd 3 -screen 0 "$((1280 * scale))x$((screen_height * scale))x24" -dpi 96 -ardelay 60000 \
     -nolisten tcp -noreset 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
   xvfb_pid=$!
@@ -139,6 +176,7 @@ for attempt in 1 2 3 4 5 6; do
   cat "$scratch/xvfb.log" >&2
   stop_child "$xvfb_pid"
   xvfb_pid=
+  release_display_lock
 done
 [ "$started" = 1 ] || exit 1
 display="$line"

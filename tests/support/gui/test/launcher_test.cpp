@@ -132,6 +132,29 @@ TEST_F(LauncherTest, TheDisplayIsNoneThatServersOfOtherNetworkNamespacesTake) {
       << "a process of another network namespace reaches the run's display by its file\n" << run.output;
 }
 
+// Xvfb given -displayfd takes no lock file for its display, and one of
+// another network namespace (where the display's abstract socket is free)
+// given the run's number unlinked the run's socket file and took it. The
+// launcher holds the display's lock while the suite runs, as an X server
+// does: a server of another network namespace meets it and ends, the
+// run's file stays, and the lock goes with the run.
+TEST_F(LauncherTest, TheDisplaysLockKeepsServersOfOtherNetworkNamespacesOffItsNumber) {
+  if (geteuid() != 0 || std::system("unshare -n true 2>/dev/null") != 0) {
+    GTEST_SKIP() << "a network namespace of its own is needed: run the tests as root to include this";
+  }
+  const Outcome run = Launch("", "n=${DISPLAY#:}; echo display $n;"
+                                 " unshare -n sh -c \"ip link set lo up; timeout 10 Xvfb :$n -nolisten tcp\" 2>&1"
+                                 " | grep -q \"already active\" && echo refused;"
+                                 " [ -S /tmp/.X11-unix/X$n ] && echo kept");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("refused"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("kept"), std::string::npos) << "the run's socket file\n" << run.output;
+  const std::size_t display = run.output.find("display ");
+  ASSERT_NE(display, std::string::npos) << run.output;
+  const std::string number = run.output.substr(display + 8, run.output.find('\n', display) - display - 8);
+  EXPECT_FALSE(fs::exists("/tmp/.X" + number + "-lock")) << "the lock outlived the run";
+}
+
 // An Xvfb that ends at once, as one does whose display number is taken:
 // another number is tried.
 TEST_F(LauncherTest, ADisplayNumberTakenIsLeftForAnother) {
