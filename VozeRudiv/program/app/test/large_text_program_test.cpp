@@ -93,14 +93,20 @@ TEST(LargeTextThroughTheSandbox, TheSmallestWindowGrowsWithTheTextAndShowsTheCal
     // The badge is drawn a moment after the state is logged, and drawn
     // again each second with the call's time: a read can meet the row in
     // the middle of that (its background drawn, the badge not yet, or a
-    // part of it). Its right end counts once two reads in a row agree.
+    // part of it). Its right end counts once two reads in a row agree;
+    // the one judged is read after the picture, as the picture shows it.
     int right = -1;
-    ASSERT_TRUE(WaitFor([&] {
-      const int before = right;
-      right = BadgeRightEnd(area);
-      return right >= 0 && right == before;
-    })) << "no state badge on the screen";
+    const auto steady = [&] {
+      right = -1;
+      return WaitFor([&] {
+        const int before = right;
+        right = BadgeRightEnd(area);
+        return right >= 0 && right == before;
+      });
+    };
+    ASSERT_TRUE(steady()) << "no state badge on the screen";
     SaveStillPicture(area, "sandbox-large-text-call-echo" + (scale == "1" ? std::string() : "-text-" + scale));
+    ASSERT_TRUE(steady()) << "no state badge on the screen";
     // The badge ends before the row's right margin (20 pixels, and the
     // list's frame beyond it); a badge cut by the list's edge would reach
     // to within a few pixels of the window's.
