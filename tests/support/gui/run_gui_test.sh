@@ -133,19 +133,18 @@ read_line_of() {
 display_lock=
 take_display_lock() {
   local lock="/tmp/.X$1-lock" holder
-  if (set -o noclobber; printf '%10d\n' "$$" >"$lock") 2>/dev/null; then
-    display_lock="$lock"
-    return 0
-  fi
-  # A lock whose process has ended is stale, as the X servers judge it.
-  holder="$(tr -dc '0-9' <"$lock" 2>/dev/null || true)"
-  if [ -n "$holder" ] && ! kill -0 "$holder" 2>/dev/null; then
-    rm -f "$lock"
+  for _ in 1 2; do
     if (set -o noclobber; printf '%10d\n' "$$" >"$lock") 2>/dev/null; then
       display_lock="$lock"
       return 0
     fi
-  fi
+    # A lock whose process has ended is stale, as the X servers judge it.
+    holder="$(tr -dc '0-9' <"$lock" 2>/dev/null || true)"
+    if [ -z "$holder" ] || kill -0 "$holder" 2>/dev/null; then
+      return 1
+    fi
+    rm -f "$lock"
+  done
   return 1
 }
 release_display_lock() {
