@@ -32,7 +32,7 @@ std::wstring NewToken() {
 
 PageBridge::PageBridge(wxWebView& view, std::wstring version)
     : view_(view), version_(std::move(version)), token_(NewToken()), openToken_(NewToken()) {
-  if (!view_.AddScriptMessageHandler(pagescripts::kMessageHandler)) {
+  if (!webkit::AddMessageHandler(view_, pagescripts::kMessageHandler)) {
     BLOG_ERROR(brisol::log_channel::gui) << L"The web view takes no messages from its pages: no page bridge";
   }
   view_.Bind(webkit::ViewEvent(&webkit::ViewEventTypes::scriptMessage), &PageBridge::OnMessage, this);

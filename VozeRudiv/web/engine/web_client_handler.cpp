@@ -49,6 +49,7 @@ WebClientHandler::WebClientHandler(wxWebView& view, PageBridge& bridge, Options 
   native_ = std::make_unique<webkit::NativeView>(view_, std::move(handlers));
   view_.Bind(webkit::ViewEvent(&webkit::ViewEventTypes::titleChanged), &WebClientHandler::OnTitle, this);
   view_.Bind(webkit::ViewEvent(&webkit::ViewEventTypes::newWindow), &WebClientHandler::OnNewWindow, this);
+  AwaitOwnLoad();
 }
 
 WebClientHandler::~WebClientHandler() {
@@ -102,6 +103,7 @@ void WebClientHandler::ShowErrorPage(const std::wstring& html, const std::wstrin
 bool WebClientHandler::Settle() {
   settleTimer_.reset();
   ownLoadUnderWay_ = false;
+  madeLoad_ = false;
   if (waitingUrl_.empty()) return false;
   const std::wstring url = std::move(waitingUrl_);
   waitingUrl_.clear();
@@ -110,6 +112,7 @@ bool WebClientHandler::Settle() {
 }
 
 void WebClientHandler::OnLoadStarted() {
+  if (madeLoad_) return;
   BLOG_INFO(brisol::log_channel::gui) << L"Load Start";
   loading_ = true;
   authRefused_ = false;
@@ -118,6 +121,10 @@ void WebClientHandler::OnLoadStarted() {
 }
 
 void WebClientHandler::OnLoadFinished(int status) {
+  if (madeLoad_) {
+    Settle();
+    return;
+  }
   BLOG_INFO(brisol::log_channel::gui) << L"Load End. StatusCode=" << status;
   if (Settle()) return;
   if (status >= 400) {
@@ -130,6 +137,10 @@ void WebClientHandler::OnLoadFinished(int status) {
 }
 
 bool WebClientHandler::OnLoadFailed(const webkit::LoadFailure& failure) {
+  if (madeLoad_) {
+    Settle();
+    return false;
+  }
   BLOG_INFO(brisol::log_channel::gui) << L"Load Error. ErrorCode=" << failure.code << L" Message: " << failure.text;
   // A load cancelled by a newer navigation leaves that one under way.
   if ((!failure.cancelled || authRefused_) && Settle()) {

@@ -116,6 +116,10 @@ class WebClientHandler {
   bool lastFailed_ = false;
   bool authRefused_ = false;
   bool ownLoadUnderWay_ = false;
+  // The view loads a blank page as it is made, on its web process's time
+  // (the program waits for no process): that load is the first one under
+  // way, and none of its events is the program's.
+  bool madeLoad_ = true;
   std::wstring waitingUrl_;
   std::unique_ptr<mdl::IOneShotTimer> settleTimer_;
   BeginSignal begin_;

@@ -161,7 +161,7 @@ void WebEngine::CloseAllBrowsers() {
 
 void WebEngine::PrepareView(wxWebView& view) {
   const WebEngineSettings& settings = StoredSettings();
-  view.SetUserAgent(view.GetUserAgent() + kUserAgentToken);
+  view.SetUserAgent(webkit::UserAgentOf(view) + kUserAgentToken);
   view.EnableContextMenu(settings.remoteDebug);
   view.EnableAccessToDevTools(settings.remoteDebug);
 }

@@ -206,6 +206,12 @@ void RunScriptUnanswered(wxWebView& view, const std::wstring& script) {
   if (IWebKitModule* engine = Engine()) engine->RunScriptUnanswered(view, script);
 }
 
+std::wstring UserAgentOf(wxWebView& view) { return Engine() ? Engine()->UserAgentOf(view) : std::wstring(); }
+
+bool AddMessageHandler(wxWebView& view, const std::string& name) {
+  return Engine() && Engine()->AddMessageHandler(view, name);
+}
+
 bool IsCancelledLoad(const void* error) { return Engine() && Engine()->IsCancelledLoad(error); }
 
 }  // namespace gui::webkit

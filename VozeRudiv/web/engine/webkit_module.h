@@ -22,7 +22,7 @@ namespace gui::webkit {
 
 // Changes whenever the interface below does: a module of another build is
 // refused with a clear reason instead of being called wrongly.
-inline constexpr int kModuleInterfaceVersion = 1;
+inline constexpr int kModuleInterfaceVersion = 2;
 
 // What the module may use of the program's.
 struct ModuleServices {
@@ -55,6 +55,8 @@ class IWebKitModule {
   virtual void DeleteCookiesOfUrl(const std::wstring& url) = 0;
   virtual std::wstring RuntimeVersion() = 0;
   virtual void RunScriptUnanswered(wxWebView& view, const std::wstring& script) = 0;
+  virtual std::wstring UserAgentOf(wxWebView& view) = 0;
+  virtual bool AddMessageHandler(wxWebView& view, const std::string& name) = 0;
   virtual bool IsCancelledLoad(const void* error) = 0;
 
  protected:

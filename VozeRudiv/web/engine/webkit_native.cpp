@@ -695,6 +695,37 @@ class Module final : public IWebKitModule {
                                         nullptr, nullptr, nullptr);
   }
 
+  std::wstring UserAgentOf(wxWebView& view) override {
+    WebKitWebView* native = NativeOf(view);
+    if (!native) return std::wstring();
+    const gchar* agent = webkit_settings_get_user_agent(webkit_web_view_get_settings(native));
+    return agent ? Wide(agent) : std::wstring();
+  }
+
+  bool AddMessageHandler(wxWebView& view, const std::string& name) override {
+    WebKitWebView* native = NativeOf(view);
+    if (!native) return false;
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(native);
+    if (!webkit_user_content_manager_register_script_message_handler(content, name.c_str())) return false;
+    // Tied to the native view: a message after it is gone reaches no one.
+    g_signal_connect_object(content, ("script-message-received::" + name).c_str(), G_CALLBACK(OnScriptMessage),
+                            native, G_CONNECT_DEFAULT);
+    return true;
+  }
+
+  static void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer native) {
+    // A view not watched (being made or ended) has no one to hear it.
+    const auto found = Views().find(native);
+    if (found == Views().end()) return;
+    wxWebView* view = found->second;
+    gchar* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+    wxWebViewEvent event(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, view->GetId(), view->GetCurrentURL(), "");
+    event.SetEventObject(view);
+    event.SetString(wxString::FromUTF8(text ? text : ""));
+    g_free(text);
+    view->HandleWindowEvent(event);
+  }
+
   bool IsCancelledLoad(const void* error) override {
     return error && g_error_matches(static_cast<const GError*>(error), WEBKIT_NETWORK_ERROR,
                                     WEBKIT_NETWORK_ERROR_CANCELLED);

@@ -188,6 +188,16 @@ std::wstring RuntimeVersion();
 // asynchronous form delivers its answer to the view even after the view
 // was destroyed (a crash), its synchronous one runs a nested loop.
 void RunScriptUnanswered(wxWebView& view, const std::wstring& script);
+// The user agent the view's pages are sent with, read from its settings: the
+// toolkit's own getter asks the page (navigator.userAgent) in a nested loop
+// that waits without a bound for a web process that may not answer.
+std::wstring UserAgentOf(wxWebView& view);
+// Lets the view's pages post to window.webkit.messageHandlers.<name>; each
+// message reaches the view as the toolkit's script message event (its text
+// the posted value as a string). The toolkit's own form runs a script in a
+// nested loop to make a second name for the handler, and so waits without a
+// bound on the web process too. False when WebKit refused the name.
+bool AddMessageHandler(wxWebView& view, const std::string& name);
 // Whether a GError of a view's "load-failed" signal is a cancelled load.
 bool IsCancelledLoad(const void* error);
 

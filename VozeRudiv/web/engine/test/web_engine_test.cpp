@@ -2,9 +2,13 @@
 // and page events, who gets no answer, window.open, load outcomes.
 #include "web/engine/web_engine.h"
 
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/make_shared.hpp>
@@ -104,7 +108,7 @@ class WebEngineTest : public testing::Test {
     frame->GetSizer()->Add(panel, 1, wxEXPAND);
     frame->Layout();
     wxWebView* view = panel->GetWebView();
-    EXPECT_TRUE(view->AddScriptMessageHandler("testReport"));
+    EXPECT_TRUE(gui::webkit::AddMessageHandler(*view, "testReport"));
     view->Bind(gui::webkit::ViewEvent(&gui::webkit::ViewEventTypes::scriptMessage), [this](wxWebViewEvent& event) {
       // wx does not say which handler a message came through: the page's
       // reports are plain texts, the bridge's messages JSON objects.
@@ -628,6 +632,54 @@ TEST_F(WebEngineTest, APageWhoseProcessIsKilledSaysSoAndLoadsAgain) {
   }
 }
 
+// A page is made while its web process does not answer (one stuck as it
+// starts, as under a busy machine or a library that deadlocks it): making
+// the page asks the process nothing, and its requests still carry the
+// program's token after WebKit's own user agent.
+TEST_F(WebEngineTest, APageIsMadeWhileItsWebProcessDoesNotAnswer) {
+  server.Script("GET", "/fine", Html(Page("Fine", "")));
+  // Every web process of the program is stopped as soon as it is seen, until
+  // the page is made; a page whose making waited on one would wait for ever,
+  // so they go on after a while and such a fault fails here instead of
+  // hanging the suite.
+  std::mutex mutex;
+  std::condition_variable made;
+  bool panelMade = false;
+  bool resumedFirst = false;
+  std::thread holder([&] {
+    std::set<pid_t> stopped;
+    std::unique_lock<std::mutex> lock(mutex);
+    const auto giveUp = std::chrono::steady_clock::now() + 20s;
+    while (!panelMade && std::chrono::steady_clock::now() < giveUp) {
+      for (const pid_t pid : testsupport::DescendantsNamed(::getpid(), "WebKitWebProces")) {
+        if (stopped.insert(pid).second) ::kill(pid, SIGSTOP);
+      }
+      made.wait_for(lock, 2ms);
+    }
+    resumedFirst = !panelMade;
+    for (const pid_t pid : stopped) ::kill(pid, SIGCONT);
+  });
+  gui::BrowserPanel* panel = Panel();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    panelMade = true;
+  }
+  made.notify_one();
+  holder.join();
+  EXPECT_FALSE(resumedFirst) << "the page was made only once its web process went on";
+  int ends = 0;
+  boost::signals2::scoped_connection end = panel->Client().ConnectOnLoadEnd([&](int) { ++ends; });
+  panel->LoadUrl(W(server.Url("/fine")));
+  ASSERT_TRUE(PumpUntil([&] { return ends == 1; }, 30s));
+  const std::vector<testsupport::RecordedRequest> requests = server.RequestsTo("/fine");
+  ASSERT_EQ(requests.size(), 1u);
+  const std::string agent = requests[0].Header("User-Agent").value_or("");
+  EXPECT_NE(agent.find("AppleWebKit/"), std::string::npos) << agent;
+  EXPECT_TRUE(agent.ends_with(" VURarazirOzurovIve")) << agent;
+  panel->Destroy();
+  testsupport::gui::PumpIdle();
+}
+
 // An address asked for while an earlier load is under way is loaded once
 // that load has ended (WebKit can lose a navigation sent while it still
 // starts the first one's process), and a silent server holds it no longer
@@ -655,10 +707,12 @@ TEST_F(WebEngineTest, AnAddressAskedForDuringALoadFollowsIt) {
     SCOPED_TRACE(row.name);
     gui::BrowserPanel* panel = Panel();
     panel->LoadUrl(W(server.Url(row.first)));
+    // The view's own blank load comes first: the silent page is asked for
+    // once that has ended.
+    if (row.silentFirst) ASSERT_TRUE(PumpUntil([&] { return !server.RequestsTo(row.first).empty(); }, 30s));
     panel->LoadUrl(W(server.Url(row.second)));
     EXPECT_EQ(W(server.Url(row.second)), panel->GetCachedUrl());
     if (row.silentFirst) {
-      ASSERT_TRUE(PumpUntil([&] { return !server.RequestsTo(row.first).empty(); }, 30s));
       testsupport::gui::PumpFor(300ms);
       EXPECT_TRUE(server.RequestsTo(row.second).empty()) << "waits for the load under way";
       timers.Advance(gui::WebClientHandler::kLoadSettleMs);
