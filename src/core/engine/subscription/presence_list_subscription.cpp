@@ -20,7 +20,7 @@ bool PresenceListSubscription::IsRefreshRequestPending() const {
   const boost::shared_ptr<ISubscription> subscription = GetSubscription();
   // The dialog's own flag goes at any NOTIFY; the list's, only at the full
   // state that answers the refresh.
-  return subscription && (subscription->IsRefreshPending() || IsFullStateAwaited());
+  return subscription && (subscription->IsRefreshPending() || IsFullStateAwaited() || filterOwed_);
 }
 
 bool PresenceListSubscription::GetRelatedUri(resip::Uri& out) const {
@@ -41,9 +41,19 @@ void PresenceListSubscription::SetSearchFilter(const std::wstring& query, bool h
     filter.SetHighlight(highlight);
     subscription->SetContents(&filter);
   }
-  RequestFullState();
+  filterOwed_ = !RequestFullState();
   query_ = query;
   highlight_ = highlight;
+}
+
+void PresenceListSubscription::OnUpdated(const resip::Contents* body) {
+  ListSubscription::OnUpdated(body);
+  if (filterOwed_ && RequestFullState()) filterOwed_ = false;
+}
+
+void PresenceListSubscription::OnTerminated(long code, const std::wstring& reason) {
+  filterOwed_ = false;
+  ListSubscription::OnTerminated(code, reason);
 }
 
 boost::shared_ptr<const resip::Contents> PresenceListSubscription::Keep(const resip::Contents& part) const {

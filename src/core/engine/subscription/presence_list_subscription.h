@@ -33,6 +33,8 @@ class PresenceListSubscription : public ListSubscription<IPresenceListSubscripti
   void terminateSubscriptions(long code, const std::wstring& reason) override;
   // A member's presence document as read, without its bytes.
   boost::shared_ptr<const resip::Contents> Keep(const resip::Contents& part) const override;
+  void OnUpdated(const resip::Contents* body) override;
+  void OnTerminated(long code, const std::wstring& reason) override;
 
  private:
   // False when the document did not read (the presentity keeps its last).
@@ -43,6 +45,11 @@ class PresenceListSubscription : public ListSubscription<IPresenceListSubscripti
   std::optional<resip::Uri> related_;
   std::wstring query_;
   bool highlight_ = false;
+  // The filter was set while the dialog could take no refresh (the server
+  // had not answered the SUBSCRIBE yet, or a refresh with the text before
+  // was on its way): the next full state answers that, not this search,
+  // whose refresh goes out after the next notification.
+  bool filterOwed_ = false;
 };
 
 }  // namespace mdl

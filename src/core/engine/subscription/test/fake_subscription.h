@@ -25,8 +25,8 @@ class FakeSubscription : public mdl::ISubscription {
     return terminated.Connect(slot);
   }
   bool RequestRefresh() override {
-    log_.push_back("refresh");
-    return true;
+    log_.push_back(refreshes ? "refresh" : "no refresh");
+    return refreshes;
   }
   bool IsRefreshPending() const override { return false; }
   bool IsHandleValid() const override { return true; }
@@ -39,6 +39,9 @@ class FakeSubscription : public mdl::ISubscription {
   const resip::Uri& GetResourceUri() const override { return uri_; }
   mdl::SubscriptionUac& GetSubscriptionUac() const override { return uac_; }
 
+  // False: the dialog takes no refresh now (the server has not answered
+  // the SUBSCRIBE yet, or a refresh is on its way).
+  bool refreshes = true;
   UpdatedSignal updated;
   TerminatedSignal terminated;
   StoppedSignal stopped;

@@ -296,6 +296,44 @@ TEST_F(ListTest, ARefreshIsAnsweredByTheFullStateNotByAnEntrysNews) {
   EXPECT_FALSE(list.IsRefreshRequestPending());
 }
 
+// A search asked for while the dialog can take no refresh (typed just
+// after sign-in, before the server answered the SUBSCRIBE; or while the
+// refresh of the text before is on its way): the full state that comes
+// next answers the SUBSCRIBE, not the search, which stays pending; its
+// refresh goes out after that notification, and only its full state ends
+// the wait. Before, the whole list was taken as the search's answer, and
+// Return on a name the search had narrowed to one found "several".
+TEST_F(ListTest, ASearchAskedForBeforeTheDialogTakesARefreshGoesOutAfterTheNextNotification) {
+  const auto members = [](int version, std::vector<const char*> uris) {
+    std::vector<Resource> resources;
+    std::vector<Part> parts;
+    for (const char* uri : uris) {
+      const std::string cid = std::string("c") + std::to_string(resources.size());
+      resources.push_back(Active(uri, cid));
+      parts.push_back(PidfPart(cid, uri, "available"));
+    }
+    return ListNotify(Rlmi(version, true, resources), parts);
+  };
+  subscription->refreshes = false;
+  list.SetSearchFilter(L"bo", false);
+  EXPECT_TRUE(list.IsRefreshRequestPending());
+  subscription->refreshes = true;
+  log.clear();
+  list.Feed(members(0, {kBob, kCarol}));
+  EXPECT_EQ(log, std::vector<std::string>{"refresh"}) << "the search's refresh follows the first full state";
+  EXPECT_TRUE(list.IsRefreshRequestPending()) << "the first full state answered the SUBSCRIBE, not the search";
+  list.Feed(members(1, {kBob}));
+  EXPECT_FALSE(list.IsRefreshRequestPending());
+  EXPECT_EQ(Uris(list.GetPresentities()), std::vector<std::string>{kBob});
+
+  // Owed, then the dialog ends: nothing is awaited of it any more.
+  subscription->refreshes = false;
+  list.SetSearchFilter(L"car", false);
+  EXPECT_TRUE(list.IsRefreshRequestPending());
+  list.End(503, L"gone");
+  EXPECT_FALSE(list.IsRefreshRequestPending());
+}
+
 // A NOTIFY without a body (the plain presence service's answer for a user
 // whom the server keeps no list) is a list of no one: it answers the
 // SUBSCRIBE and a refresh, takes away whom an earlier state listed, and the
