@@ -75,7 +75,8 @@ void WebClientHandler::CloseDevTools() {
 
 void WebClientHandler::Load(const std::wstring& url) {
   if (ownLoadUnderWay_) {
-    BLOG_INFO(brisol::log_channel::gui) << L"The load under way ends first";
+    BLOG_INFO(brisol::log_channel::gui) << (madeLoad_ ? L"The view's own blank load ends first"
+                                                      : L"The load under way ends first");
     waitingUrl_ = url;
     return;
   }
