@@ -517,11 +517,15 @@ TEST_F(ContactListWindowTest, APresenceDocumentRepaintsARowOnlyWhenItShowsSometh
   ASSERT_NE(ServerHeading(), nullptr);
   int taken = 0;
   const auto counted = bob->GetRow()->contact->GetPresentity()->ConnectOnChanged([&] { ++taken; });
-  // The paints of the sign-in are over before the first case: a frame that
-  // repaints the heading, and neither row. On a busy machine the sign-in's
-  // last reports (the busy lamps' first documents, a row laid out anew) can
-  // still be drawing when bob's presence is first shown, and they repaint
-  // every row.
+  // The paints of the sign-in are over before the first case: the busy
+  // lamps' first documents taken (on a busy machine the dialog list's first
+  // state can come after bob's presence is shown, and it redraws both
+  // rows' lamps), then a frame that repaints the heading, and neither row
+  // (a row laid out anew can still be drawing).
+  ASSERT_TRUE(PumpUntil(
+      [&] { return bob->GetRow()->contact->GetDialogs().lock() && carol->GetRow()->contact->GetDialogs().lock(); },
+      20s))
+      << lists_.Events();
   const auto frameWithRows = [&](int& rows) {
     PaintRecorder heading(*ServerHeading());
     PaintRecorder bobs(*bob);
