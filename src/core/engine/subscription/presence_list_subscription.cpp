@@ -41,7 +41,10 @@ void PresenceListSubscription::SetSearchFilter(const std::wstring& query, bool h
     filter.SetHighlight(highlight);
     subscription->SetContents(&filter);
   }
-  filterOwed_ = !RequestFullState();
+  // The SUBSCRIBE under way carries the filter as it was: only another one
+  // is owed (the empty one a list starts with asks the server nothing new).
+  const bool changed = query != query_ || highlight != highlight_;
+  filterOwed_ = !RequestFullState() && (filterOwed_ || changed);
   query_ = query;
   highlight_ = highlight;
 }

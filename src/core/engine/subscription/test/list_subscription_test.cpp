@@ -314,9 +314,18 @@ TEST_F(ListTest, ASearchAskedForBeforeTheDialogTakesARefreshGoesOutAfterTheNextN
     }
     return ListNotify(Rlmi(version, true, resources), parts);
   };
+  // The empty filter a list starts with is the one its SUBSCRIBE carries:
+  // nothing is owed.
   subscription->refreshes = false;
+  list.SetSearchFilter(L"", false);
+  EXPECT_FALSE(list.IsRefreshRequestPending());
   list.SetSearchFilter(L"bo", false);
   EXPECT_TRUE(list.IsRefreshRequestPending());
+  // Cleared, and cleared again, meanwhile: a filter is owed still.
+  list.SetSearchFilter(L"", false);
+  list.SetSearchFilter(L"", false);
+  EXPECT_TRUE(list.IsRefreshRequestPending());
+  list.SetSearchFilter(L"bo", false);
   subscription->refreshes = true;
   log.clear();
   list.Feed(members(0, {kBob, kCarol}));
