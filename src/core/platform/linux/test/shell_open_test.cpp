@@ -78,8 +78,15 @@ struct ProcessState {
 
 // Nothing when the process is gone.
 std::optional<ProcessState> StateOf(const std::string& pid) {
-  std::ifstream in("/proc/" + pid + "/stat");
-  const std::string stat{std::istreambuf_iterator<char>(in), {}};
+  std::string stat;
+  try {
+    std::ifstream in("/proc/" + pid + "/stat");
+    stat.assign(std::istreambuf_iterator<char>(in), {});
+  } catch (const std::ios_base::failure&) {
+    // The process ended between the open and the read (the stream's read
+    // fails with ESRCH): on a busy machine any of /proc's may.
+    return std::nullopt;
+  }
   const std::size_t afterName = stat.rfind(')');
   if (afterName == std::string::npos) {
     return std::nullopt;
