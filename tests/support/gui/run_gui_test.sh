@@ -151,6 +151,23 @@ release_display_lock() {
   [ -z "$display_lock" ] || rm -f "$display_lock"
   display_lock=
 }
+# Whether the display's server still runs and its socket file is there, and
+# what the server said.
+report_display() {
+  local state
+  if kill -0 "$xvfb_pid" 2>/dev/null; then
+    state="is running"
+  else
+    state="has ended"
+  fi
+  if [ -S "/tmp/.X11-unix/X$display" ]; then
+    state="$state, its socket file is there"
+  else
+    state="$state, its socket file is gone"
+  fi
+  echo "run_gui_test: Xvfb of display :$display $state; it said:" >&2
+  cat "$scratch/xvfb.log" >&2
+}
 mkfifo "$scratch/display"
 started=0
 # The keyboard repeats a key only once it has been held a minute: on a busy
@@ -210,18 +227,7 @@ if [ "$window_manager" = 1 ]; then
     # Whether the screen it was given was still there: a window manager
     # that cannot open a display the server had just named ready says
     # nothing of the server.
-    if kill -0 "$xvfb_pid" 2>/dev/null; then
-      state="is running"
-    else
-      state="has ended"
-    fi
-    if [ -S "/tmp/.X11-unix/X$display" ]; then
-      state="$state, its socket file is there"
-    else
-      state="$state, its socket file is gone"
-    fi
-    echo "run_gui_test: Xvfb of display :$display $state; it said:" >&2
-    cat "$scratch/xvfb.log" >&2
+    report_display
     exit 1
   fi
 fi
@@ -235,8 +241,10 @@ else
   # No bus at all rather than the user's: a test must not meet the desktop.
   DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/no-bus" "$@" || status=$?
 fi
-if [ "$status" -ne 0 ] && [ ! -S "/tmp/.X11-unix/X$display" ]; then
-  echo "run_gui_test: the socket file of display :$display was taken away while the tests ran (by an X server of" \
-    "another network namespace): the web engine's processes could not reach the screen" >&2
+# A suite that failed on a display gone (its server ended, or its socket
+# file taken away: the web engine's sandboxed processes reach the screen only
+# through that file) says which, and what the server said.
+if [ "$status" -ne 0 ] && { ! kill -0 "$xvfb_pid" 2>/dev/null || [ ! -S "/tmp/.X11-unix/X$display" ]; }; then
+  report_display
 fi
 exit "$status"
