@@ -53,6 +53,16 @@ class SpeakerRecording {
   }
   void Stop() { recorder_->Stop(); }
   std::vector<std::int16_t> Samples() const { return mediatest::ReadWave(file_.string()); }
+  // What is recorded so far, while the recorder still writes (its header's
+  // sizes are written only at the end).
+  std::vector<std::int16_t> SamplesSoFar() const {
+    std::ifstream in(file_.string(), std::ios::binary);
+    in.seekg(44);
+    std::vector<std::int16_t> samples;
+    std::int16_t sample = 0;
+    while (in.read(reinterpret_cast<char*>(&sample), sizeof sample)) samples.push_back(sample);
+    return samples;
+  }
 
  private:
   fs::path file_;
@@ -343,21 +353,27 @@ TEST_F(CallsEndToEnd, ACallThatRingsPlaysTheRingBackTone) {
   ASSERT_TRUE(WaitFor([&] { return ringing.Messages().find("SIP/2.0 180 Ringing") != std::string::npos; }))
       << ringing.Messages() << session.Log();
   const int rang = heard.Ms();
-  // The tone's first second, and a little before and after it.
-  ASSERT_TRUE(WaitFor([&] { return heard.Ms() > rang + 2600; }));
+  // The tone's second fills about ten blocks of 100 ms, counted from the
+  // dialling on, until it has been heard: the tone begins a second after
+  // the program has the 180, and on a busy machine the test sees the 180
+  // in sipp's log (written in sipp's own time) well before or after the
+  // program has it; a fixed window from the test's moment missed part of
+  // the tone either way (6 of its blocks came before it once).
+  long blocks = 0;
+  mediatest::ToneReport ringBack;
+  const auto toneHeard = [&] {
+    const int until = heard.Ms();
+    ringBack = mediatest::AnalyseTone(heard.SamplesSoFar(), 425, dialled, until);
+    blocks = std::lround(ringBack.present * ((until - dialled) / 100));
+    return until > rang + 2600 && blocks >= 7;
+  };
+  EXPECT_TRUE(WaitFor(toneHeard, 30s)) << "the ring-back tone was in " << blocks << " blocks of the ringing, "
+                                       << ringBack.medianSnrDb << " dB\n" << session.Log();
   Screenshot("calls-e2e-ringing-back");
   Key("ctrl+h");
   ASSERT_TRUE(WaitFor([&] { return !ringing.Running(); }, 30s)) << ringing.Messages();
   heard.Stop();
   EXPECT_TRUE(ringing.Passed()) << ringing.Messages() << ringing.Errors();
-  // The tone's second fills about ten blocks of 100 ms. They are counted
-  // from the dialling on: the test sees the 180 in sipp's log, which sipp
-  // writes in its own time, and on a busy machine the tone had begun
-  // before the test saw it (6 of its blocks came after that moment).
-  const auto ringBack = mediatest::AnalyseTone(heard.Samples(), 425, dialled, rang + 2600);
-  const long blocks = std::lround(ringBack.present * ((rang + 2600 - dialled) / 100));
-  EXPECT_GE(blocks, 7) << "the ring-back tone was in " << blocks << " blocks of the ringing, " << ringBack.medianSnrDb
-                       << " dB\n" << session.Log();
 }
 
 // Calls answered by themselves (Call > Automatically answer): the user
