@@ -154,8 +154,10 @@ release_display_lock() {
 # Whether the display's server still runs and its socket file is there, and
 # what the server said.
 report_display() {
-  local state
-  if kill -0 "$xvfb_pid" 2>/dev/null; then
+  local state process
+  # An ended server not yet reaped is a zombie, which kill -0 still finds.
+  process="$(awk '{ print $3 }' "/proc/$xvfb_pid/stat" 2>/dev/null || true)"
+  if [ -n "$process" ] && [ "$process" != Z ]; then
     state="is running"
   else
     state="has ended"
@@ -164,6 +166,13 @@ report_display() {
     state="$state, its socket file is there"
   else
     state="$state, its socket file is gone"
+  fi
+  # What the suite's own processes reach the server by, in this network
+  # namespace.
+  if grep -q "@/tmp/.X11-unix/X$display\$" /proc/net/unix 2>/dev/null; then
+    echo "run_gui_test: display :$display has its abstract socket here" >&2
+  else
+    echo "run_gui_test: display :$display has no abstract socket here" >&2
   fi
   echo "run_gui_test: Xvfb of display :$display $state; it said:" >&2
   cat "$scratch/xvfb.log" >&2
