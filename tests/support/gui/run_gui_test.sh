@@ -65,7 +65,7 @@ cleanup() {
   [ -z "$wm_pid" ] || stop_child "$wm_pid"
   [ -z "$xvfb_pid" ] || stop_child "$xvfb_pid"
   # The display's lock, once its server has ended (take_display_lock).
-  [ -z "${display_lock:-}" ] || rm -f "$display_lock"
+  release_display_lock
   # What the program started (the web engine's processes) may still write
   # in the scratch folder for a moment after it ended; the folder is removed
   # once they are done, and a run whose tests passed never fails on it.
@@ -148,16 +148,21 @@ take_display_lock() {
   return 1
 }
 release_display_lock() {
-  [ -z "$display_lock" ] || rm -f "$display_lock"
+  [ -z "${display_lock:-}" ] || rm -f "$display_lock"
   display_lock=
 }
 # Whether the display's server still runs and its socket file is there, and
 # what the server said.
-report_display() {
-  local state process
-  # An ended server not yet reaped is a zombie, which kill -0 still finds.
+# Whether the display's server runs: an ended one not yet reaped is a
+# zombie, which kill -0 still finds.
+server_runs() {
+  local process
   process="$(awk '{ print $3 }' "/proc/$xvfb_pid/stat" 2>/dev/null || true)"
-  if [ -n "$process" ] && [ "$process" != Z ]; then
+  [ -n "$process" ] && [ "$process" != Z ]
+}
+report_display() {
+  local state
+  if server_runs; then
     state="is running"
   else
     state="has ended"
@@ -253,7 +258,7 @@ fi
 # A suite that failed on a display gone (its server ended, or its socket
 # file taken away: the web engine's sandboxed processes reach the screen only
 # through that file) says which, and what the server said.
-if [ "$status" -ne 0 ] && { ! kill -0 "$xvfb_pid" 2>/dev/null || [ ! -S "/tmp/.X11-unix/X$display" ]; }; then
+if [ "$status" -ne 0 ] && { ! server_runs || [ ! -S "/tmp/.X11-unix/X$display" ]; }; then
   report_display
 fi
 exit "$status"
