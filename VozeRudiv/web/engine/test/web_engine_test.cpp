@@ -620,7 +620,12 @@ TEST_F(WebEngineTest, APageWhoseProcessIsKilledSaysSoAndLoadsAgain) {
       EXPECT_TRUE(
           PumpUntil([&] { return (shown = text()).find(L"The page's process ended") != std::wstring::npos; }, 30s))
           << brisol::WideToUtf8(shown);
-      testsupport::gui::SaveScreenshot(*frame, "web-engine-process-killed");
+      // The page's text is there a moment before the view has drawn it:
+      // the picture is taken once its dark text is on the screen.
+      PumpUntil([&] {
+        return testsupport::gui::CountColourAround(*frame, *panel->GetWebView(), *wxBLACK,
+                                                   "web-engine-process-killed") > 0;
+      }, 10s);
     }
     panel->LoadUrl(W(server.Url("/fine")));
     EXPECT_TRUE(PumpUntil([&] { return ends == 2; }, 30s)) << "the new load's end is told";
