@@ -61,27 +61,43 @@ class PortReservations {
   int Reserve(int first, int count) {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (folder_.empty()) return -1;  // no shared folder: the bind check alone decides
-    std::vector<int> taken;
+    std::vector<Held> taken;
     for (int port = first; port < first + count; ++port) {
       const std::string path = folder_ + "/" + std::to_string(port);
       const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
       if (fd < 0) continue;
       if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);
-        for (const int held : taken) close(held);
+        for (const Held& held : taken) close(held.fd);
         return port - first;
       }
-      taken.push_back(fd);
+      taken.push_back({port, fd});
     }
-    for (const int fd : taken) held_.push_back(fd);
+    held_.insert(held_.end(), taken.begin(), taken.end());
     while (held_.size() > kMostHeld) {
-      close(held_.front());
+      close(held_.front().fd);
       held_.pop_front();
     }
     return -1;
   }
 
+  void Release(int first, int count) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (auto held = held_.begin(); held != held_.end();) {
+      if (held->port >= first && held->port < first + count) {
+        close(held->fd);
+        held = held_.erase(held);
+      } else {
+        ++held;
+      }
+    }
+  }
+
  private:
+  struct Held {
+    int port;
+    int fd;
+  };
   static constexpr std::size_t kMostHeld = 512;
 
   PortReservations() {
@@ -94,7 +110,7 @@ class PortReservations {
 
   std::mutex mutex_;
   std::string folder_;
-  std::deque<int> held_;
+  std::deque<Held> held_;
 };
 
 // The lowest port the kernel hands out by itself (32768 unless set otherwise).
@@ -107,12 +123,10 @@ int EphemeralLow() {
 // The first of `count` consecutive ports free for each of `types`, from a
 // random start below the ephemeral range.
 std::uint16_t FreePortsBelowEphemeral(int count, std::initializer_list<int> types) {
-  constexpr int kLowest = 10000;
-  const int highest = EphemeralLow() - count;
-  if (highest < kLowest) throw std::runtime_error("FreePorts: the ephemeral range leaves no room");
+  const int ephemeralLow = EphemeralLow();
+  if (ephemeralLow - kLowestPort < count) throw std::runtime_error("FreePorts: the ephemeral range leaves no room");
   thread_local std::mt19937 random{std::random_device{}()};
-  std::uniform_int_distribution<int> base(kLowest, highest);
-  const int first = FindFreeRun(kLowest, highest, base(random), [&](int from) {
+  const int first = FindFreeRange(kLowestPort, ephemeralLow, count, random(), [&](int from) {
     for (int i = 0; i < count; ++i) {
       for (const int type : types) {
         if (!IsFree(static_cast<std::uint16_t>(from + i), type)) return i;
@@ -144,6 +158,42 @@ int FindFreeRun(int lowest, int last, int start, const std::function<int(int fir
   }
   return -1;
 }
+
+// Small picks (a peer's port or a few) lie scattered, and each leaves its
+// server's closed connections in TIME_WAIT on its port for a minute after
+// it is let go: with five whole runs side by side some thousands of held
+// picks and TIME_WAIT ports lay spread over the room, no run of 45 free
+// ports was left between them, and the sandboxes of four of the runs
+// failed to start at once ("no free range found").
+// Ranges larger than kLargestSmallRange get the upper part of the room, on
+// a grid of their own size: no small pick lands between them, a range let
+// go is a whole slot for the next. Either kind goes to the other part only
+// when its own has no room.
+int FindFreeRange(int lowest, int ephemeralLow, int count, unsigned pick,
+                  const std::function<int(int first)>& takenAt) {
+  if (count < 1 || ephemeralLow - lowest < count) return -1;
+  const int split = lowest + (ephemeralLow - lowest) * 2 / 5;
+  const auto scattered = [&](int from, int to) {  // a run in [from, to)
+    if (to - from < count) return -1;
+    const int last = to - count;
+    return FindFreeRun(from, last, from + static_cast<int>(pick % static_cast<unsigned>(last - from + 1)), takenAt);
+  };
+  const auto onTheGrid = [&](int from, int to) {
+    const int slots = (to - from) / count;
+    if (slots < 1) return -1;
+    const int slot = FindFreeRun(0, slots - 1, static_cast<int>(pick % static_cast<unsigned>(slots)),
+                                 [&](int k) { return takenAt(from + k * count) < 0 ? -1 : 0; });
+    return slot < 0 ? -1 : from + slot * count;
+  };
+  if (count <= kLargestSmallRange) {
+    const int first = scattered(lowest, split);
+    return first >= 0 ? first : onTheGrid(split, ephemeralLow);
+  }
+  const int first = onTheGrid(split, ephemeralLow);
+  return first >= 0 ? first : scattered(lowest, split);
+}
+
+void ReleasePorts(int first, int count) { PortReservations::Instance().Release(first, count); }
 
 std::uint16_t FreeStablePorts(int count) { return FreePortsBelowEphemeral(count, {SOCK_STREAM, SOCK_DGRAM}); }
 std::uint16_t FreeTcpPort() { return FreeTcpPorts(1); }

@@ -32,6 +32,24 @@ std::uint16_t FreeUdpPorts(int count);
 // them.
 std::uint16_t FreeStablePorts(int count);
 
+// Lets another process have ports this one picked, once their peer has
+// ended for good (a test's sandbox): a picked port stays this process's
+// until then, or until it has picked some hundreds after it.
+void ReleasePorts(int first, int count);
+
+// The ports below the kernel's ephemeral range that picks come from.
+constexpr int kLowestPort = 10000;
+// The most ports a pick takes from the lower part of the room, scattered.
+constexpr int kLargestSmallRange = 16;
+
+// Where in [lowest, ephemeralLow) a run of `count` free ports is looked
+// for: a small one scattered in the lower two fifths, a larger one on a
+// grid of its own size in the rest (its first port lowest + 2/5 of the
+// room + a multiple of `count`); the other part when its own has none. `pick`
+// chooses where the search starts; `takenAt` as for FindFreeRun.
+int FindFreeRange(int lowest, int ephemeralLow, int count, unsigned pick,
+                  const std::function<int(int first)>& takenAt);
+
 // The search under them: the first `first` in [lowest, last], looked at
 // from `start` on and around, for which `takenAt(first)` is -1 (its range
 // is free, and now this process's); -1 when there is none. `takenAt`

@@ -85,7 +85,11 @@ inline std::vector<int> Members(const std::set<int>& groups) {
 class Sandbox {
  public:
   Sandbox() : state_(dir_.Path() / "state") {}
-  ~Sandbox() { Script("stop"); }
+  ~Sandbox() {
+    Script("stop");
+    // Its ports are another test's once it has stopped for good.
+    if (port_ != 0) testsupport::ReleasePorts(port_, kPorts);
+  }
 
   // Starts it; a port another test took meanwhile makes the first start
   // try elsewhere. Once it has run it starts again on its own ports only,
@@ -100,7 +104,10 @@ class Sandbox {
     Outcome run;
     std::string failed;
     for (int attempt = 0; attempt < 3; ++attempt) {
-      if (!started_ && (attempt > 0 || port_ == 0)) port_ = testsupport::FreeStablePorts(45);
+      if (!started_ && (attempt > 0 || port_ == 0)) {
+        if (port_ != 0) testsupport::ReleasePorts(port_, kPorts);
+        port_ = testsupport::FreeStablePorts(kPorts);
+      }
       run = Script("start", environment);
       if (run.status == 0) break;
       failed += "start on port " + std::to_string(port_) + " failed:\n" + run.output + "\n";
@@ -114,7 +121,7 @@ class Sandbox {
 
   // The first of its ports, for a test that holds some before the start.
   int Port() {
-    if (port_ == 0) port_ = testsupport::FreeStablePorts(45);
+    if (port_ == 0) port_ = testsupport::FreeStablePorts(kPorts);
     return port_;
   }
 
@@ -215,6 +222,8 @@ class Sandbox {
   }
 
  private:
+  // The script's PORT_SPAN: every port it takes lies in these.
+  static constexpr int kPorts = 45;
   testsupport::TempDir dir_;
   fs::path state_;
   mutable std::mutex logsLock_;
