@@ -1,10 +1,12 @@
 #include <X11/Xlib.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +47,38 @@ int FreeDisplayNumber(int after) {
 
 int FirstCandidate() { return 200 + static_cast<int>(getpid() % 2000) * 4; }
 
+// A display's lock file, taken as an X server takes it (created exclusively,
+// the pid in ten places) and removed once the server has ended. Xvfb given
+// -displayfd neither takes nor honours one, and one of another network
+// namespace given the same number (a suite's own network) unlinks this
+// server's socket file and binds its own; the GUI tests' launcher and every
+// X server started without -displayfd keep off a number that is locked.
+class DisplayLock {
+ public:
+  // Nothing when the number is locked already.
+  static std::shared_ptr<DisplayLock> Take(int number) {
+    const std::string path = "/tmp/.X" + std::to_string(number) + "-lock";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+    if (fd < 0) return nullptr;
+    char pid[16];
+    const int length = std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(::getpid()));
+    const bool written = ::write(fd, pid, length) == length;
+    ::close(fd);
+    if (!written) {
+      ::unlink(path.c_str());
+      return nullptr;
+    }
+    return std::shared_ptr<DisplayLock>(new DisplayLock(path));
+  }
+  ~DisplayLock() { ::unlink(path_.c_str()); }
+  DisplayLock(const DisplayLock&) = delete;
+  DisplayLock& operator=(const DisplayLock&) = delete;
+
+ private:
+  explicit DisplayLock(std::string path) : path_(std::move(path)) {}
+  std::string path_;
+};
+
 // An X server without a screen of its own, for one test.
 class Xvfb {
  public:
@@ -59,9 +93,12 @@ class Xvfb {
     return nullptr;
   }
 
-  // On the given display number; nothing when another server has it.
+  // On the given display number, under its lock (taken here when none is
+  // given); nothing when another server or lock has it.
   static std::unique_ptr<Xvfb> StartOn(int number, const std::vector<std::string>& options,
-                                       const std::string& logFile) {
+                                       const std::string& logFile, std::shared_ptr<DisplayLock> lock = nullptr) {
+    if (!lock) lock = DisplayLock::Take(number);
+    if (!lock) return nullptr;
     const std::string program = testsupport::SpawnedProcess::Find("Xvfb");
     std::vector<std::string> argv = {program,      ":" + std::to_string(number),
                                      "-nolisten",  "tcp",
@@ -72,18 +109,22 @@ class Xvfb {
     // lost the display to another one ends without a word.
     const std::optional<std::string> ready = process->ReadLine(milliseconds(10000));
     if (ready == std::to_string(number) && Exists("/tmp/.X11-unix/X" + *ready)) {
-      return std::unique_ptr<Xvfb>(new Xvfb(std::move(process), number));
+      return std::unique_ptr<Xvfb>(new Xvfb(std::move(lock), std::move(process), number));
     }
     return nullptr;
   }
 
   const std::string& Display() const { return display_; }
   int Number() const { return number_; }
+  // The display's lock, for a test that keeps the number while no server runs.
+  std::shared_ptr<DisplayLock> Lock() const { return lock_; }
 
  private:
-  Xvfb(std::unique_ptr<testsupport::SpawnedProcess> process, int number)
-      : process_(std::move(process)), number_(number), display_(":" + std::to_string(number)) {}
+  Xvfb(std::shared_ptr<DisplayLock> lock, std::unique_ptr<testsupport::SpawnedProcess> process, int number)
+      : lock_(std::move(lock)), process_(std::move(process)), number_(number), display_(":" + std::to_string(number)) {}
 
+  // Declared first: released after the server has ended.
+  std::shared_ptr<DisplayLock> lock_;
   std::unique_ptr<testsupport::SpawnedProcess> process_;
   int number_;
   std::string display_;
@@ -163,6 +204,8 @@ TEST_F(X11IdleDetectorTest, OutlivesItsXServerAndConnectsAgainOnceOneIsBack) {
   auto server = StartServer();
   ASSERT_NE(server, nullptr);
   const int number = server->Number();
+  // The number stays this test's while no server has it.
+  const std::shared_ptr<DisplayLock> lock = server->Lock();
   testsupport::LogCapture capture;
   X11IdleClock eager(server->Display(), milliseconds(0));
   X11IdleClock patient(server->Display());
@@ -190,7 +233,7 @@ TEST_F(X11IdleDetectorTest, OutlivesItsXServerAndConnectsAgainOnceOneIsBack) {
   ASSERT_EQ(lost().size(), 2u) << "once per clock";
   EXPECT_THAT(lost()[0], HasSubstr("the user's idle time is unknown until it comes back"));
 
-  server = Xvfb::StartOn(number, {}, (temp_.Path() / "xvfb-again.log").string());
+  server = Xvfb::StartOn(number, {}, (temp_.Path() / "xvfb-again.log").string(), lock);
   ASSERT_NE(server, nullptr) << "display " << number << " was taken meanwhile";
   // The eager clock tries at every reading; the other waits out its retry interval first.
   EXPECT_TRUE(eager.LastInputTime(lastInput));
