@@ -25,8 +25,15 @@ struct Ending {
   std::function<void(SandboxProgram&)> end;
 };
 
+// A main window gone before it is focused is a program that ended: what
+// it logged and its exit say why.
+void Focus(SandboxProgram& r) {
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(r.window.Id())}))
+      << "exit " << r.program->ExitCode().value_or(999) << "\n" << r.session.Log();
+}
+
 void FileExit(SandboxProgram& r) {
-  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(r.window.Id())}));
+  ASSERT_NO_FATAL_FAILURE(Focus(r));
   ASSERT_TRUE(Xdotool({"key", "alt+f"}));
   ASSERT_TRUE(Xdotool({"key", "x"}));
 }
@@ -60,7 +67,7 @@ TEST(WebPagesThroughTheSandbox, EveryWayOfEndingTheProgramWithEveryKindOfPageOpe
     ASSERT_TRUE(WaitFor([&] { return logged("User shown: ") || r.program->ExitCode(); }, 30s)) << r.session.Log();
 
     // The service page is the user's to open.
-    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(r.window.Id())}));
+    ASSERT_NO_FATAL_FAILURE(Focus(r));
     ASSERT_TRUE(Xdotool({"key", "alt+t"}));
     ASSERT_TRUE(Xdotool({"key", "r"}));
     std::vector<std::string> pages = {"/widgets/queue-board", "/widgets/page/reseller", "/widgets/page/call-routing"};
