@@ -92,11 +92,13 @@ void WebClientHandler::AwaitOwnLoad() {
 }
 
 void WebClientHandler::Navigate(const std::wstring& url) {
+  madeLoad_ = false;
   AwaitOwnLoad();
   view_.LoadURL(url);
 }
 
 void WebClientHandler::ShowErrorPage(const std::wstring& html, const std::wstring& url) {
+  madeLoad_ = false;
   AwaitOwnLoad();
   native_->LoadErrorPage(html, url);
 }
@@ -104,7 +106,6 @@ void WebClientHandler::ShowErrorPage(const std::wstring& html, const std::wstrin
 bool WebClientHandler::Settle() {
   settleTimer_.reset();
   ownLoadUnderWay_ = false;
-  madeLoad_ = false;
   if (waitingUrl_.empty()) return false;
   const std::wstring url = std::move(waitingUrl_);
   waitingUrl_.clear();
@@ -123,6 +124,8 @@ void WebClientHandler::OnLoadStarted() {
 
 void WebClientHandler::OnLoadFinished(int status) {
   if (madeLoad_) {
+    BLOG_INFO(brisol::log_channel::gui) << L"The view's own blank load has ended";
+    madeLoad_ = false;
     Settle();
     return;
   }
@@ -139,6 +142,8 @@ void WebClientHandler::OnLoadFinished(int status) {
 
 bool WebClientHandler::OnLoadFailed(const webkit::LoadFailure& failure) {
   if (madeLoad_) {
+    BLOG_INFO(brisol::log_channel::gui) << L"The view's own blank load failed: " << failure.text;
+    madeLoad_ = false;
     Settle();
     return false;
   }

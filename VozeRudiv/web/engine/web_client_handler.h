@@ -118,7 +118,9 @@ class WebClientHandler {
   bool ownLoadUnderWay_ = false;
   // The view loads a blank page as it is made, on its web process's time
   // (the program waits for no process): that load is the first one under
-  // way, and none of its events is the program's.
+  // way, and none of its events is the program's, also when they come
+  // after its settle time (a web process that went on late), until a load
+  // of ours replaces it.
   bool madeLoad_ = true;
   std::wstring waitingUrl_;
   std::unique_ptr<mdl::IOneShotTimer> settleTimer_;

@@ -2,6 +2,7 @@
 // and page events, who gets no answer, window.open, load outcomes.
 #include "web/engine/web_engine.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
@@ -23,6 +24,7 @@
 #include <wx/webview.h>
 
 #include "brisolutils/notification_base.h"
+#include "brisolutils/test/log_capture.h"
 #include "brisolutils/notification_centre.h"
 #include "brisolutils/text_conversions.h"
 #include "engine/remote_settings/remote_settings.h"
@@ -685,6 +687,39 @@ TEST_F(WebEngineTest, APageIsMadeWhileItsWebProcessDoesNotAnswer) {
   testsupport::gui::PumpIdle();
 }
 
+// The view's own blank load whose events come only after its settle time
+// (its web process went on late) is still none of the program's: neither
+// its start nor its end is a page's, and the address asked for next loads.
+// Its time passes here before any of its events is dispatched.
+TEST_F(WebEngineTest, TheViewsOwnBlankLoadEndingAfterItsTimeIsNoPagesLoad) {
+  testsupport::ManualTimerSource timers;
+  gui::WebEngineSettings settings;
+  settings.version = L"1.0.0.0[1.0.0]";
+  settings.timers = &timers;
+  gui::WebEngine::Configure(settings);
+  server.Script("GET", "/fine", Html(Page("Fine", "")));
+  std::atomic<bool> blankEnded = false;
+  testsupport::LogCapture capture([&](const std::string& line) {
+    if (line.find("The view's own blank load has ended") != std::string::npos) blankEnded = true;
+  });
+  gui::BrowserPanel* panel = Panel();
+  int begins = 0, ends = 0;
+  boost::signals2::scoped_connection begin = panel->Client().ConnectOnLoadBegin([&] { ++begins; });
+  boost::signals2::scoped_connection end = panel->Client().ConnectOnLoadEnd([&](int) { ++ends; });
+  timers.Advance(gui::WebClientHandler::kLoadSettleMs);
+  ASSERT_TRUE(PumpUntil([&] { return blankEnded || ends > 0; }, 30s));
+  testsupport::gui::PumpIdle();
+  EXPECT_EQ(0, begins) << "the blank load's start reported as a page's";
+  EXPECT_EQ(0, ends) << "the blank load's end reported as a page's";
+  panel->LoadUrl(W(server.Url("/fine")));
+  ASSERT_TRUE(PumpUntil([&] { return ends > 0; }, 30s));
+  EXPECT_EQ(1, begins);
+  EXPECT_EQ(1u, server.RequestsTo("/fine").size());
+  panel->Destroy();
+  testsupport::gui::PumpIdle();
+  gui::WebEngine::Configure(gui::WebEngineSettings());
+}
+
 // An address asked for while an earlier load is under way is loaded once
 // that load has ended (WebKit can lose a navigation sent while it still
 // starts the first one's process), and a silent server holds it no longer
@@ -714,7 +749,9 @@ TEST_F(WebEngineTest, AnAddressAskedForDuringALoadFollowsIt) {
     panel->LoadUrl(W(server.Url(row.first)));
     // The view's own blank load comes first: the silent page is asked for
     // once that has ended.
-    if (row.silentFirst) ASSERT_TRUE(PumpUntil([&] { return !server.RequestsTo(row.first).empty(); }, 30s));
+    if (row.silentFirst) {
+      ASSERT_TRUE(PumpUntil([&] { return !server.RequestsTo(row.first).empty(); }, 30s));
+    }
     panel->LoadUrl(W(server.Url(row.second)));
     EXPECT_EQ(W(server.Url(row.second)), panel->GetCachedUrl());
     if (row.silentFirst) {
