@@ -31,6 +31,12 @@ folder="${2:-}"
 program="$build_dir/VozeRudiv/program/app/test/calls_end_to_end_tests"
 
 say() { echo "NEIGHBOUR: $*"; }
+# A process's start in clock ticks since boot (empty once it has ended):
+# with its number, what tells it from a later process given the same
+# number (on a busy machine every number is given out again within a
+# minute).
+start_time_of() { sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | awk '$1 != "Z" { print $20 }'; }
+still_runs() { [ -n "$2" ] && [ "$(start_time_of "$1")" = "$2" ]; }
 
 # The user it runs as, and the command prefix that makes it so.
 as_user=()
@@ -77,6 +83,7 @@ start() {
     </dev/null >"$folder/output.txt" 2>&1 &
   echo $! >"$folder/pid"
   local pid=$!
+  start_time_of "$pid" >"$folder/started"
   # Far above a sign-in on a loaded machine (the program tests allow 60 s).
   local until=$((SECONDS + 180))
   while [ ! -s "$folder/status" ]; do
@@ -103,12 +110,13 @@ start() {
 stop() {
   choose_user >/dev/null
   [ -s "$folder/pid" ] || { say "none was started"; return 0; }
-  local pid
+  local pid started
   pid="$(cat "$folder/pid")"
+  started="$(cat "$folder/started" 2>/dev/null || true)"
   touch "$folder/stop"
   local until=$((SECONDS + 60)) ended=
   while [ $SECONDS -lt $until ]; do
-    if ! kill -0 "$pid" 2>/dev/null; then ended=1; break; fi
+    if ! still_runs "$pid" "$started"; then ended=1; break; fi
     sleep 0.2
   done
   if [ -z "$ended" ]; then

@@ -517,26 +517,35 @@ def stop_service(layout, service):
         remove_if_there(path)
         return False
     # The group is the one the service's session started with; only a
-    # process that leads its own group is signalled as a group. Another
-    # stop (the keeper's, beside a stop its owner left running) may have
-    # ended it meanwhile.
+    # process that leads its own group is signalled as a group (a group's
+    # number stays its own while any process of it lives), any other
+    # through a pidfd (end_marked says why). Another stop (the keeper's,
+    # beside a stop its owner left running) may have ended it meanwhile.
+    pidfd = open_pidfd(pid)
     try:
         pgid = os.getpgid(pid)
     except ProcessLookupError:
+        pgid = None
+    if pidfd is None or pgid is None or recorded_alive(layout, service) != pid:
+        if pidfd is not None:
+            os.close(pidfd)
         remove_if_there(path)
         return True
-    target = (lambda sig: os.killpg(pgid, sig)) if pgid == pid else (lambda sig: os.kill(pid, sig))
+    target = (lambda sig: os.killpg(pgid, sig)) if pgid == pid else (lambda sig: signal.pidfd_send_signal(pidfd, sig))
     try:
-        target(signal.SIGTERM)
-    except ProcessLookupError:
-        pass
-    if not wait_gone(pid, pgid, STOP_LIMIT_S):
-        say("%s did not end within %d s; killing it" % (service, STOP_LIMIT_S))
         try:
-            target(signal.SIGKILL)
+            target(signal.SIGTERM)
         except ProcessLookupError:
             pass
-        wait_gone(pid, pgid, None)
+        if not wait_gone(pid, pgid, STOP_LIMIT_S):
+            say("%s did not end within %d s; killing it" % (service, STOP_LIMIT_S))
+            try:
+                target(signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            wait_gone(pid, pgid, None)
+    finally:
+        os.close(pidfd)
     remove_if_there(path)
     return True
 
@@ -593,21 +602,62 @@ def start_keeper(layout, owner):
         os.close(owner)
 
 
+def carries_marker(pid, layout):
+    """Whether the process's environment names this sandbox."""
+    needle = ("%s=%s" % (MARKER_ENV, layout.root)).encode()
+    try:
+        with open("/proc/%d/environ" % pid, "rb") as environ:
+            return needle in environ.read().split(b"\0")
+    except OSError:
+        return False
+
+
 def marked(layout):
     """The processes whose environment names this sandbox (its services and
     what they started), but this one."""
-    needle = ("%s=%s" % (MARKER_ENV, layout.root)).encode()
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit() or int(entry) == os.getpid():
+    return [int(entry) for entry in os.listdir("/proc")
+            if entry.isdigit() and int(entry) != os.getpid() and carries_marker(int(entry), layout)]
+
+
+def end_marked(layout):
+    """Ends what still carries this sandbox's marker: SIGTERM, and SIGKILL
+    to what has not ended STOP_LIMIT_S later. Each is signalled through a
+    pidfd opened while it still carries the marker, and its end is its
+    pidfd's: on a busy machine every process number is given out again
+    within a minute, and a number looked at once and signalled later can be
+    another program's by then (a test's X server, say, whose suite would
+    then be left without a screen)."""
+    left = []
+    for pid in marked(layout):
+        pidfd = open_pidfd(pid)
+        if pidfd is None:
             continue
-        try:
-            with open("/proc/%s/environ" % entry, "rb") as environ:
-                if needle in environ.read().split(b"\0"):
-                    found.append(int(entry))
-        except OSError:
-            continue
-    return found
+        # Checked with the descriptor held, so that it is that process.
+        if carries_marker(pid, layout):
+            left.append(pidfd)
+        else:
+            os.close(pidfd)
+    try:
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            for pidfd in left:
+                try:
+                    signal.pidfd_send_signal(pidfd, sig)
+                except ProcessLookupError:
+                    pass
+            deadline = time.monotonic() + STOP_LIMIT_S
+            while left:
+                wait = deadline - time.monotonic()
+                if wait <= 0:
+                    break
+                ended, _, _ = select.select(left, [], [], wait)
+                for pidfd in ended:
+                    left.remove(pidfd)
+                    os.close(pidfd)
+            if not left:
+                break
+    finally:
+        for pidfd in left:
+            os.close(pidfd)
 
 
 def keep(layout, owner, start_run):
@@ -628,19 +678,7 @@ def keep(layout, owner, start_run):
             pass
     print("its owner has ended; stopping the sandbox", flush=True)
     stop(layout, quiet=True)
-    left = marked(layout)
-    for sig in (signal.SIGTERM, signal.SIGKILL):
-        for pid in left:
-            try:
-                os.kill(pid, sig)
-            except ProcessLookupError:
-                pass
-        deadline = time.monotonic() + STOP_LIMIT_S
-        while left and time.monotonic() < deadline:
-            time.sleep(0.05)
-            left = [pid for pid in left if start_time_of(pid) is not None]
-        if not left:
-            break
+    end_marked(layout)
     remove_if_there(layout.pid_file(KEEPER))
     print("stopped", flush=True)
     return 0

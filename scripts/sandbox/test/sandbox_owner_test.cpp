@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -71,21 +72,24 @@ std::vector<int> TakenPorts(int base) {
 // The processes whose environment holds `marker` (NAME=value): everything
 // of one run, CTest, the watchdog, the suite and its sandbox's services
 // (each inherits it), but this process.
+bool CarriesMarker(int pid, const std::string& marker) {
+  const std::string environ = ReadFile(fs::path("/proc") / std::to_string(pid) / "environ");
+  for (std::string::size_type at = 0; at < environ.size();) {
+    const std::string::size_type end = environ.find('\0', at);
+    if (environ.compare(at, (end == std::string::npos ? environ.size() : end) - at, marker) == 0) return true;
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return false;
+}
+
 std::vector<int> Marked(const std::string& marker) {
   std::vector<int> found;
   for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == getpid()) continue;
-    if (!testsupport::ProcessRuns(std::stoi(name))) continue;
-    const std::string environ = ReadFile(entry.path() / "environ");
-    for (std::string::size_type at = 0; at < environ.size();) {
-      const std::string::size_type end = environ.find('\0', at);
-      if (environ.compare(at, (end == std::string::npos ? environ.size() : end) - at, marker) == 0) {
-        found.push_back(std::stoi(name));
-        break;
-      }
-      if (end == std::string::npos) break;
-      at = end + 1;
+    if (testsupport::ProcessRuns(std::stoi(name)) && CarriesMarker(std::stoi(name), marker)) {
+      found.push_back(std::stoi(name));
     }
   }
   return found;
@@ -181,9 +185,20 @@ TEST_P(SandboxOwner, NothingOfTheSandboxOutlivesItsSuite) {
   }
   const std::string leftCommands = CommandsOf(left);
   const std::vector<int> taken = TakenPorts(base);
-  // Whatever happened, ours are ended before the next case.
-  for (const int group : groups) kill(-group, SIGKILL);
-  for (const int pid : Marked(marker)) kill(pid, SIGKILL);
+  // Whatever happened, ours are ended before the next case, and only ours:
+  // a group's number is free for another once its last process has ended,
+  // and a process's number once it has ended (given out again within a
+  // minute on a busy machine). A group is killed while it has members, a
+  // marked process through a pidfd opened while it still carries the marker.
+  for (const int group : groups) {
+    if (!Members({group}).empty()) kill(-group, SIGKILL);
+  }
+  for (const int pid : Marked(marker)) {
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0) continue;
+    if (CarriesMarker(pid, marker)) syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
+    close(pidfd);
+  }
   run.reset();
   // The fixture's own folder (its sandbox's state in it): killed, it did
   // not remove it.

@@ -33,6 +33,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -251,12 +252,31 @@ void Report(pid_t self, const Options& options, pid_t child) {
   Say("\nsuite-watchdog: end of the report on " + options.name + "\n");
 }
 
+// Signals each process of `tree` (found below `self`) that is still that
+// process: on a busy machine every process number is given out again
+// within a minute, and one that ended after the look at the tree can be
+// another program's by then. Each is signalled through a pidfd opened
+// while its parent is still one of the tree (or the watchdog): a number
+// taken since belongs to a process born elsewhere.
+void SignalTree(pid_t self, const std::vector<pid_t>& tree, int sig) {
+  const std::set<pid_t> ours(tree.begin(), tree.end());
+  for (const pid_t pid : tree) {
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0) continue;
+    Process process;
+    if (ReadProcess(pid, process) && (process.parent == self || ours.count(process.parent) != 0)) {
+      syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0);
+    }
+    close(pidfd);
+  }
+}
+
 // Asks every process below the watchdog to end (SIGTERM, as a server's
 // own stop does) and gives them `graceSeconds` to do so; KillTree ends
 // what is left.
 void EndTree(pid_t self, double graceSeconds) {
   std::vector<pid_t> tree = Descendants(self);
-  for (const pid_t pid : tree) kill(pid, SIGTERM);
+  SignalTree(self, tree, SIGTERM);
   const double until = Monotonic() + graceSeconds;
   while (!tree.empty() && Monotonic() < until) {
     usleep(20000);
@@ -274,8 +294,8 @@ void KillTree(pid_t self) {
   for (int round = 0; round < 5; ++round) {
     const std::vector<pid_t> tree = Descendants(self);
     if (tree.empty()) break;
-    for (const pid_t pid : tree) kill(pid, SIGSTOP);
-    for (const pid_t pid : tree) kill(pid, SIGKILL);
+    SignalTree(self, tree, SIGSTOP);
+    SignalTree(self, tree, SIGKILL);
     usleep(50000);
     while (waitpid(-1, nullptr, WNOHANG) > 0) {
     }
