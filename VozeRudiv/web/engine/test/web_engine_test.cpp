@@ -24,8 +24,8 @@
 #include <wx/webview.h>
 
 #include "brisolutils/notification_base.h"
-#include "brisolutils/test/log_capture.h"
 #include "brisolutils/notification_centre.h"
+#include "brisolutils/test/log_capture.h"
 #include "brisolutils/text_conversions.h"
 #include "engine/remote_settings/remote_settings.h"
 #include "engine/rest/account_service_events.h"
