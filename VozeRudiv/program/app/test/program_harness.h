@@ -262,20 +262,25 @@ class Program {
   }
 
   ~Program() {
-    if (!exitCode_ && pid_ > 0) {
-      kill(pid_, SIGKILL);
+    if (pid_ > 0) {
+      if (!exitCode_) kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
   }
 
+  // The process's number, this object's until it goes: an ended program
+  // stays unreaped until then, so a signal a test sends it late (its
+  // SIGTERM after the program had ended by itself) reaches nobody else,
+  // where a number freed is another process's within a minute on a busy
+  // machine.
   pid_t Pid() const { return pid_; }
 
   // The exit code once it ended (-signal when killed); nothing while it runs.
   std::optional<int> ExitCode() {
     if (!exitCode_) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+      siginfo_t ended{};
+      if (waitid(P_PID, static_cast<id_t>(pid_), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid_) {
+        exitCode_ = ended.si_code == CLD_EXITED ? ended.si_status : -ended.si_status;
       }
     }
     return exitCode_;
@@ -290,6 +295,26 @@ class Program {
   pid_t pid_ = -1;
   std::optional<int> exitCode_;
 };
+
+// What a program that did not come up in time is doing: how it ended, or
+// the stacks of its threads (gdb, bounded, on the real clock), so a start
+// that waits on something is a finding rather than a time-out.
+inline std::string WhatTheProgramDoes(Program& program) {
+  if (const std::optional<int> code = program.ExitCode()) {
+    return "the program ended (exit " + std::to_string(*code) + ")\n";
+  }
+  const std::string pid = std::to_string(program.Pid());
+  std::string said = "the program (pid " + pid + ") still runs; its threads:\n";
+  const std::string command = "env -u LD_PRELOAD timeout 60 gdb -batch -nx -iex 'set debuginfod enabled off' "
+                              "-iex 'set auto-load off' -p " + pid +
+                              " -ex 'set pagination off' -ex 'thread apply all bt 30' 2>&1";
+  if (std::FILE* gdb = popen(command.c_str(), "r")) {
+    char chunk[4096];
+    while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, gdb)) said.append(chunk, n);
+    pclose(gdb);
+  }
+  return said;
+}
 
 // The program's shown top-level window on the test's X server.
 class X11Window {

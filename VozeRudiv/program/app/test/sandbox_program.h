@@ -74,8 +74,10 @@ struct SandboxProgram {
     if (start) program.emplace(session, std::vector<std::string>{});
   }
   bool SignedIn() {
-    return WaitFor([&] { return window.FindOf(program->Pid()) || program->ExitCode(); }) &&
-           WaitFor([&] { return session.Logged("User shown: "); }, 30s);
+    const bool up = WaitFor([&] { return window.FindOf(program->Pid()) || program->ExitCode(); }) &&
+                    WaitFor([&] { return session.Logged("User shown: "); }, 30s);
+    if (!up) std::printf("SignedIn: no signed-in window: %s", WhatTheProgramDoes(*program).c_str());
+    return up;
   }
   // A call to `name` typed into the dial field (which has the focus), once
   // the search has seen what was typed, until it is connected.
