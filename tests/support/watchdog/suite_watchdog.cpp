@@ -166,6 +166,7 @@ void RunBounded(const std::vector<std::string>& argv, double seconds) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    signal(SIGPIPE, SIG_DFL);
     const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (null >= 0) dup2(null, 0);
     dup2(1, 2);
@@ -342,6 +343,12 @@ int main(int argc, char** argv) {
   }
   const pid_t self = getpid();
   prctl(PR_SET_CHILD_SUBREAPER, 1);
+  // CTest ended takes the pipe we write to with it: the first word about
+  // the suite's end then killed us with SIGPIPE, and everything the suite
+  // was running ran on (a whole GUI suite, its X server with it). A write
+  // that fails is lost, and the suite ends all the same. Its processes get
+  // SIGPIPE back as it was.
+  signal(SIGPIPE, SIG_IGN);
   // CTest ended by a signal leaves its tests running (it passes nothing
   // on): the suite, and the servers it started, would outlive the run for
   // as long as the suite lasts. Its end is a SIGTERM to us, as one from
@@ -363,6 +370,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (child == 0) {
+    signal(SIGPIPE, SIG_DFL);
     sigprocmask(SIG_SETMASK, &before, nullptr);
     execvp(options.command[0], options.command.data());
     std::fprintf(stderr, "suite-watchdog: cannot run %s: %s\n", options.command[0], std::strerror(errno));

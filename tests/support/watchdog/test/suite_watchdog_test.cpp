@@ -103,6 +103,9 @@ struct Outlived {
   const char* script;
   const char* outside;
   const char* said;
+  // The watchdog writes into a pipe whose reader is $READER (CTest's is
+  // one), not into a file.
+  bool throughAPipe = false;
 };
 
 class SuiteLeftBehind : public ::testing::TestWithParam<Outlived> {};
@@ -111,9 +114,14 @@ TEST_P(SuiteLeftBehind, EndsWithTheSuite) {
   testsupport::TempDir dir;
   const std::string pids = (dir.Path() / "pids").string();
   const std::string output = (dir.Path() / "output").string();
-  const std::string launcher = "(exec env PIDS=" + Quoted(pids) + " " + VOZERUDIV_SUITE_WATCHDOG +
+  const std::string fifo = (dir.Path() / "output.fifo").string();
+  const std::string reader =
+      GetParam().throughAPipe ? "mkfifo " + Quoted(fifo) + "; cat " + Quoted(fifo) + " > " + Quoted(output) + " & READER=$!; "
+                              : std::string();
+  const std::string sink = Quoted(GetParam().throughAPipe ? fifo : output);
+  const std::string launcher = reader + "(exec env PIDS=" + Quoted(pids) + " " + VOZERUDIV_SUITE_WATCHDOG +
                                " --limit 60 --name fixture --stacks-under /nonexistent -- sh -c " +
-                               Quoted(GetParam().script) + " > " + Quoted(output) + " 2>&1) & echo $! > " +
+                               Quoted(GetParam().script) + " > " + sink + " 2>&1) & echo $! > " +
                                Quoted(pids + ".watchdog") + "; ";
   const std::string waitForPids = "for i in $(seq 200); do [ -e " + Quoted(pids + ".ready") +
                                   " ] && break; sleep 0.05; done; WATCHDOG=$(cat " + Quoted(pids + ".watchdog") +
@@ -152,7 +160,14 @@ INSTANTIATE_TEST_SUITE_P(
         Outlived{"the launcher gone",
                  "echo $$ > \"$PIDS\"; setsid sleep 1004 & echo $! >> \"$PIDS\"; touch \"$PIDS.ready\"; "
                  "while :; do sleep 1; done",
-                 "exit 0", "fixture ended and left"}),
+                 "exit 0", "fixture ended and left"},
+        // CTest ended by a signal: the pipe it read is gone. The watchdog
+        // died of SIGPIPE at its first word about the suite's end, and what
+        // the suite left ran on (a whole GUI suite, as its X server).
+        Outlived{"the launcher gone with the pipe it read",
+                 "trap \"echo told; exit 0\" TERM; echo $$ > \"$PIDS\"; setsid sleep 1005 & echo $! >> \"$PIDS\"; "
+                 "touch \"$PIDS.ready\"; while :; do sleep 1; done",
+                 "kill $READER; wait $READER; kill -TERM $WATCHDOG", "", true}),
     [](const ::testing::TestParamInfo<Outlived>& info) {
       std::string name = info.param.what;
       for (char& c : name) {
