@@ -262,25 +262,23 @@ class Program {
   }
 
   ~Program() {
-    if (pid_ > 0) {
-      if (!exitCode_) kill(pid_, SIGKILL);
+    if (!exitCode_ && pid_ > 0) {
+      kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
   }
 
-  // The process's number, this object's until it goes: an ended program
-  // stays unreaped until then, so a signal a test sends it late (its
-  // SIGTERM after the program had ended by itself) reaches nobody else,
-  // where a number freed is another process's within a minute on a busy
-  // machine.
   pid_t Pid() const { return pid_; }
 
-  // The exit code once it ended (-signal when killed); nothing while it runs.
+  // The exit code once it ended (-signal when killed); nothing while it
+  // runs. The ended program is reaped here, as a desktop reaps what it
+  // started: a zombie would still be the running instance to the next
+  // start's single-instance check (its lock file names its pid).
   std::optional<int> ExitCode() {
     if (!exitCode_) {
-      siginfo_t ended{};
-      if (waitid(P_PID, static_cast<id_t>(pid_), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid_) {
-        exitCode_ = ended.si_code == CLD_EXITED ? ended.si_status : -ended.si_status;
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
       }
     }
     return exitCode_;
