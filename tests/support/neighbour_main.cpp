@@ -207,7 +207,15 @@ int main(int argc, char** argv) {
   for (;;) {
     if (child > 0) {
       int status = 0;
-      if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      if (waitpid(child, &status, WNOHANG) == child) {
+        if (WIFEXITED(status)) return WEXITSTATUS(status);
+        // Said, as a shell would: passed on as an exit status only, a
+        // command that a signal ended looked like one that failed with no
+        // word (a suite's repeats stopping half-way without a failure).
+        std::fprintf(stderr, "vozerudiv-test-neighbour: %s was ended by signal %d (%s)\n", command[0],
+                     WTERMSIG(status), strsignal(WTERMSIG(status)));
+        return 128 + WTERMSIG(status);
+      }
     }
     if (!accepts) {
       if (child > 0) {
