@@ -105,6 +105,14 @@ class WebEngineTest : public testing::Test {
   }
 
   // A panel in the frame whose test handler records what its page reports.
+  // The engine's timers are `timers`, moved by hand, until the case
+  // configures it again.
+  void UseTimers(testsupport::ManualTimerSource& timers) {
+    gui::WebEngineSettings settings;
+    settings.version = L"1.0.0.0[1.0.0]";
+    settings.timers = &timers;
+    gui::WebEngine::Configure(settings);
+  }
   gui::BrowserPanel* Panel(gui::WebClientHandler::Options options = gui::WebClientHandler::Options()) {
     auto* panel = new gui::BrowserPanel(frame, wxID_ANY, L"4.2.0.17[3.1.4]", options);
     frame->GetSizer()->Add(panel, 1, wxEXPAND);
@@ -693,10 +701,7 @@ TEST_F(WebEngineTest, APageIsMadeWhileItsWebProcessDoesNotAnswer) {
 // Its time passes here before any of its events is dispatched.
 TEST_F(WebEngineTest, TheViewsOwnBlankLoadEndingAfterItsTimeIsNoPagesLoad) {
   testsupport::ManualTimerSource timers;
-  gui::WebEngineSettings settings;
-  settings.version = L"1.0.0.0[1.0.0]";
-  settings.timers = &timers;
-  gui::WebEngine::Configure(settings);
+  UseTimers(timers);
   server.Script("GET", "/fine", Html(Page("Fine", "")));
   std::atomic<bool> blankEnded = false;
   testsupport::LogCapture capture([&](const std::string& line) {
@@ -726,10 +731,7 @@ TEST_F(WebEngineTest, TheViewsOwnBlankLoadEndingAfterItsTimeIsNoPagesLoad) {
 // than the settle time.
 TEST_F(WebEngineTest, AnAddressAskedForDuringALoadFollowsIt) {
   testsupport::ManualTimerSource timers;
-  gui::WebEngineSettings settings;
-  settings.version = L"1.0.0.0[1.0.0]";
-  settings.timers = &timers;
-  gui::WebEngine::Configure(settings);
+  UseTimers(timers);
   server.Script("GET", "/loading", Html(Page("Loading", "")));
   server.Script("GET", "/rooms", Html(Page("Rooms", "")));
   server.Script("GET", "/silent", Html(Page("Silent", "")).StallAfter(0));
