@@ -210,7 +210,7 @@ TEST(ScreenReader, TheSignInDialogNamesItsFieldsByTheirHintsAndItsLinks) {
     return FocusedIn(now).name == "Server address";
   })) << "focused: " << FocusedIn(now).Describe() << "\n" << Listing(now);
   SaveStillPicture(window.Area(), "screen-reader-sign-in-dialog");
-  kill(program.Pid(), SIGTERM);
+  program.Signal(SIGTERM);
   EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
 }
 

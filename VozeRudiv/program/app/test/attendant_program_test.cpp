@@ -149,7 +149,7 @@ TEST_F(AttendantProgram, NoWebProcessOutlivesTheProgramKilled) {
   ASSERT_TRUE(WaitFor([&] { return Reported("answer eventAPI ok"); }, 60s)) << AllReports() << session.Log();
   const std::vector<pid_t> web = testsupport::DescendantsNamed(program->Pid(), "WebKit");
   ASSERT_FALSE(web.empty()) << "the page runs in processes of WebKit's own";
-  ASSERT_EQ(::kill(program->Pid(), SIGKILL), 0);
+  ASSERT_TRUE(program->Signal(SIGKILL));
   EXPECT_EQ(program->WaitForExit(), -SIGKILL);
   EXPECT_TRUE(WaitFor([&] {
     for (const pid_t pid : web) {

@@ -45,7 +45,7 @@ TEST(CallLinksThroughTheProgram, AFreshAccountSeesTheBoxUntickedAndOkRegistersNo
   ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(options.Id()), std::to_string(options.Area().width - 64),
                        std::to_string(options.Area().height - 26), "click", "1"}));
   ASSERT_TRUE(WaitFor([&] { return !options.FindOf(r.program->Pid(), main, "Options"); })) << r.session.Log();
-  kill(r.program->Pid(), SIGTERM);
+  r.program->Signal(SIGTERM);
   ASSERT_EQ(r.program->WaitForExit(), 0) << r.session.Log();
   EXPECT_EQ(r.session.Stored(L"/general/handle-callto"), L"0");
   EXPECT_EQ(desktoptest::ReadText(calls).find("default vozerudiv.desktop"), std::string::npos)
@@ -92,7 +92,7 @@ TEST(CallLinksThroughTheProgram, TheBoxTickedStaysTickedForAProgramRunFromItsBui
       << r.session.Log();
   SaveStillPicture(options.Area(), "call-links-options-ticked-again");
   ASSERT_TRUE(pressOk()) << r.session.Log();
-  kill(r.program->Pid(), SIGTERM);
+  r.program->Signal(SIGTERM);
   ASSERT_EQ(r.program->WaitForExit(), 0) << r.session.Log();
   EXPECT_EQ(r.session.Stored(L"/general/handle-callto"), L"1");
 }

@@ -675,7 +675,7 @@ TEST(CallsThroughTheSandbox, ANewcomerSignsInAndCallsEcho) {
   SaveStillPicture(area, "sandbox-newcomer-calls-echo");
   ASSERT_TRUE(Xdotool({"key", "ctrl+h"}));
   EXPECT_TRUE(WaitFor([&] { return session.Logged("Handle Local Call Terminated: "); })) << session.Log();
-  kill(program.Pid(), SIGTERM);
+  program.Signal(SIGTERM);
   EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
 }
 

@@ -161,7 +161,7 @@ class CallsEndToEnd : public ::testing::Test {
 
   void TearDown() override {
     if (program && !program->ExitCode()) {
-      kill(program->Pid(), SIGTERM);
+      program->Signal(SIGTERM);
       program->WaitForExit();
     }
   }
@@ -206,7 +206,7 @@ class CallsEndToEnd : public ::testing::Test {
   // What a run logged, its ending too (SIGTERM ends it as a session's end
   // does; the close box only puts the window away).
   std::string LogAfterExit() {
-    kill(program->Pid(), SIGTERM);
+    program->Signal(SIGTERM);
     EXPECT_EQ(program->WaitForExit(), 0);
     return session.Log();
   }

@@ -102,7 +102,7 @@ TEST(ChatThroughTheSandbox, AChatStartedFromEchosRowGetsItsAnswerAndShowsItsPres
   ASSERT_TRUE(WaitFor([&, scanned = std::size_t{0}]() mutable { return session.LoggedLine(listed, scanned); }, 30s)) << session.Log();
   EXPECT_TRUE(WaitFor([&] { return session.Logged("Chat card of Echo: In a call"); })) << session.Log();
   ASSERT_TRUE(Xdotool({"key", "ctrl+h"}));
-  kill(r.program->Pid(), SIGTERM);
+  r.program->Signal(SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
 }
 

@@ -117,7 +117,7 @@ TEST(ContactsThroughTheSandbox, TheListShowsPresenceSearchesAsTypedAndLightsTheB
   ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Searching: bobx", overCalls); }, 30s))
       << "the field kept the keyboard\n" << session.Log().substr(overCalls);
   r.Screenshot("contacts-e2e-typed-over-the-calls-tab");
-  kill(r.program->Pid(), SIGTERM);
+  r.program->Signal(SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
 }
 
@@ -159,7 +159,7 @@ TEST(ContactsThroughTheSandbox, TheBusyLampGoesOutAfterTheListServersRefreshes) 
                       30s))
       << session.Log().substr(hungUp) << sandboxtest::ReadFile(r.sandbox.Root() / "logs" / "lists-events.log");
   r.Screenshot("contacts-e2e-echo-free");
-  kill(r.program->Pid(), SIGTERM);
+  r.program->Signal(SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
 }
 
@@ -189,7 +189,7 @@ TEST(ContactsThroughTheSandbox, AUserWithoutAListSeesNoFavouritesAtOnceAndSearch
                                  "Remote search failed"}) {
     EXPECT_FALSE(session.Logged(unanswered)) << unanswered << "\n" << session.Log();
   }
-  kill(r.program->Pid(), SIGTERM);
+  r.program->Signal(SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
 }
 
@@ -293,7 +293,7 @@ TEST(ContactsThroughTheSandbox, ToolsAddContactSavesAPersonalContactThatTheListS
   ASSERT_TRUE(WaitFor([&] { return stored().find("no such contact") != std::string::npos; }, 30s)) << stored();
   ASSERT_TRUE(WaitFor([&] { return LoggedLike(session, "Handle Remote Contacts changed: 5 shown", listed); }, 30s))
       << session.Log().substr(listed);
-  kill(r.program->Pid(), SIGTERM);
+  r.program->Signal(SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
 }
 
@@ -357,7 +357,7 @@ TEST(ContactsThroughTheSandbox, ACardsNumberIsCopiedFromItsMenuAndPastedIntoTheD
   ASSERT_TRUE(Xdotool({"key", "ctrl+f"}));
   ASSERT_TRUE(Xdotool({"key", "ctrl+v"}));
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Searching: " + std::get<0>(number)); }, 30s)) << session.Log();
-  kill(r.program->Pid(), SIGTERM);
+  r.program->Signal(SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
 }
 
@@ -402,7 +402,7 @@ TEST(ContactsThroughTheSandbox, AnOpenCardStaysWhileTheServerListsThePeopleAgain
   EXPECT_TRUE(WaitFor([&] { return LoggedLike(session, "Auxiliary Button", before); }, 10s))
       << "no card under the pointer: " << session.Log().substr(from);
   ASSERT_TRUE(Xdotool({"key", "Escape"}));
-  kill(r.program->Pid(), SIGTERM);
+  r.program->Signal(SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
 }
 

@@ -38,7 +38,7 @@ TEST(FirstSignInThroughTheSandbox, TheWindowFollowsTheFirstDocumentAndAsksForNoR
   EXPECT_EQ(session.Stored(L"/configuration/logapi2"), L"1");
   ASSERT_TRUE(WaitFor([&] { return r.window.FindOf(r.program->Pid()); }));
   r.Screenshot("first-sign-in-e2e-no-restart-notice");
-  kill(r.program->Pid(), SIGTERM);
+  r.program->Signal(SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
 }
 
@@ -189,7 +189,7 @@ TEST(WindowCloseThroughTheSandbox, WithoutATrayTheClosedWindowIsMinimisedAndTheU
   }
   EXPECT_EQ(told(), 1u) << "told once";
   r.Screenshot("window-close-e2e-back-after-second-start");
-  kill(r.program->Pid(), SIGTERM);
+  r.program->Signal(SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
 }
 
@@ -234,7 +234,7 @@ TEST(ServerOnTheCommandLineThroughTheSandbox, IsTheOneTheProgramAsksForInsteadOf
   r.Screenshot("server-on-the-command-line-e2e-sign-in-dialog");
   EXPECT_EQ(session.Stored(L"/activationdlg/server/address"), brisol::Utf8ToWide(other));
   EXPECT_FALSE(session.Logged("User shown: ")) << "not signed in at the sandbox";
-  kill(r.program->Pid(), SIGTERM);
+  r.program->Signal(SIGTERM);
   r.program->WaitForExit();
 }
 
@@ -361,7 +361,7 @@ TEST(SignOutThroughTheSandbox, FileSignOutLeavesASignInThatKeepsFailing) {
   ASSERT_TRUE(WaitFor([&] { return r.window.FindOf(r.program->Pid()) && r.window.Id() != frame; })) << session.Log();
   EXPECT_EQ(session.Stored(L"/server/device-activation-info"), L"");
   r.Screenshot("sign-out-e2e-sign-in-dialog");
-  kill(r.program->Pid(), SIGTERM);
+  r.program->Signal(SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
 }
 

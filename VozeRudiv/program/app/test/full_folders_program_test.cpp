@@ -165,7 +165,7 @@ TEST_P(FullFoldersProgram, EndsAtSigtermAfterACallWithItsFoldersFull) {
             << r.sandbox.Logs();
         if (!row.configFullAtStart && !row.configRoom) config->Fill();
       }
-      kill(r.program->Pid(), SIGTERM);
+      r.program->Signal(SIGTERM);
       EXPECT_EQ(r.program->WaitForExit(60s), 0);
       r.program.reset();
     }

@@ -218,7 +218,7 @@ TEST_F(FuturePresenceThroughTheSandbox, APresenceInAZoneIsSavedEditedUnmovedAndD
   EXPECT_NE(held.find("<priority>1</priority>"), std::string::npos) << held;
   EXPECT_NE(held.find(weekday), std::string::npos) << "still weekly, " << weekday << ": " << held;
   Screenshot(dialog, "future-presence-e2e-activated");
-  kill(r.program->Pid(), SIGTERM);
+  r.program->Signal(SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
 }
 

@@ -69,7 +69,7 @@ TEST(HeldCallsThroughTheSandbox, ACallThatCannotStartBecauseTheOngoingOneWillNot
   ASSERT_TRUE(WaitFor([&] { return Connected(session) > connected; }, 30s)) << session.Log().substr(before);
   EXPECT_TRUE(session.Logged("The calls that would not hold are gone: calling again")) << session.Log();
   r.Screenshot("held-calls-e2e-call-placed-after-all");
-  kill(r.program->Pid(), SIGTERM);
+  r.program->Signal(SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
 }
 
@@ -149,7 +149,7 @@ TEST(HeldCallsThroughTheSandbox, HeldCallsToTheSamePartyAreToldApartAndEachResum
   ASSERT_TRUE(WaitFor([&] { return again(connectedIds[0]) == 2; }, 30s)) << session.Log();
   EXPECT_EQ(again(connectedIds[2]), 1u) << "echo's other held call stays held";
   r.Screenshot("held-calls-e2e-first-resumed");
-  kill(r.program->Pid(), SIGTERM);
+  r.program->Signal(SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
 }
 

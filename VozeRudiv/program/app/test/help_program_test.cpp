@@ -76,7 +76,7 @@ TEST(HelpThroughTheProgram, HelpHelpInTheMainWindowOpensTheProgramsOwnPage) {
   r.Screenshot("help-menu-signed-in");
   ASSERT_TRUE(Xdotool({"key", "e"}));
   ExpectTheHelpPageOpened(r.session);
-  kill(r.program->Pid(), SIGTERM);
+  r.program->Signal(SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << r.session.Log();
 }
 
@@ -92,7 +92,7 @@ TEST(HelpThroughTheProgram, TheSignInDialogsHelpLinkOpensTheProgramsOwnPage) {
   SaveStillPicture(window.Area(), "help-link-sign-in-dialog");
   ASSERT_TRUE(Xdotool({"mousemove", "--window", std::to_string(window.Id()), "486", "369", "click", "1"}));
   ExpectTheHelpPageOpened(session);
-  kill(program.Pid(), SIGTERM);
+  program.Signal(SIGTERM);
   EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
 }
 

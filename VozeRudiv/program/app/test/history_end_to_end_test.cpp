@@ -115,7 +115,7 @@ TEST(HistoryThroughTheSandbox, AVoiceMessageLeftIsListedOnTheVoicemailTabAndPlay
     return sandboxtest::ReadFile(sandbox.Root() / "voicemail" / "alice" / "1.json").find("\"played\": true") !=
            std::string::npos;
   }, 30s)) << sandboxtest::ReadFile(sandbox.Root() / "voicemail" / "alice" / "1.json");
-  kill(program.Pid(), SIGTERM);
+  program.Signal(SIGTERM);
   EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
 }
 
@@ -214,7 +214,7 @@ TEST_P(LogSearchThroughTheSandbox, TheFieldSearchesTheLogTabAndFindsTheCallMade)
   EXPECT_GE(shown[1].second, 1);
   EXPECT_EQ(shown[2].first, shown[2].second);
   EXPECT_EQ(Count(session.Log(), "Searching: "), contactSearches) << "the Log tab's search is not the contacts'";
-  kill(r.program->Pid(), SIGTERM);
+  r.program->Signal(SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
 }
 
@@ -304,7 +304,7 @@ TEST_P(CallsInTheHistoryThroughTheSandbox, TheEndedCallIsListedOnTheLogTab) {
   }, 30s)) << session.Log();
   const std::string log = session.Log();
   EXPECT_NE(log.find("Search shows 1 of 1", log.rfind(trigger)), std::string::npos) << session.Log();
-  kill(r.program->Pid(), SIGTERM);
+  r.program->Signal(SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
 }
 

@@ -72,7 +72,7 @@ TEST_F(ViewRestartEndToEnd, AViewTheServerNoLongerOffersIsLeftForTheStandardView
            presenceLinks() > linksBefore && window.FindOf(program->Pid());
   })) << session.Log();
   Screenshot("view-restart-e2e-standard");
-  kill(program->Pid(), SIGTERM);
+  program->Signal(SIGTERM);
   EXPECT_EQ(program->WaitForExit(), 0);
   EXPECT_EQ(session.Stored(L"/general/view"), L"Standard2");
 }
@@ -230,7 +230,7 @@ TEST(ConfigurationNoticeEndToEnd, EachKindOfServerFailureIsNamedBehindMore) {
     ASSERT_TRUE(ClickNewestSpot(session, window, "Live aid action \"more...\"")) << session.Log();
     EXPECT_TRUE(WaitFor([&] { return session.Logged("Live aid more info shown: " + row.more); })) << session.Log();
     SaveStillPicture(window.Area(), std::string("live-aid-e2e-configuration-") + row.what);
-    kill(program.Pid(), SIGTERM);
+    program.Signal(SIGTERM);
     EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
   }
 }
@@ -276,7 +276,7 @@ TEST(ConfigurationNoticeEndToEnd, ADayOfRetryAfterIsToldAsTheNextTryWithTryNow) 
   const std::size_t asked = fetches();
   ASSERT_TRUE(ClickNewestSpot(session, window, "Live aid action \"Try now\"")) << session.Log();
   EXPECT_TRUE(WaitFor([&] { return fetches() > asked; }, 10s)) << "Try now fetched nothing\n" << session.Log();
-  kill(program.Pid(), SIGTERM);
+  program.Signal(SIGTERM);
   EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
 }
 

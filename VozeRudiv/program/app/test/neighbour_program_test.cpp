@@ -74,7 +74,7 @@ TEST(DISABLED_Neighbour, StaysSignedInUntilTold) {
   EXPECT_TRUE(WaitFor([&] { return boost::filesystem::exists(stop) || OwnerEnded(owner) || r->program->ExitCode(); },
                       6h));
   EXPECT_FALSE(r->program->ExitCode()) << "the neighbour ended before it was told: " << r->session.Log();
-  kill(r->program->Pid(), SIGTERM);
+  r->program->Signal(SIGTERM);
   EXPECT_EQ(r->program->WaitForExit(), 0) << r->session.Log();
 }
 

@@ -196,7 +196,7 @@ TEST(NeighboursProgram, ASignalAsTheWindowComesEndsItAtOnceBesideFullQueues) {
   SandboxProgram r(true);
   ASSERT_TRUE(WaitFor([&] { return r.session.Logged("Main window shown") || r.program->ExitCode(); }, 60s))
       << r.session.Log();
-  kill(r.program->Pid(), SIGTERM);
+  r.program->Signal(SIGTERM);
   const auto signalled = std::chrono::steady_clock::now();
   EXPECT_EQ(r.program->WaitForExit(30s), 0) << r.session.Log();
   std::printf("ended %lld ms after SIGTERM\n", static_cast<long long>(Since(signalled).count()));
@@ -233,7 +233,7 @@ TEST(NeighboursProgram, WhatTheLocalInterfacesTookIsWhatTheProgramSays) {
         sandboxtest::Quoted(found[1]));
     EXPECT_EQ(answer.status, 0) << answer.output;
     EXPECT_NE(printed.find("VozeRudiv: the RPC interface listens on 127.0.0.1:"), std::string::npos) << printed;
-    kill(r.program->Pid(), SIGTERM);
+    r.program->Signal(SIGTERM);
     EXPECT_EQ(r.program->WaitForExit(30s), 0);
   }
   {
@@ -253,7 +253,7 @@ TEST(NeighboursProgram, WhatTheLocalInterfacesTookIsWhatTheProgramSays) {
     }, 30s))
         << r.session.Log();
     r.Screenshot("neighbours-interfaces-off-notice");
-    kill(r.program->Pid(), SIGTERM);
+    r.program->Signal(SIGTERM);
     EXPECT_EQ(r.program->WaitForExit(30s), 0);
   }
 }
@@ -377,7 +377,7 @@ TEST(NeighboursProgram, FiveUsersProgramsAtOnceEachServeTheirOwnUserOnly) {
     EXPECT_EQ(log.find("clientName=stranger"), std::string::npos);
   }
   // Ended as a session ends them, all at once.
-  for (Instance& one : instances) kill(one.program->Pid(), SIGTERM);
+  for (Instance& one : instances) one.program->Signal(SIGTERM);
   const auto ending = std::chrono::steady_clock::now();
   for (std::size_t i = 0; i < users.size(); ++i) {
     SCOPED_TRACE("user " + std::to_string(i + 1));

@@ -72,7 +72,7 @@ TEST(NotifyStormThroughTheSandbox, FifteenThousandNotifiesInAMinuteWriteAFewMega
   ::testing::Test::RecordProperty("log_bytes", std::to_string(written));
   EXPECT_LT(written, kMostBytes);
   EXPECT_EQ(r.program->ExitCode(), std::nullopt) << "the program ended during the storm";
-  kill(r.program->Pid(), SIGTERM);
+  r.program->Signal(SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << r.session.Log();
 }
 

@@ -270,6 +270,11 @@ class Program {
 
   pid_t Pid() const { return pid_; }
 
+  // Sends the signal while the program runs, nothing once it has ended:
+  // reaped (by ExitCode), its number is free, and on a busy machine another
+  // process has it within a minute.
+  bool Signal(int signal) { return !ExitCode() && ::kill(pid_, signal) == 0; }
+
   // The exit code once it ended (-signal when killed); nothing while it
   // runs. The ended program is reaped here, as a desktop reaps what it
   // started: a zombie would still be the running instance to the next

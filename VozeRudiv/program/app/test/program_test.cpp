@@ -71,7 +71,7 @@ TEST_P(SecondStart, HandsItsCallRequestToTheFirstAndEnds) {
   EXPECT_TRUE(WaitFor([&] { return session.Logged("Call request: tel:+4712345678"); })) << session.Log();
   EXPECT_FALSE(first.ExitCode());
 
-  kill(first.Pid(), SIGTERM);
+  first.Signal(SIGTERM);
   EXPECT_EQ(first.WaitForExit(), 0) << session.Log();
 }
 
@@ -95,7 +95,7 @@ TEST(Program, ShowsItsMainWindowWhichTheCloseBoxPutsAwayAndTheSessionsEndCloses)
   EXPECT_TRUE(WaitFor([&] { return session.Logged("Main window put away"); })) << session.Log();
   EXPECT_FALSE(program.ExitCode()) << "the close box only puts the window away";
 
-  kill(program.Pid(), SIGTERM);
+  program.Signal(SIGTERM);
   EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
   EXPECT_TRUE(session.Logged("Main window closed")) << session.Log();
   EXPECT_TRUE(session.Logged("Ended")) << session.Log();
@@ -164,7 +164,7 @@ TEST(Program, ASignalAtTheFirstSignInDialogEndsItCleanly) {
     ASSERT_TRUE(WaitFor([&] { return window.FindOf(program.Pid()) || program.ExitCode(); })) << session.Log();
     ASSERT_TRUE(WaitFor([&] { return session.Logged("Show login dialog (first start)"); })) << session.Log();
 
-    kill(program.Pid(), signalNumber);
+    program.Signal(signalNumber);
     EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
     EXPECT_TRUE(session.Logged("Asked to end by a signal")) << session.Log();
     EXPECT_TRUE(session.Logged("Close login dialog -> Close Application")) << session.Log();
@@ -236,7 +236,7 @@ TEST_P(SignOut, SignsInThroughTheDialogShowsTheUserAndSignOutBringsTheDialogBack
   if (GetParam().signalNumber == 0) {
     window.Close();
   } else {
-    kill(program.Pid(), GetParam().signalNumber);
+    program.Signal(GetParam().signalNumber);
   }
   EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
   EXPECT_TRUE(session.Logged("Main window closed")) << session.Log();
@@ -283,7 +283,7 @@ TEST(Program, WritesLogFilesOnlyWhileDiagnosticsAreCollected) {
 
   collectDiagnostics();
   EXPECT_TRUE(WaitFor([&] { return LogFiles(session) == 0; })) << session.Log();
-  kill(program.Pid(), SIGTERM);
+  program.Signal(SIGTERM);
   EXPECT_EQ(program.WaitForExit(), 0);
   EXPECT_EQ(0u, LogFiles(session)) << session.Log();
 }
@@ -319,7 +319,7 @@ TEST_P(StartWhileEnding, WaitsForTheProgramBeforeAndIsThenTheOne) {
   ASSERT_TRUE(WaitFor([&] { return kamailio.Bindings("alice@127.0.0.1").size() == 1 || first.ExitCode(); }, 30s))
       << session.Log();
   ASSERT_TRUE(WaitFor([&] { return session.Logged("Start-up done"); })) << session.Log();
-  kill(first.Pid(), SIGTERM);
+  first.Signal(SIGTERM);
   ASSERT_TRUE(WaitFor([&] { return kamailio.Log().find("UNANSWERED un-REGISTER") != std::string::npos; }, 20s))
       << session.Log() << kamailio.Log();
 
@@ -341,7 +341,7 @@ TEST_P(StartWhileEnding, WaitsForTheProgramBeforeAndIsThenTheOne) {
   Program third(session, {"tel:+4787654321"});
   EXPECT_EQ(third.WaitForExit(), 0) << session.Log();
   EXPECT_TRUE(WaitFor([&] { return session.Logged("Call request: tel:+4787654321"); })) << session.Log();
-  kill(second.Pid(), SIGTERM);
+  second.Signal(SIGTERM);
   EXPECT_EQ(second.WaitForExit(30s), 0) << session.Log();
 }
 
@@ -395,7 +395,7 @@ TEST(Program, SaysInTheMainWindowWhyTheRegistrationFailedAndWhenItRetries) {
       kamailio.Start();
       EXPECT_TRUE(WaitFor([&] { return kamailio.Bindings("alice@127.0.0.1").size() == 1; }, 60s)) << session.Log();
     }
-    kill(program.Pid(), SIGTERM);
+    program.Signal(SIGTERM);
     EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
   }
 }
@@ -440,7 +440,7 @@ TEST(Program, ListensForSipFromThePortItsSettingNames) {
       EXPECT_TRUE(session.Logged(row.warned)) << session.Log();
     }
     ASSERT_TRUE(WaitFor([&] { return session.Logged("Start-up done"); })) << session.Log();
-    kill(program.Pid(), SIGTERM);
+    program.Signal(SIGTERM);
     EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
   }
 }
@@ -455,7 +455,7 @@ TEST(Program, RunsOnAndSaysSoOnceWhenItCannotWriteItsLogFiles) {
   ASSERT_TRUE(WaitFor([&] { return window.FindOf(program.Pid()) || program.ExitCode(); }));
   ASSERT_FALSE(program.ExitCode());
 
-  kill(program.Pid(), SIGTERM);
+  program.Signal(SIGTERM);
   EXPECT_EQ(program.WaitForExit(), 0);
   std::ifstream in(errors);
   std::stringstream text;
@@ -494,7 +494,7 @@ TEST(Program, MapsNoGlDriverAsTheFirstGtkClientOfItsXServer) {
   }
   EXPECT_TRUE(gl.empty()) << gl.front();
 
-  kill(program.Pid(), SIGTERM);
+  program.Signal(SIGTERM);
   EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
 }
 

@@ -98,7 +98,7 @@ TEST(QueueThroughTheSandbox, TheBoxShowsThePanelWhereAliceLogsInTakesAQueueCallA
       << session.Log().substr(before) << r.sandbox.Logs();
   EXPECT_EQ(agents().find("alice"), std::string::npos) << agents();
   r.Screenshot("queue-e2e-logged-out");
-  kill(r.program->Pid(), SIGTERM);
+  r.program->Signal(SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
 }
 

@@ -142,7 +142,7 @@ TEST(RegistrarCertificateThroughTheSandbox, AHangUpAfterTheCertificateWasSwapped
     EXPECT_TRUE(WaitFor([&] { return since(hungUp).find(untold) != std::string::npos; }, 10s)) << since(hungUp);
     r.Screenshot(std::string("registrar-certificate-") + row.kind + (row.mended ? "-untold" : "-never-mended"));
     if (!row.mended) {
-      kill(r.program->Pid(), SIGTERM);
+      r.program->Signal(SIGTERM);
       EXPECT_EQ(r.program->WaitForExit(15s), 0) << since(hungUp);
       continue;
     }
@@ -160,7 +160,7 @@ TEST(RegistrarCertificateThroughTheSandbox, AHangUpAfterTheCertificateWasSwapped
                         10s))
         << since(hungUp);
     r.Screenshot(std::string("registrar-certificate-") + row.kind + "-mended");
-    kill(r.program->Pid(), SIGTERM);
+    r.program->Signal(SIGTERM);
     EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
   }
 }

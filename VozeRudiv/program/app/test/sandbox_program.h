@@ -128,7 +128,7 @@ struct SandboxProgram {
   ~SandboxProgram() {
     if (!sharing_) return;
     if (program && !program->ExitCode()) {
-      kill(program->Pid(), SIGTERM);
+      program->Signal(SIGTERM);
       program->WaitForExit(10s);
     }
     if (testing::Test::HasFailure()) sandboxtest::SuiteShared::End();

@@ -65,7 +65,7 @@ TEST_P(SignInDialogUnderAWindowManager, ShowsItsHelpLinkFromTheStart) {
   }
   EXPECT_TRUE(both) << "the page's " << row.role << " \"" << row.label << "\" and its Help link in:\n" << listing;
   SaveStillPicture(window.Area(), std::string("sign-in-dialog-window-manager-") + row.name);
-  kill(program.Pid(), SIGTERM);
+  program.Signal(SIGTERM);
   EXPECT_EQ(program.WaitForExit(), 0) << session.Log();
 }
 

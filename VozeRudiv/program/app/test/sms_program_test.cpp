@@ -66,7 +66,7 @@ TEST(SmsThroughTheSandbox, ATextSentFromEchosRowReachesTheServerForEchosMobile) 
   ASSERT_TRUE(sms.FindOf(r.program->Pid(), window.Id(), "SMS Echo")) << session.Log();
   ASSERT_TRUE(WaitForStillPicture(sms.Area()));
   SaveStillPicture(sms.Area(), "program-sms-to-echo");
-  kill(r.program->Pid(), SIGTERM);
+  r.program->Signal(SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << session.Log();
 }
 

@@ -79,7 +79,7 @@ class ViewsThroughTheSandbox : public ::testing::Test {
   // program does not run: a reader of its folder may take away the file
   // the program is about to put in place.
   void RestartOpens(const ViewMove& move) {
-    kill(r.program->Pid(), SIGTERM);
+    r.program->Signal(SIGTERM);
     ASSERT_EQ(r.program->WaitForExit(), 0) << r.session.Log();
     EXPECT_EQ(r.session.Stored(L"/general/view"), brisol::Utf8ToWide(move.view));
     const std::string starting = std::string("Starting view: ") + move.view + ".";
@@ -115,7 +115,7 @@ TEST_F(ViewsThroughTheSandbox, EachViewReachesEveryOtherByTheViewMenuTicksOneAnd
   ASSERT_NO_FATAL_FAILURE(RestartOpens(kMoves[std::size(kMoves) - 1]));
   ASSERT_NO_FATAL_FAILURE(Choose(standard));
   ASSERT_NO_FATAL_FAILURE(RestartOpens(standard));
-  kill(r.program->Pid(), SIGTERM);
+  r.program->Signal(SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << r.session.Log();
 }
 
@@ -197,7 +197,7 @@ TEST(RazeverIdiravuriViewThroughTheSandbox, ACallShowsItsRowWhoseAnswerButtonAns
   ASSERT_TRUE(WaitFor([&] { return r.session.Log().find("No more calls", before) != std::string::npos; }, 30s))
       << r.session.Log().substr(before);
   r.Screenshot("razever-idiravuri-e2e-after-the-call");
-  kill(r.program->Pid(), SIGTERM);
+  r.program->Signal(SIGTERM);
   EXPECT_EQ(r.program->WaitForExit(), 0) << r.session.Log();
 }
 

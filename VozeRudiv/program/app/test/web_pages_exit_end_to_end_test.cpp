@@ -38,7 +38,7 @@ void FileExit(SandboxProgram& r) {
   ASSERT_TRUE(Xdotool({"key", "x"}));
 }
 
-void Signal(SandboxProgram& r, int signal) { kill(r.program->Pid(), signal); }
+void Signal(SandboxProgram& r, int signal) { r.program->Signal(signal); }
 
 TEST(WebPagesThroughTheSandbox, EveryWayOfEndingTheProgramWithEveryKindOfPageOpenEndsItCleanly) {
   SandboxProgram r(true, "VOZERUDIV_SANDBOX_WEB_PAGES=1", nullptr, false);

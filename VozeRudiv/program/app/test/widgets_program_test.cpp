@@ -45,7 +45,7 @@ TEST(WidgetsThroughTheSandbox, TheWebEngineIsMappedOnlyOnceTheFirstPageOpens) {
       << r.session.Log();
   const std::vector<std::string> idle = MappedFiles(r.program->Pid(), kWebEngineFiles);
   EXPECT_TRUE(idle.empty()) << idle.front();
-  ::kill(r.program->Pid(), SIGTERM);
+  r.program->Signal(SIGTERM);
   ASSERT_EQ(r.program->WaitForExit(), 0) << r.session.Log();
 
   ASSERT_EQ(r.sandbox.Script("stop").status, 0);
@@ -121,7 +121,7 @@ TEST(WidgetsThroughTheSandbox, AWidgetNamedSinceTheLastStartIsThereAtTheNextStar
   ASSERT_TRUE(r.SignedIn()) << r.session.Log() << r.sandbox.Logs();
   ASSERT_TRUE(WaitFor([&] { return r.session.Logged("GetConfigStateFetchCompleted: done"); }, 30s))
       << r.session.Log();
-  ::kill(r.program->Pid(), SIGTERM);
+  r.program->Signal(SIGTERM);
   ASSERT_EQ(r.program->WaitForExit(), 0) << r.session.Log();
   EXPECT_FALSE(r.session.Logged("Create widget with url: "));
 
