@@ -41,7 +41,10 @@ PrivateSessionBus::PrivateSessionBus(const std::string& policy) : folder_(std::m
       std::vector<std::string>{"dbus-daemon", config, "--nofork", "--nopidfile",
                                "--print-address=" + std::to_string(SpawnedProcess::kNotifyFd)},
       (folder_->Path() / "dbus-daemon.log").string());
-  const std::optional<std::string> address = daemon_->ReadLine(std::chrono::seconds(5));
+  // A bound for a daemon that never says its address, far above a start on
+  // the busiest machine seen (five trees building and testing at once: a
+  // suite failed to set up when 5 s were over).
+  const std::optional<std::string> address = daemon_->ReadLine(std::chrono::seconds(40));
   if (!address || address->empty()) {
     // The folder goes with the exception, so its log travels in the message.
     boost::filesystem::ifstream log(folder_->Path() / "dbus-daemon.log");

@@ -93,7 +93,10 @@ bool PulseDaemon::Start() {
   const fs::path log = root / "pulseaudio.log";
   process_ = std::make_unique<SpawnedProcess>(argv, log.string());
   // Modules load before the daemon serves its first client, so one that answers has its devices.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // The bound is for a daemon that never answers, far above a start on the
+  // busiest machine seen (five trees building and testing at once: 10 s were
+  // over before it answered).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
   while (!Answers(socket_)) {
     if (std::chrono::steady_clock::now() > deadline) {
       process_.reset();
