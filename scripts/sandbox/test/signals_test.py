@@ -28,9 +28,12 @@ def run_inside():
     if os.geteuid() != 0:
         print("signals_test: needs root (a process-id namespace of its own): skipped")
         return 77
-    command = ["unshare", "--pid", "--fork", "--mount-proc", sys.executable, os.path.abspath(__file__), INSIDE]
+    namespace = ["unshare", "--pid", "--fork", "--mount-proc"]
     try:
-        return subprocess.call(command)
+        if subprocess.call(namespace + ["true"], stderr=subprocess.DEVNULL) != 0:
+            print("signals_test: no process-id namespace of its own can be made here: skipped")
+            return 77
+        return subprocess.call(namespace + [sys.executable, os.path.abspath(__file__), INSIDE])
     except OSError as error:
         print("signals_test: cannot run unshare (%s): skipped" % error)
         return 77
@@ -152,5 +155,8 @@ def main():
 
 if __name__ == "__main__":
     if len(sys.argv) > 1 and sys.argv[1] == INSIDE:
+        if not os.access("/proc/sys/kernel/ns_last_pid", os.W_OK):
+            print("signals_test: the next process number cannot be chosen here: skipped")
+            sys.exit(77)
         sys.exit(main())
     sys.exit(run_inside())
