@@ -69,9 +69,7 @@ std::vector<int> TakenPorts(int base) {
   return taken;
 }
 
-// The processes whose environment holds `marker` (NAME=value): everything
-// of one run, CTest, the watchdog, the suite and its sandbox's services
-// (each inherits it), but this process.
+// Whether the process's environment holds `marker` (NAME=value).
 bool CarriesMarker(int pid, const std::string& marker) {
   const std::string environ = ReadFile(fs::path("/proc") / std::to_string(pid) / "environ");
   for (std::string::size_type at = 0; at < environ.size();) {
@@ -83,6 +81,9 @@ bool CarriesMarker(int pid, const std::string& marker) {
   return false;
 }
 
+// The processes whose environment holds `marker`: everything of one run,
+// CTest, the watchdog, the suite and its sandbox's services (each inherits
+// it), but this process.
 std::vector<int> Marked(const std::string& marker) {
   std::vector<int> found;
   for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
