@@ -522,7 +522,13 @@ TEST_F(WebEngineTest, AFailedLoadIsToldApartFromSuccess) {
     }, 30s)) << brisol::WideToUtf8(text);
     EXPECT_NE(L"owned", Eval(*panel->GetWebView(), L"document.title"));
     if (std::string(row.name) == "connection refused") {
-      testsupport::gui::SaveScreenshot(*frame, "web-engine-failed-load");
+      // As with the page whose process ended: the text is in the page a
+      // moment before the view has drawn it (the picture was the frame's
+      // empty background), so it is taken once the dark text is on the screen.
+      PumpUntil([&] {
+        return testsupport::gui::CountColourAround(*frame, *panel->GetWebView(), *wxBLACK,
+                                                   "web-engine-failed-load") > 0;
+      }, 10s);
     }
     panel->Destroy();
   }
