@@ -14,7 +14,9 @@
 #include <set>
 #include <sstream>
 #include <ostream>
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/make_shared.hpp>
@@ -223,6 +225,10 @@ INSTANTIATE_TEST_SUITE_P(
 // servers listen on the loopback.
 struct ServerConnection {
   unsigned localPort = 0;
+  // With the local port, what tells one connection from another: the
+  // servers' connections to the program's listening port all have that
+  // port, those opened once the network is back as well.
+  unsigned remotePort = 0;
   unsigned unacknowledged = 0;  // bytes of data the server has not acknowledged
   bool established = false;
   // The server has acknowledged all of it, the FIN included (FIN_WAIT2 05,
@@ -240,13 +246,22 @@ std::string StateName(const std::string& state) {
   return n < std::size(names) ? names[n] : state;
 }
 
-// The connections of `ports` in `connections`, with their states, for a
+// A connection as the kernel's table and the failure messages name it.
+using Ports = std::pair<unsigned, unsigned>;  // local, remote
+
+Ports PortsOf(const ServerConnection& connection) { return {connection.localPort, connection.remotePort}; }
+
+std::string Name(const ServerConnection& connection) {
+  return "port " + std::to_string(connection.localPort) + " to " + std::to_string(connection.remotePort);
+}
+
+// The connections of `among` in `connections`, with their states, for a
 // failure message.
-std::string Describe(const std::vector<ServerConnection>& connections, const std::set<unsigned>& ports) {
+std::string Describe(const std::vector<ServerConnection>& connections, const std::set<Ports>& among) {
   std::string text;
   for (const ServerConnection& connection : connections) {
-    if (!ports.count(connection.localPort)) continue;
-    text += " port " + std::to_string(connection.localPort) + " " + StateName(connection.state) + " (" +
+    if (!among.count(PortsOf(connection))) continue;
+    text += " " + Name(connection) + " " + StateName(connection.state) + " (" +
             std::to_string(connection.unacknowledged) + " bytes unacknowledged);";
   }
   return text;
@@ -266,6 +281,7 @@ std::vector<ServerConnection> ServerConnections() {
       continue;
     ServerConnection connection;
     connection.localPort = static_cast<unsigned>(std::stoul(local.substr(9), nullptr, 16));
+    connection.remotePort = static_cast<unsigned>(std::stoul(remote.substr(9), nullptr, 16));
     connection.unacknowledged =
         static_cast<unsigned>(std::stoul(queues.substr(0, queues.find(':')), nullptr, 16));
     // The kernel counts a FIN it sent among the unacknowledged bytes (it
@@ -299,9 +315,8 @@ class RequestsLeftBehind : public NetworkLossTest,
 };
 
 TEST_P(RequestsLeftBehind, NeverReachTheRegistrarOnceTheNetworkIsBack) {
-  std::set<unsigned> before;
-  for (const ServerConnection& connection : ServerConnections())
-    before.insert(connection.localPort);
+  std::set<Ports> before;
+  for (const ServerConnection& connection : ServerConnections()) before.insert(PortsOf(connection));
   ASSERT_FALSE(before.empty()) << "no connection of the program to the servers";
   LoseTheNetwork();
   // The program gives its connections up (the subscriptions it ended and
@@ -310,16 +325,15 @@ TEST_P(RequestsLeftBehind, NeverReachTheRegistrarOnceTheNetworkIsBack) {
   EXPECT_TRUE(testsupport::RunLoopUntil(
       [&] {
         for (const ServerConnection& connection : ServerConnections()) {
-          if (before.count(connection.localPort) && connection.established) return false;
+          if (before.count(PortsOf(connection)) && connection.established) return false;
         }
         return true;
       },
       10s));
   std::string left;
   for (const ServerConnection& connection : ServerConnections()) {
-    if (before.count(connection.localPort) && connection.unacknowledged > 0) {
-      left += " port " + std::to_string(connection.localPort) + ": " +
-              std::to_string(connection.unacknowledged) + " bytes;";
+    if (before.count(PortsOf(connection)) && connection.unacknowledged > 0) {
+      left += " " + Name(connection) + ": " + std::to_string(connection.unacknowledged) + " bytes;";
     }
   }
   EXPECT_EQ(left, "") << "what the program's old connections still hold for the servers";
@@ -335,7 +349,7 @@ TEST_P(RequestsLeftBehind, NeverReachTheRegistrarOnceTheNetworkIsBack) {
   EXPECT_TRUE(testsupport::RunLoopUntil(
       [&] {
         for (const ServerConnection& connection : ServerConnections()) {
-          if (before.count(connection.localPort) && !connection.allAcknowledged) return false;
+          if (before.count(PortsOf(connection)) && !connection.allAcknowledged) return false;
         }
         return true;
       },
@@ -354,16 +368,19 @@ TEST_P(RequestsLeftBehind, NeverReachTheRegistrarOnceTheNetworkIsBack) {
       << ProxyLog();
   call.wait();
   // The registrar has taken in, and logged, what it had been given over
-  // the old connections long before it routed that call.
+  // the old connections long before it routed that call. The registrar
+  // names the connection each request came over: a port alone may be an
+  // old connection's and a new one's (the caller signs in from this
+  // network too, and a reset connection's port is free at once).
+  const std::string log = ProxyLog();
+  const std::regex request("REQ [^\n]* from 10\\.9\\.9\\.1:[0-9]+ [^\n]* conid=([0-9]+)");
+  std::set<std::string> old;
+  for (auto it = std::sregex_iterator(log.begin(), log.begin() + restored, request); it != std::sregex_iterator(); ++it)
+    old.insert((*it)[1].str());
+  ASSERT_FALSE(old.empty()) << "the registrar names no connection of the program's requests:\n" << log;
   std::string late;
-  std::istringstream proxy(ProxyLog().substr(restored));
-  for (std::string line; std::getline(proxy, line);) {
-    for (unsigned port : before) {
-      if (line.find("REQ ") != std::string::npos &&
-          line.find(" from 10.9.9.1:" + std::to_string(port) + " ") != std::string::npos) {
-        late += line + "\n";
-      }
-    }
+  for (auto it = std::sregex_iterator(log.begin() + restored, log.end(), request); it != std::sregex_iterator(); ++it) {
+    if (old.count((*it)[1].str())) late += it->str() + "\n";
   }
   EXPECT_EQ(late, "") << "requests over the connections of before the loss, after it";
 }
