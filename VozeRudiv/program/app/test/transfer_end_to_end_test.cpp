@@ -45,7 +45,7 @@ constexpr int kBadgeLeft = 600, kBadgeTop = 245, kBadgeWidth = 325, kBadgeHeight
 // accepted transfer can be seen in the window first.
 std::vector<std::string> Transferee(const std::string& frag) {
   return {"-key", "state", "terminated;reason=noresource", "-key", "ctype", "message/sipfrag",
-          "-key", "frag",  frag,                           "-d",   "1500"};
+          "-key", "frag",  frag,                           "-key", "later", "1500"};
 }
 
 // The Refer-To line of the first REFER in a sipp trace, its escapes of

@@ -615,8 +615,9 @@ TEST_F(InviteSessionTest, AReferSubscriptionNotifiedOnceEndsAtTheExpiryItsNotify
   rig.dum.setTimerQueue(&clock);
   SilentTransferWatcher watcher;
   rig.dum.addClientSubscriptionHandler("refer", &watcher);
-  sipfixture::SippPeer sipp("uas_refer_notify.xml", {"-key", "state", "active;expires=5", "-key", "ctype",
-                                                     "message/sipfrag", "-key", "frag", "SIP/2.0 100 Trying"});
+  sipfixture::SippPeer sipp("uas_refer_notify.xml",
+                            {"-key", "state", "active;expires=5", "-key", "ctype", "message/sipfrag", "-key", "frag",
+                             "SIP/2.0 100 Trying", "-key", "later", "0"});
   CallHoldAndRefer(*this, watcher, sipp);
   ASSERT_TRUE(testsupport::RunLoopUntil([&] { return !watcher.fragments.empty(); }, 15s))
       << sipp.Messages() << sipp.Errors();

@@ -25,9 +25,11 @@ using calltest::CallRig;
 using calltest::ChannelLog;
 using Channel = mdl::ILocalCallChannel;
 
-// A call to a sipp transferee, talking, with its transfer reports counted.
+// A call to a sipp transferee, talking, with its transfer reports counted;
+// the transferee reports at once.
 struct SippTransfer {
-  SippTransfer(const std::string& scenario, const std::vector<std::string>& keys) : sipp(scenario, keys) {
+  SippTransfer(const std::string& scenario, std::vector<std::string> keys)
+      : sipp(scenario, WithKey(std::move(keys), "later", "0")) {
     // The SIP layer's own waits go by the call's clock.
     sip.UseClock(calls.timers);
     calls.media.session = sip.Call(sipp);
@@ -44,6 +46,10 @@ struct SippTransfer {
     succeeded = channel->ConnectOnTransferSucceeded(note("succeeded"));
     failed = channel->ConnectOnTransferUnsuccessful(note("unsuccessful"));
     channel->InitOutgoing();
+  }
+  static std::vector<std::string> WithKey(std::vector<std::string> keys, const char* name, const char* value) {
+    keys.insert(keys.end(), {"-key", name, value});
+    return keys;
   }
   // Runs the loop, and the call's 0 ms steps, until `done`.
   bool Until(const std::function<bool()>& done) {

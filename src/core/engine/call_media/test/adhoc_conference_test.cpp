@@ -106,8 +106,9 @@ class AdHocConference : public ::testing::Test {
 // focus reports arrive as added and removed; the focus ending our call ends
 // the conference.
 TEST_F(AdHocConference, ACallIsReferredToTheFocusAndTheUsersFollowTheServer) {
-  sipfixture::SippPeer party("uas_refer_notify.xml", {"-key", "state", "terminated;reason=noresource", "-key",
-                                                      "ctype", "message/sipfrag", "-key", "frag", "SIP/2.0 200 OK"});
+  sipfixture::SippPeer party("uas_refer_notify.xml",
+                             {"-key", "state", "terminated;reason=noresource", "-key", "ctype", "message/sipfrag",
+                              "-key", "frag", "SIP/2.0 200 OK", "-key", "later", "0"});
   const Channel::Ptr call = Talk(party);
   ASSERT_TRUE(call);
   ASSERT_TRUE(conference->CanAddParticipant(call));
