@@ -1884,7 +1884,9 @@ def start_kamailio(layout, secret):
         kamailio = spawn(layout, "kamailio", ["kamailio", "-f", config, "-DD", "-E", "-Y", run, "-w", run,
                                               "-m", "512", "-M", "64"], run)
         try:
-            wait_until(lambda: accepts(layout.sip_tcp) and accepts(layout.sip_tls), kamailio, "kamailio", log)
+            # Every port: kamailio listens on them one after another.
+            wait_until(lambda: all(accepts(port) for port in (layout.sip_tcp, layout.sip_tls, layout.sip_internal)),
+                       kamailio, "kamailio", log)
             return
         except SandboxError:
             if attempt == 2 or kamailio.poll() is None:
