@@ -51,6 +51,7 @@ class ListSubscription : public SubscriptionUsageBase<I> {
   // state. An old or repeated version changes nothing; a partial document
   // after a gap asks for the full state instead.
   void OnUpdated(const resip::Contents* body) override {
+    notified_ = true;
     if (!body) {
       TakeEmptyState();
       SubscriptionUsageBase<I>::OnUpdated(body);
@@ -90,6 +91,7 @@ class ListSubscription : public SubscriptionUsageBase<I> {
   void OnTerminated(long code, const std::wstring& reason) override {
     terminateSubscriptions(code, reason);
     fullStateAwaited_ = false;
+    notified_ = false;
     lastVersion_ = -1;
     resources_.clear();
     SubscriptionUsageBase<I>::OnTerminated(code, reason);
@@ -99,6 +101,7 @@ class ListSubscription : public SubscriptionUsageBase<I> {
   // resources stay, the version is forgotten.
   void Restart() override {
     lastVersion_ = -1;
+    notified_ = false;
     SubscriptionUsageBase<I>::Restart();
   }
 
@@ -112,8 +115,12 @@ class ListSubscription : public SubscriptionUsageBase<I> {
 
   // A refresh of the dialog, whose answer is the list's full state (the
   // server's answer to what the SUBSCRIBE carries). False when none went
-  // out (one is pending, the dialog is stopping or gone).
+  // out (one is pending, the dialog is stopping or gone, or it has had no
+  // notification yet: its first full state, on its way as the server
+  // answers the SUBSCRIBE that made the dialog, would be taken for the
+  // refresh's answer; the caller asks again once it has come).
   bool RequestFullState() {
+    if (!notified_) return false;
     const boost::shared_ptr<ISubscription> subscription = this->GetSubscription();
     if (!subscription || !subscription->RequestRefresh()) return false;
     fullStateAwaited_ = true;
@@ -225,6 +232,8 @@ class ListSubscription : public SubscriptionUsageBase<I> {
   Entries resources_;
   std::int32_t lastVersion_ = -1;
   bool fullStateAwaited_ = false;
+  // The dialog has had a notification (of any kind) since it was made.
+  bool notified_ = false;
 };
 
 }  // namespace mdl

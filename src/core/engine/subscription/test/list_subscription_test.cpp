@@ -249,8 +249,11 @@ TEST_F(ListTest, TheRelatedListFollowsEachNotification) {
   EXPECT_FALSE(list.GetRelatedUri(related));
 }
 
-// What a search asks of the dialog: a body on its SUBSCRIBEs and a refresh.
+// What a search asks of the dialog (once it has had its first
+// notification): a body on its SUBSCRIBEs and a refresh.
 TEST_F(ListTest, ASearchRidesOnTheSubscribesFromARefreshOnAndAnEmptyOneEndsIt) {
+  list.FeedNothing();
+  log.clear();
   list.SetSearchFilter(L"smi", false);
   list.SetSearchFilter(L"smi", false);
   list.SetSearchFilter(L"smi", true);
@@ -296,6 +299,18 @@ TEST_F(ListTest, ARefreshIsAnsweredByTheFullStateNotByAnEntrysNews) {
   EXPECT_FALSE(list.IsRefreshRequestPending());
 }
 
+// The full state of a list of `uris`, each available.
+resip::SipMessage FullState(int version, const std::vector<const char*>& uris) {
+  std::vector<Resource> resources;
+  std::vector<Part> parts;
+  for (const char* uri : uris) {
+    const std::string cid = std::string("c") + std::to_string(resources.size());
+    resources.push_back(Active(uri, cid));
+    parts.push_back(PidfPart(cid, uri, "available"));
+  }
+  return ListNotify(Rlmi(version, true, resources), parts);
+}
+
 // A search asked for while the dialog can take no refresh (typed just
 // after sign-in, before the server answered the SUBSCRIBE; or while the
 // refresh of the text before is on its way): the full state that comes
@@ -304,16 +319,6 @@ TEST_F(ListTest, ARefreshIsAnsweredByTheFullStateNotByAnEntrysNews) {
 // the wait. Before, the whole list was taken as the search's answer, and
 // Return on a name the search had narrowed to one found "several".
 TEST_F(ListTest, ASearchAskedForBeforeTheDialogTakesARefreshGoesOutAfterTheNextNotification) {
-  const auto members = [](int version, std::vector<const char*> uris) {
-    std::vector<Resource> resources;
-    std::vector<Part> parts;
-    for (const char* uri : uris) {
-      const std::string cid = std::string("c") + std::to_string(resources.size());
-      resources.push_back(Active(uri, cid));
-      parts.push_back(PidfPart(cid, uri, "available"));
-    }
-    return ListNotify(Rlmi(version, true, resources), parts);
-  };
   // The empty filter a list starts with is the one its SUBSCRIBE carries:
   // nothing is owed.
   subscription->refreshes = false;
@@ -328,10 +333,10 @@ TEST_F(ListTest, ASearchAskedForBeforeTheDialogTakesARefreshGoesOutAfterTheNextN
   list.SetSearchFilter(L"bo", false);
   subscription->refreshes = true;
   log.clear();
-  list.Feed(members(0, {kBob, kCarol}));
+  list.Feed(FullState(0, {kBob, kCarol}));
   EXPECT_EQ(log, std::vector<std::string>{"refresh"}) << "the search's refresh follows the first full state";
   EXPECT_TRUE(list.IsRefreshRequestPending()) << "the first full state answered the SUBSCRIBE, not the search";
-  list.Feed(members(1, {kBob}));
+  list.Feed(FullState(1, {kBob}));
   EXPECT_FALSE(list.IsRefreshRequestPending());
   EXPECT_EQ(Uris(list.GetPresentities()), std::vector<std::string>{kBob});
 
@@ -341,6 +346,30 @@ TEST_F(ListTest, ASearchAskedForBeforeTheDialogTakesARefreshGoesOutAfterTheNextN
   EXPECT_TRUE(list.IsRefreshRequestPending());
   list.End(503, L"gone");
   EXPECT_FALSE(list.IsRefreshRequestPending());
+}
+
+// The stack takes a refresh as soon as the dialog's SUBSCRIBE has gone,
+// before the server's first notification; the full state on its way then
+// answers that SUBSCRIBE (no filter), not the refresh. A search typed just
+// after sign-in goes out once the first notification has come, and waits
+// for its own full state: before, the first one ended the wait, and Return
+// on "echo" found the whole list and said several contacts matched.
+TEST_F(ListTest, ASearchTypedBeforeTheFirstNotificationWaitsForItsOwnFullState) {
+  list.SetSearchFilter(L"bo", false);
+  EXPECT_TRUE(list.IsRefreshRequestPending());
+  EXPECT_EQ(std::count(log.begin(), log.end(), "refresh"), 0) << "no refresh before the first notification";
+  list.Feed(FullState(0, {kBob, kCarol}));
+  EXPECT_EQ(std::count(log.begin(), log.end(), "refresh"), 1);
+  EXPECT_TRUE(list.IsRefreshRequestPending()) << "the first full state answered the SUBSCRIBE";
+  list.Feed(FullState(1, {kBob}));
+  EXPECT_FALSE(list.IsRefreshRequestPending());
+  EXPECT_EQ(Uris(list.GetPresentities()), std::vector<std::string>{kBob});
+
+  // A dialog made again has its first notification to come too.
+  list.End(503, L"gone");
+  list.SetSearchFilter(L"car", false);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "refresh"), 1);
+  EXPECT_TRUE(list.IsRefreshRequestPending());
 }
 
 // A NOTIFY without a body (the plain presence service's answer for a user
@@ -363,6 +392,9 @@ TEST_P(EmptyListTest, ANotifyWithoutABodyIsTheFullStateOfAnEmptyList) {
     list.Feed(ListNotify(Rlmi(8, true, {Active(kBob, "b"), Active(kCarol, "c")}),
                          {PidfPart("b", kBob, "available"), PidfPart("c", kCarol, "busy")}));
   }
+  // The dialog's first notification answers its SUBSCRIBE: a search waits
+  // for the one after it.
+  if (row.searchingBefore && !row.listedBefore) list.FeedNothing();
   if (row.searchingBefore) {
     list.SetSearchFilter(L"smi", false);
     ASSERT_TRUE(list.IsRefreshRequestPending());
