@@ -392,8 +392,16 @@ TEST_F(CalendarPopupTest, TheAccountsExchangeClientFillsIt) {
   for (const bool webServices : {true, false}) {
     SCOPED_TRACE(webServices ? "web services" : "Exchange 2003");
     if (!webServices) http->SetExchangeWsUnavailable();
+    // As a row opens it: from the contacts' window, active again once the
+    // pop-up before has gone. Opened while the window manager still gave
+    // the focus back, the pop-up lost it at once and closed (as it does
+    // when the user clicks elsewhere), and the wait read a pop-up that was
+    // gone.
+    ASSERT_TRUE(testsupport::gui::ShowAndActivate(*opener));
     OpenOnExchange(client, brisol::Utf8ToWide(server.Url("")));
-    ASSERT_TRUE(testsupport::gui::PumpUntil([&] { return popup->GetStatusText() != "Fetching calendar..."; }));
+    ASSERT_TRUE(testsupport::gui::PumpUntil(
+        [&] { return popup == nullptr || popup->GetStatusText() != "Fetching calendar..."; }));
+    ASSERT_NE(nullptr, popup) << "closed before the calendar came";
     EXPECT_EQ("Calendar of Bob Example:", popup->GetStatusText());
     EXPECT_EQ((std::vector<std::wstring>{L"23:40|-|23:55|Planning||[Busy]",
                                          L"23:45|||Private Appointment||[Out of Office]",
