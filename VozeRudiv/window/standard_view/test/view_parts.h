@@ -3,6 +3,7 @@
 // test's own, the test look, a signed-out account, the counted calls and a
 // clock the test moves; and whether a control shows the focus frame.
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include <wx/window.h>
 
 #include "call_script.h"
+#include "gui/pump.h"
 #include "gui/screenshot.h"
 #include "settings/settings_manager.h"
 #include "support/doubles/account_double.h"
@@ -54,7 +56,11 @@ inline void UseTheProgramsPictures(testlook::TestLook& look) {
 // rows, the tab strip, picture buttons, links, the avatar and the volume
 // draw it; native buttons and text fields show the toolkit's own look.
 inline bool FocusFrameShown(wxWindow& top, wxWindow& control, const std::string& shot) {
-  return testsupport::gui::CountColourAround(top, control, gui::GetFocusFrameColour(), shot) >= 8;
+  // The frame is painted when the toolkit comes to it: on a busy machine a
+  // picture taken as soon as the focus moved was of the control without it.
+  return testsupport::gui::PumpUntil(
+      [&] { return testsupport::gui::CountColourAround(top, control, gui::GetFocusFrameColour(), shot) >= 8; },
+      std::chrono::milliseconds(5000));
 }
 
 }  // namespace viewtest
