@@ -330,14 +330,19 @@ TEST(DeskPhoneThroughTheSandbox, TheDeskPhonesCallHasOneMoveHereNoticeTheServers
     auto& sandbox = r.sandbox;
     ASSERT_TRUE(r.SignedIn()) << session.Log() << sandbox.Logs();
     ASSERT_EQ(sandbox.Script("device-call").status, 0);
-    // Once both have reported the call (the server's report looks at the
-    // dialog's item again), or as soon as it has two notices. A dialog the
-    // program first heard of talking, on a busy machine, names no tags and
-    // offers no pick-up: it never says it left its notice to the server's.
+    // Once both have reported the call and a notice is up after the
+    // server's report (which looks at the dialog's item again: its notice,
+    // up first, goes then, and the server's own comes a moment later), or
+    // as soon as it has two notices. A dialog the program first heard of
+    // talking, on a busy machine, names no tags and offers no pick-up: it
+    // never says it left its notice to the server's. Read between the
+    // dialog's notice going and the server's coming, the count was 0.
     ASSERT_TRUE(WaitFor([&] {
-      return SpeakingOnNotices(session.Log()) >= 2 ||
-             (session.Logged("Handle CTI Call Updated") && session.Logged("Handle Remote Call Created") &&
-              SpeakingOnNotices(session.Log()) >= 1);
+      const std::string log = session.Log();
+      const std::size_t reported = log.find("Handle CTI Call Created : ");
+      return SpeakingOnNotices(log) >= 2 ||
+             (reported != std::string::npos && session.Logged("Handle Remote Call Created") &&
+              SpeakingOnNotices(log.substr(reported)) >= 1);
     }, 30s)) << session.Log() << sandbox.Logs();
     EXPECT_EQ(SpeakingOnNotices(session.Log()), 1u) << session.Log();
     r.Screenshot(callControl ? "sandbox-desk-phone-one-notice-call-control-on"
